@@ -1,0 +1,32 @@
+// Output: the listing of the translated equations and the Intel HEX writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+class OutSink;
+}
+
+struct WorkArea;
+
+// Prints the title, the EPROM type and every statement of exec_buffer as it
+// will be evaluated. Returns 0. Changes nothing in the work area.
+int print_listing(const WorkArea& work, platform::OutSink& out);
+
+// A record: ':', count, address, type, 32 data bytes, checksum, CR LF, NUL.
+constexpr std::size_t HEX_LINE_SIZE = 78;
+constexpr std::uint8_t HEX_RECORD_BYTES = 32;
+
+// The two upper-case hexadecimal digits of value, high nibble first.
+void byte_to_hex(std::uint8_t value, char digits[2]);
+
+// Builds one record, CR LF and NUL included, into line (2 * count + 14
+// characters). A count of 0 builds the end-of-file record. The data are taken
+// at data + address; the address field is address - base (0 below base).
+void format_hex_record(const std::uint8_t* data, char* line, std::uint16_t address,
+                       std::uint8_t count, std::uint16_t base);
+
+// Writes the first eprom_size bytes of rom_image as 32-byte data records and
+// the end-of-file record. Returns false if a write failed.
+bool write_hex_file(const WorkArea& work, platform::OutSink& hex);

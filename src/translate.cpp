@@ -1,0 +1,741 @@
+#include "translate.h"
+
+#include <cstring>
+
+#include "driver.h"
+#include "platform.h"
+
+using platform::Console;
+using platform::OutSink;
+using platform::TextReader;
+
+// Tag: EQUATION_ERRORS. Indexed by EquationError; the doubled and trailing
+// spaces of codes 2 and 3 are part of the messages.
+const char* const equation_error_message[EQUATION_ERROR_COUNT] = {
+    "unexpected non-digit",
+    "Addr # too large",
+    "missing  (  ",
+    "missing  )  ",
+    "missing  ?  in conditional",
+    "illegal character",
+    "duplicate equation for Output",
+    "read too many chars in equation",
+};
+
+const char* const SOFTWARE_ERROR_PREFIX = "  ###  Software Error ";
+
+namespace {
+
+constexpr int NO_ERROR = -1;  // an action that completed
+constexpr int BYTE_END = 0xFF;  // ends the input like the end of the file
+constexpr char MARKER_BYTE = 0x17;
+constexpr const char* READ_FAILED = "  ###   Equation file cannot be read.  ###\n";
+constexpr const char* OVERFLOW_TEXT = "Error: too many chars in all equations combined.\n";
+
+// Writer discipline: store, then advance. Once the next place would lie
+// beyond index 1496, exec_index stays at 1497 and nothing more is stored, so
+// the translation counts as overflowed (see the end-of-input check).
+void store_token(WorkArea& work, std::uint8_t token) {
+    if (work.exec_index <= EXEC_LAST_INDEX) {
+        work.exec_buffer[work.exec_index++] = token;
+    }
+}
+
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
+bool is_line_end(int c) { return c == '\n' || c == '\r'; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_input_letter(int c) { return c == 'A' || c == 'a'; }
+bool is_operator(int c) { return c == '&' || c == '^' || c == '|'; }
+
+// An operator character is its own token; its negated token is one above.
+std::uint8_t operator_token(int c) { return static_cast<std::uint8_t>(c); }
+
+// True when text[0..length) contains needle.
+bool contains(const char* text, std::size_t length, const char* needle) {
+    std::size_t n = std::strlen(needle);
+    for (std::size_t i = 0; i + n <= length; ++i) {
+        if (std::memcmp(text + i, needle, n) == 0) return true;
+    }
+    return false;
+}
+
+// Title rule: the first directive line that sets no type becomes the title,
+// the text after its '/' through the line end and the NUL at stored_length.
+void apply_title_rule(WorkArea& work, std::size_t stored_length) {
+    if (work.title_text[0] != '\0') return;
+    const void* slash = std::memchr(work.line_buffer, '/', stored_length);
+    if (slash == nullptr) return;
+    std::size_t from = static_cast<std::size_t>(static_cast<const char*>(slash) - work.line_buffer) + 1;
+    std::memcpy(work.title_text, work.line_buffer + from, stored_length + 1 - from);
+}
+
+// Ends the stored line with a NUL and starts the line count again; returns
+// how many characters it held.
+std::size_t close_line(WorkArea& work) {
+    std::size_t stored = work.line_length;
+    work.line_buffer[stored] = '\0';
+    work.line_length = 0;
+    return stored;
+}
+
+struct Translator {
+    WorkArea& work;
+    TextReader& input;
+    Console& console;
+    TranslatorState state = TranslatorState::START_OF_STATEMENT;
+    std::uint16_t pending_operand = 0;  // output number, or the operand not yet written
+    std::uint16_t output_mask = 0;      // bit n: output n has had its head
+    bool end_of_input = false;          // the end of the file (or 0xFF) was read
+    int software_error = 0;             // 1 or 7 after an internal fault, else 0
+    std::uint8_t operator_stack[OPERATOR_STACK_LEVELS] = {};  // operator or mark per level
+    std::uint16_t stack_level = 0;      // index of the current level
+    // For a level marked MARK_GROUP: where that group began (its TOK_OPEN,
+    // or the TOK_NOT before it) when it opened a then part, else 0. Lets a
+    // then part that goes on after such a group be written as one group.
+    std::uint16_t then_group_start[OPERATOR_STACK_LEVELS] = {};
+    std::uint16_t not_position = 0;     // where the current operand's TOK_NOT stands
+
+    Translator(WorkArea& w, TextReader& in, Console& c) : work(w), input(in), console(c) {}
+
+    void emit(std::uint8_t token) { store_token(work, token); }
+    void emit_operand() { emit(static_cast<std::uint8_t>(pending_operand)); }
+    std::uint8_t& current() { return operator_stack[stack_level]; }
+    std::uint8_t below() const { return operator_stack[stack_level - 1]; }
+
+    // A new level would be the 41st: refused before anything is stored for it.
+    bool level_available() const { return stack_level + 1u < OPERATOR_STACK_LEVELS; }
+
+    void open_level(std::uint8_t recorded) {
+        ++stack_level;
+        operator_stack[stack_level] = recorded;
+        then_group_start[stack_level] = 0;
+    }
+
+    // ---- Operator stack -------------------------------------------------------
+
+    void reset_operator_stack() {
+        stack_level = 0;
+        operator_stack[0] = 0;
+        then_group_start[0] = 0;
+    }
+
+    // operand op: a tighter operator than the one recorded opens an implicit
+    // group that starts with the operand before it.
+    int join_operator(std::uint8_t op, std::uint8_t token) {
+        if (current() > op) {
+            if (!level_available()) return ERR_ILLEGAL_CHARACTER;
+            emit(TOK_OPEN);
+            emit_operand();
+            emit(token);
+            open_level('&');
+        } else {
+            emit_operand();
+            emit(token);
+            current() = op;
+        }
+        return NO_ERROR;
+    }
+
+    // Shifts the tokens from position on by one place and puts TOK_OPEN there,
+    // never storing beyond index 1496: a token pushed past it is lost and the
+    // translation counts as overflowed, as for any other token that does not fit.
+    void insert_open(std::uint16_t position) {
+        if (position > EXEC_LAST_INDEX) return;
+        std::uint16_t end = work.exec_index;
+        if (end > EXEC_LAST_INDEX) end = EXEC_LAST_INDEX;
+        std::memmove(work.exec_buffer + position + 1, work.exec_buffer + position, end - position);
+        work.exec_buffer[position] = TOK_OPEN;
+        if (work.exec_index <= EXEC_LAST_INDEX) ++work.exec_index;
+    }
+
+    // group op: nothing can be put in front of a written group, except where
+    // the group began a then part; there the then part becomes one group.
+    int join_after_group(std::uint8_t op, std::uint8_t token) {
+        if (current() == BRANCH_OPERATOR && then_group_start[stack_level] != 0) {
+            if (!level_available()) return ERR_ILLEGAL_CHARACTER;
+            insert_open(then_group_start[stack_level]);
+            then_group_start[stack_level] = 0;
+            emit(token);
+            open_level('&');
+        } else {
+            current() = op;
+            emit(token);
+        }
+        return NO_ERROR;
+    }
+
+    // '(' : start is where the operand begins (its TOK_NOT if negated).
+    int open_group(std::uint16_t start) {
+        if (!level_available()) return ERR_ILLEGAL_CHARACTER;
+        bool opens_then_part =
+            current() == BRANCH_OPERATOR && stack_level > 0 && below() == MARK_CONDITIONAL;
+        current() = MARK_GROUP;
+        then_group_start[stack_level] = opens_then_part ? start : 0;
+        open_level('&');
+        emit(TOK_OPEN);
+        return NO_ERROR;
+    }
+
+    void close_implicit_groups() {
+        while (stack_level > 0 && below() > MARK_LIMIT) {
+            emit(TOK_CLOSE);
+            --stack_level;
+        }
+    }
+
+    // What a MARK_GROUP level records once its ')' has been written.
+    std::uint8_t after_close() const {
+        return then_group_start[stack_level] != 0 ? BRANCH_OPERATOR : 0;
+    }
+
+    // ')'
+    int close_group() {
+        close_implicit_groups();
+        if (stack_level == 0) return ERR_MISSING_OPEN;
+        --stack_level;
+        if (current() == MARK_GROUP) {
+            emit(TOK_CLOSE);
+            current() = after_close();
+            return NO_ERROR;
+        }
+        if (current() != MARK_CONDITIONAL) return internal_fault();
+        // The ')' also ends a then part that has no ':'.
+        emit(TOK_ELSE);
+        emit(TOK_TRUE);
+        emit(TOK_CLOSE);
+        if (stack_level == 0) return ERR_MISSING_OPEN;
+        --stack_level;
+        if (current() != MARK_GROUP) return ERR_MISSING_OPEN;
+        current() = after_close();
+        return NO_ERROR;
+    }
+
+    // '?'
+    int begin_conditional() {
+        close_implicit_groups();
+        if (stack_level > 0 && below() == MARK_CONDITIONAL) {
+            // A then part without ':' is open: the conditional so far, with
+            // else part 1, is the new condition.
+            emit(TOK_ELSE);
+            emit(TOK_TRUE);
+            emit(TOK_IF);
+            return NO_ERROR;
+        }
+        if (!level_available()) return ERR_ILLEGAL_CHARACTER;
+        current() = MARK_CONDITIONAL;
+        open_level(BRANCH_OPERATOR);
+        emit(TOK_IF);
+        return NO_ERROR;
+    }
+
+    // ':'
+    int begin_else() {
+        close_implicit_groups();
+        if (stack_level == 0) return ERR_MISSING_IF;
+        --stack_level;
+        if (current() == MARK_CONDITIONAL) {
+            emit(TOK_ELSE);
+            current() = BRANCH_OPERATOR;
+            return NO_ERROR;
+        }
+        if (current() == MARK_GROUP) return ERR_MISSING_IF;
+        return internal_fault();
+    }
+
+    int close_statement() {
+        close_implicit_groups();
+        if (stack_level == 0) return NO_ERROR;
+        --stack_level;
+        if (current() == MARK_GROUP) return ERR_MISSING_CLOSE;
+        if (current() == MARK_CONDITIONAL) {
+            emit(TOK_ELSE);
+            emit(TOK_TRUE);
+            if (stack_level > 0 && below() == MARK_GROUP) return ERR_MISSING_CLOSE;
+        }
+        return NO_ERROR;
+    }
+
+    int internal_fault() {
+        software_error = 7;
+        return NO_ERROR;
+    }
+
+    // ---- Statements -------------------------------------------------------------
+
+    // A line end or ';' after an operand or a group. The operand, if any, has
+    // been written.
+    int end_statement(bool by_semicolon, TranslatorState& next) {
+        int code = close_statement();
+        if (software_error != 0) return NO_ERROR;
+        bool reported = code == ERR_MISSING_CLOSE;
+        if (reported) {
+            next = report_equation_error(work, input, console.err, ERR_MISSING_CLOSE);
+        }
+        emit(TOK_EOS);
+        work.line_length = 0;
+        if (!reported) {
+            next = by_semicolon ? TranslatorState::COMMENT : TranslatorState::START_OF_STATEMENT;
+        }
+        return NO_ERROR;
+    }
+
+    // The after-operand table; also the rest of the input-number and
+    // constant states.
+    int after_operand(int c, TranslatorState& next) {
+        using S = TranslatorState;
+        if (is_blank(c)) {
+            next = S::AFTER_OPERAND;
+            return NO_ERROR;
+        }
+        if (is_operator(c)) {
+            next = S::OPERAND;
+            return join_operator(static_cast<std::uint8_t>(c), operator_token(c));
+        }
+        if (is_input_letter(c)) {
+            next = S::INPUT_START;
+            return join_operator('&', TOK_AND);
+        }
+        switch (c) {
+        case '(': {
+            next = S::OPERAND;
+            int code = join_operator('&', TOK_AND);
+            return code != NO_ERROR ? code : open_group(work.exec_index);
+        }
+        case '!':
+            next = S::OPERAND_NOT;
+            return NO_ERROR;
+        case ')':
+            emit_operand();
+            next = S::AFTER_GROUP;
+            return close_group();
+        case '?':
+            emit_operand();
+            next = S::OPERAND;
+            return begin_conditional();
+        case ':':
+            emit_operand();
+            next = S::OPERAND;
+            return begin_else();
+        case ';':
+            emit_operand();
+            return end_statement(true, next);
+        case '\n':
+        case '\r':
+            emit_operand();
+            return end_statement(false, next);
+        default:
+            // Includes '0' and '1' after blanks: "A1 0" is far more likely a
+            // mistyped A10 than A1 AND 0.
+            return ERR_ILLEGAL_CHARACTER;
+        }
+    }
+
+    // '!' then the operand: AND NOT.
+    void emit_and_not() {
+        not_position = work.exec_index;
+        emit(TOK_NOT);
+    }
+
+    int operand_not(int c, TranslatorState& next) {
+        using S = TranslatorState;
+        if (is_operator(c)) {
+            next = S::OPERAND;
+            return join_operator(static_cast<std::uint8_t>(c),
+                                 static_cast<std::uint8_t>(operator_token(c) + 1));
+        }
+        if (!is_input_letter(c) && c != '(' && !is_blank(c)) return ERR_ILLEGAL_CHARACTER;
+        int code = join_operator('&', TOK_AND);
+        if (code != NO_ERROR) return code;
+        emit_and_not();
+        if (is_input_letter(c)) {
+            next = S::INPUT_START;
+            return NO_ERROR;
+        }
+        if (is_blank(c)) {
+            next = S::NEGATION;
+            return NO_ERROR;
+        }
+        next = S::OPERAND;
+        return open_group(not_position);
+    }
+
+    int after_group(int c, TranslatorState& next) {
+        using S = TranslatorState;
+        if (is_blank(c)) return NO_ERROR;
+        if (is_operator(c)) {
+            next = S::OPERAND;
+            return join_after_group(static_cast<std::uint8_t>(c), operator_token(c));
+        }
+        if (is_input_letter(c)) {
+            next = S::INPUT_START;
+            return join_after_group('&', TOK_AND);
+        }
+        switch (c) {
+        case '(': {
+            next = S::OPERAND;
+            int code = join_after_group('&', TOK_AND);
+            return code != NO_ERROR ? code : open_group(work.exec_index);
+        }
+        case ')':
+            return close_group();
+        case '?':
+            next = S::OPERAND;
+            return begin_conditional();
+        case ':':
+            next = S::OPERAND;
+            return begin_else();
+        case ';':
+            return end_statement(true, next);
+        case '\n':
+        case '\r':
+            return end_statement(false, next);
+        default:
+            return ERR_ILLEGAL_CHARACTER;
+        }
+    }
+
+    // Adds a digit to a number; 15 or more is code 1 at that digit.
+    int add_digit(int c) {
+        pending_operand = static_cast<std::uint16_t>(pending_operand * 10 + (c - '0'));
+        return pending_operand > MAX_NUMBER ? ERR_NUMBER_TOO_LARGE : NO_ERROR;
+    }
+
+    int output_number(int c, TranslatorState& next) {
+        if (is_digit(c)) return add_digit(c);
+        if (is_blank(c)) return NO_ERROR;
+        if (c != '=') return ERR_ILLEGAL_CHARACTER;
+        std::uint16_t bit = static_cast<std::uint16_t>(1u << pending_operand);
+        if (output_mask & bit) return ERR_DUPLICATE_OUTPUT;
+        output_mask = static_cast<std::uint16_t>(output_mask | bit);
+        emit(static_cast<std::uint8_t>(pending_operand));
+        emit(TOK_ASSIGN);
+        next = TranslatorState::OPERAND;
+        return NO_ERROR;
+    }
+
+    int start_of_statement(int c, TranslatorState& next) {
+        using S = TranslatorState;
+        if (c == 'O' || c == 'o') {
+            reset_operator_stack();
+            next = S::OUTPUT_START;
+        } else if (c == ';') {
+            next = S::COMMENT;
+        } else if (c == '/') {
+            next = S::DIRECTIVE;
+        } else if (is_line_end(c)) {
+            work.line_length = 0;
+        } else if (!is_blank(c)) {
+            return ERR_ILLEGAL_CHARACTER;
+        }
+        return NO_ERROR;
+    }
+
+    int number_start(int c, TranslatorState number_state, TranslatorState& next) {
+        if (!is_digit(c)) return ERR_NON_DIGIT;
+        pending_operand = static_cast<std::uint16_t>(c - '0');
+        next = number_state;
+        return NO_ERROR;
+    }
+
+    int directive(int c, TranslatorState& next) {
+        if (is_line_end(c)) {
+            next = TranslatorState::START_OF_STATEMENT;
+            finish_directive_line(work);
+        } else if (is_blank(c)) {
+            next = contains(work.line_buffer, work.line_length, "/27") ? TranslatorState::TYPE_LINE
+                                                                        : TranslatorState::TITLE_LINE;
+        }
+        return NO_ERROR;
+    }
+
+    // Acts on one character in the current state; returns an EquationError
+    // code or NO_ERROR, and sets next for an action that completed.
+    int act(int c, TranslatorState& next) {
+        using S = TranslatorState;
+        switch (state) {
+        case S::START_OF_STATEMENT:
+            return start_of_statement(c, next);
+        case S::OUTPUT_START:
+            return number_start(c, S::OUTPUT_NUMBER, next);
+        case S::INPUT_START:
+            return number_start(c, S::INPUT_NUMBER, next);
+        case S::OUTPUT_NUMBER:
+            return output_number(c, next);
+        case S::OPERAND:
+            if (is_input_letter(c)) {
+                next = S::INPUT_START;
+            } else if (c == '0' || c == '1') {
+                pending_operand = static_cast<std::uint16_t>(c);
+                next = S::CONSTANT;
+            } else if (c == '!') {
+                not_position = work.exec_index;
+                emit(TOK_NOT);
+                next = S::NEGATION;
+            } else if (c == '(') {
+                return open_group(work.exec_index);
+            } else if (!is_blank(c)) {
+                return ERR_ILLEGAL_CHARACTER;
+            }
+            return NO_ERROR;
+        case S::NEGATION:
+            if (is_input_letter(c)) {
+                next = S::INPUT_START;
+            } else if (c == '(') {
+                next = S::OPERAND;
+                return open_group(not_position);
+            } else if (!is_blank(c)) {
+                return ERR_ILLEGAL_CHARACTER;
+            }
+            return NO_ERROR;
+        case S::INPUT_NUMBER:
+            if (is_digit(c)) return add_digit(c);
+            return after_operand(c, next);
+        case S::CONSTANT:
+            if (is_input_letter(c) || c == '!' || c == '0' || c == '1') return ERR_ILLEGAL_CHARACTER;
+            return after_operand(c, next);
+        case S::AFTER_OPERAND:
+            return after_operand(c, next);
+        case S::OPERAND_NOT:
+            return operand_not(c, next);
+        case S::AFTER_GROUP:
+            return after_group(c, next);
+        case S::COMMENT:
+            if (is_line_end(c)) {
+                work.line_length = 0;
+                next = S::START_OF_STATEMENT;
+            }
+            return NO_ERROR;
+        case S::DIRECTIVE:
+            return directive(c, next);
+        case S::TYPE_LINE:
+            if (is_line_end(c)) {
+                next = S::START_OF_STATEMENT;
+                finish_directive_line(work);
+            }
+            return NO_ERROR;
+        case S::TITLE_LINE:
+            if (is_line_end(c)) {
+                next = S::START_OF_STATEMENT;
+                apply_title_rule(work, close_line(work));
+            }
+            return NO_ERROR;
+        }
+        software_error = 1;
+        return NO_ERROR;
+    }
+
+    // Takes the next character as the main loop does: the end of the file
+    // and 0xFF end the input as a line feed; every other byte is cut to 7 bits.
+    int take_character() {
+        int c = input.get();
+        if (c == TextReader::END_OF_TEXT || c == BYTE_END) {
+            end_of_input = true;
+            return '\n';
+        }
+        return c & 0x7F;
+    }
+
+    int stop(const char* message) {
+        platform::put_text(console.err, message);
+        fatal_stop(console.err);
+        return TRANSLATION_STOPPED;
+    }
+
+    int stop_on_software_error() {
+        char text[32];
+        std::size_t n = std::strlen(SOFTWARE_ERROR_PREFIX);
+        std::memcpy(text, SOFTWARE_ERROR_PREFIX, n);
+        text[n] = static_cast<char>('0' + software_error);
+        text[n + 1] = '\n';
+        text[n + 2] = '\0';
+        return stop(text);
+    }
+
+    int run() {
+        work.exec_buffer[0] = EXEC_MARKER;
+        work.exec_index = 1;
+        reset_operator_stack();
+        for (;;) {
+            int c = take_character();
+            if (input.failed()) return stop(READ_FAILED);
+            work.line_buffer[work.line_length++] = static_cast<char>(c);
+            if (work.line_length > LINE_LIMIT) {
+                report_equation_error(work, input, console.err, ERR_LINE_TOO_LONG);
+                fatal_stop(console.err);
+                return TRANSLATION_STOPPED;
+            }
+            TranslatorState next = state;
+            int code = act(c, next);
+            if (software_error != 0) return stop_on_software_error();
+            if (code != NO_ERROR) {
+                next = report_equation_error(work, input, console.err, static_cast<EquationError>(code));
+            }
+            if (input.failed()) return stop(READ_FAILED);
+            state = next;
+            if (end_of_input) break;
+        }
+        finish_buffer();
+        return TRANSLATED;
+    }
+
+    // EXEC_END stays where exec_index is; then the capacity check.
+    void finish_buffer() {
+        if (work.exec_index <= EXEC_LAST_INDEX) work.exec_buffer[work.exec_index] = EXEC_END;
+        bool overflowed = work.exec_index > EXEC_LAST_INDEX ||
+                          std::memcmp(work.exec_guard, EXEC_GUARD, EXEC_GUARD_SIZE) != 0;
+        if (overflowed) {
+            platform::put_text(console.err, OVERFLOW_TEXT);
+            work.error_flags |= FLAG_EXEC_OVERFLOW;
+        }
+    }
+};
+
+}  // namespace
+
+int translate_equations(WorkArea& work, TextReader& input, Console& console) {
+    Translator translator(work, input, console);
+    return translator.run();
+}
+
+// Reads the rest of the offending line into line_buffer, unmasked, up to 80
+// characters; the line end, the end of the file or 0xFF ends it unstored.
+static void complete_line(WorkArea& work, TextReader& input) {
+    if (work.line_length > 0 && is_line_end(work.line_buffer[work.line_length - 1])) {
+        work.line_buffer[work.line_length - 1] = '\0';
+        return;
+    }
+    for (;;) {
+        int c = input.get();
+        if (c == TextReader::END_OF_TEXT || is_line_end(c) || c == BYTE_END) break;
+        if (work.line_length >= LINE_LIMIT) break;  // dropped; the rest is a new line
+        work.line_buffer[work.line_length++] = static_cast<char>(c);
+    }
+    work.line_buffer[work.line_length] = '\0';
+}
+
+TranslatorState report_equation_error(WorkArea& work, TextReader& input, OutSink& err,
+                                      EquationError code) {
+    work.error_flags |= FLAG_EQUATION_ERROR;
+    std::uint16_t width = work.line_length;
+    complete_line(work, input);
+
+    platform::put_text(err, "\n ");
+    platform::put_text(err, work.line_buffer);
+    platform::put_text(err, "\n");
+    // Width spaces put the marker under the offending character, since the
+    // echo above is shifted one column by its leading space.
+    char marker[LINE_BUFFER_SIZE + 2];
+    std::memset(marker, ' ', width);
+    marker[width] = MARKER_BYTE;
+    marker[width + 1] = '\n';
+    err.write(marker, width + 2u);
+    platform::put_text(err, "  Error in equation: ");
+    platform::put_text(err, equation_error_message[code]);
+    platform::put_text(err, "\n");
+
+    work.line_length = 0;
+    store_token(work, TOK_EOS);
+    return TranslatorState::START_OF_STATEMENT;
+}
+
+void finish_directive_line(WorkArea& work) {
+    std::size_t stored = close_line(work);
+    if (work.eprom_size == EPROM_UNCHOSEN && eprom_type_from_line(work, work.line_buffer) == 0) return;
+    apply_title_rule(work, stored);
+}
+
+int eprom_type_from_line(WorkArea& work, const char* line) {
+    // Tag: EPROM_TYPES. The order of the tests decides, not the position
+    // in the line.
+    static const struct {
+        const char* text;
+        std::uint16_t size;
+    } types[] = {
+        {"/2716", 2048}, {"/2732", 4096}, {"/2764", 8192}, {"/27128", 16384}, {"/27256", 32768},
+    };
+    for (const auto& type : types) {
+        if (std::strstr(line, type.text) != nullptr) {
+            work.eprom_size = type.size;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+// ---- Grammar of a well-formed buffer -------------------------------------------
+
+namespace {
+
+struct GrammarReader {
+    const WorkArea& work;
+    std::uint16_t position;  // next index to look at
+
+    // The token at position; anything beyond index 1496 reads as no token.
+    int peek() const {
+        return position <= EXEC_LAST_INDEX ? work.exec_buffer[position] : -1;
+    }
+    bool take(int token) {
+        if (peek() != token) return false;
+        ++position;
+        return true;
+    }
+    static bool is_input(int t) { return t >= 0 && t <= MAX_NUMBER; }
+    static bool is_infix(int t) {
+        return t == TOK_AND || t == TOK_NAND || t == TOK_XOR || t == TOK_XNOR || t == TOK_OR ||
+               t == TOK_NOR;
+    }
+
+    // operand: input | 0 | 1 | ! input | ( expression ) | ! ( expression )
+    bool operand() {
+        int t = peek();
+        if (is_input(t) || t == TOK_FALSE || t == TOK_TRUE) {
+            ++position;
+            return true;
+        }
+        if (t == TOK_NOT) {
+            ++position;
+            if (is_input(peek())) {
+                ++position;
+                return true;
+            }
+            return group();
+        }
+        return group();
+    }
+    bool group() { return take(TOK_OPEN) && expression() && take(TOK_CLOSE); }
+
+    // expression: operand { infix operand | ? operand : operand }
+    bool expression() {
+        if (!operand()) return false;
+        for (;;) {
+            int t = peek();
+            if (is_infix(t)) {
+                ++position;
+                if (!operand()) return false;
+            } else if (t == TOK_IF) {
+                ++position;
+                if (!operand() || !take(TOK_ELSE) || !operand()) return false;
+            } else {
+                return true;
+            }
+        }
+    }
+
+    // statement: output = expression EOS
+    bool statement() {
+        if (!is_input(peek())) return false;
+        ++position;
+        return take(TOK_ASSIGN) && expression() && take(TOK_EOS);
+    }
+};
+
+}  // namespace
+
+bool exec_buffer_well_formed(const WorkArea& work) {
+    if (work.exec_buffer[0] != EXEC_MARKER) return false;
+    GrammarReader reader{work, 1};
+    while (reader.peek() != EXEC_END) {
+        if (!reader.statement()) return false;
+    }
+    return reader.position == work.exec_index;
+}
