@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "driver.h"
+#include "memory_streams.h"
 #include "platform.h"
 #include "translate.h"
 
 namespace {
 
-class StringSink final : public platform::OutSink {
-public:
-    bool write(const void* data, std::size_t n) override {
-        text.append(static_cast<const char*>(data), n);
-        return true;
-    }
-    std::string text;
-};
+using memory_streams::StringSink;
 
 using Tokens = std::vector<std::uint8_t>;
 

@@ -1,0 +1,70 @@
+// In-memory stand-ins for the host's streams, for tests.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "platform.h"
+
+namespace memory_streams {
+
+// Collects everything written to it.
+class StringSink final : public platform::OutSink {
+public:
+    bool write(const void* data, std::size_t n) override {
+        text.append(static_cast<const char*>(data), n);
+        return true;
+    }
+    std::string text;
+};
+
+// The bytes of an equation file, handed out in small pieces so that reads
+// cross block boundaries.
+class MemorySource final : public platform::ByteSource {
+public:
+    explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+    long read(unsigned char* into, std::size_t capacity) override {
+        std::size_t n = bytes_.size() - at_;
+        if (n > capacity) n = capacity;
+        if (n > 7) n = 7;
+        std::memcpy(into, bytes_.data() + at_, n);
+        at_ += n;
+        return static_cast<long>(n);
+    }
+
+private:
+    std::string bytes_;
+    std::size_t at_ = 0;
+};
+
+// A HEX file in memory. fail_writes makes every write fail (nothing is
+// recorded, as on a full disk); fail_finish makes only the flush or close
+// fail. discard() empties it, as the real file is truncated.
+class MemoryHex final : public platform::HexSink {
+public:
+    bool write(const void* data, std::size_t n) override {
+        ++writes;
+        if (fail_writes) return ok = false;
+        bytes.append(static_cast<const char*>(data), n);
+        return ok;
+    }
+    bool finish() override {
+        ++finishes;
+        return ok && !fail_finish;
+    }
+    void discard() override {
+        ++discards;
+        bytes.clear();
+    }
+
+    bool fail_writes = false;
+    bool fail_finish = false;
+    bool ok = true;
+    int writes = 0;
+    int finishes = 0;
+    int discards = 0;
+    std::string bytes;
+};
+
+}  // namespace memory_streams
