@@ -40,7 +40,7 @@ std::unique_ptr<WorkArea> statement(const Tokens& tokens, unsigned inputs) {
     work->exec_buffer[0] = EXEC_MARKER;
     work->exec_buffer[1] = 1;
     work->exec_buffer[ASSIGN_INDEX] = TOK_ASSIGN;
-    std::memcpy(work->exec_buffer + FIRST_TOKEN, tokens.data(), tokens.size());
+    if (!tokens.empty()) std::memcpy(work->exec_buffer + FIRST_TOKEN, tokens.data(), tokens.size());
     work->exec_index = ASSIGN_INDEX;
     for (unsigned k = 0; k < INPUT_COUNT; ++k) {
         work->input_values[k] = static_cast<std::int16_t>((inputs >> k) & 1u);

@@ -34,7 +34,7 @@ std::unique_ptr<WorkArea> hand_built(const Tokens& tokens, std::uint16_t eprom_s
     initial_settings(*work);
     work->eprom_size = eprom_size;
     work->exec_buffer[0] = EXEC_MARKER;
-    std::memcpy(work->exec_buffer + 1, tokens.data(), tokens.size());
+    if (!tokens.empty()) std::memcpy(work->exec_buffer + 1, tokens.data(), tokens.size());
     work->exec_index = static_cast<std::uint16_t>(tokens.size() + 1);
     work->exec_buffer[work->exec_index] = EXEC_END;
     return work;

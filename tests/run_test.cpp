@@ -218,7 +218,7 @@ std::unique_ptr<WorkArea> hand_built(const std::vector<std::uint8_t>& tokens, st
     initial_settings(*work);
     work->eprom_size = size;
     work->exec_buffer[0] = EXEC_MARKER;
-    std::memcpy(work->exec_buffer + 1, tokens.data(), tokens.size());
+    if (!tokens.empty()) std::memcpy(work->exec_buffer + 1, tokens.data(), tokens.size());
     work->exec_index = static_cast<std::uint16_t>(tokens.size() + 1);
     work->exec_buffer[work->exec_index] = EXEC_END;
     std::memset(work->rom_image, 0x55, sizeof work->rom_image);
