@@ -161,6 +161,10 @@ bool same_file(const char* host_a, const char* host_b) {
 
 std::FILE* open_for_reading(const char* host) { return std::fopen(host, "rb"); }
 
+HexFile::~HexFile() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
 bool HexFile::create(const char* host) {
     std::strncpy(host_, host, HOST_PATH_SIZE - 1);
     host_[HOST_PATH_SIZE - 1] = '\0';

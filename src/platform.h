@@ -129,6 +129,11 @@ std::FILE* open_for_reading(const char* host);
 // The HEX file on disk: created or truncated, written in binary mode.
 class HexFile final : public HexSink {
 public:
+    HexFile() = default;
+    HexFile(const HexFile&) = delete;
+    HexFile& operator=(const HexFile&) = delete;
+    // Closes a file that a stopped run left open; its contents stay as they are.
+    ~HexFile();
     // Creates or truncates the file; false when that fails.
     bool create(const char* host);
     bool write(const void* data, std::size_t n) override;
