@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;  // POSIX: the process environment
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,13 +75,15 @@ bool is_equation_file_name(const fs::path& path) {
     return ext == ".EQU" || ext == ".equ";
 }
 
-bool found_on_path(const char* command) {
+// The full path of a command found on PATH, empty when there is none.
+std::string find_on_path(const char* command) {
     const char* path = std::getenv("PATH");
     std::istringstream dirs(path != nullptr ? path : "");
     for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (!dir.empty() && ::access((fs::path(dir) / command).c_str(), X_OK) == 0) return true;
+        fs::path candidate = fs::path(dir) / command;
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
     }
-    return false;
+    return "";
 }
 
 }  // namespace
@@ -109,15 +113,27 @@ ToolResult run_tool(const fs::path& work_dir, const fs::path& capture_dir, const
 
     // Everything the child needs is built before the fork.
     std::vector<std::string> words;
-    if (!run.faketime.empty()) {
-        words.push_back("faketime");
-        words.push_back(run.faketime);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) environment.push_back(*e);
     }
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    std::string asan = asan_options != nullptr ? asan_options : "";
+    if (!run.faketime.empty()) {
+        words.push_back(find_on_path("faketime"));
+        words.push_back(run.faketime);
+        // faketime preloads its library, which a sanitized tool would refuse.
+        asan += asan.empty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
+    }
+    if (!asan.empty()) environment.push_back("ASAN_OPTIONS=" + asan);
     words.push_back(TAVILORN_BINARY);
     words.insert(words.end(), run.args.begin(), run.args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     std::string dir = work_dir.string(), out_name = out_path.string(), err_name = err_path.string();
     rlimit limit{};
     if (run.file_size_limit >= 0) {
@@ -145,11 +161,7 @@ ToolResult run_tool(const fs::path& work_dir, const fs::path& capture_dir, const
             ::signal(SIGXFSZ, SIG_IGN);
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
         }
-        if (run.faketime.empty()) {
-            ::execv(argv[0], argv.data());
-        } else {
-            ::execvp(argv[0], argv.data());
-        }
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     int wait_status = 0;
@@ -320,7 +332,7 @@ TEST_P(EndToEnd, MatchesItsFixture) {
     run.args = read_lines(c.dir / "args");
     if (fs::exists(c.dir / "faketime")) {
         run.faketime = trimmed(read_bytes(c.dir / "faketime"));
-        if (!found_on_path("faketime")) GTEST_SKIP() << "faketime is not installed";
+        if (find_on_path("faketime").empty()) GTEST_SKIP() << "faketime is not installed";
     }
     if (fs::exists(c.dir / "fsize")) run.file_size_limit = std::stol(read_bytes(c.dir / "fsize"));
 
