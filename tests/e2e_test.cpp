@@ -404,4 +404,27 @@ TEST(EndToEndNames, WildcardNamesNeverExist) {
     }
 }
 
+// A file of one 10 MB line stops at the line limit: the report shows what
+// was read of the line, the run ends at once, and the file is left as it was.
+TEST(EndToEndLarge, TenMegabyteLineStopsAtTheLineLimit) {
+    Scratch scratch;
+    ASSERT_TRUE(scratch.ok());
+    const std::string line = "; " + std::string(10 * 1024 * 1024, 'x') + "\n";
+    write_bytes(scratch.work() / "BIG.EQU", line);
+    ToolRun run;
+    run.args = {"big"};
+    ToolResult result = run_tool(scratch.work(), scratch.capture(), run);
+    ASSERT_EQ(result.failure, "");
+    ASSERT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 1);
+    const std::string echoed = line.substr(0, 81);
+    EXPECT_EQ(result.err, "\n " + echoed + "\n" + std::string(81, ' ') + "\x17\n" +
+                              "  Error in equation: read too many chars in equation\n"
+                              "  ###     Error Terminates Operation.  ###\n");
+    std::map<std::string, std::string> files = regular_files(scratch.work());
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_TRUE(files["BIG.EQU"] == line) << "the equation file must be left unchanged";
+    EXPECT_EQ(files["BIG.HEX"], "");
+}
+
 #endif  // _WIN32
