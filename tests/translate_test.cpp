@@ -678,7 +678,7 @@ TEST(DirectiveLines, TypesAndTitles) {
             {"/2732\n", 2048, 2048, "2732\n"},
             {"/27C64 x\n", 2048, 2048, "27C64 x\n"},
             // The "/27" test looks at the current line only.
-            {"; a comment naming /2732 here\n/ t\n", NONE, NONE, " t\n"},
+            {"; a comment naming /2732 here\n/ see /2732\n", NONE, NONE, " see /2732\n"},
             {"/ " + std::string(77, 't') + "\n", NONE, NONE, " " + std::string(77, 't') + "\n"},
             {"/ My title\nO1 = A1\n/2732\n", NONE, 4096, " My title\n", "MARKER 1 ASSIGN 1 EOS END"},
             {"O1 = A1\n  /2716 ; note\nO2 = A2\n", NONE, 2048, "",
@@ -838,6 +838,37 @@ TEST(WellFormed, RefusesMalformedBuffers) {
         work->exec_index = static_cast<std::uint16_t>(bytes.size() - 1);
         EXPECT_EQ(exec_buffer_well_formed(*work), c.well_formed);
     }
+}
+
+// Every statement of up to six pieces: whatever the translator accepts is
+// well formed, then parts that begin with a group included.
+TEST(WellFormed, EveryAcceptedShortStatement) {
+    const char* const pieces[] = {"A1", "(", ")", "!", "&", "|", "?", ":", "1"};
+    const std::size_t count = std::size(pieces);
+    auto work = std::make_unique<WorkArea>();
+    StringSink out;
+    StringSink err;
+    platform::Console console{out, err};
+    int accepted = 0;
+    std::size_t combinations = 1;
+    for (int length = 1; length <= 6; ++length) {
+        combinations *= count;
+        for (std::size_t n = 0; n < combinations; ++n) {
+            std::string text = "O1=";
+            for (std::size_t rest = n, i = 0; i < static_cast<std::size_t>(length); ++i, rest /= count) {
+                text += pieces[rest % count];
+            }
+            text += "\n";
+            initial_settings(*work);
+            MemorySource source(text, false);
+            platform::TextReader reader(source);
+            ASSERT_EQ(translate_equations(*work, reader, console), TRANSLATED) << text;
+            if (work->error_flags != 0) continue;
+            ++accepted;
+            ASSERT_TRUE(exec_buffer_well_formed(*work)) << text;
+        }
+    }
+    EXPECT_GT(accepted, 0);
 }
 
 TEST(WellFormed, EndsAtTheLastIndex) {
