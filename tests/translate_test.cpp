@@ -1,0 +1,870 @@
+#include "translate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "platform.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const char* const FATAL_LINE = "  ###     Error Terminates Operation.  ###\n";
+const char* const READ_FAILED = "  ###   Equation file cannot be read.  ###\n";
+const char* const OVERFLOW_TEXT = "Error: too many chars in all equations combined.\n";
+
+// ---- Host stand-ins ---------------------------------------------------------
+
+// Equation text in memory. With fail_at_end the source reports a read error
+// where the data would end, after every byte has been delivered.
+class MemorySource final : public platform::ByteSource {
+public:
+    MemorySource(std::string data, bool fail_at_end)
+        : data_(std::move(data)), fail_at_end_(fail_at_end) {}
+
+    long read(unsigned char* into, std::size_t capacity) override {
+        if (next_ == data_.size()) return fail_at_end_ ? -1 : 0;
+        std::size_t n = std::min(capacity, data_.size() - next_);
+        std::memcpy(into, data_.data() + next_, n);
+        next_ += n;
+        return static_cast<long>(n);
+    }
+
+private:
+    std::string data_;
+    bool fail_at_end_;
+    std::size_t next_ = 0;
+};
+
+class StringSink final : public platform::OutSink {
+public:
+    bool write(const void* data, std::size_t n) override {
+        text.append(static_cast<const char*>(data), n);
+        return true;
+    }
+    std::string text;
+};
+
+// ---- Token strings ----------------------------------------------------------
+
+const std::map<std::string, std::uint8_t>& token_names() {
+    static const std::map<std::string, std::uint8_t> names = {
+        {"NOT", TOK_NOT},       {"AND", TOK_AND},     {"NAND", TOK_NAND},
+        {"OPEN", TOK_OPEN},     {"CLOSE", TOK_CLOSE}, {"FALSE", TOK_FALSE},
+        {"TRUE", TOK_TRUE},     {"ELSE", TOK_ELSE},   {"ASSIGN", TOK_ASSIGN},
+        {"IF", TOK_IF},         {"EOS", TOK_EOS},     {"XOR", TOK_XOR},
+        {"XNOR", TOK_XNOR},     {"OR", TOK_OR},       {"NOR", TOK_NOR},
+        {"MARKER", EXEC_MARKER}, {"END", EXEC_END},
+    };
+    return names;
+}
+
+// "1 OR OPEN 2 AND 3 CLOSE EOS" -> bytes; plain numbers are their own value.
+Bytes tokens(const std::string& words) {
+    Bytes bytes;
+    std::istringstream in(words);
+    std::string word;
+    while (in >> word) {
+        auto named = token_names().find(word);
+        if (named != token_names().end()) {
+            bytes.push_back(named->second);
+        } else if (!word.empty() && std::all_of(word.begin(), word.end(), ::isdigit)) {
+            bytes.push_back(static_cast<std::uint8_t>(std::stoi(word)));
+        } else {
+            ADD_FAILURE() << "unknown token word " << word;
+        }
+    }
+    return bytes;
+}
+
+// The reverse, for readable failures; a byte outside the table shows in hex.
+std::string words(const Bytes& bytes) {
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        std::string word;
+        if (b <= MAX_NUMBER) word = std::to_string(b);
+        for (const auto& named : token_names()) {
+            if (named.second == b) word = named.first;
+        }
+        if (word.empty()) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", b);
+            word = hex;
+        }
+        if (!text.empty()) text += ' ';
+        text += word;
+    }
+    return text;
+}
+
+std::string repeat(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// ---- Running the translator ------------------------------------------------------
+
+struct Options {
+    std::uint16_t eprom_size = EPROM_UNCHOSEN;  // a type from the command line
+    bool read_error = false;                    // the source fails after its data
+    void (*prepare)(WorkArea&) = nullptr;       // a change to the work area first
+};
+
+struct Translation {
+    std::unique_ptr<WorkArea> work = std::make_unique<WorkArea>();
+    std::string out;
+    std::string err;
+    int result = -1;
+};
+
+Translation translate(const std::string& text, const Options& options = {}) {
+    Translation t;
+    initial_settings(*t.work);
+    if (options.eprom_size != EPROM_UNCHOSEN) t.work->eprom_size = options.eprom_size;
+    if (options.prepare != nullptr) options.prepare(*t.work);
+    MemorySource source(text, options.read_error);
+    platform::TextReader reader(source);
+    StringSink out;
+    StringSink err;
+    platform::Console console{out, err};
+    t.result = translate_equations(*t.work, reader, console);
+    t.out = out.text;
+    t.err = err.text;
+    return t;
+}
+
+struct Expected {
+    std::string buffer;  // token words from index 0
+    std::uint16_t error_flags = 0;
+    std::uint16_t eprom_size = EPROM_UNCHOSEN;
+    std::string title;
+    std::string err;
+    int result = TRANSLATED;
+};
+
+// A translation without fault: only the buffer to compare.
+Expected clean(const std::string& buffer) {
+    Expected e;
+    e.buffer = buffer;
+    return e;
+}
+
+// Compares everything the translator leaves behind. A finished translation
+// has EXEC_END at exec_index, the last word of the expected buffer; after an
+// overflow or a stop exec_index lies just behind the expected bytes.
+void expect_translation(const Translation& t, const Expected& e) {
+    const WorkArea& work = *t.work;
+    Bytes expected = tokens(e.buffer);
+    bool finished = e.result == TRANSLATED && (e.error_flags & FLAG_EXEC_OVERFLOW) == 0;
+    std::size_t expected_index = finished ? expected.size() - 1 : expected.size();
+    EXPECT_EQ(t.result, e.result);
+    EXPECT_EQ(work.exec_index, expected_index);
+    ASSERT_LE(expected.size(), EXEC_BUFFER_SIZE);
+    Bytes actual(work.exec_buffer, work.exec_buffer + expected.size());
+    EXPECT_EQ(words(actual), words(expected));
+    EXPECT_EQ(work.error_flags, e.error_flags);
+    EXPECT_EQ(work.eprom_size, e.eprom_size);
+    EXPECT_EQ(std::string(work.title_text), e.title);
+    EXPECT_EQ(t.err, e.err);
+    EXPECT_EQ(t.out, "");
+    EXPECT_EQ(0, std::memcmp(work.exec_guard, EXEC_GUARD, EXEC_GUARD_SIZE)) << "guard bytes";
+    if (e.result == TRANSLATED && e.error_flags == 0) {
+        EXPECT_TRUE(exec_buffer_well_formed(work)) << words(actual);
+    }
+}
+
+const char* const MESSAGES[EQUATION_ERROR_COUNT] = {
+    "unexpected non-digit",
+    "Addr # too large",
+    "missing  (  ",
+    "missing  )  ",
+    "missing  ?  in conditional",
+    "illegal character",
+    "duplicate equation for Output",
+    "read too many chars in equation",
+};
+
+// One equation error on standard error: the echo, width spaces and the
+// marker byte, the message.
+struct Report {
+    std::string echo;
+    int width;
+    EquationError code;
+};
+
+std::string report_text(const Report& r) {
+    return "\n " + r.echo + "\n" + std::string(static_cast<std::size_t>(r.width), ' ') + "\x17\n" +
+           "  Error in equation: " + MESSAGES[r.code] + "\n";
+}
+
+std::string reports_text(const std::vector<Report>& reports) {
+    std::string text;
+    for (const Report& r : reports) text += report_text(r);
+    return text;
+}
+
+// Line ends matter to the translator only as one character: a file with
+// CR LF pairs or with lone CRs translates as with line feeds, except that a
+// title keeps the CR that closed it.
+const char* const LINE_ENDS[] = {"\n", "\r\n", "\r"};
+
+std::string with_line_end(const std::string& text, const std::string& eol) {
+    std::string changed;
+    for (char c : text) {
+        if (c == '\n') {
+            changed += eol;
+        } else {
+            changed += c;
+        }
+    }
+    return changed;
+}
+
+std::string seen_line_end(const std::string& eol) { return eol == "\r" ? "\r" : "\n"; }
+
+// ---- Statements without fault ------------------------------------------------------
+
+struct Grouping {
+    const char* expression;  // after "O1 = "
+    const char* tokens;      // after TOK_ASSIGN
+};
+
+void expect_groupings(const Grouping* rows, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const char* eol : LINE_ENDS) {
+            SCOPED_TRACE(std::string(rows[i].expression) + (eol[0] == '\r' ? " (CR)" : ""));
+            Translation t = translate(with_line_end(std::string("O1 = ") + rows[i].expression + "\n", eol));
+            expect_translation(t, clean(std::string("MARKER 1 ASSIGN ") + rows[i].tokens + " END"));
+        }
+    }
+}
+
+TEST(Grouping, WorkedTable) {
+    const Grouping rows[] = {
+        {"A1 | A2 & A3", "1 OR OPEN 2 AND 3 CLOSE EOS"},
+        {"A1 & A2 | A3 & A4", "1 AND 2 OR OPEN 3 AND 4 CLOSE EOS"},
+        {"A1 | A2 & A3 ^ A4", "1 OR OPEN 2 AND 3 XOR 4 CLOSE EOS"},
+        {"A1 ^ A2 ^ A3 & A4 & A5 | A6", "1 XOR 2 XOR OPEN 3 AND 4 AND 5 OR 6 CLOSE EOS"},
+        {"A1 | A2 A3 | A4 A5", "1 OR OPEN 2 AND 3 OR OPEN 4 AND 5 CLOSE CLOSE EOS"},
+        {"A1 | A2 !& A3", "1 OR OPEN 2 NAND 3 CLOSE EOS"},
+        {"A1 !^ A2 !| A3", "1 XNOR 2 NOR 3 EOS"},
+        {"A1 | A2!A3", "1 OR OPEN 2 AND NOT 3 CLOSE EOS"},
+        {"A1 | A2(A3)", "1 OR OPEN 2 AND OPEN 3 CLOSE CLOSE EOS"},
+        {"((A1 | A2) & A3)", "OPEN OPEN 1 OR 2 CLOSE AND 3 CLOSE EOS"},
+        {"A1 & (A2 | A3) ^ A4", "1 AND OPEN 2 OR 3 CLOSE XOR 4 EOS"},
+        {"!(A1 | A2) & A3", "NOT OPEN 1 OR 2 CLOSE AND 3 EOS"},
+        {"A1 ? A2 & A3 : A4", "1 IF OPEN 2 AND 3 CLOSE ELSE 4 EOS"},
+        {"A1 ? A2 : A3 | A4", "1 IF 2 ELSE OPEN 3 OR 4 CLOSE EOS"},
+        {"A1 | A2 & A3 ? A4 : A5", "1 OR OPEN 2 AND 3 CLOSE IF 4 ELSE 5 EOS"},
+        {"A1 ? A2", "1 IF 2 ELSE TRUE EOS"},
+        {"A1 ? A2 ? A3 : A4", "1 IF 2 ELSE TRUE IF 3 ELSE 4 EOS"},
+        {"A1 ? A2 | A3 ? A4", "1 IF OPEN 2 OR 3 CLOSE ELSE TRUE IF 4 ELSE TRUE EOS"},
+        {"A1 ? A2 : A3 ? A4 : A5", "1 IF 2 ELSE 3 IF 4 ELSE 5 EOS"},
+        {"(A1 ? A2)", "OPEN 1 IF 2 ELSE TRUE CLOSE EOS"},
+        {"A1 ? (A2 ? A3)", "1 IF OPEN 2 IF 3 ELSE TRUE CLOSE ELSE TRUE EOS"},
+        {"A1 ? A2 & (A3) : A4", "1 IF OPEN 2 AND OPEN 3 CLOSE CLOSE ELSE 4 EOS"},
+        {"A1 | A2 & (A3) ? A4 : A5", "1 OR OPEN 2 AND OPEN 3 CLOSE CLOSE IF 4 ELSE 5 EOS"},
+        {"A1 ? (A2) ? A3 : A4", "1 IF OPEN 2 CLOSE ELSE TRUE IF 3 ELSE 4 EOS"},
+        {"A1 ? A2!A3 : A4", "1 IF OPEN 2 AND NOT 3 CLOSE ELSE 4 EOS"},
+        {"A1 ? A2 : (A3) & A4", "1 IF 2 ELSE OPEN 3 CLOSE AND 4 EOS"},
+    };
+    expect_groupings(rows, std::size(rows));
+}
+
+// A then part that starts with a group and goes on is written as one group.
+TEST(Grouping, ThenPartStartingWithAGroup) {
+    const Grouping rows[] = {
+        {"A1 ? (A2) & A3 : A4", "1 IF OPEN OPEN 2 CLOSE AND 3 CLOSE ELSE 4 EOS"},
+        {"A1 ? !(A2) A3 : A4", "1 IF OPEN NOT OPEN 2 CLOSE AND 3 CLOSE ELSE 4 EOS"},
+        {"A1 ? (A2)(A3) : A4", "1 IF OPEN OPEN 2 CLOSE AND OPEN 3 CLOSE CLOSE ELSE 4 EOS"},
+        {"A1 ? (A2) ? A3 & A4 : A5", "1 IF OPEN 2 CLOSE ELSE TRUE IF OPEN 3 AND 4 CLOSE ELSE 5 EOS"},
+        {"A1 ? A2 : (A3) & A4", "1 IF 2 ELSE OPEN 3 CLOSE AND 4 EOS"},
+        // The ')' that ends an open then part inside the group, then the group.
+        {"A1 ? (A2 ? A3) & A4 : A5",
+         "1 IF OPEN OPEN 2 IF 3 ELSE TRUE CLOSE AND 4 CLOSE ELSE 5 EOS"},
+        {"A1 ? !(A2) & A3 : A4", "1 IF OPEN NOT OPEN 2 CLOSE AND 3 CLOSE ELSE 4 EOS"},
+        {"A1 ? ((A2)) & A3 : A4", "1 IF OPEN OPEN OPEN 2 CLOSE CLOSE AND 3 CLOSE ELSE 4 EOS"},
+        {"A1 ? (A2) ? (A3) & A4 : A5",
+         "1 IF OPEN 2 CLOSE ELSE TRUE IF OPEN OPEN 3 CLOSE AND 4 CLOSE ELSE 5 EOS"},
+        {"A1 ? (A2) | A3 & A4 : A5", "1 IF OPEN OPEN 2 CLOSE OR 3 AND 4 CLOSE ELSE 5 EOS"},
+        {"A1 ? (A2) & A3", "1 IF OPEN OPEN 2 CLOSE AND 3 CLOSE ELSE TRUE EOS"},
+        {"(A1 ? (A2)) & A3", "OPEN 1 IF OPEN 2 CLOSE ELSE TRUE CLOSE AND 3 EOS"},
+        // A group that is not a then part's first operand stays as it is.
+        {"A1 ? A2 (A3) & A4 : A5", "1 IF OPEN 2 AND OPEN 3 CLOSE AND 4 CLOSE ELSE 5 EOS"},
+        {"(A1 ? A2 : (A3) & A4)", "OPEN 1 IF 2 ELSE OPEN 3 CLOSE AND 4 CLOSE EOS"},
+    };
+    expect_groupings(rows, std::size(rows));
+}
+
+TEST(Grouping, OperandsAndNegations) {
+    const Grouping rows[] = {
+        {"A1 ^ A2 & A3 | A4", "1 XOR OPEN 2 AND 3 OR 4 CLOSE EOS"},
+        {"A1 | A2 ^ A3 & A4", "1 OR OPEN 2 XOR 3 AND 4 CLOSE EOS"},
+        {"A1 | (A2) & A3", "1 OR OPEN 2 CLOSE AND 3 EOS"},
+        {"A1 | !A2 & A3", "1 OR NOT OPEN 2 AND 3 CLOSE EOS"},
+        {"!A2 & A3", "NOT 2 AND 3 EOS"},
+        {"1 A2", "TRUE AND 2 EOS"},
+        {"0 !&A1", "FALSE NAND 1 EOS"},
+        {"1(A2)", "TRUE AND OPEN 2 CLOSE EOS"},
+        {"(A1)A2", "OPEN 1 CLOSE AND 2 EOS"},
+        {"A1 ! A2", "1 AND NOT 2 EOS"},
+        {"A1!A2", "1 AND NOT 2 EOS"},
+        {"A1 ! (A2)", "1 AND NOT OPEN 2 CLOSE EOS"},
+        {"A1!(A2 | A3)", "1 AND NOT OPEN 2 OR 3 CLOSE EOS"},
+        {"! A1", "NOT 1 EOS"},
+        {"A007", "7 EOS"},
+        {"A0 ^ A14", "0 XOR 14 EOS"},
+        {"a1\t|\ta2", "1 OR 2 EOS"},
+        {"0", "FALSE EOS"},
+        {"1 ? 0 : 1", "TRUE IF FALSE ELSE TRUE EOS"},
+        {"A1 ; a comment", "1 EOS"},
+        {"(A1) ; a comment", "OPEN 1 CLOSE EOS"},
+    };
+    expect_groupings(rows, std::size(rows));
+}
+
+// ---- Whole files without fault ------------------------------------------------------
+
+struct FileCase {
+    const char* label;
+    std::string text;
+    std::string buffer;  // from index 0
+};
+
+void expect_files(const std::vector<FileCase>& cases, bool line_ends_vary) {
+    for (const FileCase& c : cases) {
+        for (const char* eol : LINE_ENDS) {
+            SCOPED_TRACE(std::string(c.label) + " with line end " +
+                         (eol[0] == '\n' ? "LF" : eol[1] == '\n' ? "CR LF" : "CR"));
+            expect_translation(translate(with_line_end(c.text, eol)), clean(c.buffer));
+            if (!line_ends_vary) break;
+        }
+    }
+}
+
+TEST(Files, WithoutFault) {
+    const std::string deepest = "O1=" + std::string(37, '(') + "A1" + std::string(37, ')') + "\n";
+    expect_files(
+        {
+            {"empty file", "", "MARKER END"},
+            {"only comments and blanks", "; one\n\n   \n\t;two\n", "MARKER END"},
+            {"statements and comments", "; head\n\n\tO1 = A1 ; note\n;x\nO2=A2;y\n",
+             "MARKER 1 ASSIGN 1 EOS 2 ASSIGN 2 EOS END"},
+            {"lone CR between statements", "O1 = A1\rO2 = A2\n",
+             "MARKER 1 ASSIGN 1 EOS 2 ASSIGN 2 EOS END"},
+            {"blanks in an output number", "O1 2 = A1\n", "MARKER 12 ASSIGN 1 EOS END"},
+            {"leading zeros", "O007 = A1\n", "MARKER 7 ASSIGN 1 EOS END"},
+            {"outputs 0 and 8 to 14",
+             "O0 = A0\nO8 = A8\nO9 = A9\nO10 = A10\nO11 = A11\nO12 = A12\nO13 = A13\no14 = a14\n",
+             "MARKER 0 ASSIGN 0 EOS 8 ASSIGN 8 EOS 9 ASSIGN 9 EOS 10 ASSIGN 10 EOS "
+             "11 ASSIGN 11 EOS 12 ASSIGN 12 EOS 13 ASSIGN 13 EOS 14 ASSIGN 14 EOS END"},
+            {"high bytes read as 7 bits", "\xCF" "1 \xBD \xC1" "1\n", "MARKER 1 ASSIGN 1 EOS END"},
+            {"0xC1 read as A", "O1 = \xC1" "1\n", "MARKER 1 ASSIGN 1 EOS END"},
+            {"blank lines do not count", repeat("\n", 100) + repeat("   \n", 30) + "O1 = A1\n",
+             "MARKER 1 ASSIGN 1 EOS END"},
+            {"79 visible characters", "O1 = A1" + repeat("&A1", 24) + "\n",
+             "MARKER 1 ASSIGN 1" + repeat(" AND 1", 24) + " EOS END"},
+            {"85 characters with a comment", "O1 = A1 ;" + std::string(75, 'c') + "\n",
+             "MARKER 1 ASSIGN 1 EOS END"},
+            {"79 characters after the ';'", "O1 = A1 ;" + std::string(79, 'c') + "\n",
+             "MARKER 1 ASSIGN 1 EOS END"},
+            {"comment line of 80 characters", ";" + std::string(78, 'c') + "\n", "MARKER END"},
+            {"deepest nesting", deepest,
+             "MARKER 1 ASSIGN " + repeat("OPEN ", 37) + "1" + repeat(" CLOSE", 37) + " EOS END"},
+        },
+        true);
+}
+
+TEST(Files, EndOfInput) {
+    expect_files(
+        {
+            {"no line end at the end", "O1 = A1", "MARKER 1 ASSIGN 1 EOS END"},
+            {"0xFF after a line", "O1 = A1\n\xFFO2 = A2\n", "MARKER 1 ASSIGN 1 EOS END"},
+            {"0xFF after an operand", "O1 = A1\xFFO2 = A2\n", "MARKER 1 ASSIGN 1 EOS END"},
+            {"0xFF after a group", "O1 = (A1)\xFF$$$\n", "MARKER 1 ASSIGN OPEN 1 CLOSE EOS END"},
+            {"Ctrl-Z ends the file", "O1 = A1\n\x1AO2 = $\n", "MARKER 1 ASSIGN 1 EOS END"},
+        },
+        false);
+}
+
+std::string read_example_file() {
+    std::ifstream in(std::string(TAVILORN_SOURCE_DIR) + "/examples/helpex.equ", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Files, HelpTextExample) {
+    std::string text = read_example_file();
+    ASSERT_FALSE(text.empty());
+    for (const char* eol : LINE_ENDS) {
+        Translation t = translate(with_line_end(text, eol));
+        const Bytes expected = {0xCA, 0x02, 0x3D, 0x28, 0x03, 0x7D, 0x05, 0x29, 0x5E, 0x21,
+                                0x01, 0x4E, 0x05, 0x3D, 0x30, 0x4E, 0x07, 0x3D, 0x00, 0x26,
+                                0x21, 0x07, 0x26, 0x09, 0x3F, 0x02, 0x3A, 0x03, 0x4E, 0xFF};
+        expect_translation(t, {words(expected), 0, 4096, "", ""});
+        EXPECT_EQ(t.work->exec_index, 29);
+    }
+}
+
+// ---- Equation errors ----------------------------------------------------------------
+
+// The report's format pinned once as literal bytes; the tables below build
+// the same text with report_text.
+TEST(EquationErrors, ReportFormat) {
+    Translation t = translate("O2 = A3 & $ | A1\n");
+    expect_translation(t, {"MARKER 2 ASSIGN 3 AND EOS END", FLAG_EQUATION_ERROR, EPROM_UNCHOSEN, "",
+                           "\n O2 = A3 & $ | A1\n           \x17\n  Error in equation: illegal character\n"});
+}
+
+struct ErrorCase {
+    std::string text;
+    std::string buffer;  // after EXEC_MARKER, without EXEC_END
+    std::vector<Report> reports;
+};
+
+void expect_errors(const std::vector<ErrorCase>& cases, bool line_ends_vary) {
+    for (const ErrorCase& c : cases) {
+        for (const char* eol : LINE_ENDS) {
+            SCOPED_TRACE(with_line_end(c.text, eol[0] == '\n' ? "\\n" : eol[1] == '\n' ? "\\r\\n" : "\\r"));
+            Translation t = translate(with_line_end(c.text, eol));
+            expect_translation(t, {"MARKER " + c.buffer + " END", FLAG_EQUATION_ERROR, EPROM_UNCHOSEN, "",
+                                   reports_text(c.reports)});
+            if (!line_ends_vary) break;
+        }
+    }
+}
+
+TEST(EquationErrors, InTheStatementHead) {
+    expect_errors(
+        {
+            {"O\n", "EOS", {{"O", 2, ERR_NON_DIGIT}}},
+            {"OA = A1\n", "EOS", {{"OA = A1", 2, ERR_NON_DIGIT}}},
+            {"O1\n", "EOS", {{"O1", 3, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 A1\n", "EOS", {{"O1 A1", 4, ERR_ILLEGAL_CHARACTER}}},
+            {"x\nO1 = A1\n", "EOS 1 ASSIGN 1 EOS", {{"x", 1, ERR_ILLEGAL_CHARACTER}}},
+            {"A1 = A2\n", "EOS", {{"A1 = A2", 1, ERR_ILLEGAL_CHARACTER}}},
+            {"O15 = A1\n", "EOS", {{"O15 = A1", 3, ERR_NUMBER_TOO_LARGE}}},
+            {"O1 5 = A1\n", "EOS", {{"O1 5 = A1", 4, ERR_NUMBER_TOO_LARGE}}},
+            {"O2 = A1\nO2 = A3\n", "2 ASSIGN 1 EOS EOS", {{"O2 = A3", 4, ERR_DUPLICATE_OUTPUT}}},
+            {"O2 = A1 &\nO2 = A3\n", "2 ASSIGN 1 AND EOS EOS",
+             {{"O2 = A1 &", 10, ERR_ILLEGAL_CHARACTER}, {"O2 = A3", 4, ERR_DUPLICATE_OUTPUT}}},
+            {"O12 = A1\nO1 2 = A2\n", "12 ASSIGN 1 EOS EOS", {{"O1 2 = A2", 6, ERR_DUPLICATE_OUTPUT}}},
+        },
+        true);
+}
+
+TEST(EquationErrors, InTheExpression) {
+    expect_errors(
+        {
+            {"O1 =\n", "1 ASSIGN EOS", {{"O1 =", 5, ERR_ILLEGAL_CHARACTER}}},
+            {"O2 = A1 &\nO3 = A2\n", "2 ASSIGN 1 AND EOS 3 ASSIGN 2 EOS",
+             {{"O2 = A1 &", 10, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = A1 ?\n", "1 ASSIGN 1 IF EOS", {{"O1 = A1 ?", 10, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = !\n", "1 ASSIGN NOT EOS", {{"O1 = !", 7, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = A 1\n", "1 ASSIGN EOS", {{"O1 = A 1", 7, ERR_NON_DIGIT}}},
+            {"O1 = 2\n", "1 ASSIGN EOS", {{"O1 = 2", 6, ERR_ILLEGAL_CHARACTER}}},
+            {"O2 = A15\n", "2 ASSIGN EOS", {{"O2 = A15", 8, ERR_NUMBER_TOO_LARGE}}},
+            {"O1 = A015\n", "1 ASSIGN EOS", {{"O1 = A015", 9, ERR_NUMBER_TOO_LARGE}}},
+            {"O1 = 1A2\n", "1 ASSIGN EOS", {{"O1 = 1A2", 7, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = 0!&A1\n", "1 ASSIGN EOS", {{"O1 = 0!&A1", 7, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = 10\n", "1 ASSIGN EOS", {{"O1 = 10", 7, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = (A1)!&A2\n", "1 ASSIGN OPEN 1 CLOSE EOS", {{"O1 = (A1)!&A2", 10, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = (A1) 0\n", "1 ASSIGN OPEN 1 CLOSE EOS", {{"O1 = (A1) 0", 11, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = A1 ! & A2\n", "1 ASSIGN 1 AND NOT EOS", {{"O1 = A1 ! & A2", 11, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = !0\n", "1 ASSIGN NOT EOS", {{"O1 = !0", 7, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = !!A1\n", "1 ASSIGN NOT EOS", {{"O1 = !!A1", 7, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = A1 /2732\n", "1 ASSIGN EOS", {{"O1 = A1 /2732", 9, ERR_ILLEGAL_CHARACTER}}},
+            // A digit after an operand and blanks is refused, not an AND.
+            {"O1 = A2 1\n", "1 ASSIGN EOS", {{"O1 = A2 1", 9, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = 1 0\n", "1 ASSIGN EOS", {{"O1 = 1 0", 8, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = A1 0\n", "1 ASSIGN EOS", {{"O1 = A1 0", 9, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = !A1 0\n", "1 ASSIGN NOT EOS", {{"O1 = !A1 0", 10, ERR_ILLEGAL_CHARACTER}}},
+        },
+        true);
+}
+
+TEST(EquationErrors, Grouping) {
+    expect_errors(
+        {
+            {"O1 = A1)\n", "1 ASSIGN 1 EOS", {{"O1 = A1)", 8, ERR_MISSING_OPEN}}},
+            {"O1 = A1 ? A2)\n", "1 ASSIGN 1 IF 2 ELSE TRUE CLOSE EOS",
+             {{"O1 = A1 ? A2)", 13, ERR_MISSING_OPEN}}},
+            {"O1 = A1 ? A2 : A3)\n", "1 ASSIGN 1 IF 2 ELSE 3 EOS",
+             {{"O1 = A1 ? A2 : A3)", 18, ERR_MISSING_OPEN}}},
+            {"O1 = (A1))\n", "1 ASSIGN OPEN 1 CLOSE EOS", {{"O1 = (A1))", 10, ERR_MISSING_OPEN}}},
+            // Code 3 comes after the statement's tokens, so its TOK_EOS is the second.
+            {"O1 = (A1\n", "1 ASSIGN OPEN 1 EOS EOS", {{"O1 = (A1", 9, ERR_MISSING_CLOSE}}},
+            {"O1 = (A1 ? A2\n", "1 ASSIGN OPEN 1 IF 2 ELSE TRUE EOS EOS",
+             {{"O1 = (A1 ? A2", 14, ERR_MISSING_CLOSE}}},
+            {"O1 = ((A1)\n", "1 ASSIGN OPEN OPEN 1 CLOSE EOS EOS", {{"O1 = ((A1)", 11, ERR_MISSING_CLOSE}}},
+            {"O1 = (A1 ; note\nO2 = A2\n", "1 ASSIGN OPEN 1 EOS EOS 2 ASSIGN 2 EOS",
+             {{"O1 = (A1 ; note", 10, ERR_MISSING_CLOSE}}},
+            {"O1 = A1 : A2\n", "1 ASSIGN 1 EOS", {{"O1 = A1 : A2", 9, ERR_MISSING_IF}}},
+            {"O1 = (A1:A2)\n", "1 ASSIGN OPEN 1 EOS", {{"O1 = (A1:A2)", 9, ERR_MISSING_IF}}},
+            {"O1 = A1 ? A2 : A3 : A4\n", "1 ASSIGN 1 IF 2 ELSE 3 EOS",
+             {{"O1 = A1 ? A2 : A3 : A4", 19, ERR_MISSING_IF}}},
+            // The levels left by a faulty statement do not reach the next one.
+            {"O1 = (A1 | A2 &\nO2 = A2)\n", "1 ASSIGN OPEN 1 OR OPEN 2 AND EOS 2 ASSIGN 2 EOS",
+             {{"O1 = (A1 | A2 &", 16, ERR_ILLEGAL_CHARACTER}, {"O2 = A2)", 8, ERR_MISSING_OPEN}}},
+        },
+        true);
+}
+
+// A 41st level of the operator stack is refused at the character that needs it.
+TEST(EquationErrors, NestingDepth) {
+    const std::string open39 = "O1=" + std::string(39, '(');
+    const std::string opens39 = "1 ASSIGN " + repeat("OPEN ", 39);
+    expect_errors(
+        {
+            {open39 + "(A1\n", opens39 + "EOS", {{open39 + "(A1", 43, ERR_ILLEGAL_CHARACTER}}},
+            {open39 + "A1\n", opens39 + "1 EOS EOS", {{open39 + "A1", 45, ERR_MISSING_CLOSE}}},
+            {open39 + "A1|A2&A3\n", opens39 + "1 OR EOS", {{open39 + "A1|A2&A3", 48, ERR_ILLEGAL_CHARACTER}}},
+            {open39 + "A1?A2\n", opens39 + "1 EOS", {{open39 + "A1?A2", 45, ERR_ILLEGAL_CHARACTER}}},
+        },
+        true);
+}
+
+TEST(EquationErrors, RestOfTheLine) {
+    // 90 letters after the '$'; none of them may start a statement.
+    std::string letters;
+    for (int i = 0; i < 90; ++i) letters += static_cast<char>('b' + i % 10);
+    expect_errors(
+        {
+            {"\n\nO2 = $\n", "2 ASSIGN EOS", {{"O2 = $", 6, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = \xA4\n", "1 ASSIGN EOS", {{"O1 = $", 6, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = $\xC1x\n", "1 ASSIGN EOS", {{"O1 = $\xC1x", 6, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = $ab\xFFO2 = A2\n", "1 ASSIGN EOS 2 ASSIGN 2 EOS", {{"O1 = $ab", 6, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = $" + letters + "\n", "1 ASSIGN EOS EOS",
+             {{"O1 = $" + letters.substr(0, 74), 6, ERR_ILLEGAL_CHARACTER},
+              {letters.substr(75), 1, ERR_ILLEGAL_CHARACTER}}},
+        },
+        true);
+    expect_errors(
+        {
+            {"O1 = A1 $ rest", "1 ASSIGN EOS", {{"O1 = A1 $ rest", 9, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = A1 &", "1 ASSIGN 1 AND EOS", {{"O1 = A1 &", 10, ERR_ILLEGAL_CHARACTER}}},
+        },
+        false);
+}
+
+// ---- Lines longer than the limit stop the translation -------------------------------------
+
+struct StopCase {
+    const char* label;
+    std::string text;
+    std::string buffer;  // after EXEC_MARKER, the report's TOK_EOS included
+    Report report;
+};
+
+TEST(EquationErrors, LineTooLongStops) {
+    const std::string eighty = "O1 = A10" + repeat("&A1", 24);  // 80 characters
+    const std::string tokens80 = "1 ASSIGN 10" + repeat(" AND 1", 23) + " AND EOS";
+    const StopCase cases[] = {
+        {"line end as the 81st", eighty + "\nO2 = A2\n", tokens80, {eighty, 81, ERR_LINE_TOO_LONG}},
+        {"letter as the 81st", eighty + "&A2\nO2 = A2\n", tokens80, {eighty + "&", 81, ERR_LINE_TOO_LONG}},
+        {"comment line", ";" + std::string(79, 'c') + "\n", "EOS",
+         {";" + std::string(79, 'c'), 81, ERR_LINE_TOO_LONG}},
+        {"comment after a statement", "O1 = A1 ;" + std::string(80, 'c') + "\n", "1 ASSIGN 1 EOS EOS",
+         {std::string(80, 'c'), 81, ERR_LINE_TOO_LONG}},
+        {"title line", "/ " + std::string(78, 't') + "\n", "EOS",
+         {"/ " + std::string(78, 't'), 81, ERR_LINE_TOO_LONG}},
+        {"type line", "/2732 " + std::string(74, 't') + "\n", "EOS",
+         {"/2732 " + std::string(74, 't'), 81, ERR_LINE_TOO_LONG}},
+        {"blank line", std::string(81, ' ') + "\n", "EOS", {std::string(81, ' '), 81, ERR_LINE_TOO_LONG}},
+    };
+    for (const StopCase& c : cases) {
+        for (const char* eol : LINE_ENDS) {
+            SCOPED_TRACE(c.label);
+            Translation t = translate(with_line_end(c.text, eol));
+            expect_translation(t, {"MARKER " + c.buffer, FLAG_EQUATION_ERROR, EPROM_UNCHOSEN, "",
+                                   report_text(c.report) + FATAL_LINE, TRANSLATION_STOPPED});
+        }
+    }
+}
+
+TEST(ReadError, StopsTheTranslation) {
+    const struct {
+        const char* text;
+        const char* buffer;
+        std::uint16_t flags;
+        std::string err;
+    } cases[] = {
+        {"", "MARKER", 0, ""},
+        {"O1 = A1\n", "MARKER 1 ASSIGN 1 EOS", 0, ""},
+        {"O1 = A1\r", "MARKER 1 ASSIGN", 0, ""},
+        // While the report reads the rest of an offending line.
+        {"O1 = $abc", "MARKER 1 ASSIGN EOS", FLAG_EQUATION_ERROR, report_text({"O1 = $abc", 6, ERR_ILLEGAL_CHARACTER})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Options options;
+        options.read_error = true;
+        Translation t = translate(c.text, options);
+        expect_translation(t, {c.buffer, c.flags, EPROM_UNCHOSEN, "", c.err + READ_FAILED + FATAL_LINE,
+                               TRANSLATION_STOPPED});
+    }
+}
+
+// ---- Directive lines ----------------------------------------------------------------
+
+struct DirectiveCase {
+    std::string text;
+    std::uint16_t eprom_before;  // from the command line, or unchosen
+    std::uint16_t eprom_after;
+    std::string title;
+    std::string buffer;
+
+    DirectiveCase(std::string text_, std::uint16_t before, std::uint16_t after, std::string title_,
+                  std::string buffer_ = "MARKER END")
+        : text(std::move(text_)), eprom_before(before), eprom_after(after), title(std::move(title_)),
+          buffer(std::move(buffer_)) {}
+};
+
+void expect_directives(const std::vector<DirectiveCase>& cases, bool line_ends_vary) {
+    for (const DirectiveCase& c : cases) {
+        for (const char* eol : LINE_ENDS) {
+            SCOPED_TRACE(c.text);
+            Options options;
+            options.eprom_size = c.eprom_before;
+            Translation t = translate(with_line_end(c.text, eol), options);
+            std::string title = line_ends_vary ? with_line_end(c.title, seen_line_end(eol)) : c.title;
+            expect_translation(t, {c.buffer, 0, c.eprom_after, title, ""});
+            if (!line_ends_vary) break;
+        }
+    }
+}
+
+constexpr std::uint16_t NONE = EPROM_UNCHOSEN;
+
+TEST(DirectiveLines, TypesAndTitles) {
+    expect_directives(
+        {
+            {"/2716\n", NONE, 2048, ""},
+            {"/2732\n", NONE, 4096, ""},
+            {"/2764\n", NONE, 8192, ""},
+            {"/27128\n", NONE, 16384, ""},
+            {"/27256\n", NONE, 32768, ""},
+            {"/2732 ; 3 outputs\n", NONE, 4096, ""},
+            {"   /27256 big\n", NONE, 32768, ""},
+            {"/2732A\n", NONE, 4096, ""},
+            {"/27165\n", NONE, 2048, ""},
+            {"/title/2732\n", NONE, 4096, ""},
+            // The order of the tests decides, not the place in the line.
+            {"/2764 /2716\n", NONE, 2048, ""},
+            {"/27C64\n", NONE, NONE, "27C64\n"},
+            {"/27C64 x\n", NONE, NONE, "27C64 x\n"},
+            {"/ My title\n", NONE, NONE, " My title\n"},
+            {"  / My title\n", NONE, NONE, " My title\n"},
+            {"/\tTabbed\n", NONE, NONE, "\tTabbed\n"},
+            {"/ see /2732\n", NONE, NONE, " see /2732\n"},
+            {"/abc /2732\n", NONE, NONE, "abc /2732\n"},
+            {"/ \xC1" "bc\n", NONE, NONE, " Abc\n"},
+            {"/\n/ later\n", NONE, NONE, "\n"},
+            {"/2732\n/2764\n", NONE, 4096, "2764\n"},
+            {"/2732\n/27C64\n/ Second\n", NONE, 4096, "27C64\n"},
+            {"/2732\n", 2048, 2048, "2732\n"},
+            {"/27C64 x\n", 2048, 2048, "27C64 x\n"},
+            // The "/27" test looks at the current line only.
+            {"; a comment naming /2732 here\n/ see /2732\n", NONE, NONE, " see /2732\n"},
+            {"/ " + std::string(77, 't') + "\n", NONE, NONE, " " + std::string(77, 't') + "\n"},
+            {"/ My title\nO1 = A1\n/2732\n", NONE, 4096, " My title\n", "MARKER 1 ASSIGN 1 EOS END"},
+            {"O1 = A1\n  /2716 ; note\nO2 = A2\n", NONE, 2048, "",
+             "MARKER 1 ASSIGN 1 EOS 2 ASSIGN 2 EOS END"},
+        },
+        true);
+    // The translator supplies the line end of a last line that has none.
+    expect_directives(
+        {
+            {"/ My title", NONE, NONE, " My title\n"},
+            {"/", NONE, NONE, "\n"},
+            {"/2732 x", NONE, 4096, ""},
+            {"/ T\xFF" "junk\n", NONE, NONE, " T\n"},
+            {"/ T\r", NONE, NONE, " T\r"},
+        },
+        false);
+}
+
+// ---- Capacity of the execution buffer -------------------------------------------------------
+
+// Statements for outputs 0 to 13 that write exactly the given number of
+// tokens, and those tokens. Each is a prefix operand and a chain of "?1".
+struct Filler {
+    std::string text;
+    std::string tokens;
+};
+
+Filler filler(int count) {
+    static const char* const prefixes[] = {"1", "!A1", "A1A1", "A1!A1"};
+    static const char* const prefix_tokens[] = {"TRUE", "NOT 1", "1 AND 1", "1 AND NOT 1"};
+    Filler f;
+    int statements = (count + 139) / 140;
+    for (int n = 0; n < statements; ++n) {
+        int share = count / statements + (n < count % statements ? 1 : 0);
+        int p = (share - 4) % 4 + 1;  // tokens of the prefix
+        int k = (share - 3 - p) / 4;  // each "?1" adds four tokens
+        f.text += "O" + std::to_string(n) + "=" + prefixes[p - 1] + repeat("?1", k) + "\n";
+        f.tokens += " " + std::to_string(n) + " ASSIGN " + prefix_tokens[p - 1];
+        if (k > 0) f.tokens += " IF TRUE" + repeat(" ELSE TRUE IF TRUE", k - 1) + " ELSE TRUE";
+        f.tokens += " EOS";
+    }
+    return f;
+}
+
+// The buffer keeps the first 1495 tokens and EXEC_END, or on overflow the
+// first 1496 tokens and no end.
+void expect_capacity(const std::string& text, const std::string& all_tokens,
+                     const std::string& err_before = "", std::uint16_t flags_before = 0) {
+    Bytes all = tokens(all_tokens);
+    Bytes expected = tokens("MARKER");
+    bool overflow = all.size() > EXEC_LAST_INDEX - 1u;
+    std::size_t kept = overflow ? EXEC_LAST_INDEX : all.size();
+    expected.insert(expected.end(), all.begin(), all.begin() + static_cast<long>(kept));
+    if (!overflow) expected.push_back(EXEC_END);
+    std::uint16_t flags = static_cast<std::uint16_t>(flags_before | (overflow ? FLAG_EXEC_OVERFLOW : 0));
+    expect_translation(translate(text),
+                       {words(expected), flags, EPROM_UNCHOSEN, "", err_before + (overflow ? OVERFLOW_TEXT : "")});
+}
+
+// Totals of 1493 to 1498 tokens: 1495 is the most that fits with EXEC_END.
+TEST(Capacity, FilledToTheLastIndex) {
+    for (int count = 1489; count <= 1494; ++count) {
+        SCOPED_TRACE(count + 4);
+        Filler f = filler(count);
+        expect_capacity(f.text + "O14=1\n", f.tokens + " 14 ASSIGN TRUE EOS");
+    }
+}
+
+// Writing a then part as one group moves tokens already written; near the
+// end nothing may be pushed beyond index 1496.
+TEST(Capacity, InsertionNearTheEnd) {
+    const struct {
+        const char* line;
+        const char* tokens;
+    } finals[] = {
+        {"O14=A1?(A2)&A3\n", " 14 ASSIGN 1 IF OPEN OPEN 2 CLOSE AND 3 CLOSE ELSE TRUE EOS"},
+        {"O14=A1?!(A2)A3\n", " 14 ASSIGN 1 IF OPEN NOT OPEN 2 CLOSE AND 3 CLOSE ELSE TRUE EOS"},
+        {"O14=A1?((A2))(A3)\n",
+         " 14 ASSIGN 1 IF OPEN OPEN OPEN 2 CLOSE CLOSE AND OPEN 3 CLOSE CLOSE ELSE TRUE EOS"},
+    };
+    for (const auto& last : finals) {
+        for (int count = 1476; count <= 1494; ++count) {
+            SCOPED_TRACE(std::string(last.line) + " after " + std::to_string(count) + " tokens");
+            Filler f = filler(count);
+            expect_capacity(f.text + last.line, f.tokens + last.tokens);
+        }
+    }
+}
+
+TEST(Capacity, LaterFaultsStillReported) {
+    Filler f = filler(1495);
+    expect_capacity(f.text + "O14=1\n$\nO1 = A2\n", f.tokens + " 14 ASSIGN TRUE EOS",
+                    report_text({"$", 1, ERR_ILLEGAL_CHARACTER}) + report_text({"O1 = A2", 4, ERR_DUPLICATE_OUTPUT}),
+                    FLAG_EQUATION_ERROR);
+}
+
+TEST(Capacity, DamagedGuardCountsAsOverflow) {
+    Options options;
+    options.prepare = [](WorkArea& work) { work.exec_guard[2] = 0; };
+    Translation t = translate("O1 = A1\n", options);
+    EXPECT_EQ(t.work->error_flags, FLAG_EXEC_OVERFLOW);
+    EXPECT_EQ(t.err, OVERFLOW_TEXT);
+    EXPECT_EQ(t.work->exec_index, 5);
+    EXPECT_EQ(words(Bytes(t.work->exec_buffer, t.work->exec_buffer + 6)), "MARKER 1 ASSIGN 1 EOS END");
+}
+
+// ---- The grammar checker ------------------------------------------------------------
+
+TEST(WellFormed, RefusesMalformedBuffers) {
+    const struct {
+        const char* buffer;  // from index 0; exec_index is its last index
+        bool well_formed;
+    } cases[] = {
+        {"MARKER END", true},
+        {"MARKER 1 ASSIGN 1 EOS END", true},
+        {"MARKER 14 ASSIGN NOT OPEN 1 IF 2 ELSE TRUE CLOSE XNOR NOT 3 EOS 0 ASSIGN FALSE EOS END", true},
+        {"0 END", false},
+        {"MARKER 1 ASSIGN 1 EOS", false},
+        {"MARKER 1 ASSIGN 1 END", false},
+        {"MARKER 1 1 EOS END", false},
+        {"MARKER 15 ASSIGN 1 EOS END", false},
+        {"MARKER 1 ASSIGN 15 EOS END", false},
+        {"MARKER 1 ASSIGN EOS END", false},
+        {"MARKER 1 ASSIGN 1 AND EOS END", false},
+        {"MARKER 1 ASSIGN 1 2 EOS END", false},
+        {"MARKER 1 ASSIGN NOT TRUE EOS END", false},
+        {"MARKER 1 ASSIGN NOT NOT 1 EOS END", false},
+        {"MARKER 1 ASSIGN OPEN 1 EOS END", false},
+        {"MARKER 1 ASSIGN 1 CLOSE EOS END", false},
+        {"MARKER 1 ASSIGN 1 IF 2 EOS END", false},
+        {"MARKER 1 ASSIGN 1 IF 2 AND 3 ELSE 4 EOS END", false},
+        {"MARKER 1 ASSIGN 1 IF OPEN 2 CLOSE AND 3 ELSE 4 EOS END", false},
+        {"MARKER 1 ASSIGN 1 ELSE 2 EOS END", false},
+        {"MARKER 1 ASSIGN 1 EOS MARKER END", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buffer);
+        auto work = std::make_unique<WorkArea>();
+        Bytes bytes = tokens(c.buffer);
+        std::copy(bytes.begin(), bytes.end(), work->exec_buffer);
+        work->exec_index = static_cast<std::uint16_t>(bytes.size() - 1);
+        EXPECT_EQ(exec_buffer_well_formed(*work), c.well_formed);
+    }
+}
+
+// Every statement of up to six pieces: whatever the translator accepts is
+// well formed, then parts that begin with a group included.
+TEST(WellFormed, EveryAcceptedShortStatement) {
+    const char* const pieces[] = {"A1", "(", ")", "!", "&", "|", "?", ":", "1"};
+    const std::size_t count = std::size(pieces);
+    auto work = std::make_unique<WorkArea>();
+    StringSink out;
+    StringSink err;
+    platform::Console console{out, err};
+    int accepted = 0;
+    std::size_t combinations = 1;
+    for (int length = 1; length <= 6; ++length) {
+        combinations *= count;
+        for (std::size_t n = 0; n < combinations; ++n) {
+            std::string text = "O1=";
+            for (std::size_t rest = n, i = 0; i < static_cast<std::size_t>(length); ++i, rest /= count) {
+                text += pieces[rest % count];
+            }
+            text += "\n";
+            initial_settings(*work);
+            MemorySource source(text, false);
+            platform::TextReader reader(source);
+            ASSERT_EQ(translate_equations(*work, reader, console), TRANSLATED) << text;
+            if (work->error_flags != 0) continue;
+            ++accepted;
+            ASSERT_TRUE(exec_buffer_well_formed(*work)) << text;
+        }
+    }
+    EXPECT_GT(accepted, 0);
+}
+
+TEST(WellFormed, EndsAtTheLastIndex) {
+    auto work = std::make_unique<WorkArea>();
+    work->exec_buffer[0] = EXEC_MARKER;
+    // One statement "1 = 1 & 1 & ..." over the whole buffer, without its end.
+    work->exec_buffer[1] = 1;
+    work->exec_buffer[2] = TOK_ASSIGN;
+    for (std::size_t i = 3; i < EXEC_BUFFER_SIZE; ++i) work->exec_buffer[i] = i % 2 ? 1 : TOK_AND;
+    std::memcpy(work->exec_guard, EXEC_GUARD, EXEC_GUARD_SIZE);
+    work->exec_index = EXEC_LAST_INDEX + 1;
+    EXPECT_FALSE(exec_buffer_well_formed(*work));
+}
+
+}  // namespace
