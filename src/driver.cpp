@@ -235,6 +235,12 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexS
 
 namespace {
 
+void set_input_values(WorkArea& work, unsigned address) {
+    for (unsigned k = 0; k < INPUT_COUNT; ++k) {
+        work.input_values[k] = static_cast<std::int16_t>((address >> k) & 1u);
+    }
+}
+
 // One walk of the statements for the address whose inputs are set.
 void evaluate_address(WorkArea& work, std::uint8_t& byte, OutSink& err) {
     work.exec_index = 0;
@@ -250,6 +256,36 @@ void evaluate_address(WorkArea& work, std::uint8_t& byte, OutSink& err) {
     }
 }
 
+// The per-address walk over every address. Returns false after "Error
+// reading Execution Buffer", which ends the loop at once.
+bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err) {
+    for (unsigned address = 0; address < work.eprom_size; ++address) {
+        set_input_values(work, address);
+        evaluate_address(work, work.rom_image[address], err);
+        if (work.exec_index != end_index || work.exec_buffer[0] != EXEC_MARKER) {
+            put_text(err, EXEC_READ_ERROR);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The same image for a well-formed buffer, many addresses at a time. Such a
+// buffer yields no software error, and its walk always ends on the EXEC_END
+// at end_index with the marker in place (the grammar check saw both, and
+// nothing writes the buffer here), so the end-of-walk check cannot fail.
+// Returns false, with the image untouched, when the buffer does not compile.
+bool evaluate_addresses_wide(WorkArea& work) {
+    WideProgram program;
+    if (!compile_wide(work, program)) return false;
+    for (unsigned first = 0; first < work.eprom_size; first += WIDE_ADDRESSES) {
+        evaluate_wide(program, first, work.rom_image + first);
+    }
+    // The work area ends as the last address's walk leaves it.
+    if (work.eprom_size > 0) set_input_values(work, work.eprom_size - 1u);
+    return true;
+}
+
 }  // namespace
 
 bool compute_rom_image(WorkArea& work, OutSink& err) {
@@ -259,17 +295,9 @@ bool compute_rom_image(WorkArea& work, OutSink& err) {
     work.rom_image[size] = IMAGE_GUARD;
     std::uint16_t end_index = work.exec_index;
     bool intact = true;
-    for (unsigned address = 0; address < size; ++address) {
-        for (unsigned k = 0; k < INPUT_COUNT; ++k) {
-            work.input_values[k] = static_cast<std::int16_t>((address >> k) & 1u);
-        }
-        evaluate_address(work, work.rom_image[address], err);
-        if (work.exec_index != end_index || work.exec_buffer[0] != EXEC_MARKER) {
-            put_text(err, EXEC_READ_ERROR);
-            intact = false;
-            break;
-        }
-    }
+    bool wide = size % WIDE_ADDRESSES == 0 && exec_buffer_well_formed(work) &&
+                evaluate_addresses_wide(work);
+    if (!wide) intact = evaluate_each_address(work, end_index, err);
     if (work.rom_image[size] != IMAGE_GUARD) {
         put_text(err, IMAGE_WRITE_ERROR);
         intact = false;

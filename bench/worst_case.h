@@ -1,0 +1,29 @@
+// The equation files the performance figures are measured with: the worst
+// case, as many tokens as the execution buffer holds in fifteen dense
+// statements, and the empty file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace bench {
+
+// Most tokens the execution buffer holds before EXEC_END.
+constexpr unsigned BUFFER_TOKENS = 1495;
+
+// What one equation text translates to.
+struct Translation {
+    bool clean = false;    // translated without any message, well formed
+    unsigned tokens = 0;   // tokens before EXEC_END
+};
+
+// Translates text in a fresh work area, with the tool's own translator.
+Translation translate_text(const std::string& text);
+
+// The worst-case equation file: one statement for each of O0 to O14, every
+// line within 80 characters counting its line end, built of operators,
+// implied ANDs, groups, negations and conditionals, and as close to
+// BUFFER_TOKENS tokens as the lines allow.
+std::string worst_case_text();
+
+}  // namespace bench
