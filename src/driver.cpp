@@ -256,9 +256,10 @@ void evaluate_address(WorkArea& work, std::uint8_t& byte, OutSink& err) {
     }
 }
 
-// The per-address walk over every address. Returns false after "Error
-// reading Execution Buffer", which ends the loop at once.
+}  // namespace
+
 bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err) {
+    if (work.eprom_size > ROM_CAPACITY) return false;
     for (unsigned address = 0; address < work.eprom_size; ++address) {
         set_input_values(work, address);
         evaluate_address(work, work.rom_image[address], err);
@@ -270,12 +271,12 @@ bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err
     return true;
 }
 
-// The same image for a well-formed buffer, many addresses at a time. Such a
-// buffer yields no software error, and its walk always ends on the EXEC_END
-// at end_index with the marker in place (the grammar check saw both, and
-// nothing writes the buffer here), so the end-of-walk check cannot fail.
-// Returns false, with the image untouched, when the buffer does not compile.
+// A well-formed buffer yields no software error, and its walk always ends on
+// the EXEC_END at exec_index with the marker in place (the grammar check saw
+// both, and nothing writes the buffer here): the end-of-walk check cannot
+// fail, and only the image is left to compute.
 bool evaluate_addresses_wide(WorkArea& work) {
+    if (work.eprom_size > ROM_CAPACITY || work.eprom_size % WIDE_ADDRESSES != 0) return false;
     WideProgram program;
     if (!compile_wide(work, program)) return false;
     for (unsigned first = 0; first < work.eprom_size; first += WIDE_ADDRESSES) {
@@ -286,8 +287,6 @@ bool evaluate_addresses_wide(WorkArea& work) {
     return true;
 }
 
-}  // namespace
-
 bool compute_rom_image(WorkArea& work, OutSink& err) {
     std::uint16_t size = work.eprom_size;
     if (size > ROM_CAPACITY) return false;
@@ -295,8 +294,7 @@ bool compute_rom_image(WorkArea& work, OutSink& err) {
     work.rom_image[size] = IMAGE_GUARD;
     std::uint16_t end_index = work.exec_index;
     bool intact = true;
-    bool wide = size % WIDE_ADDRESSES == 0 && exec_buffer_well_formed(work) &&
-                evaluate_addresses_wide(work);
+    bool wide = exec_buffer_well_formed(work) && evaluate_addresses_wide(work);
     if (!wide) intact = evaluate_each_address(work, end_index, err);
     if (work.rom_image[size] != IMAGE_GUARD) {
         put_text(err, IMAGE_WRITE_ERROR);
