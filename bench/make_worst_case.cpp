@@ -1,5 +1,6 @@
 // Writes WORST.EQU and EMPTY.EQU into the directory given (default: the
-// current one) and checks that the worst case translates cleanly.
+// current one) and checks that the worst case translates cleanly into
+// exactly as many tokens as the execution buffer holds.
 #include <cstdio>
 #include <string>
 
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
     }
     if (!t.clean) {
         std::fprintf(stderr, "make_worst_case: the worst case does not translate cleanly\n");
+        return 1;
+    }
+    if (t.tokens != bench::BUFFER_TOKENS) {
+        std::fprintf(stderr, "make_worst_case: %u tokens, not the buffer's %u\n", t.tokens,
+                     bench::BUFFER_TOKENS);
         return 1;
     }
     if (!write_file(dir + "WORST.EQU", text) || !write_file(dir + "EMPTY.EQU", "")) {

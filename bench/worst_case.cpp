@@ -1,6 +1,5 @@
 #include "worst_case.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "driver.h"
@@ -9,35 +8,18 @@
 
 namespace bench {
 
+long TextSource::read(unsigned char* into, std::size_t capacity) {
+    std::size_t n = text_.size() - next_;
+    if (n > capacity) n = capacity;
+    std::memcpy(into, text_.data() + next_, n);
+    next_ += n;
+    return static_cast<long>(n);
+}
+
 namespace {
 
-class TextSource final : public platform::ByteSource {
-public:
-    explicit TextSource(const std::string& text) : text_(text) {}
-    long read(unsigned char* into, std::size_t capacity) override {
-        std::size_t n = text_.size() - next_;
-        if (n > capacity) n = capacity;
-        std::memcpy(into, text_.data() + next_, n);
-        next_ += n;
-        return static_cast<long>(n);
-    }
-
-private:
-    const std::string& text_;
-    std::size_t next_ = 0;
-};
-
-// Counts what is written; a clean translation writes nothing.
-class CountingSink final : public platform::OutSink {
-public:
-    bool write(const void*, std::size_t n) override {
-        written += n;
-        return true;
-    }
-    std::size_t written = 0;
-};
-
-WorkArea work;
+// Where the generator tries its lines.
+WorkArea scratch_work;
 
 constexpr std::size_t LINE_VISIBLE = LINE_LIMIT - 1;  // the line end is the 80th
 
@@ -152,8 +134,10 @@ std::string statements(unsigned bonus, unsigned& tokens) {
 
 }  // namespace
 
-Translation translate_text(const std::string& text) {
-    CountingSink out, err;
+Translation translate_text(const std::string& text) { return translate_into(scratch_work, text); }
+
+Translation translate_into(WorkArea& work, const std::string& text) {
+    CountingSink out, err;  // a clean translation writes nothing on err
     platform::Console console{out, err};
     initial_settings(work);
     TextSource source(text);

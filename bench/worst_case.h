@@ -6,7 +6,34 @@
 #include <cstddef>
 #include <string>
 
+#include "platform.h"
+
+struct WorkArea;
+
 namespace bench {
+
+// An equation file held in memory.
+class TextSource final : public platform::ByteSource {
+public:
+    explicit TextSource(const std::string& text) : text_(text) {}
+    long read(unsigned char* into, std::size_t capacity) override;
+
+private:
+    const std::string& text_;
+    std::size_t next_ = 0;
+};
+
+// Accepts every byte and counts them.
+class CountingSink final : public platform::HexSink {
+public:
+    bool write(const void*, std::size_t n) override {
+        written += n;
+        return true;
+    }
+    bool finish() override { return true; }
+    void discard() override {}
+    std::size_t written = 0;
+};
 
 // Most tokens the execution buffer holds before EXEC_END.
 constexpr unsigned BUFFER_TOKENS = 1495;
@@ -17,7 +44,9 @@ struct Translation {
     unsigned tokens = 0;   // tokens before EXEC_END
 };
 
-// Translates text in a fresh work area, with the tool's own translator.
+// Translates text into work, set up afresh, with the tool's own translator.
+Translation translate_into(WorkArea& work, const std::string& text);
+// The same in a work area of its own.
 Translation translate_text(const std::string& text);
 
 // The worst-case equation file: one statement for each of O0 to O14, every
