@@ -275,6 +275,8 @@ bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err
 // the EXEC_END at exec_index with the marker in place (the grammar check saw
 // both, and nothing writes the buffer here): the end-of-walk check cannot
 // fail, and only the image is left to compute.
+static_assert(2048 % WIDE_ADDRESSES == 0, "every EPROM size takes the wide evaluation");
+
 bool evaluate_addresses_wide(WorkArea& work) {
     if (work.eprom_size > ROM_CAPACITY || work.eprom_size % WIDE_ADDRESSES != 0) return false;
     WideProgram program;
