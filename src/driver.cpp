@@ -235,6 +235,12 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexS
 
 namespace {
 
+void set_input_values(WorkArea& work, unsigned address) {
+    for (unsigned k = 0; k < INPUT_COUNT; ++k) {
+        work.input_values[k] = static_cast<std::int16_t>((address >> k) & 1u);
+    }
+}
+
 // One walk of the statements for the address whose inputs are set.
 void evaluate_address(WorkArea& work, std::uint8_t& byte, OutSink& err) {
     work.exec_index = 0;
@@ -252,6 +258,37 @@ void evaluate_address(WorkArea& work, std::uint8_t& byte, OutSink& err) {
 
 }  // namespace
 
+bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err) {
+    if (work.eprom_size > ROM_CAPACITY) return false;
+    for (unsigned address = 0; address < work.eprom_size; ++address) {
+        set_input_values(work, address);
+        evaluate_address(work, work.rom_image[address], err);
+        if (work.exec_index != end_index || work.exec_buffer[0] != EXEC_MARKER) {
+            put_text(err, EXEC_READ_ERROR);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A well-formed buffer yields no software error, and its walk always ends on
+// the EXEC_END at exec_index with the marker in place (the grammar check saw
+// both, and nothing writes the buffer here): the end-of-walk check cannot
+// fail, and only the image is left to compute.
+static_assert(2048 % WIDE_ADDRESSES == 0, "every EPROM size takes the wide evaluation");
+
+bool evaluate_addresses_wide(WorkArea& work) {
+    if (work.eprom_size > ROM_CAPACITY || work.eprom_size % WIDE_ADDRESSES != 0) return false;
+    WideProgram program;
+    if (!compile_wide(work, program)) return false;
+    for (unsigned first = 0; first < work.eprom_size; first += WIDE_ADDRESSES) {
+        evaluate_wide(program, first, work.rom_image + first);
+    }
+    // The work area ends as the last address's walk leaves it.
+    if (work.eprom_size > 0) set_input_values(work, work.eprom_size - 1u);
+    return true;
+}
+
 bool compute_rom_image(WorkArea& work, OutSink& err) {
     std::uint16_t size = work.eprom_size;
     if (size > ROM_CAPACITY) return false;
@@ -259,17 +296,8 @@ bool compute_rom_image(WorkArea& work, OutSink& err) {
     work.rom_image[size] = IMAGE_GUARD;
     std::uint16_t end_index = work.exec_index;
     bool intact = true;
-    for (unsigned address = 0; address < size; ++address) {
-        for (unsigned k = 0; k < INPUT_COUNT; ++k) {
-            work.input_values[k] = static_cast<std::int16_t>((address >> k) & 1u);
-        }
-        evaluate_address(work, work.rom_image[address], err);
-        if (work.exec_index != end_index || work.exec_buffer[0] != EXEC_MARKER) {
-            put_text(err, EXEC_READ_ERROR);
-            intact = false;
-            break;
-        }
-    }
+    bool wide = exec_buffer_well_formed(work) && evaluate_addresses_wide(work);
+    if (!wide) intact = evaluate_each_address(work, end_index, err);
     if (work.rom_image[size] != IMAGE_GUARD) {
         put_text(err, IMAGE_WRITE_ERROR);
         intact = false;

@@ -65,4 +65,20 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexS
 
 // Fills the ROM image for every address and checks it. Returns false after
 // "Error reading Execution Buffer" or "Error while writing into Hex Buffer".
+// A buffer that passes exec_buffer_well_formed is evaluated with
+// evaluate_addresses_wide, any other with evaluate_each_address.
 bool compute_rom_image(WorkArea& work, platform::OutSink& err);
+
+// The two ways of evaluating every address into an erased image with its
+// guard in place; compute_rom_image does the rest.
+//
+// The per-address walk. Returns false after "Error reading Execution
+// Buffer", which ends the loop at once; end_index is where every walk must
+// end (exec_index right after translation).
+bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, platform::OutSink& err);
+//
+// The same image for a well-formed buffer, many addresses at a time; leaves
+// exec_index and input_values as the last walk would. Returns false, with
+// the image untouched, when the buffer does not compile or eprom_size is not
+// a multiple of WIDE_ADDRESSES.
+bool evaluate_addresses_wide(WorkArea& work);

@@ -1,0 +1,47 @@
+// Writes WORST.EQU and EMPTY.EQU into the directory given (default: the
+// current one) and checks that the worst case translates cleanly into
+// exactly as many tokens as the execution buffer holds.
+#include <cstdio>
+#include <string>
+
+#include "worst_case.h"
+
+namespace {
+
+bool write_file(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir = argc > 1 ? std::string(argv[1]) + "/" : "";
+    std::string text = bench::worst_case_text();
+    bench::Translation t = bench::translate_text(text);
+    std::size_t longest = 0, start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            if (i + 1 - start > longest) longest = i + 1 - start;
+            start = i + 1;
+        }
+    }
+    if (!t.clean) {
+        std::fprintf(stderr, "make_worst_case: the worst case does not translate cleanly\n");
+        return 1;
+    }
+    if (t.tokens != bench::BUFFER_TOKENS) {
+        std::fprintf(stderr, "make_worst_case: %u tokens, not the buffer's %u\n", t.tokens,
+                     bench::BUFFER_TOKENS);
+        return 1;
+    }
+    if (!write_file(dir + "WORST.EQU", text) || !write_file(dir + "EMPTY.EQU", "")) {
+        std::fprintf(stderr, "make_worst_case: cannot write into '%s'\n", dir.c_str());
+        return 1;
+    }
+    std::printf("WORST.EQU: %u tokens of %u, longest line %zu characters with its line end\n",
+                t.tokens, bench::BUFFER_TOKENS, longest);
+    return 0;
+}

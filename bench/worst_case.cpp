@@ -1,0 +1,169 @@
+#include "worst_case.h"
+
+#include <cstring>
+
+#include "driver.h"
+#include "platform.h"
+#include "translate.h"
+
+namespace bench {
+
+long TextSource::read(unsigned char* into, std::size_t capacity) {
+    std::size_t n = text_.size() - next_;
+    if (n > capacity) n = capacity;
+    std::memcpy(into, text_.data() + next_, n);
+    next_ += n;
+    return static_cast<long>(n);
+}
+
+namespace {
+
+// Where the generator tries its lines.
+WorkArea scratch_work;
+
+constexpr std::size_t LINE_VISIBLE = LINE_LIMIT - 1;  // the line end is the 80th
+
+// Pieces that follow an operand; {} stands for the next input in turn. Each
+// keeps the buffer well formed after any operand: a then part never starts
+// with a group that an operator follows. Every statement begins with a few
+// pieces of the operator kinds, then takes the densest pieces (conditionals
+// whose then parts open groups) as long as they fit, then small ones.
+const char* const OPERATOR_PIECES[] = {
+    "!&{}",          // NAND
+    "|!({}^{})",     // OR of a negated group
+    "?{}:{}!|{}",    // conditional whose else part opens a group at its NOR
+    "^{}!{}",        // XOR, then an AND NOT that opens a group
+    "!^({}|{}{})",   // XNOR of a group holding an implicit group
+    "&({}?{}:!{})",  // group holding a conditional
+    "!|{}",          // NOR
+    "|{}{}",         // OR, then an implied AND that opens a group
+    "&!({}!^{})",    // AND of a negated group
+    "^!{}",          // XOR of a negated input
+};
+const char* const DENSE_PIECES[] = {
+    "?{}{}", "?1({})", "?!{}{}", "?0", "?{}!{}", "?0({}^{})", "?1(!{})", "?{}",
+};
+const char* const SMALL_PIECES[] = {"!{}", "{}", "&!{}", "&{}"};
+
+constexpr unsigned OPERATOR_PIECES_PER_STATEMENT = 2;
+
+template <std::size_t N>
+constexpr std::size_t count_of(const char* const (&)[N]) {
+    return N;
+}
+
+// Inputs in turn: the operator pieces go through all fifteen, the others
+// through A0 to A9, whose names are shorter.
+struct Inputs {
+    unsigned all = 0;
+    unsigned short_named = 0;
+};
+
+std::string input_name(unsigned& next, unsigned count) {
+    std::string name = "A" + std::to_string(next);
+    next = (next + 1) % count;
+    return name;
+}
+
+std::string expand(const char* piece, unsigned& next, unsigned count) {
+    std::string text;
+    for (const char* p = piece; *p != '\0'; ++p) {
+        if (p[0] == '{' && p[1] == '}') {
+            text += input_name(next, count);
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
+// Appends piece to line when the line still fits and stays within budget.
+bool append(std::string& line, const char* piece, unsigned& next, unsigned count,
+            unsigned budget) {
+    unsigned saved = next;
+    std::string longer = line + expand(piece, next, count);
+    Translation t = translate_text(longer + "\n");
+    if (longer.size() > LINE_VISIBLE || !t.clean || t.tokens > budget) {
+        next = saved;
+        return false;
+    }
+    line = longer;
+    return true;
+}
+
+// Appends pieces in turn from first until none of them fits any more.
+template <std::size_t N>
+void fill(std::string& line, const char* const (&pieces)[N], std::size_t first, unsigned& next,
+          unsigned count, unsigned budget) {
+    for (std::size_t misses = 0, i = first; misses < N; ++i) {
+        misses = append(line, pieces[i % N], next, count, budget) ? 0 : misses + 1;
+    }
+}
+
+// One statement of at most budget tokens, its line end included.
+std::string statement(unsigned output, unsigned budget, Inputs& inputs) {
+    std::string line = "O" + std::to_string(output) + "=!" + input_name(inputs.all, MAX_NUMBER + 1);
+    for (unsigned i = 0; i < OPERATOR_PIECES_PER_STATEMENT; ++i) {
+        std::size_t piece = (output * OPERATOR_PIECES_PER_STATEMENT + i) % count_of(OPERATOR_PIECES);
+        append(line, OPERATOR_PIECES[piece], inputs.all, MAX_NUMBER + 1, budget);
+    }
+    fill(line, DENSE_PIECES, output, inputs.short_named, 10, budget);
+    fill(line, SMALL_PIECES, 0, inputs.short_named, 10, budget);
+    return line + "\n";
+}
+
+// The statements, each given an even share of the tokens left plus bonus,
+// but always leaving the later statements a few tokens each.
+std::string statements(unsigned bonus, unsigned& tokens) {
+    std::string text;
+    tokens = 0;
+    Inputs inputs;
+    for (unsigned output = 0; output <= MAX_NUMBER; ++output) {
+        unsigned left = MAX_NUMBER + 1 - output;
+        unsigned share = (BUFFER_TOKENS - tokens + left - 1) / left + bonus;
+        unsigned reserve = (left - 1) * 8;
+        unsigned budget = BUFFER_TOKENS - tokens - reserve;
+        if (share < budget) budget = share;
+        std::string line = statement(output, budget, inputs);
+        tokens += translate_text(line).tokens;
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace
+
+Translation translate_text(const std::string& text) { return translate_into(scratch_work, text); }
+
+Translation translate_into(WorkArea& work, const std::string& text) {
+    CountingSink out, err;  // a clean translation writes nothing on err
+    platform::Console console{out, err};
+    initial_settings(work);
+    TextSource source(text);
+    platform::TextReader reader(source);
+    Translation result;
+    int status = translate_equations(work, reader, console);
+    result.clean = status == TRANSLATED && work.error_flags == 0 && err.written == 0 &&
+                   exec_buffer_well_formed(work);
+    result.tokens = work.exec_index > 0 ? work.exec_index - 1u : 0;
+    return result;
+}
+
+std::string worst_case_text() {
+    // Lines that reach their share before their 80th character leave room
+    // that only a larger share for the earlier lines can use.
+    std::string best;
+    unsigned best_tokens = 0;
+    for (unsigned bonus = 0; bonus <= 40 && best_tokens < BUFFER_TOKENS; ++bonus) {
+        unsigned tokens = 0;
+        std::string text = statements(bonus, tokens);
+        if (tokens > best_tokens) {
+            best = text;
+            best_tokens = tokens;
+        }
+    }
+    return best;
+}
+
+}  // namespace bench

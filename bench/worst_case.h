@@ -1,0 +1,58 @@
+// The equation files the performance figures are measured with: the worst
+// case, as many tokens as the execution buffer holds in fifteen dense
+// statements, and the empty file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform.h"
+
+struct WorkArea;
+
+namespace bench {
+
+// An equation file held in memory.
+class TextSource final : public platform::ByteSource {
+public:
+    explicit TextSource(const std::string& text) : text_(text) {}
+    long read(unsigned char* into, std::size_t capacity) override;
+
+private:
+    const std::string& text_;
+    std::size_t next_ = 0;
+};
+
+// Accepts every byte and counts them.
+class CountingSink final : public platform::HexSink {
+public:
+    bool write(const void*, std::size_t n) override {
+        written += n;
+        return true;
+    }
+    bool finish() override { return true; }
+    void discard() override {}
+    std::size_t written = 0;
+};
+
+// Most tokens the execution buffer holds before EXEC_END.
+constexpr unsigned BUFFER_TOKENS = 1495;
+
+// What one equation text translates to.
+struct Translation {
+    bool clean = false;    // translated without any message, well formed
+    unsigned tokens = 0;   // tokens before EXEC_END
+};
+
+// Translates text into work, set up afresh, with the tool's own translator.
+Translation translate_into(WorkArea& work, const std::string& text);
+// The same in a work area of its own.
+Translation translate_text(const std::string& text);
+
+// The worst-case equation file: one statement for each of O0 to O14, every
+// line within 80 characters counting its line end, built of operators,
+// implied ANDs, groups, negations and conditionals, and as close to
+// BUFFER_TOKENS tokens as the lines allow.
+std::string worst_case_text();
+
+}  // namespace bench

@@ -1,0 +1,363 @@
+// The wide evaluation must give the per-address walk's image, byte for byte,
+// for every well-formed buffer; every other buffer must take the walk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "evaluate.h"
+#include "platform.h"
+#include "translate.h"
+
+namespace {
+
+class MemorySource final : public platform::ByteSource {
+public:
+    explicit MemorySource(const std::string& text) : text_(text) {}
+    long read(unsigned char* into, std::size_t capacity) override {
+        std::size_t n = std::min(capacity, text_.size() - next_);
+        std::memcpy(into, text_.data() + next_, n);
+        next_ += n;
+        return static_cast<long>(n);
+    }
+
+private:
+    const std::string& text_;
+    std::size_t next_ = 0;
+};
+
+class StringSink final : public platform::OutSink {
+public:
+    bool write(const void* data, std::size_t n) override {
+        text.append(static_cast<const char*>(data), n);
+        return true;
+    }
+    std::string text;
+};
+
+constexpr std::uint16_t EPROM_SIZES[] = {2048, 4096, 8192, 16384, 32768};
+
+std::unique_ptr<WorkArea> fresh_work() {
+    auto work = std::make_unique<WorkArea>();  // zeroed
+    initial_settings(*work);
+    return work;
+}
+
+// Translates an equation text that must have no error.
+std::unique_ptr<WorkArea> translated(const std::string& text) {
+    auto work = fresh_work();
+    StringSink out, err;
+    platform::Console console{out, err};
+    MemorySource source(text);
+    platform::TextReader reader(source);
+    EXPECT_EQ(translate_equations(*work, reader, console), TRANSLATED) << text;
+    EXPECT_EQ(work->error_flags, 0) << text << err.text;
+    return work;
+}
+
+// What filling the image left behind.
+struct Outcome {
+    bool returned;
+    std::string messages;
+    std::vector<std::uint8_t> image;  // the EPROM's bytes and the guard
+    std::uint16_t exec_index;
+    std::vector<std::int16_t> input_values;
+};
+
+enum class Path { PER_ADDRESS, WIDE, AUTOMATIC };
+
+Outcome fill_image(const WorkArea& translated_work, std::uint16_t size, Path path) {
+    auto work = std::make_unique<WorkArea>(translated_work);
+    work->eprom_size = size;
+    std::memset(work->rom_image, ERASED, size);
+    work->rom_image[size] = IMAGE_GUARD;
+    std::memset(work->input_values, 0x55, sizeof work->input_values);
+    StringSink err;
+    Outcome outcome;
+    switch (path) {
+    case Path::PER_ADDRESS:
+        outcome.returned = evaluate_each_address(*work, work->exec_index, err);
+        break;
+    case Path::WIDE:
+        outcome.returned = evaluate_addresses_wide(*work);
+        break;
+    case Path::AUTOMATIC:
+        outcome.returned = compute_rom_image(*work, err);
+        break;
+    }
+    outcome.messages = err.text;
+    outcome.image.assign(work->rom_image, work->rom_image + size + 1);
+    outcome.exec_index = work->exec_index;
+    outcome.input_values.assign(work->input_values, work->input_values + INPUT_COUNT);
+    return outcome;
+}
+
+// Index of the first byte where the images differ, for a readable failure.
+std::string first_difference(const Outcome& a, const Outcome& b) {
+    for (std::size_t i = 0; i < a.image.size() && i < b.image.size(); ++i) {
+        if (a.image[i] != b.image[i]) {
+            return "address " + std::to_string(i) + ": " + std::to_string(a.image[i]) + " vs " +
+                   std::to_string(b.image[i]);
+        }
+    }
+    return a.image.size() == b.image.size() ? "none" : "sizes";
+}
+
+void expect_same(const Outcome& walk, const Outcome& other, const std::string& context) {
+    EXPECT_EQ(walk.returned, other.returned) << context;
+    EXPECT_EQ(walk.messages, other.messages) << context;
+    EXPECT_TRUE(walk.image == other.image) << context << "; first difference at "
+                                           << first_difference(walk, other);
+    EXPECT_EQ(walk.exec_index, other.exec_index) << context;
+    EXPECT_EQ(walk.input_values, other.input_values) << context;
+}
+
+// Both paths, and the choice that compute_rom_image makes, on a buffer that
+// must be well formed.
+void expect_paths_agree(const WorkArea& work, std::uint16_t size, const std::string& context) {
+    ASSERT_TRUE(exec_buffer_well_formed(work)) << context;
+    Outcome walk = fill_image(work, size, Path::PER_ADDRESS);
+    EXPECT_TRUE(walk.returned) << context;
+    EXPECT_EQ(walk.messages, "") << context;
+    expect_same(walk, fill_image(work, size, Path::WIDE), context + " (wide)");
+    expect_same(walk, fill_image(work, size, Path::AUTOMATIC), context + " (chosen)");
+}
+
+// Precedence, implied ANDs, groups and conditionals in every shape the
+// translator writes them, and inputs from every part of the address: A0 to
+// A5 vary within a word, A6 to A8 between the words evaluated together, A9
+// and above between the evaluations.
+const char* const EQUATION_TEXTS[] = {
+    "O1 = A1 | A2 & A3\n",
+    "O1 = A1 & A2 | A3 & A4\n",
+    "O1 = A1 | A2 & A3 ^ A4\n",
+    "O1 = A1 ^ A2 ^ A3 & A4 & A5 | A6\n",
+    "O1 = A1 | A2 A3 | A4 A5\n",
+    "O1 = A1 | A2 !& A3\n",
+    "O1 = A1 !^ A2 !| A3\n",
+    "O1 = A1 | A2!A3\n",
+    "O1 = A1 | A2(A3)\n",
+    "O1 = ((A1 | A2) & A3)\n",
+    "O1 = A1 & (A2 | A3) ^ A4\n",
+    "O1 = !(A1 | A2) & A3\n",
+    "O1 = A1 ? A2 & A3 : A4\n",
+    "O1 = A1 ? A2 : A3 | A4\n",
+    "O1 = A1 | A2 & A3 ? A4 : A5\n",
+    "O1 = A1 ? A2\n",
+    "O1 = A1 ? A2 ? A3 : A4\n",
+    "O1 = A1 ? A2 | A3 ? A4\n",
+    "O1 = A1 ? A2 : A3 ? A4 : A5\n",
+    "O1 = (A1 ? A2)\n",
+    "O1 = A1 ? (A2 ? A3)\n",
+    "O1 = A1 ? A2 & (A3) : A4\n",
+    "O1 = A1 | A2 & (A3) ? A4 : A5\n",
+    "O1 = A1 ? (A2) ? A3 : A4\n",
+    "O1 = A1 ? A2!A3 : A4\n",
+    "O1 = A1 ? A2 : (A3) & A4\n",
+    "O1 = A1 | (A2) & A3\n",
+    "O1 = A1 | !A2 & A3\n",
+    "  /2732\n  O2 = (A3!|A5) ^ !A1\n  o5 = 0\n  o7 = a0!a7a9?A2:A3\n",
+    "O0 = A6 ^ A7 & A8 | A9 ? A10 : !A11\n"
+    "O1 = A12 !^ A13 !| (A14 ? A0 : A5)\n"
+    "O2 = !(A6 A7 !A8) ^ (A9 | !A10 & A11)\n"
+    "O3 = 0\n"
+    "O4 = 1\n"
+    "O5 = A13 ? (A14 ? A12 : A11) : !(A9 ^ A8)\n"
+    "O6 = A5 !& A6 !& A7 ^ A8 !^ A14\n"
+    "O7 = !A0 !A1 !A2 !A3 !A4 !A5 !A6 !A7 !A8 !A9 !A10 !A11 !A12 !A13 !A14\n",
+    "O9 = A1\nO8 = 0\nO14 = !A14\nO0 = A14 | A11\n",
+    "; nothing but a comment\n",
+};
+
+TEST(WideEvaluation, TranslatedEquationsGiveTheWalksImage) {
+    for (const char* text : EQUATION_TEXTS) {
+        auto work = translated(text);
+        for (std::uint16_t size : EPROM_SIZES) {
+            expect_paths_agree(*work, size, std::string(text) + " on " + std::to_string(size));
+        }
+    }
+}
+
+// A small generator with the same sequence on every host.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    unsigned below(unsigned n) {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return static_cast<unsigned>((state_ >> 11) % n);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+const std::uint8_t INFIX_TOKENS[] = {TOK_AND, TOK_NAND, TOK_XOR, TOK_XNOR, TOK_OR, TOK_NOR};
+
+// Token strings straight from the buffer's grammar, shapes the translator
+// never writes included (then parts of any operand, deep nesting, several
+// statements for one output).
+class BufferMaker {
+public:
+    explicit BufferMaker(Random& random) : random_(random) {}
+
+    void operand(std::vector<std::uint8_t>& tokens, unsigned depth) {
+        unsigned kind = random_.below(depth < 3 ? 6 : 3);
+        switch (kind) {
+        case 0:
+            tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1)));
+            break;
+        case 1:
+            tokens.push_back(random_.below(2) ? TOK_TRUE : TOK_FALSE);
+            break;
+        case 2:
+            tokens.push_back(TOK_NOT);
+            tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1)));
+            break;
+        case 3:
+        case 4:
+            tokens.push_back(TOK_OPEN);
+            expression(tokens, depth + 1);
+            tokens.push_back(TOK_CLOSE);
+            break;
+        default:
+            tokens.push_back(TOK_NOT);
+            tokens.push_back(TOK_OPEN);
+            expression(tokens, depth + 1);
+            tokens.push_back(TOK_CLOSE);
+        }
+    }
+
+    void expression(std::vector<std::uint8_t>& tokens, unsigned depth) {
+        operand(tokens, depth);
+        for (unsigned tails = random_.below(4); tails > 0; --tails) {
+            if (random_.below(4) == 0) {
+                tokens.push_back(TOK_IF);
+                operand(tokens, depth);
+                tokens.push_back(TOK_ELSE);
+                operand(tokens, depth);
+            } else {
+                tokens.push_back(INFIX_TOKENS[random_.below(6)]);
+                operand(tokens, depth);
+            }
+        }
+    }
+
+    // Up to `statements` statements, as many as fit in the buffer.
+    std::unique_ptr<WorkArea> buffer(unsigned statements) {
+        auto work = fresh_work();
+        std::uint16_t at = 1;
+        work->exec_buffer[0] = EXEC_MARKER;
+        for (unsigned i = 0; i < statements; ++i) {
+            std::vector<std::uint8_t> tokens;
+            tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1)));
+            tokens.push_back(TOK_ASSIGN);
+            expression(tokens, 0);
+            tokens.push_back(TOK_EOS);
+            if (at + tokens.size() > EXEC_LAST_INDEX) break;
+            std::memcpy(work->exec_buffer + at, tokens.data(), tokens.size());
+            at = static_cast<std::uint16_t>(at + tokens.size());
+        }
+        work->exec_buffer[at] = EXEC_END;
+        work->exec_index = at;
+        return work;
+    }
+
+private:
+    Random& random_;
+};
+
+TEST(WideEvaluation, RandomWellFormedBuffersGiveTheWalksImage) {
+    Random random(0x7A11C0DEull);
+    BufferMaker maker(random);
+    for (unsigned round = 0; round < 150; ++round) {
+        // Mostly a few statements; now and then as many as the buffer holds.
+        unsigned statements = round % 25 == 0 ? 200 : 1 + random.below(4);
+        auto work = maker.buffer(statements);
+        std::uint16_t size = EPROM_SIZES[round % 5];
+        expect_paths_agree(*work, size, "round " + std::to_string(round));
+    }
+}
+
+// Buffers that are not well formed: compute_rom_image must do exactly what
+// the walk does, messages and the loop's early end included.
+TEST(WideEvaluation, MalformedBuffersTakeTheWalk) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> tokens;  // from index 1, EXEC_END added
+    } cases[] = {
+        {"then part of two operands",
+         {1, TOK_ASSIGN, 1, TOK_IF, TOK_OPEN, 2, TOK_CLOSE, TOK_AND, 3, TOK_ELSE, 4, TOK_EOS}},
+        {"negated constant", {2, TOK_ASSIGN, TOK_NOT, TOK_TRUE, TOK_EOS}},
+        {"skipped operand runs into the end", {3, TOK_ASSIGN, TOK_FALSE, TOK_AND, TOK_EOS}},
+        {"byte that starts no operand", {4, TOK_ASSIGN, 0x80, TOK_EOS}},
+        {"no TOK_ASSIGN", {5, 6, TOK_EOS}},
+        {"unbalanced group", {6, TOK_ASSIGN, TOK_OPEN, 1, TOK_EOS}},
+    };
+    for (const Case& c : cases) {
+        auto work = fresh_work();
+        work->exec_buffer[0] = EXEC_MARKER;
+        std::memcpy(work->exec_buffer + 1, c.tokens.data(), c.tokens.size());
+        work->exec_index = static_cast<std::uint16_t>(1 + c.tokens.size());
+        work->exec_buffer[work->exec_index] = EXEC_END;
+        ASSERT_FALSE(exec_buffer_well_formed(*work)) << c.name;
+        for (std::uint16_t size : {std::uint16_t{2048}, std::uint16_t{32768}}) {
+            expect_same(fill_image(*work, size, Path::PER_ADDRESS),
+                        fill_image(*work, size, Path::AUTOMATIC), c.name);
+        }
+    }
+
+    // The walk loses step after code 4, so the loop ends after address 0.
+    auto work = fresh_work();
+    const std::uint8_t tokens[] = {1,         TOK_ASSIGN, 1, TOK_IF, TOK_OPEN, 2, TOK_CLOSE,
+                                   TOK_AND,   3,          TOK_ELSE, 4, TOK_EOS, EXEC_END};
+    work->exec_buffer[0] = EXEC_MARKER;
+    std::memcpy(work->exec_buffer + 1, tokens, sizeof tokens);
+    work->exec_index = sizeof tokens;
+    Outcome outcome = fill_image(*work, 2048, Path::AUTOMATIC);
+    EXPECT_FALSE(outcome.returned);
+    EXPECT_EQ(outcome.messages,
+              "  ###  Software Error 4\n  ###  Error reading Execution Buffer  ###\n");
+    for (std::size_t a = 0; a < 2048; ++a) ASSERT_EQ(outcome.image[a], ERASED) << a;
+}
+
+// A well-formed token string behind a damaged marker, or with EXEC_END
+// elsewhere than where translation left exec_index, is no well-formed buffer.
+TEST(WideEvaluation, DamagedBufferTakesTheWalk) {
+    auto damaged_marker = translated("O1 = A1 ^ A2\n");
+    damaged_marker->exec_buffer[0] = 0;
+    auto moved_end = translated("O1 = A1 ^ A2\n");
+    moved_end->exec_index = static_cast<std::uint16_t>(moved_end->exec_index + 1);
+    for (const WorkArea* work : {damaged_marker.get(), moved_end.get()}) {
+        Outcome walk = fill_image(*work, 2048, Path::PER_ADDRESS);
+        EXPECT_EQ(walk.messages, "  ###  Error reading Execution Buffer  ###\n");
+        expect_same(walk, fill_image(*work, 2048, Path::AUTOMATIC), "damaged");
+    }
+}
+
+// One byte of a well-formed buffer replaced by any token value or junk:
+// whichever way compute_rom_image then goes, it ends exactly as the walk.
+TEST(WideEvaluation, MutatedBuffersEndAsTheWalk) {
+    const std::uint8_t replacements[] = {0,        7,         14,       15,      TOK_NOT,
+                                         TOK_AND,  TOK_OPEN,  TOK_CLOSE, TOK_TRUE, TOK_ELSE,
+                                         TOK_ASSIGN, TOK_IF,  TOK_EOS,  TOK_XOR, TOK_NOR,
+                                         EXEC_MARKER, EXEC_END, 0x80};
+    Random random(0x5EEDull);
+    BufferMaker maker(random);
+    for (unsigned round = 0; round < 200; ++round) {
+        auto work = maker.buffer(1 + random.below(4));
+        unsigned at = 1 + random.below(work->exec_index);  // EXEC_END included
+        work->exec_buffer[at] = replacements[random.below(sizeof replacements)];
+        std::string context = "round " + std::to_string(round) + " at " + std::to_string(at);
+        expect_same(fill_image(*work, 2048, Path::PER_ADDRESS),
+                    fill_image(*work, 2048, Path::AUTOMATIC), context);
+    }
+}
+
+}  // namespace
