@@ -14,11 +14,14 @@ namespace {
 constexpr int NO_BYTE = -2;
 constexpr int CTRL_Z = 0x1A;
 
-#if defined(_WIN32)
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-#else
+bool entry_exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+#if !defined(_WIN32)
+
 bool is_separator(char c) { return c == '/'; }
-#endif
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -29,11 +32,6 @@ bool same_ignoring_case(const char* a, std::size_t length, const std::string& b)
         if (upper(a[i]) != upper(b[i])) return false;
     }
     return true;
-}
-
-bool entry_exists(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
 }
 
 // The host spelling of one name part inside dir: the exact spelling if it
@@ -56,6 +54,8 @@ bool match_part(const fs::path& dir, const char* part, std::size_t length, std::
     }
     return any;
 }
+
+#endif  // !_WIN32
 
 }  // namespace
 
@@ -116,11 +116,28 @@ bool StreamSink::write(const void* data, std::size_t n) {
     return n == 0 || std::fwrite(data, 1, n, file_) == n;
 }
 
-void resolve_name(const char* name, char* host) {
+namespace {
+
+std::size_t copy_name(const char* name, char* host) {
     std::size_t length = std::strlen(name);
     if (length >= HOST_PATH_SIZE) length = HOST_PATH_SIZE - 1;
     std::memcpy(host, name, length);
     host[length] = '\0';
+    return length;
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+// Windows file systems ignore the case of names themselves: the name is
+// used as given.
+void resolve_name(const char* name, char* host) { copy_name(name, host); }
+
+#else
+
+void resolve_name(const char* name, char* host) {
+    std::size_t length = copy_name(name, host);
     fs::path dir;
     std::size_t start = 0;
     if (length > 0 && is_separator(name[0])) {
@@ -141,6 +158,8 @@ void resolve_name(const char* name, char* host) {
         start = end + 1;
     }
 }
+
+#endif  // _WIN32
 
 bool name_exists(const char* host) {
     if (std::strpbrk(host, "?*") != nullptr) return false;

@@ -105,11 +105,12 @@ constexpr std::size_t HOST_PATH_SIZE = 17;
 
 // Maps an upper-cased tool name onto the host's spelling of it, so that the
 // case-insensitive naming the tool assumes also holds on a case-sensitive
-// file system. Each part of the name (split at '/', and also at '\\' on
-// Windows) keeps its exact spelling if that exists, otherwise takes the first
-// directory entry in byte order that matches it ignoring the case of a-z, and
-// otherwise stays as given. Writes a NUL-terminated name of the same length
-// into host (HOST_PATH_SIZE bytes); never writes more.
+// file system. Each part of the name (split at '/') keeps its exact spelling
+// if that exists, otherwise takes the first directory entry in byte order
+// that matches it ignoring the case of a-z, and otherwise stays as given. On
+// Windows, whose file systems ignore case themselves, the name stays as
+// given. Writes a NUL-terminated name of the same length into host
+// (HOST_PATH_SIZE bytes); never writes more.
 void resolve_name(const char* name, char* host);
 
 // The existence test: true when a directory entry of that host name exists

@@ -1,0 +1,172 @@
+// What the example tests share: the list of example designs, a reader of
+// Intel HEX written here independently of the tool's writer, and (on POSIX
+// hosts) temporary directories and a shell runner for the built tool.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <stdlib.h>
+#include <sys/wait.h>
+#endif
+
+namespace example_support {
+
+namespace fs = std::filesystem;
+
+// One design in examples/: NAME.equ and its expected NAME.hex.
+struct ExampleFile {
+    const char* name;       // lower case, without extension
+    const char* arguments;  // command-line arguments before the name
+    std::size_t size;       // bytes of the EPROM the design is for
+};
+
+// Every example, with the command line that makes its checked-in HEX file.
+// helpex is run as the README's first set-up command runs it.
+inline const std::vector<ExampleFile>& example_files() {
+    static const std::vector<ExampleFile> files = {
+        {"sevenseg", "", 2048}, {"memmap", "", 8192}, {"compare", "", 2048},
+        {"decoder", "", 2048},  {"glue", "", 2048},   {"helpex", "/2716", 2048},
+    };
+    return files;
+}
+
+inline fs::path examples_dir() { return fs::path(TAVILORN_SOURCE_DIR) / "examples"; }
+
+inline std::string read_bytes(const fs::path& path) {
+    std::string bytes;
+    std::FILE* file = std::fopen(path.string().c_str(), "rb");
+    if (file == nullptr) return bytes;
+    char block[4096];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
+    std::fclose(file);
+    return bytes;
+}
+
+inline int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Reads a whole Intel HEX file as a programmer would: records of type 00 and
+// one end record 01, each line ':' ... checksum CR LF, nothing after the end
+// record, every byte given once. Fills image (addresses 0 up) and returns an
+// empty string, or returns what is wrong with the file.
+inline std::string read_intel_hex(const std::string& text, std::vector<std::uint8_t>& image) {
+    image.clear();
+    std::vector<bool> given;
+    std::size_t at = 0;
+    for (int line = 1;; ++line) {
+        std::string where = "line " + std::to_string(line) + ": ";
+        if (at >= text.size()) return where + "file ends without an end record";
+        std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) return where + "no CR LF at the end of the line";
+        std::string record = text.substr(at, end - at);
+        at = end + 2;
+        if (record.size() < 11 || record[0] != ':' || record.size() % 2 == 0) {
+            return where + "not a record";
+        }
+        std::vector<unsigned> bytes;
+        for (std::size_t i = 1; i < record.size(); i += 2) {
+            int high = hex_digit(record[i]), low = hex_digit(record[i + 1]);
+            if (high < 0 || low < 0) return where + "not a hexadecimal digit";
+            bytes.push_back(static_cast<unsigned>(high * 16 + low));
+        }
+        unsigned count = bytes[0];
+        if (bytes.size() != count + 5) return where + "byte count does not match the line";
+        unsigned sum = 0;
+        for (unsigned b : bytes) sum += b;
+        if (sum % 256 != 0) return where + "checksum wrong";
+        unsigned address = bytes[1] * 256 + bytes[2];
+        unsigned type = bytes[3];
+        if (type == 1) {
+            if (count != 0) return where + "end record with data";
+            if (at != text.size()) return where + "bytes after the end record";
+            break;
+        }
+        if (type != 0) return where + "record type " + std::to_string(type);
+        if (image.size() < address + count) {
+            image.resize(address + count, 0);
+            given.resize(address + count, false);
+        }
+        for (unsigned i = 0; i < count; ++i) {
+            if (given[address + i]) return where + "address given twice";
+            given[address + i] = true;
+            image[address + i] = static_cast<std::uint8_t>(bytes[4 + i]);
+        }
+    }
+    for (std::size_t a = 0; a < given.size(); ++a) {
+        if (!given[a]) return "address " + std::to_string(a) + " missing";
+    }
+    return "";
+}
+
+#ifndef _WIN32
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it at the end of its scope.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "tavilorn-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()) != nullptr) path_ = name.data();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// A path as one word for sh.
+inline std::string quoted(const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs command with sh in dir, standard output and error into the files
+// "stdout" and "stderr" there; returns the exit status, -1 if it did not exit.
+inline int run_in(const fs::path& dir, const std::string& command) {
+    std::string line = "cd " + quoted(dir.string()) + " && " + command + " >stdout 2>stderr";
+    int status = std::system(line.c_str());
+    return (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the built tool on examples/NAME.equ copied into dir (as NAME.equ, so
+// the tool finds it ignoring case, and writes NAME.HEX there). Returns the
+// exit status.
+inline int run_tool_on_example(const fs::path& dir, const ExampleFile& example) {
+    fs::copy_file(examples_dir() / (std::string(example.name) + ".equ"),
+                  dir / (std::string(example.name) + ".equ"),
+                  fs::copy_options::overwrite_existing);
+    std::string command = quoted(TAVILORN_BINARY);
+    if (*example.arguments != '\0') command += std::string(" ") + example.arguments;
+    return run_in(dir, command + " " + example.name);
+}
+
+// The HEX file the tool wrote for NAME in dir.
+inline fs::path tool_hex_path(const fs::path& dir, const ExampleFile& example) {
+    std::string upper = example.name;
+    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return dir / (upper + ".HEX");
+}
+
+#endif  // _WIN32
+
+}  // namespace example_support
