@@ -32,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         harness::require(result == TRANSLATED, "unknown result of translate_equations");
         harness::require(work.exec_index > EXEC_LAST_INDEX || work.exec_buffer[work.exec_index] == EXEC_END,
                          "exec_index not on EXEC_END");
+        // The check comes last, so its message ends standard error; an echoed
+        // line may hold the same words anywhere.
         harness::require(((work.error_flags & FLAG_EXEC_OVERFLOW) != 0) ==
-                             err.contains("Error: too many chars in all equations combined.\n"),
+                             err.ends_with("Error: too many chars in all equations combined.\n"),
                          "overflow flag differs from the overflow message");
     }
     return 0;
