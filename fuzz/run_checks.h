@@ -158,4 +158,65 @@ inline bool has_constant_before_negated_operator(const std::uint8_t* buffer, std
     return false;
 }
 
+// A second, plain reading of a well-formed buffer: each tail applied left to
+// right to the value so far, every operand evaluated (no skipping), so that
+// the image can be checked against it.
+struct Reference {
+    const std::uint8_t* buffer;
+    unsigned address;
+    std::size_t at;  // next token
+
+    int input(std::uint8_t token) const { return int((address >> token) & 1u); }
+
+    int operand() {
+        std::uint8_t t = buffer[at++];
+        if (t <= MAX_NUMBER) return input(t);
+        if (t == TOK_TRUE) return 1;
+        if (t == TOK_FALSE) return 0;
+        if (t == TOK_NOT) return 1 - operand();
+        int value = expression();  // t is TOK_OPEN
+        ++at;                      // its TOK_CLOSE
+        return value;
+    }
+
+    int expression() {
+        int value = operand();
+        for (;;) {
+            std::uint8_t t = buffer[at];
+            if (t == TOK_CLOSE || t == TOK_EOS) return value;
+            ++at;
+            if (t == TOK_IF) {
+                int then_part = operand();
+                ++at;  // TOK_ELSE
+                int else_part = operand();
+                value = value == 1 ? then_part : else_part;
+                continue;
+            }
+            int right = operand();
+            switch (t) {
+            case TOK_AND: value = value & right; break;
+            case TOK_NAND: value = 1 - (value & right); break;
+            case TOK_XOR: value = value ^ right; break;
+            case TOK_XNOR: value = 1 - (value ^ right); break;
+            case TOK_OR: value = value | right; break;
+            default: value = 1 - (value | right); break;  // TOK_NOR
+            }
+        }
+    }
+
+    // The image byte at the address, from the statements from index 1.
+    std::uint8_t byte() {
+        std::uint8_t result = 0xFF;
+        at = 1;
+        while (buffer[at] != EXEC_END) {
+            std::uint8_t output = buffer[at];
+            at += 2;  // the output number and TOK_ASSIGN
+            int value = expression();
+            ++at;     // TOK_EOS
+            if (value == 0 && output < 8) result = std::uint8_t(result & ~(1u << output));
+        }
+        return result;
+    }
+};
+
 }  // namespace harness

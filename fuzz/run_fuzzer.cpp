@@ -46,6 +46,14 @@ void check_complete_run(const WorkArea& work) {
     std::size_t behind = ROM_CAPACITY - work.eprom_size;
     harness::require(harness::untouched(work.rom_image + work.eprom_size + 1, behind),
                      "write behind the image's guard");
+    // Every address would double the cost of a run; a spread of them, the
+    // first and the last block included, finds a wrong operator as well.
+    harness::Reference reference{work.exec_buffer, 0, 0};
+    for (unsigned a = 0; a < work.eprom_size; ++a) {
+        if (a >= 32 && a + 32 < work.eprom_size && a % 61 != 0) continue;
+        reference.address = a;
+        harness::require(work.rom_image[a] == reference.byte(), "image byte differs from the plain reading");
+    }
     harness::require(hex.finished() && !hex.discarded(), "HEX file not finished");
     harness::require(harness::hex_file_matches(hex.data(), hex.size(), work.rom_image, work.eprom_size),
                      "HEX file differs from the image");
