@@ -62,9 +62,8 @@ constexpr const char* SOFTWARE_ERROR = "Software Error";
 constexpr const char* EXEC_READ_ERROR = "Error reading Execution Buffer";
 constexpr const char* IMAGE_WRITE_ERROR = "Error while writing into Hex Buffer";
 
-// Holds after every translation, whatever its outcome.
-template <typename Err>
-void check_translation(const FencedWorkArea& fenced, const Err& err) {
+// Holds after every run of the translator, even one cut short.
+inline void check_writes(const FencedWorkArea& fenced) {
     const WorkArea& work = fenced.work;
     require(untouched(fenced.before, FENCE_SIZE), "write before the work area");
     require(untouched(fenced.after, FENCE_SIZE), "write behind the work area");
@@ -80,6 +79,13 @@ void check_translation(const FencedWorkArea& fenced, const Err& err) {
     // the listing shows the title up to the first.
     require(std::memchr(work.title_text, '\0', TITLE_SIZE) != nullptr, "title_text without its NUL");
     require(untouched(work.file_name, FILE_NAME_SIZE), "file_name changed by the run");
+}
+
+// Holds after every translation that read the whole file.
+template <typename Err>
+void check_translation(const FencedWorkArea& fenced, const Err& err) {
+    const WorkArea& work = fenced.work;
+    check_writes(fenced);
     require(err.complete(), "harness: standard error capture too small");
     bool reported = err.contains(REPORT_LINE);
     require(((work.error_flags & FLAG_EQUATION_ERROR) != 0) == reported,

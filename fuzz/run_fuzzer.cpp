@@ -6,7 +6,9 @@
 //
 // A first byte 0x01 to 0x05 stands for an EPROM type on the command line
 // (2716 to 27256) and is not part of the equation file; any other first byte
-// is. Those bytes can never start a valid equation file, so no file is lost.
+// is. A first byte 0x06 and a second byte n make reading fail after 8 * n
+// bytes of the rest. Those bytes can never start a valid equation file, so
+// no file is lost.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -93,20 +95,34 @@ void check_listing(const WorkArea& work) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint16_t command_line_size = EPROM_UNCHOSEN;
+    std::size_t fail_at = in_memory::Bytes::NEVER;
     if (size > 0 && data[0] >= 1 && data[0] <= 5) {
         command_line_size = COMMAND_LINE_SIZES[data[0] - 1];
         ++data;
         --size;
+    } else if (size > 1 && data[0] == 6) {
+        fail_at = 8u * data[1];
+        data += 2;
+        size -= 2;
     }
     WorkArea& work = harness::fresh_work_area(fenced, command_line_size);
     err.clear();
     out.clear();
     hex.clear();
-    in_memory::Bytes bytes(data, size);
+    in_memory::Bytes bytes(data, size, fail_at);
     platform::TextReader reader(bytes);
     platform::Console console{out, err};
     int status = run_sequence(work, reader, hex, console);
 
+    harness::check_writes(fenced);
+    if (bytes.failed()) {
+        // Whatever had been read, a file that could not be read to its end
+        // never gives a listing or a HEX file.
+        harness::require(status == EXIT_STOPPED, "run completed although reading failed");
+        harness::require(out.size() == 0 && hex.writes() == 0, "output after a read error");
+        harness::require(err.ends_with(harness::FATAL_LINE), "read error without the fatal line");
+        return 0;
+    }
     harness::check_translation(fenced, err);
     if (command_line_size != EPROM_UNCHOSEN && work.error_flags == 0) {
         harness::require(work.eprom_size == command_line_size, "the command line's type was replaced");

@@ -11,21 +11,35 @@
 
 namespace in_memory {
 
-// The equation file's bytes.
+// The equation file's bytes. Given fail_at, reading goes wrong there: the
+// bytes before it arrive, then every read reports an error, as a disk that
+// fails in the middle of the file does.
 class Bytes final : public platform::ByteSource {
 public:
-    Bytes(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    static constexpr std::size_t NEVER = static_cast<std::size_t>(-1);
+
+    Bytes(const unsigned char* data, std::size_t size, std::size_t fail_at = NEVER)
+        : data_(data), size_(size), fail_at_(fail_at) {}
     long read(unsigned char* into, std::size_t capacity) override {
-        std::size_t n = size_ - at_ < capacity ? size_ - at_ : capacity;
+        if (at_ == fail_at_) {
+            failed_ = true;
+            return -1;
+        }
+        std::size_t end = fail_at_ < size_ ? fail_at_ : size_;
+        std::size_t n = end - at_ < capacity ? end - at_ : capacity;
         if (n > 0) std::memcpy(into, data_ + at_, n);
         at_ += n;
         return static_cast<long>(n);
     }
+    // An error has been reported to the reader.
+    bool failed() const { return failed_; }
 
 private:
     const unsigned char* data_;
     std::size_t size_;
+    std::size_t fail_at_;
     std::size_t at_ = 0;
+    bool failed_ = false;
 };
 
 // Keeps the first Capacity bytes written to it and counts all of them; bytes
