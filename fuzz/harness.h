@@ -1,0 +1,98 @@
+// What both fuzz targets share: a work area fenced by canaries and filled
+// with a known pattern, so that a write anywhere it must not go shows up
+// afterwards, and the checks that hold after every translation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver.h"
+#include "in_memory.h"
+#include "platform.h"
+#include "translate.h"
+
+namespace harness {
+
+// A broken invariant is a finding: say which, then abort so that libFuzzer
+// keeps the input.
+[[noreturn]] inline void fail(const char* what) {
+    std::fprintf(stderr, "\n*** invariant broken: %s\n", what);
+    std::abort();
+}
+
+inline void require(bool holds, const char* what) {
+    if (!holds) fail(what);
+}
+
+constexpr std::uint8_t POISON = 0xA5;  // no step of a run stores this where checked
+constexpr std::size_t FENCE_SIZE = 256;
+
+struct FencedWorkArea {
+    std::uint8_t before[FENCE_SIZE];
+    WorkArea work;
+    std::uint8_t after[FENCE_SIZE];
+};
+
+inline bool untouched(const void* from, std::size_t n) {
+    const std::uint8_t* p = static_cast<const std::uint8_t*>(from);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != POISON) return false;
+    }
+    return true;
+}
+
+// The state in which the entry routine hands the work area to the run
+// sequence; everything the run has no business reading holds the pattern.
+inline WorkArea& fresh_work_area(FencedWorkArea& fenced, std::uint16_t command_line_size) {
+    std::memset(&fenced, POISON, sizeof fenced);
+    WorkArea& work = fenced.work;
+    initial_settings(work);
+    work.line_length = 0;  // zero at program start in the static work area
+    if (command_line_size != EPROM_UNCHOSEN) work.eprom_size = command_line_size;
+    return work;
+}
+
+// Error reports and their parts, as they appear on standard error.
+constexpr const char* REPORT_LINE = "  Error in equation: ";
+constexpr const char* FATAL_LINE = "  ###     Error Terminates Operation.  ###\n";
+constexpr const char* SOFTWARE_ERROR = "Software Error";
+constexpr const char* EXEC_READ_ERROR = "Error reading Execution Buffer";
+constexpr const char* IMAGE_WRITE_ERROR = "Error while writing into Hex Buffer";
+
+// Holds after every run of the translator, even one cut short.
+inline void check_writes(const FencedWorkArea& fenced) {
+    const WorkArea& work = fenced.work;
+    require(untouched(fenced.before, FENCE_SIZE), "write before the work area");
+    require(untouched(fenced.after, FENCE_SIZE), "write behind the work area");
+    require(std::memcmp(work.exec_guard, EXEC_GUARD, EXEC_GUARD_SIZE) == 0,
+            "execution buffer guard bytes changed");
+    require(work.exec_index <= EXEC_LAST_INDEX + 1u, "exec_index beyond the buffer");
+    // Writers store at exec_index and advance; nothing lands behind the end.
+    if (work.exec_index < EXEC_LAST_INDEX) {
+        require(untouched(work.exec_buffer + work.exec_index + 1, EXEC_LAST_INDEX - work.exec_index),
+                "write behind EXEC_END in the execution buffer");
+    }
+    // A title line may hold NUL bytes of its own, which are copied with it;
+    // the listing shows the title up to the first.
+    require(std::memchr(work.title_text, '\0', TITLE_SIZE) != nullptr, "title_text without its NUL");
+    require(untouched(work.file_name, FILE_NAME_SIZE), "file_name changed by the run");
+}
+
+// Holds after every translation that read the whole file.
+template <typename Err>
+void check_translation(const FencedWorkArea& fenced, const Err& err) {
+    const WorkArea& work = fenced.work;
+    check_writes(fenced);
+    require(err.complete(), "harness: standard error capture too small");
+    bool reported = err.contains(REPORT_LINE);
+    require(((work.error_flags & FLAG_EQUATION_ERROR) != 0) == reported,
+            "error_flags bit 0 differs from whether an equation error was reported");
+    if (work.error_flags == 0) {
+        require(exec_buffer_well_formed(work), "translation without error left a malformed buffer");
+    }
+}
+
+}  // namespace harness

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs each fuzz target for a fixed number of inputs from a fixed seed,
+# starting from the seed corpus, so that a run is repeatable and takes a few
+# minutes. Fails on the first crash, sanitizer report, broken invariant or
+# slow input; the input that did it is kept under $BUILD/fuzz-artifacts.
+#
+#   fuzz/run.sh              # after: cmake --preset fuzz && cmake --build --preset fuzz
+#   BUILD=... RUNS_TRANSLATE=... RUNS_RUN=... fuzz/run.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD=${BUILD:-build/fuzz}
+RUNS_TRANSLATE=${RUNS_TRANSLATE:-200000}
+RUNS_RUN=${RUNS_RUN:-150000}
+artifacts="$BUILD/fuzz-artifacts"
+mkdir -p "$artifacts"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+run_target() {
+  local target=$1 runs=$2
+  local binary="$BUILD/$target"
+  [ -x "$binary" ] || { echo "fuzz/run.sh: $binary not built" >&2; exit 1; }
+  # New inputs go to a scratch copy; the checked-in corpus stays as it is.
+  mkdir -p "$work/$target"
+  cp fuzz/corpus/* "$work/$target/"
+  echo "== $target: $runs inputs, seed 1"
+  "$binary" -seed=1 -runs="$runs" -max_len=4096 -timeout=25 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/$target-" "$work/$target" 2>"$work/$target.log" || {
+    tail -n 60 "$work/$target.log" >&2
+    echo "fuzz/run.sh: $target failed; input kept in $artifacts" >&2
+    exit 1
+  }
+  grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$work/$target.log" || true
+}
+
+run_target translate_fuzzer "$RUNS_TRANSLATE"
+run_target run_fuzzer "$RUNS_RUN"
+echo "fuzz/run.sh: no fault found"

@@ -1,0 +1,222 @@
+// Checks on the products of a whole run: the HEX text against the image, the
+// listing's layout, and the listing read back as an equation file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "driver.h"
+#include "translate.h"
+
+namespace harness {
+
+inline int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;  // lower case is not what the writer produces
+}
+
+inline int hex_byte(const char* p) {
+    int high = hex_digit(p[0]), low = hex_digit(p[1]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// True when text is exactly the HEX file of image[0..size): full 32-byte
+// data records at ascending addresses with right checksums, CR LF after
+// every line, the end-of-file record last and nothing after it.
+inline bool hex_file_matches(const char* text, std::size_t length, const std::uint8_t* image,
+                             std::size_t size) {
+    constexpr std::size_t LINE = 77;
+    if (length != size / 32 * LINE + 13) return false;
+    const char* p = text;
+    for (std::size_t address = 0; address < size; address += 32, p += LINE) {
+        if (p[0] != ':' || hex_byte(p + 1) != 0x20 || hex_byte(p + 3) != int(address >> 8) ||
+            hex_byte(p + 5) != int(address & 0xFF) || hex_byte(p + 7) != 0) {
+            return false;
+        }
+        unsigned sum = 0x20 + unsigned(address >> 8) + unsigned(address & 0xFF);
+        for (std::size_t i = 0; i < 32; ++i) {
+            if (hex_byte(p + 9 + 2 * i) != image[address + i]) return false;
+            sum += image[address + i];
+        }
+        if (hex_byte(p + 73) != int((0x100 - (sum & 0xFF)) & 0xFF)) return false;
+        if (p[75] != '\r' || p[76] != '\n') return false;
+    }
+    return std::memcmp(p, ":00000001FF\r\n", 13) == 0;
+}
+
+inline const char* type_line(std::uint16_t eprom_size) {
+    switch (eprom_size) {
+    case 2048: return "      EPROM: 2716\n";
+    case 4096: return "      EPROM: 2732/2732A\n";
+    case 8192: return "      EPROM: 2764/2764A\n";
+    case 16384: return "      EPROM: 27128\n";
+    case 32768: return "      EPROM: 27256\n";
+    default: return nullptr;
+    }
+}
+
+// Length of the listing's head (the title and the EPROM line) when the
+// listing begins as it must for this work area, else 0.
+inline std::size_t listing_head_length(const WorkArea& work, const char* listing, std::size_t length) {
+    std::size_t at = 0;
+    if (work.title_text[0] != '\0') {
+        std::size_t title = std::strlen(work.title_text);
+        if (length < 4 + title || std::memcmp(listing, "\n   ", 4) != 0 ||
+            std::memcmp(listing + 4, work.title_text, title) != 0) {
+            return 0;
+        }
+        at = 4 + title;
+    }
+    const char* type = type_line(work.eprom_size);
+    if (type == nullptr) return 0;
+    std::size_t n = std::strlen(type);
+    if (length < at + n || std::memcmp(listing + at, type, n) != 0) return 0;
+    return at + n;
+}
+
+// The longest line, its line end included, of text[0..length).
+inline std::size_t longest_line(const char* text, std::size_t length) {
+    std::size_t longest = 0, current = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        ++current;
+        if (text[i] == '\n') {
+            if (current > longest) longest = current;
+            current = 0;
+        }
+    }
+    return current > longest ? current : longest;
+}
+
+// Operator classes in the order in which they bind: AND, XOR, OR.
+inline int operator_class(std::uint8_t token) {
+    switch (token) {
+    case TOK_AND: case TOK_NAND: return 1;
+    case TOK_XOR: case TOK_XNOR: return 2;
+    case TOK_OR: case TOK_NOR: return 3;
+    default: return 0;
+    }
+}
+
+// The one shape whose listing does not read back as the same tokens. A group
+// that the translator opens itself records AND at its level, not the
+// operator that opened it, so in "A1 | A2 ^ A3 & A4" the AND joins the group
+// opened by the XOR: OR ( A2 XOR A3 AND A4 ), evaluated left to right as
+// (A2 ^ A3) & A4. The listing prints that as "A1|(A2^A3&A4)"; read back, the
+// parentheses are explicit, their XOR is recorded, and the AND after it
+// opens a group of its own. The same holds for the group put around a then
+// part that goes on after its first group. Looks, in the statements from
+// index 1, for a group whose second operator at its own depth follows a
+// plain operand and binds tighter than its first, with no ')', '?' or ':'
+// of that depth between them: a group written from '(' never holds that.
+inline bool has_regrouping_shape(const std::uint8_t* buffer, std::size_t end) {
+    constexpr int DEPTHS = 64;
+    constexpr int NOT_TRACKED = -1;
+    int first[DEPTHS];  // class of the first operator at each depth, 0 before it
+    int depth = 0;
+    first[0] = NOT_TRACKED;
+    bool after_group = false;
+    for (std::size_t i = 1; i < end; ++i) {
+        std::uint8_t t = buffer[i];
+        bool closes = false;
+        if (i + 1 < end && t <= MAX_NUMBER && buffer[i + 1] == TOK_ASSIGN) {
+            depth = 0;
+            first[0] = NOT_TRACKED;
+            ++i;
+        } else if (t == TOK_OPEN) {
+            if (depth + 1 >= DEPTHS) return false;
+            first[++depth] = 0;
+        } else if (t == TOK_CLOSE) {
+            if (depth > 0) --depth;
+            if (first[depth] > 0) first[depth] = NOT_TRACKED;
+            closes = true;
+        } else if (t == TOK_IF || t == TOK_ELSE) {
+            first[depth] = NOT_TRACKED;
+        } else if (int c = operator_class(t)) {
+            if (first[depth] == 0) {
+                first[depth] = c;
+            } else if (first[depth] > 0) {
+                if (!after_group && c < first[depth]) return true;
+                first[depth] = NOT_TRACKED;
+            }
+        }
+        after_group = closes;
+    }
+    return false;
+}
+
+// A constant followed by a negated operator: "0 !&A1" is accepted, but the
+// listing prints it as "0!&A1", and directly after a constant a '!' is
+// refused. Such a listing line does not read back.
+inline bool has_constant_before_negated_operator(const std::uint8_t* buffer, std::size_t end) {
+    for (std::size_t i = 1; i + 1 < end; ++i) {
+        bool constant = buffer[i] == TOK_FALSE || buffer[i] == TOK_TRUE;
+        std::uint8_t next = buffer[i + 1];
+        if (constant && (next == TOK_NAND || next == TOK_XNOR || next == TOK_NOR)) return true;
+    }
+    return false;
+}
+
+// A second, plain reading of a well-formed buffer: each tail applied left to
+// right to the value so far, every operand evaluated (no skipping), so that
+// the image can be checked against it.
+struct Reference {
+    const std::uint8_t* buffer;
+    unsigned address;
+    std::size_t at;  // next token
+
+    int input(std::uint8_t token) const { return int((address >> token) & 1u); }
+
+    int operand() {
+        std::uint8_t t = buffer[at++];
+        if (t <= MAX_NUMBER) return input(t);
+        if (t == TOK_TRUE) return 1;
+        if (t == TOK_FALSE) return 0;
+        if (t == TOK_NOT) return 1 - operand();
+        int value = expression();  // t is TOK_OPEN
+        ++at;                      // its TOK_CLOSE
+        return value;
+    }
+
+    int expression() {
+        int value = operand();
+        for (;;) {
+            std::uint8_t t = buffer[at];
+            if (t == TOK_CLOSE || t == TOK_EOS) return value;
+            ++at;
+            if (t == TOK_IF) {
+                int then_part = operand();
+                ++at;  // TOK_ELSE
+                int else_part = operand();
+                value = value == 1 ? then_part : else_part;
+                continue;
+            }
+            int right = operand();
+            switch (t) {
+            case TOK_AND: value = value & right; break;
+            case TOK_NAND: value = 1 - (value & right); break;
+            case TOK_XOR: value = value ^ right; break;
+            case TOK_XNOR: value = 1 - (value ^ right); break;
+            case TOK_OR: value = value | right; break;
+            default: value = 1 - (value | right); break;  // TOK_NOR
+            }
+        }
+    }
+
+    // The image byte at the address, from the statements from index 1.
+    std::uint8_t byte() {
+        std::uint8_t result = 0xFF;
+        at = 1;
+        while (buffer[at] != EXEC_END) {
+            std::uint8_t output = buffer[at];
+            at += 2;  // the output number and TOK_ASSIGN
+            int value = expression();
+            ++at;     // TOK_EOS
+            if (value == 0 && output < 8) result = std::uint8_t(result & ~(1u << output));
+        }
+        return result;
+    }
+};
+
+}  // namespace harness

@@ -1,0 +1,42 @@
+// The translator alone, on arbitrary bytes: whatever the file holds, it
+// stays inside its buffers, reports exactly when it flags an error, and a
+// translation without error leaves a buffer of the token grammar.
+#include <cstddef>
+#include <cstdint>
+
+#include "harness.h"
+
+namespace {
+
+harness::FencedWorkArea fenced;
+in_memory::Capture<1 << 22> err;  // about 25 bytes of report per input byte at worst
+in_memory::Capture<64> out;       // the translator writes nothing here
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    WorkArea& work = harness::fresh_work_area(fenced, EPROM_UNCHOSEN);
+    err.clear();
+    out.clear();
+    in_memory::Bytes bytes(data, size);
+    platform::TextReader reader(bytes);
+    platform::Console console{out, err};
+    int result = translate_equations(work, reader, console);
+
+    harness::check_translation(fenced, err);
+    harness::require(out.size() == 0, "translator wrote to standard output");
+    harness::require(harness::untouched(work.rom_image, sizeof work.rom_image), "translator wrote the image");
+    if (result == TRANSLATION_STOPPED) {
+        harness::require(err.ends_with(harness::FATAL_LINE), "stopped translation without fatal line");
+    } else {
+        harness::require(result == TRANSLATED, "unknown result of translate_equations");
+        harness::require(work.exec_index > EXEC_LAST_INDEX || work.exec_buffer[work.exec_index] == EXEC_END,
+                         "exec_index not on EXEC_END");
+        // The check comes last, so its message ends standard error; an echoed
+        // line may hold the same words anywhere.
+        harness::require(((work.error_flags & FLAG_EXEC_OVERFLOW) != 0) ==
+                             err.ends_with("Error: too many chars in all equations combined.\n"),
+                         "overflow flag differs from the overflow message");
+    }
+    return 0;
+}

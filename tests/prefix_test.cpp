@@ -1,0 +1,157 @@
+// Every prefix of every example equation file, and of its CR LF twin, run
+// through the whole run sequence in memory: a file cut anywhere either fails
+// with its reports and an untouched HEX file, or gives exactly the HEX file
+// of that text, whatever line ends it uses. Meant to run under the
+// sanitizers too (preset asan).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "in_memory.h"
+#include "platform.h"
+#include "translate.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+    std::string hex;
+    std::size_t hex_writes;
+};
+
+// One run of text. A dirty work area starts with every byte the entry
+// routine does not set holding a pattern, so that a run depending on stale
+// contents gives another outcome than on the zeroed static one.
+Outcome run(const std::string& text, bool dirty) {
+    static WorkArea work;
+    static in_memory::Capture<1 << 18> out;
+    static in_memory::Capture<1 << 18> err;
+    static in_memory::Hex hex;
+    std::memset(&work, dirty ? 0xA5 : 0, sizeof work);
+    initial_settings(work);
+    work.line_length = 0;
+    out.clear();
+    err.clear();
+    hex.clear();
+    in_memory::Bytes bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    platform::TextReader reader(bytes);
+    platform::Console console{out, err};
+    int status = run_sequence(work, reader, hex, console);
+    EXPECT_TRUE(out.complete() && err.complete());
+    return {status, std::string(out.data(), out.size()), std::string(err.data(), err.size()),
+            std::string(hex.data(), hex.size()), hex.writes()};
+}
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string with_lf(const std::string& text) {
+    std::string lf;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        lf += text[i];
+    }
+    return lf;
+}
+
+std::string with_crlf(const std::string& lf) {
+    std::string crlf;
+    for (char c : lf) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+}
+
+std::vector<fs::path> example_files() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(fs::path(TAVILORN_SOURCE_DIR) / "examples")) {
+        if (entry.is_regular_file() && entry.path().extension() == ".equ") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void expect_clean_outcome(const Outcome& o) {
+    if (o.status == EXIT_COMPLETE) {
+        EXPECT_EQ(o.err, "");
+        EXPECT_NE(o.out.find("      EPROM: "), std::string::npos);
+        EXPECT_GE(o.hex.size(), 4941u);  // at least a whole 2716
+        EXPECT_EQ(o.hex.substr(o.hex.size() - 13), ":00000001FF\r\n");
+        return;
+    }
+    ASSERT_EQ(o.status, EXIT_STOPPED);
+    bool reported = o.err.find("  Error in equation: ") != std::string::npos ||
+                    o.err.find("Error: too many chars in all equations combined.\n") != std::string::npos;
+    EXPECT_TRUE(reported) << o.err;
+    const std::string fatal = "  ###     Error Terminates Operation.  ###\n";
+    EXPECT_TRUE(o.err.size() >= fatal.size() && o.err.substr(o.err.size() - fatal.size()) == fatal);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.hex_writes, 0u);
+    EXPECT_EQ(o.hex, "");
+}
+
+TEST(Prefixes, ThereAreExamplesToCut) { EXPECT_FALSE(example_files().empty()); }
+
+TEST(Prefixes, EveryPrefixFailsCleanlyOrGivesItsOwnHex) {
+    for (const fs::path& file : example_files()) {
+        std::string text = with_lf(read_bytes(file));
+        for (std::size_t length = 0; length <= text.size(); ++length) {
+            std::string prefix = text.substr(0, length);
+            SCOPED_TRACE(file.filename().string() + " cut after " + std::to_string(length) +
+                         " bytes: \"" + prefix + "\"");
+            Outcome fresh = run(prefix, false);
+            expect_clean_outcome(fresh);
+            Outcome stale = run(prefix, true);
+            EXPECT_EQ(stale.status, fresh.status);
+            EXPECT_EQ(stale.err, fresh.err);
+            EXPECT_EQ(stale.out, fresh.out);
+            EXPECT_TRUE(stale.hex == fresh.hex) << "the HEX file depends on stale work-area bytes";
+            if (::testing::Test::HasFailure()) return;  // one cut is enough to show a fault
+        }
+    }
+}
+
+TEST(Prefixes, CrLfTwinGivesTheSameHexAtEveryCut) {
+    for (const fs::path& file : example_files()) {
+        std::string lf = with_lf(read_bytes(file));
+        std::string crlf = with_crlf(lf);
+        std::size_t pairs = 0;  // whole CR LF pairs in the twin's prefix
+        for (std::size_t length = 0; length <= crlf.size(); ++length) {
+            if (length >= 2 && crlf[length - 2] == '\r' && crlf[length - 1] == '\n') ++pairs;
+            std::string prefix = crlf.substr(0, length);
+            // A twin cut between CR and LF ends in a lone CR, which ends its
+            // line as the LF does.
+            std::string same_text = lf.substr(0, length - pairs);
+            SCOPED_TRACE(file.filename().string() + " twin cut after " + std::to_string(length) +
+                         " bytes");
+            Outcome twin = run(prefix, false);
+            expect_clean_outcome(twin);
+            Outcome plain = run(same_text, false);
+            EXPECT_EQ(twin.status, plain.status);
+            EXPECT_EQ(twin.err, plain.err);
+            EXPECT_TRUE(twin.hex == plain.hex) << "the HEX files differ";
+            bool lone_cr = length > 0 && crlf[length - 1] == '\r';
+            // A title ended by the lone CR keeps that CR in the listing.
+            if (!lone_cr) {
+                EXPECT_EQ(twin.out, plain.out);
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+}  // namespace
