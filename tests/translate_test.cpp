@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "memory_streams.h"
 #include "platform.h"
 
 namespace {
@@ -47,14 +48,7 @@ private:
     std::size_t next_ = 0;
 };
 
-class StringSink final : public platform::OutSink {
-public:
-    bool write(const void* data, std::size_t n) override {
-        text.append(static_cast<const char*>(data), n);
-        return true;
-    }
-    std::string text;
-};
+using memory_streams::StringSink;
 
 // ---- Token strings ----------------------------------------------------------
 
