@@ -31,6 +31,18 @@ extern char** environ;  // POSIX: the process environment
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UNDER_ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UNDER_ADDRESS_SANITIZER = true;
+#else
+constexpr bool UNDER_ADDRESS_SANITIZER = false;
+#endif
+#else
+constexpr bool UNDER_ADDRESS_SANITIZER = false;
+#endif
+
 namespace {
 
 const fs::path CASES_DIR = fs::path(TAVILORN_SOURCE_DIR) / "tests" / "e2e";
@@ -90,6 +102,8 @@ std::string find_on_path(const char* command) {
 
 // ---- Running the tool -------------------------------------------------------
 
+constexpr int RUN_TIME_LIMIT_MS = 60000;  // far beyond any run of the tool
+
 struct ToolRun {
     std::vector<std::string> args;
     std::string faketime;        // a date for the clock; empty: the host's clock
@@ -148,6 +162,7 @@ ToolResult run_tool(const fs::path& work_dir, const fs::path& capture_dir, const
         return result;
     }
     if (child == 0) {
+        ::setpgid(0, 0);
         int in = ::open("/dev/null", O_RDONLY);
         int out = ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = ::open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -164,12 +179,23 @@ ToolResult run_tool(const fs::path& work_dir, const fs::path& capture_dir, const
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
+    // A run that hangs fails its case instead of holding up the suite: the
+    // child leads a process group of its own, so faketime's child goes too.
     int wait_status = 0;
-    while (::waitpid(child, &wait_status, 0) < 0) {
-        if (errno != EINTR) {
+    for (int waited_ms = 0;; waited_ms += 10) {
+        pid_t done = ::waitpid(child, &wait_status, WNOHANG);
+        if (done == child) break;
+        if (done < 0 && errno != EINTR) {
             result.failure = std::string("waitpid: ") + std::strerror(errno);
             return result;
         }
+        if (waited_ms >= RUN_TIME_LIMIT_MS) {
+            ::kill(-child, SIGKILL);
+            ::waitpid(child, &wait_status, 0);
+            result.failure = "the tool did not end within " + std::to_string(RUN_TIME_LIMIT_MS / 1000) + " s";
+            return result;
+        }
+        ::usleep(10000);
     }
     if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
     if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
@@ -333,6 +359,12 @@ TEST_P(EndToEnd, MatchesItsFixture) {
     if (fs::exists(c.dir / "faketime")) {
         run.faketime = trimmed(read_bytes(c.dir / "faketime"));
         if (find_on_path("faketime").empty()) GTEST_SKIP() << "faketime is not installed";
+        if (UNDER_ADDRESS_SANITIZER) {
+            // libfaketime's clock functions and the sanitizer's start-up wait
+            // on each other: the tool never starts. The clock rule itself is
+            // a unit test, which does run here.
+            GTEST_SKIP() << "faketime cannot run a tool built with AddressSanitizer";
+        }
     }
     if (fs::exists(c.dir / "fsize")) run.file_size_limit = std::stol(read_bytes(c.dir / "fsize"));
 
