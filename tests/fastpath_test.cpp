@@ -11,6 +11,7 @@
 
 #include "driver.h"
 #include "evaluate.h"
+#include "memory_streams.h"
 #include "platform.h"
 #include "translate.h"
 
@@ -31,14 +32,7 @@ private:
     std::size_t next_ = 0;
 };
 
-class StringSink final : public platform::OutSink {
-public:
-    bool write(const void* data, std::size_t n) override {
-        text.append(static_cast<const char*>(data), n);
-        return true;
-    }
-    std::string text;
-};
+using memory_streams::StringSink;
 
 constexpr std::uint16_t EPROM_SIZES[] = {2048, 4096, 8192, 16384, 32768};
 
