@@ -15,6 +15,8 @@ extern char** environ;  // POSIX: the process environment
 
 #include <gtest/gtest.h>
 
+#include "memory_streams.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -72,15 +74,7 @@ std::string trimmed(std::string text) {
     return text.substr(start);
 }
 
-// The equation file's CR LF twin: every LF preceded by a CR.
-std::string with_crlf(const std::string& text) {
-    std::string twin;
-    for (char c : text) {
-        if (c == '\n') twin += '\r';
-        twin += c;
-    }
-    return twin;
-}
+using memory_streams::with_crlf;
 
 bool is_equation_file_name(const fs::path& path) {
     std::string ext = path.extension().string();

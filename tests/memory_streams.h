@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "driver.h"
 #include "platform.h"
 
 namespace memory_streams {
@@ -66,5 +70,29 @@ public:
     int discards = 0;
     std::string bytes;
 };
+
+// The equation file's CR LF twin: every LF preceded by a CR.
+inline std::string with_crlf(const std::string& text) {
+    std::string twin;
+    for (char c : text) {
+        if (c == '\n') twin += '\r';
+        twin += c;
+    }
+    return twin;
+}
+
+// A fresh work area whose buffer holds the tokens from index 1, then
+// EXEC_END, with exec_index on it, as a translation would leave it.
+inline std::unique_ptr<WorkArea> hand_built(const std::vector<std::uint8_t>& tokens,
+                                            std::uint16_t eprom_size = 8192) {
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    work->eprom_size = eprom_size;
+    work->exec_buffer[0] = EXEC_MARKER;
+    if (!tokens.empty()) std::memcpy(work->exec_buffer + 1, tokens.data(), tokens.size());
+    work->exec_index = static_cast<std::uint16_t>(tokens.size() + 1);
+    work->exec_buffer[work->exec_index] = EXEC_END;
+    return work;
+}
 
 }  // namespace memory_streams

@@ -28,17 +28,7 @@ using Tokens = std::vector<std::uint8_t>;
 
 // ---- Listing ----------------------------------------------------------------
 
-// A fresh work area whose buffer holds the tokens from index 1, then EXEC_END.
-std::unique_ptr<WorkArea> hand_built(const Tokens& tokens, std::uint16_t eprom_size = 8192) {
-    auto work = std::make_unique<WorkArea>();
-    initial_settings(*work);
-    work->eprom_size = eprom_size;
-    work->exec_buffer[0] = EXEC_MARKER;
-    if (!tokens.empty()) std::memcpy(work->exec_buffer + 1, tokens.data(), tokens.size());
-    work->exec_index = static_cast<std::uint16_t>(tokens.size() + 1);
-    work->exec_buffer[work->exec_index] = EXEC_END;
-    return work;
-}
+using memory_streams::hand_built;
 
 // The equation file translated as the run sequence does it, the default
 // type set when none was chosen. command_line_type is 0 when none is given.

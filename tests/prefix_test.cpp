@@ -5,6 +5,8 @@
 // sanitizers too (preset asan).
 #include <gtest/gtest.h>
 
+#include "memory_streams.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -67,14 +69,7 @@ std::string with_lf(const std::string& text) {
     return lf;
 }
 
-std::string with_crlf(const std::string& lf) {
-    std::string crlf;
-    for (char c : lf) {
-        if (c == '\n') crlf += '\r';
-        crlf += c;
-    }
-    return crlf;
-}
+using memory_streams::with_crlf;
 
 std::vector<fs::path> example_files() {
     std::vector<fs::path> files;

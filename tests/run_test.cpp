@@ -213,14 +213,9 @@ TEST(RunSequence, DamagedMarkerStopsTheRun) {
 
 // ---- The image from a hand-built buffer -------------------------------------
 
+// The image starts as a pattern, so that a byte the run never sets shows.
 std::unique_ptr<WorkArea> hand_built(const std::vector<std::uint8_t>& tokens, std::uint16_t size) {
-    auto work = std::make_unique<WorkArea>();
-    initial_settings(*work);
-    work->eprom_size = size;
-    work->exec_buffer[0] = EXEC_MARKER;
-    if (!tokens.empty()) std::memcpy(work->exec_buffer + 1, tokens.data(), tokens.size());
-    work->exec_index = static_cast<std::uint16_t>(tokens.size() + 1);
-    work->exec_buffer[work->exec_index] = EXEC_END;
+    auto work = memory_streams::hand_built(tokens, size);
     std::memset(work->rom_image, 0x55, sizeof work->rom_image);
     return work;
 }
