@@ -2,7 +2,6 @@
 // for every well-formed buffer; every other buffer must take the walk.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -17,21 +16,7 @@
 
 namespace {
 
-class MemorySource final : public platform::ByteSource {
-public:
-    explicit MemorySource(const std::string& text) : text_(text) {}
-    long read(unsigned char* into, std::size_t capacity) override {
-        std::size_t n = std::min(capacity, text_.size() - next_);
-        std::memcpy(into, text_.data() + next_, n);
-        next_ += n;
-        return static_cast<long>(n);
-    }
-
-private:
-    const std::string& text_;
-    std::size_t next_ = 0;
-};
-
+using memory_streams::MemorySource;
 using memory_streams::StringSink;
 
 constexpr std::uint16_t EPROM_SIZES[] = {2048, 4096, 8192, 16384, 32768};

@@ -23,22 +23,35 @@ public:
     std::string text;
 };
 
-// The bytes of an equation file, handed out in small pieces so that reads
-// cross block boundaries.
+// The bytes of an equation file, handed out in pieces of at most `piece`
+// bytes (small by default, so that reads cross block boundaries), then the
+// end (0) or, with fail_at_end, a read error (-1) on every further read.
+// Counts the reads.
 class MemorySource final : public platform::ByteSource {
 public:
-    explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+    static constexpr std::size_t SMALL_PIECES = 7;
+    static constexpr std::size_t WHOLE_READS = static_cast<std::size_t>(-1);
+
+    explicit MemorySource(std::string bytes, std::size_t piece = SMALL_PIECES, bool fail_at_end = false)
+        : bytes_(std::move(bytes)), piece_(piece), fail_at_end_(fail_at_end) {}
+
     long read(unsigned char* into, std::size_t capacity) override {
+        ++reads;
+        if (at_ == bytes_.size()) return fail_at_end_ ? -1 : 0;
         std::size_t n = bytes_.size() - at_;
         if (n > capacity) n = capacity;
-        if (n > 7) n = 7;
+        if (n > piece_) n = piece_;
         std::memcpy(into, bytes_.data() + at_, n);
         at_ += n;
         return static_cast<long>(n);
     }
 
+    int reads = 0;
+
 private:
     std::string bytes_;
+    std::size_t piece_;
+    bool fail_at_end_;
     std::size_t at_ = 0;
 };
 

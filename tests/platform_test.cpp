@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "memory_streams.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -17,30 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Hands out its bytes in pieces of at most `piece` bytes, then either the
-// end (0) or, with fail_at_end, a read error (-1). Counts the reads.
-class MemorySource final : public platform::ByteSource {
-public:
-    MemorySource(std::string data, std::size_t piece, bool fail_at_end = false)
-        : data_(std::move(data)), piece_(piece), fail_at_end_(fail_at_end) {}
-
-    long read(unsigned char* into, std::size_t capacity) override {
-        ++reads;
-        if (at_ == data_.size()) return fail_at_end_ ? -1 : 0;
-        std::size_t n = std::min({capacity, piece_, data_.size() - at_});
-        std::memcpy(into, data_.data() + at_, n);
-        at_ += n;
-        return static_cast<long>(n);
-    }
-
-    int reads = 0;
-
-private:
-    std::string data_;
-    std::size_t piece_;
-    bool fail_at_end_;
-    std::size_t at_ = 0;
-};
+using memory_streams::MemorySource;
 
 // Everything the reader delivers up to its end.
 std::string read_all(platform::TextReader& reader) {

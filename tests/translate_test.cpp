@@ -27,27 +27,7 @@ const char* const OVERFLOW_TEXT = "Error: too many chars in all equations combin
 
 // ---- Host stand-ins ---------------------------------------------------------
 
-// Equation text in memory. With fail_at_end the source reports a read error
-// where the data would end, after every byte has been delivered.
-class MemorySource final : public platform::ByteSource {
-public:
-    MemorySource(std::string data, bool fail_at_end)
-        : data_(std::move(data)), fail_at_end_(fail_at_end) {}
-
-    long read(unsigned char* into, std::size_t capacity) override {
-        if (next_ == data_.size()) return fail_at_end_ ? -1 : 0;
-        std::size_t n = std::min(capacity, data_.size() - next_);
-        std::memcpy(into, data_.data() + next_, n);
-        next_ += n;
-        return static_cast<long>(n);
-    }
-
-private:
-    std::string data_;
-    bool fail_at_end_;
-    std::size_t next_ = 0;
-};
-
+using memory_streams::MemorySource;
 using memory_streams::StringSink;
 
 // ---- Token strings ----------------------------------------------------------
@@ -128,7 +108,7 @@ Translation translate(const std::string& text, const Options& options = {}) {
     initial_settings(*t.work);
     if (options.eprom_size != EPROM_UNCHOSEN) t.work->eprom_size = options.eprom_size;
     if (options.prepare != nullptr) options.prepare(*t.work);
-    MemorySource source(text, options.read_error);
+    MemorySource source(text, MemorySource::WHOLE_READS, options.read_error);
     platform::TextReader reader(source);
     StringSink out;
     StringSink err;
@@ -838,7 +818,7 @@ TEST(WellFormed, EveryAcceptedShortStatement) {
             }
             text += "\n";
             initial_settings(*work);
-            MemorySource source(text, false);
+            MemorySource source(text, MemorySource::WHOLE_READS);
             platform::TextReader reader(source);
             ASSERT_EQ(translate_equations(*work, reader, console), TRANSLATED) << text;
             if (work->error_flags != 0) continue;
