@@ -16,6 +16,7 @@ extern char** environ;  // POSIX: the process environment
 #include <gtest/gtest.h>
 
 #include "memory_streams.h"
+#include "test_files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,8 +24,6 @@ extern char** environ;  // POSIX: the process environment
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -49,15 +48,8 @@ namespace {
 
 const fs::path CASES_DIR = fs::path(TAVILORN_SOURCE_DIR) / "tests" / "e2e";
 
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test_files::read_bytes;
+using test_files::write_bytes;
 
 // One argument a line; an empty file is no argument at all.
 std::vector<std::string> read_lines(const fs::path& path) {
@@ -210,29 +202,19 @@ ToolResult run_tool(const fs::path& work_dir, const fs::path& capture_dir, const
 // capture/ keeps its standard streams out of the files being compared.
 class Scratch {
 public:
-    Scratch() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                              "/tavilorn-e2e-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            root_ = pattern;
+    Scratch() : root_("tavilorn-e2e") {
+        if (root_.ok()) {
             fs::create_directory(work());
             fs::create_directory(capture());
         }
     }
-    ~Scratch() {
-        std::error_code ec;
-        if (!root_.empty()) fs::remove_all(root_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
 
-    bool ok() const { return !root_.empty(); }
-    fs::path work() const { return root_ / "work"; }
-    fs::path capture() const { return root_ / "capture"; }
+    bool ok() const { return root_.ok(); }
+    fs::path work() const { return root_.path() / "work"; }
+    fs::path capture() const { return root_.path() / "capture"; }
 
 private:
-    fs::path root_;
+    test_files::TempDir root_;
 };
 
 // The regular files under dir by relative path, with their bytes. Links are

@@ -1,23 +1,28 @@
 // What the example tests share: the list of example designs, a reader of
 // Intel HEX written here independently of the tool's writer, and (on POSIX
-// hosts) temporary directories and a shell runner for the built tool.
+// hosts) a shell runner for the built tool.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 #ifndef _WIN32
-#include <stdlib.h>
 #include <sys/wait.h>
 #endif
 
 namespace example_support {
 
 namespace fs = std::filesystem;
+using test_files::read_bytes;
+using test_files::TempDir;
+using test_files::write_bytes;
 
 // One design in examples/: NAME.equ and its expected NAME.hex.
 struct ExampleFile {
@@ -37,17 +42,6 @@ inline const std::vector<ExampleFile>& example_files() {
 }
 
 inline fs::path examples_dir() { return fs::path(TAVILORN_SOURCE_DIR) / "examples"; }
-
-inline std::string read_bytes(const fs::path& path) {
-    std::string bytes;
-    std::FILE* file = std::fopen(path.string().c_str(), "rb");
-    if (file == nullptr) return bytes;
-    char block[4096];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
-    std::fclose(file);
-    return bytes;
-}
 
 inline int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -110,28 +104,6 @@ inline std::string read_intel_hex(const std::string& text, std::vector<std::uint
 }
 
 #ifndef _WIN32
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end of its scope.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tavilorn-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) != nullptr) path_ = name.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // A path as one word for sh.
 inline std::string quoted(const std::string& word) {

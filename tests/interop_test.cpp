@@ -97,10 +97,7 @@ void expect_every_example_converts(const std::string& tool, const std::string& c
 
 // The HEX file that a run with an equation error leaves: present and empty.
 void make_failed_run(const fs::path& dir) {
-    std::FILE* file = std::fopen((dir / "bad.equ").string().c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fputs("O1 = A1 &\n", file);
-    std::fclose(file);
+    ASSERT_TRUE(write_bytes(dir / "bad.equ", "O1 = A1 &\n"));
     ASSERT_EQ(run_in(dir, quoted(TAVILORN_BINARY) + " /2716 bad"), 1);
     ASSERT_TRUE(fs::exists(dir / "BAD.HEX"));
     ASSERT_EQ(fs::file_size(dir / "BAD.HEX"), 0u);

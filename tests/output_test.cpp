@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,6 +14,7 @@
 #include "driver.h"
 #include "memory_streams.h"
 #include "platform.h"
+#include "test_files.h"
 #include "translate.h"
 
 namespace {
@@ -321,45 +319,36 @@ TEST(Hex, FailedWriteIsReported) {
 
 bool srec_cat_present() { return std::system("srec_cat --version >/dev/null 2>&1") == 0; }
 
-std::string read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_whole(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test_files::read_bytes;
+using test_files::write_bytes;
 
 // srec_cat encodes the image we mean into the text our file must hold, byte
 // for byte, and reads our file back into the image.
 TEST(Hex, AgreesWithAnIndependentWriterAndReader) {
     if (!srec_cat_present()) GTEST_SKIP() << "srec_cat is not installed";
-    namespace fs = std::filesystem;
-    const fs::path dir_path =
-        fs::temp_directory_path() / ("tavilorn_hex_" + std::to_string(std::random_device{}()));
-    ASSERT_TRUE(fs::create_directory(dir_path));
-    const std::string dir = dir_path.string();
+    test_files::TempDir temp("tavilorn-hex");
+    ASSERT_TRUE(temp.ok());
+    const std::string dir = temp.path().string();
     std::mt19937 random(20240607);
     for (std::uint16_t size : {2048, 4096, 8192, 16384, 32768}) {
         auto work = hand_built({}, size);
         for (unsigned a = 0; a < size; ++a) work->rom_image[a] = static_cast<std::uint8_t>(random());
         work->rom_image[size] = IMAGE_GUARD;
         const std::string image(reinterpret_cast<const char*>(work->rom_image), size);
-        write_whole(dir + "/IMG.bin", image);
+        write_bytes(dir + "/IMG.bin", image);
         const std::string ours = hex_of(*work);
-        write_whole(dir + "/OUT.HEX", ours);
+        write_bytes(dir + "/OUT.HEX", ours);
 
         const std::string encode = "srec_cat " + dir + "/IMG.bin -Binary -o " + dir +
                                    "/WANT.HEX -Intel -obs 32 -address-length=2 -crlf";
         ASSERT_EQ(std::system(encode.c_str()), 0);
-        EXPECT_EQ(ours, read_whole(dir + "/WANT.HEX")) << size;
+        EXPECT_EQ(ours, read_bytes(dir + "/WANT.HEX")) << size;
 
         const std::string decode =
             "srec_cat " + dir + "/OUT.HEX -Intel -o " + dir + "/OUT.bin -Binary";
         ASSERT_EQ(std::system(decode.c_str()), 0);
-        EXPECT_EQ(read_whole(dir + "/OUT.bin"), image) << size;
+        EXPECT_EQ(read_bytes(dir + "/OUT.bin"), image) << size;
     }
-    fs::remove_all(dir_path);
 }
 
 }  // namespace

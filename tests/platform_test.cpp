@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 
 #include "memory_streams.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -105,22 +101,18 @@ TEST(TextReader, ReportsAReadErrorAsFailureNotAsTheEnd) {
 class HostFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                              "/tavilorn-platform-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = std::make_unique<test_files::TempDir>("tavilorn-platform");
+        ASSERT_TRUE(dir_->ok());
         previous_ = fs::current_path();
-        fs::current_path(dir_);
+        fs::current_path(dir_->path());
     }
     void TearDown() override {
-        fs::current_path(previous_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        if (!previous_.empty()) fs::current_path(previous_);
+        dir_.reset();
     }
 
     static void make_file(const std::string& name, const std::string& bytes = "O0 = 1\n") {
-        std::ofstream(name, std::ios::binary) << bytes;
+        ASSERT_TRUE(test_files::write_bytes(name, bytes)) << name;
     }
 
     static std::string resolved(const char* name) {
@@ -133,7 +125,7 @@ protected:
     }
 
 private:
-    fs::path dir_;
+    std::unique_ptr<test_files::TempDir> dir_;
     fs::path previous_;
 };
 

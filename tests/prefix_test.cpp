@@ -5,18 +5,15 @@
 // sanitizers too (preset asan).
 #include <gtest/gtest.h>
 
-#include "memory_streams.h"
-
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "driver.h"
+#include "example_support.h"
 #include "in_memory.h"
+#include "memory_streams.h"
 #include "platform.h"
 #include "translate.h"
 
@@ -55,11 +52,6 @@ Outcome run(const std::string& text, bool dirty) {
             std::string(hex.data(), hex.size()), hex.writes()};
 }
 
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string with_lf(const std::string& text) {
     std::string lf;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -70,13 +62,14 @@ std::string with_lf(const std::string& text) {
 }
 
 using memory_streams::with_crlf;
+using test_files::read_bytes;
 
+// The example equation files, as the example tests list them.
 std::vector<fs::path> example_files() {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(fs::path(TAVILORN_SOURCE_DIR) / "examples")) {
-        if (entry.is_regular_file() && entry.path().extension() == ".equ") files.push_back(entry.path());
+    for (const example_support::ExampleFile& example : example_support::example_files()) {
+        files.push_back(example_support::examples_dir() / (std::string(example.name) + ".equ"));
     }
-    std::sort(files.begin(), files.end());
     return files;
 }
 

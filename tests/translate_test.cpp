@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cctype>
-#include <fstream>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -16,6 +16,7 @@
 #include "driver.h"
 #include "memory_streams.h"
 #include "platform.h"
+#include "test_files.h"
 
 namespace {
 
@@ -373,15 +374,8 @@ TEST(Files, EndOfInput) {
         false);
 }
 
-std::string read_example_file() {
-    std::ifstream in(std::string(TAVILORN_SOURCE_DIR) + "/examples/helpex.equ", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(Files, HelpTextExample) {
-    std::string text = read_example_file();
+    std::string text = test_files::read_bytes(std::filesystem::path(TAVILORN_SOURCE_DIR) / "examples" / "helpex.equ");
     ASSERT_FALSE(text.empty());
     for (const char* eol : LINE_ENDS) {
         Translation t = translate(with_line_end(text, eol));
