@@ -16,7 +16,6 @@
 
 namespace {
 
-using memory_streams::MemorySource;
 using memory_streams::StringSink;
 
 constexpr std::uint16_t EPROM_SIZES[] = {2048, 4096, 8192, 16384, 32768};
@@ -27,17 +26,8 @@ std::unique_ptr<WorkArea> fresh_work() {
     return work;
 }
 
-// Translates an equation text that must have no error.
-std::unique_ptr<WorkArea> translated(const std::string& text) {
-    auto work = fresh_work();
-    StringSink out, err;
-    platform::Console console{out, err};
-    MemorySource source(text);
-    platform::TextReader reader(source);
-    EXPECT_EQ(translate_equations(*work, reader, console), TRANSLATED) << text;
-    EXPECT_EQ(work->error_flags, 0) << text << err.text;
-    return work;
-}
+using memory_streams::hand_built;
+using memory_streams::translated;
 
 // What filling the image left behind.
 struct Outcome {
@@ -280,11 +270,7 @@ TEST(WideEvaluation, MalformedBuffersTakeTheWalk) {
         {"unbalanced group", {6, TOK_ASSIGN, TOK_OPEN, 1, TOK_EOS}},
     };
     for (const Case& c : cases) {
-        auto work = fresh_work();
-        work->exec_buffer[0] = EXEC_MARKER;
-        std::memcpy(work->exec_buffer + 1, c.tokens.data(), c.tokens.size());
-        work->exec_index = static_cast<std::uint16_t>(1 + c.tokens.size());
-        work->exec_buffer[work->exec_index] = EXEC_END;
+        auto work = hand_built(c.tokens);
         ASSERT_FALSE(exec_buffer_well_formed(*work)) << c.name;
         for (std::uint16_t size : {std::uint16_t{2048}, std::uint16_t{32768}}) {
             expect_same(fill_image(*work, size, Path::PER_ADDRESS),
@@ -293,12 +279,8 @@ TEST(WideEvaluation, MalformedBuffersTakeTheWalk) {
     }
 
     // The walk loses step after code 4, so the loop ends after address 0.
-    auto work = fresh_work();
-    const std::uint8_t tokens[] = {1,         TOK_ASSIGN, 1, TOK_IF, TOK_OPEN, 2, TOK_CLOSE,
-                                   TOK_AND,   3,          TOK_ELSE, 4, TOK_EOS, EXEC_END};
-    work->exec_buffer[0] = EXEC_MARKER;
-    std::memcpy(work->exec_buffer + 1, tokens, sizeof tokens);
-    work->exec_index = sizeof tokens;
+    auto work = hand_built(
+        {1, TOK_ASSIGN, 1, TOK_IF, TOK_OPEN, 2, TOK_CLOSE, TOK_AND, 3, TOK_ELSE, 4, TOK_EOS});
     Outcome outcome = fill_image(*work, 2048, Path::AUTOMATIC);
     EXPECT_FALSE(outcome.returned);
     EXPECT_EQ(outcome.messages,

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "driver.h"
 #include "platform.h"
+#include "translate.h"
 
 namespace memory_streams {
 
@@ -84,15 +87,21 @@ public:
     std::string bytes;
 };
 
-// The equation file's CR LF twin: every LF preceded by a CR.
-inline std::string with_crlf(const std::string& text) {
-    std::string twin;
+// The text with every LF replaced by eol.
+inline std::string with_line_end(const std::string& text, const std::string& eol) {
+    std::string changed;
     for (char c : text) {
-        if (c == '\n') twin += '\r';
-        twin += c;
+        if (c == '\n') {
+            changed += eol;
+        } else {
+            changed += c;
+        }
     }
-    return twin;
+    return changed;
 }
+
+// The equation file's CR LF twin: every LF preceded by a CR.
+inline std::string with_crlf(const std::string& text) { return with_line_end(text, "\r\n"); }
 
 // A fresh work area whose buffer holds the tokens from index 1, then
 // EXEC_END, with exec_index on it, as a translation would leave it.
@@ -105,6 +114,24 @@ inline std::unique_ptr<WorkArea> hand_built(const std::vector<std::uint8_t>& tok
     if (!tokens.empty()) std::memcpy(work->exec_buffer + 1, tokens.data(), tokens.size());
     work->exec_index = static_cast<std::uint16_t>(tokens.size() + 1);
     work->exec_buffer[work->exec_index] = EXEC_END;
+    return work;
+}
+
+// The equation text translated as the run sequence does it, the default
+// type set when none was chosen; the text must translate without a message.
+// command_line_type is 0 when no type is given on the command line.
+inline std::unique_ptr<WorkArea> translated(const std::string& text, std::uint16_t command_line_type = 0) {
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    if (command_line_type != 0) work->eprom_size = command_line_type;
+    MemorySource source(text);
+    platform::TextReader reader(source);
+    StringSink out, err;
+    platform::Console console{out, err};
+    EXPECT_EQ(translate_equations(*work, reader, console), TRANSLATED) << text;
+    EXPECT_EQ(work->error_flags, 0) << text;
+    EXPECT_EQ(err.text, "") << text;
+    if (work->eprom_size == EPROM_UNCHOSEN) work->eprom_size = EPROM_DEFAULT;
     return work;
 }
 

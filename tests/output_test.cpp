@@ -20,7 +20,6 @@
 namespace {
 
 using memory_streams::MemoryHex;
-using memory_streams::MemorySource;
 using memory_streams::StringSink;
 using Tokens = std::vector<std::uint8_t>;
 
@@ -28,22 +27,7 @@ using Tokens = std::vector<std::uint8_t>;
 
 using memory_streams::hand_built;
 
-// The equation file translated as the run sequence does it, the default
-// type set when none was chosen. command_line_type is 0 when none is given.
-std::unique_ptr<WorkArea> translated(const std::string& file, std::uint16_t command_line_type = 0) {
-    auto work = std::make_unique<WorkArea>();
-    initial_settings(*work);
-    if (command_line_type != 0) work->eprom_size = command_line_type;
-    MemorySource source(file);
-    platform::TextReader reader(source);
-    StringSink out, err;
-    platform::Console console{out, err};
-    EXPECT_EQ(translate_equations(*work, reader, console), TRANSLATED);
-    EXPECT_EQ(work->error_flags, 0) << file;
-    EXPECT_EQ(err.text, "") << file;
-    if (work->eprom_size == EPROM_UNCHOSEN) work->eprom_size = EPROM_DEFAULT;
-    return work;
-}
+using memory_streams::translated;
 
 std::string listing(const WorkArea& work) {
     StringSink out;

@@ -195,17 +195,7 @@ std::string reports_text(const std::vector<Report>& reports) {
 // title keeps the CR that closed it.
 const char* const LINE_ENDS[] = {"\n", "\r\n", "\r"};
 
-std::string with_line_end(const std::string& text, const std::string& eol) {
-    std::string changed;
-    for (char c : text) {
-        if (c == '\n') {
-            changed += eol;
-        } else {
-            changed += c;
-        }
-    }
-    return changed;
-}
+using memory_streams::with_line_end;
 
 std::string seen_line_end(const std::string& eol) { return eol == "\r" ? "\r" : "\n"; }
 
