@@ -67,7 +67,7 @@ void whole_run(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         initial_settings(*work);
         work->eprom_size = 32768;
-        bench::TextSource source(text);
+        in_memory::Bytes source = bench::text_source(text);
         platform::TextReader reader(source);
         bench::CountingSink hex;
         benchmark::DoNotOptimize(run_sequence(*work, reader, hex, console));

@@ -8,14 +8,6 @@
 
 namespace bench {
 
-long TextSource::read(unsigned char* into, std::size_t capacity) {
-    std::size_t n = text_.size() - next_;
-    if (n > capacity) n = capacity;
-    std::memcpy(into, text_.data() + next_, n);
-    next_ += n;
-    return static_cast<long>(n);
-}
-
 namespace {
 
 // Where the generator tries its lines.
@@ -140,7 +132,7 @@ Translation translate_into(WorkArea& work, const std::string& text) {
     CountingSink out, err;  // a clean translation writes nothing on err
     platform::Console console{out, err};
     initial_settings(work);
-    TextSource source(text);
+    in_memory::Bytes source = text_source(text);
     platform::TextReader reader(source);
     Translation result;
     int status = translate_equations(work, reader, console);

@@ -6,22 +6,17 @@
 #include <cstddef>
 #include <string>
 
+#include "in_memory.h"
 #include "platform.h"
 
 struct WorkArea;
 
 namespace bench {
 
-// An equation file held in memory.
-class TextSource final : public platform::ByteSource {
-public:
-    explicit TextSource(const std::string& text) : text_(text) {}
-    long read(unsigned char* into, std::size_t capacity) override;
-
-private:
-    const std::string& text_;
-    std::size_t next_ = 0;
-};
+// An equation file held in memory, read as the tool reads its file.
+inline in_memory::Bytes text_source(const std::string& text) {
+    return in_memory::Bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
 
 // Accepts every byte and counts them.
 class CountingSink final : public platform::HexSink {

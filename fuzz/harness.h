@@ -55,6 +55,21 @@ inline WorkArea& fresh_work_area(FencedWorkArea& fenced, std::uint16_t command_l
     return work;
 }
 
+// Translates the bytes as an equation file into the fenced work area, set
+// up afresh with no type from the command line, both captures emptied first.
+// Returns what translate_equations returns.
+template <typename Out, typename Err>
+int translate_afresh(FencedWorkArea& fenced, const unsigned char* data, std::size_t size, Out& out,
+                     Err& err) {
+    WorkArea& work = fresh_work_area(fenced, EPROM_UNCHOSEN);
+    out.clear();
+    err.clear();
+    in_memory::Bytes bytes(data, size);
+    platform::TextReader reader(bytes);
+    platform::Console console{out, err};
+    return translate_equations(work, reader, console);
+}
+
 // Error reports and their parts, as they appear on standard error.
 constexpr const char* REPORT_LINE = "  Error in equation: ";
 constexpr const char* FATAL_LINE = "  ###     Error Terminates Operation.  ###\n";

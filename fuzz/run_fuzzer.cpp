@@ -76,13 +76,8 @@ void check_listing(const WorkArea& work) {
     if (harness::longest_line(statements, length) > LINE_LIMIT) return;
     if (harness::has_constant_before_negated_operator(work.exec_buffer, work.exec_index)) return;
     std::memcpy(listing_file, statements, length);
-    WorkArea& again = harness::fresh_work_area(reread, EPROM_UNCHOSEN);
-    reread_err.clear();
-    reread_out.clear();
-    in_memory::Bytes bytes(listing_file, length);
-    platform::TextReader reader(bytes);
-    platform::Console console{reread_out, reread_err};
-    int result = translate_equations(again, reader, console);
+    int result = harness::translate_afresh(reread, listing_file, length, reread_out, reread_err);
+    const WorkArea& again = reread.work;
     harness::require(result == TRANSLATED && again.error_flags == 0 && reread_err.size() == 0,
                      "the listing read back as an equation file has errors");
     bool same = again.exec_index == work.exec_index &&

@@ -15,13 +15,8 @@ in_memory::Capture<64> out;       // the translator writes nothing here
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    WorkArea& work = harness::fresh_work_area(fenced, EPROM_UNCHOSEN);
-    err.clear();
-    out.clear();
-    in_memory::Bytes bytes(data, size);
-    platform::TextReader reader(bytes);
-    platform::Console console{out, err};
-    int result = translate_equations(work, reader, console);
+    int result = harness::translate_afresh(fenced, data, size, out, err);
+    const WorkArea& work = fenced.work;
 
     harness::check_translation(fenced, err);
     harness::require(out.size() == 0, "translator wrote to standard output");

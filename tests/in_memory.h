@@ -1,7 +1,7 @@
 // In-memory stand-ins for the host's streams, so that a whole run can be
 // driven from memory: the equation file from a byte string, the console and
 // the HEX file into fixed buffers. Nothing here allocates; shared by the unit
-// tests and the fuzz harnesses.
+// tests, the fuzz harnesses and the benchmarks.
 #pragma once
 
 #include <cstddef>
