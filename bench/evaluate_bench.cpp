@@ -8,6 +8,9 @@
 #include <string>
 
 #include "driver.h"
+#include "evaluate.h"
+#include "messages.h"
+#include "tokens.h"
 #include "platform.h"
 #include "worst_case.h"
 

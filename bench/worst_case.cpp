@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "driver.h"
+#include "evaluate.h"
+#include "messages.h"
+#include "tokens.h"
 #include "platform.h"
 #include "translate.h"
 

@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "driver.h"
+#include "evaluate.h"
+#include "messages.h"
+#include "tokens.h"
 #include "in_memory.h"
 #include "platform.h"
 #include "translate.h"

@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "driver.h"
+#include "evaluate.h"
+#include "messages.h"
+#include "tokens.h"
 #include "translate.h"
 
 namespace harness {

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "evaluate.h"
+#include "messages.h"
 #include "output.h"
 #include "platform.h"
+#include "translate.h"
 
 using platform::Console;
 using platform::OutSink;
@@ -14,8 +16,7 @@ using platform::put_text;
 namespace {
 
 // Tag: MESSAGES. Framed as two spaces, "###", three spaces, the text, two
-// spaces, "###"; fatal_stop's own line has five spaces after the first "###".
-constexpr const char* FATAL_LINE = "  ###     Error Terminates Operation.  ###\n";
+// spaces, "###".
 constexpr const char* CLOCK_NOT_SET = "  ###   System Clock not set.  ###\n";
 constexpr const char* NO_FILENAME = "  ###   Equation filename not provided.  ###\n";
 constexpr const char* MULTIPLE_EPROMS = "  ###   Multiple EPROMs selected.  ###\n";
@@ -27,8 +28,6 @@ constexpr const char* NOT_FOUND = "  ###   Equation file cannot be found.  ###\n
 constexpr const char* NOT_OPENED = "  ###   Equation file cannot be opened.  ###\n";
 constexpr const char* NOT_CREATED = "  ###   .HEX file cannot be created.  ###\n";
 constexpr const char* NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n";
-constexpr const char* EXEC_READ_ERROR = "  ###  Error reading Execution Buffer  ###\n";
-constexpr const char* IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex Buffer  ###\n";
 
 constexpr const char* BANNER =
     "\n            COMBINATIONAL LOGIC in EPROM Program           Rev 2.0\n"
@@ -56,26 +55,11 @@ constexpr const char* HELP_TEXT =
     "\t  o5 = 0                   ; .EQU file is written in ASCII.\n"
     "\t  o7 = a0!a7a9?A2:A3\n";
 
-// Tag: EPROM_TYPES. Compared in this order, ignoring letter case.
-const struct {
-    const char* argument;
-    std::uint16_t size;
-} EPROM_ARGUMENTS[] = {
-    {"/2716", 2048}, {"/2764", 8192}, {"/2732", 4096}, {"/27128", 16384}, {"/27256", 32768},
-};
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool equal_ignoring_case(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (upper(*a) != upper(*b)) return false;
+        if (platform::upper(*a) != platform::upper(*b)) return false;
     }
     return *a == *b;
-}
-
-int stop(OutSink& err, const char* message) {
-    put_text(err, message);
-    return fatal_stop(err);
 }
 
 // What the argument loop keeps of the name argument.
@@ -89,7 +73,7 @@ constexpr int GO_ON = -1;  // the argument loop's "no exit status yet"
 // Takes the equation file's name into file_name; returns GO_ON or a status.
 int take_name(WorkArea& work, const char* argument, NameArgument& name, OutSink& err) {
     std::size_t length = std::strlen(argument);
-    for (std::size_t i = 0; i < length; ++i) work.file_name[i] = upper(argument[i]);
+    for (std::size_t i = 0; i < length; ++i) work.file_name[i] = platform::upper(argument[i]);
     work.file_name[length] = '\0';
     name.name_length = length;
     name.dot_position = 0;
@@ -99,7 +83,7 @@ int take_name(WorkArea& work, const char* argument, NameArgument& name, OutSink&
         if (length <= 8) std::memcpy(work.file_name + length, ".EQU", 5);
         return GO_ON;
     }
-    if (std::strcmp(work.file_name + name.dot_position, ".HEX") == 0) return stop(err, NAME_IS_HEX);
+    if (std::strcmp(work.file_name + name.dot_position, ".HEX") == 0) return stop_with(err, NAME_IS_HEX);
     return GO_ON;
 }
 
@@ -112,9 +96,9 @@ int take_argument(WorkArea& work, const char* argument, int& types_taken, NameAr
     }
     bool names_type = std::strncmp(argument, "/27", 3) == 0;
     // A second type is refused before it is recognised, valid or not.
-    if (names_type && types_taken > 0) return stop(err, MULTIPLE_EPROMS);
-    for (const auto& type : EPROM_ARGUMENTS) {
-        if (equal_ignoring_case(argument, type.argument)) {
+    if (names_type && types_taken > 0) return stop_with(err, MULTIPLE_EPROMS);
+    for (const EpromType& type : EPROM_TYPES) {
+        if (equal_ignoring_case(argument, type.text)) {
             work.eprom_size = type.size;
             types_taken = 1;
             return GO_ON;
@@ -124,8 +108,8 @@ int take_argument(WorkArea& work, const char* argument, int& types_taken, NameAr
         put_text(err, ASK_FOR_HELP);
         return EXIT_STOPPED;
     }
-    if (std::strlen(argument) > NAME_ARGUMENT_LIMIT) return stop(err, NAME_TOO_LONG);
-    if (name.name_length > 0) return stop(err, MULTIPLE_FILES);
+    if (std::strlen(argument) > NAME_ARGUMENT_LIMIT) return stop_with(err, NAME_TOO_LONG);
+    if (name.name_length > 0) return stop_with(err, MULTIPLE_FILES);
     return take_name(work, argument, name, err);
 }
 
@@ -145,7 +129,7 @@ int run_with_files(WorkArea& work, std::FILE* equations, const char* hex_host, C
     platform::HexFile hex;
     if (!hex.create(hex_host)) {
         std::fclose(equations);
-        return stop(console.err, NOT_CREATED);
+        return stop_with(console.err, NOT_CREATED);
     }
     platform::FileSource source(equations);
     platform::TextReader reader(source);
@@ -156,11 +140,6 @@ int run_with_files(WorkArea& work, std::FILE* equations, const char* hex_host, C
 
 }  // namespace
 
-int fatal_stop(OutSink& err) {
-    put_text(err, FATAL_LINE);
-    return EXIT_STOPPED;
-}
-
 bool clock_accepted(const char* ctime_text) {
     // Only the year's second, third and fourth digits are looked at.
     char second = ctime_text[21], third = ctime_text[22], fourth = ctime_text[23];
@@ -170,19 +149,11 @@ bool clock_accepted(const char* ctime_text) {
     return true;
 }
 
-void initial_settings(WorkArea& work) {
-    work.eprom_size = EPROM_UNCHOSEN;
-    std::memcpy(work.exec_guard, EXEC_GUARD, EXEC_GUARD_SIZE);
-    work.title_text[0] = '\0';
-    work.exec_buffer[0] = 0;
-    work.error_flags = 0;
-}
-
 int tool_main(WorkArea& work, int argc, const char* const* argv, const char* ctime_text,
               Console& console) {
-    if (!clock_accepted(ctime_text)) return stop(console.err, CLOCK_NOT_SET);
+    if (!clock_accepted(ctime_text)) return stop_with(console.err, CLOCK_NOT_SET);
     put_text(console.out, BANNER);
-    if (argc < 1) return stop(console.err, NO_FILENAME);
+    if (argc < 1) return stop_with(console.err, NO_FILENAME);
     initial_settings(work);
 
     work.file_name[0] = '\0';
@@ -194,11 +165,11 @@ int tool_main(WorkArea& work, int argc, const char* const* argv, const char* cti
     }
 
     char equ_host[platform::HOST_PATH_SIZE];
-    if (!find_equation_file(work, name, equ_host)) return stop(console.err, NOT_FOUND);
+    if (!find_equation_file(work, name, equ_host)) return stop_with(console.err, NOT_FOUND);
     // Opening a directory for reading succeeds on some hosts.
     std::FILE* equations =
         platform::is_directory(equ_host) ? nullptr : platform::open_for_reading(equ_host);
-    if (equations == nullptr) return stop(console.err, NOT_OPENED);
+    if (equations == nullptr) return stop_with(console.err, NOT_OPENED);
 
     std::size_t hex_at = name.dot_position != 0 ? name.dot_position : name.name_length;
     std::memcpy(work.file_name + hex_at, ".HEX", 5);
@@ -207,7 +178,7 @@ int tool_main(WorkArea& work, int argc, const char* const* argv, const char* cti
     // Creating the HEX file would truncate the equations themselves.
     if (platform::name_exists(hex_host) && platform::same_file(hex_host, equ_host)) {
         std::fclose(equations);
-        return stop(console.err, NOT_CREATED);
+        return stop_with(console.err, NOT_CREATED);
     }
     return run_with_files(work, equations, hex_host, console);
 }
@@ -219,8 +190,8 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexS
     if (work.error_flags != 0) return fatal_stop(console.err);
     print_listing(work, console.out);
     if (work.eprom_size > ROM_CAPACITY) {
-        put_text(console.err, SOFTWARE_ERROR_PREFIX);
-        return stop(console.err, "6\n");
+        put_software_error(console.err, SoftwareError::IMAGE_TOO_LARGE);
+        return fatal_stop(console.err);
     }
     // A damaged image is never written: the HEX file stays empty.
     if (!compute_rom_image(work, console.err)) return fatal_stop(console.err);
@@ -228,79 +199,8 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexS
     written = hex.finish() && written;
     if (!written) {
         hex.discard();
-        return stop(console.err, NOT_WRITTEN);
+        return stop_with(console.err, NOT_WRITTEN);
     }
     return EXIT_COMPLETE;
 }
 
-namespace {
-
-void set_input_values(WorkArea& work, unsigned address) {
-    for (unsigned k = 0; k < INPUT_COUNT; ++k) {
-        work.input_values[k] = static_cast<std::int16_t>((address >> k) & 1u);
-    }
-}
-
-// One walk of the statements for the address whose inputs are set.
-void evaluate_address(WorkArea& work, std::uint8_t& byte, OutSink& err) {
-    work.exec_index = 0;
-    for (;;) {
-        std::uint8_t output = take_token(work);
-        if (output == EXEC_END) return;
-        if (take_token(work) != TOK_ASSIGN) return;
-        if (evaluate_expression(work, err) == 0) {
-            // Outputs 8 to 14 have no bit in the byte: they change nothing.
-            std::uint8_t bit = output < 8 ? static_cast<std::uint8_t>(1u << output) : 0;
-            byte = static_cast<std::uint8_t>(byte ^ bit);
-        }
-    }
-}
-
-}  // namespace
-
-bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err) {
-    if (work.eprom_size > ROM_CAPACITY) return false;
-    for (unsigned address = 0; address < work.eprom_size; ++address) {
-        set_input_values(work, address);
-        evaluate_address(work, work.rom_image[address], err);
-        if (work.exec_index != end_index || work.exec_buffer[0] != EXEC_MARKER) {
-            put_text(err, EXEC_READ_ERROR);
-            return false;
-        }
-    }
-    return true;
-}
-
-// A well-formed buffer yields no software error, and its walk always ends on
-// the EXEC_END at exec_index with the marker in place (the grammar check saw
-// both, and nothing writes the buffer here): the end-of-walk check cannot
-// fail, and only the image is left to compute.
-static_assert(2048 % WIDE_ADDRESSES == 0, "every EPROM size takes the wide evaluation");
-
-bool evaluate_addresses_wide(WorkArea& work) {
-    if (work.eprom_size > ROM_CAPACITY || work.eprom_size % WIDE_ADDRESSES != 0) return false;
-    WideProgram program;
-    if (!compile_wide(work, program)) return false;
-    for (unsigned first = 0; first < work.eprom_size; first += WIDE_ADDRESSES) {
-        evaluate_wide(program, first, work.rom_image + first);
-    }
-    // The work area ends as the last address's walk leaves it.
-    if (work.eprom_size > 0) set_input_values(work, work.eprom_size - 1u);
-    return true;
-}
-
-bool compute_rom_image(WorkArea& work, OutSink& err) {
-    std::uint16_t size = work.eprom_size;
-    if (size > ROM_CAPACITY) return false;
-    std::memset(work.rom_image, ERASED, size);
-    work.rom_image[size] = IMAGE_GUARD;
-    std::uint16_t end_index = work.exec_index;
-    bool intact = true;
-    bool wide = exec_buffer_well_formed(work) && evaluate_addresses_wide(work);
-    if (!wide) intact = evaluate_each_address(work, end_index, err);
-    if (work.rom_image[size] != IMAGE_GUARD) {
-        put_text(err, IMAGE_WRITE_ERROR);
-        intact = false;
-    }
-    return intact;
-}

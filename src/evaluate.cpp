@@ -1,21 +1,27 @@
 #include "evaluate.h"
 
-#include "driver.h"
+#include <cstring>
+
+#include "messages.h"
 #include "platform.h"
-#include "translate.h"
+#include "tokens.h"
+#include "workarea.h"
 
 using platform::OutSink;
+using platform::put_text;
 
 namespace {
 
-std::int16_t software_error(OutSink& err, char digit) {
-    platform::put_text(err, SOFTWARE_ERROR_PREFIX);
-    const char tail[2] = {digit, '\n'};
-    err.write(tail, sizeof tail);
+constexpr const char* EXEC_READ_ERROR = "  ###  Error reading Execution Buffer  ###\n";
+constexpr const char* IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex Buffer  ###\n";
+
+// Writes the software error; returns the value of a malformed expression.
+std::int16_t software_error(OutSink& err, SoftwareError code) {
+    put_software_error(err, code);
     return -1;
 }
 
-bool is_input(std::uint8_t token) { return token <= MAX_NUMBER; }
+bool is_input(std::uint8_t token) { return is_number_token(token); }
 
 std::int16_t truth(bool value) { return value ? 1 : 0; }
 
@@ -23,19 +29,11 @@ std::int16_t truth(bool value) { return value ? 1 : 0; }
 // Returns false (after writing code 5) when it cannot be stepped over.
 bool skipped(WorkArea& work, OutSink& err) {
     if (skip_operand(work) == 0) return true;
-    software_error(err, '5');
+    software_error(err, SoftwareError::UNSKIPPABLE);
     return false;
 }
 
 }  // namespace
-
-std::uint8_t take_token(WorkArea& work) {
-    if (work.exec_index >= EXEC_LAST_INDEX) {
-        work.exec_index = EXEC_LAST_INDEX + 1;
-        return EXEC_END;
-    }
-    return work.exec_buffer[++work.exec_index];
-}
 
 // The tests are exactly equality with 1 (AND, NAND, then part) or with 0
 // (OR, NOR, else part): a value of -1 after a software error takes the
@@ -91,7 +89,7 @@ std::int16_t evaluate_expression(WorkArea& work, OutSink& err) {
             } else if (!skipped(work, err)) {
                 return -1;
             }
-            if (take_token(work) != TOK_ELSE) return software_error(err, '4');
+            if (take_token(work) != TOK_ELSE) return software_error(err, SoftwareError::NO_ELSE);
             if (value == 0) {
                 value = evaluate_operand(work, err);
             } else {
@@ -116,14 +114,14 @@ std::int16_t evaluate_operand(WorkArea& work, OutSink& err) {
         std::uint8_t negated = take_token(work);
         if (is_input(negated)) return truth(work.input_values[negated] == 0);
         if (negated == TOK_OPEN) return truth(evaluate_expression(work, err) == 0);
-        return software_error(err, '3');
+        return software_error(err, SoftwareError::NOT_WITHOUT_OPERAND);
     }
     case TOK_TRUE:
         return 1;
     case TOK_FALSE:
         return 0;
     default:
-        return software_error(err, '2');
+        return software_error(err, SoftwareError::NO_OPERAND);
     }
 }
 
@@ -143,112 +141,6 @@ std::int16_t skip_operand(WorkArea& work) {
 // ---- Wide evaluation ----------------------------------------------------------
 
 namespace {
-
-// Recursive descent over a well-formed buffer, emitting postfix. Every
-// operation stands for a token of its own (the input, the operator, the
-// ELSE of a conditional, the CLOSE of a negated group, the EOS), so a
-// program never holds more operations than the buffer holds tokens. The
-// recursion is as deep as the groups nest, as in the grammar check.
-struct WideCompiler {
-    const WorkArea& work;
-    WideProgram& program;
-    std::uint16_t position;  // index of the last token taken
-    bool ok;
-
-    std::uint8_t take() {
-        if (position >= EXEC_LAST_INDEX) {
-            ok = false;
-            return EXEC_END;
-        }
-        return work.exec_buffer[++position];
-    }
-    std::uint8_t peek() const {
-        return position < EXEC_LAST_INDEX ? work.exec_buffer[position + 1] : EXEC_END;
-    }
-    void expect(std::uint8_t token) {
-        if (take() != token) ok = false;
-    }
-    void emit(WideOp op, std::uint8_t arg = 0) {
-        if (program.length >= EXEC_BUFFER_SIZE) {
-            ok = false;
-            return;
-        }
-        program.op[program.length] = op;
-        program.arg[program.length] = arg;
-        ++program.length;
-    }
-
-    static bool infix(std::uint8_t token, WideOp& op) {
-        switch (token) {
-        case TOK_AND: op = WIDE_AND; return true;
-        case TOK_NAND: op = WIDE_NAND; return true;
-        case TOK_XOR: op = WIDE_XOR; return true;
-        case TOK_XNOR: op = WIDE_XNOR; return true;
-        case TOK_OR: op = WIDE_OR; return true;
-        case TOK_NOR: op = WIDE_NOR; return true;
-        default: return false;
-        }
-    }
-
-    void group() {
-        expression();
-        expect(TOK_CLOSE);
-    }
-
-    void operand() {
-        std::uint8_t token = take();
-        if (is_input(token)) return emit(WIDE_INPUT, token);
-        switch (token) {
-        case TOK_FALSE: return emit(WIDE_FALSE);
-        case TOK_TRUE: return emit(WIDE_TRUE);
-        case TOK_OPEN: return group();
-        case TOK_NOT: {
-            std::uint8_t negated = take();
-            if (is_input(negated)) return emit(WIDE_NOT_INPUT, negated);
-            if (negated != TOK_OPEN) {
-                ok = false;
-                return;
-            }
-            group();
-            return emit(WIDE_NOT);
-        }
-        default:
-            ok = false;
-        }
-    }
-
-    void expression() {
-        operand();
-        while (ok) {
-            WideOp op;
-            std::uint8_t token = peek();
-            if (infix(token, op)) {
-                take();
-                operand();
-                emit(op);
-            } else if (token == TOK_IF) {
-                take();
-                operand();
-                expect(TOK_ELSE);
-                operand();
-                emit(WIDE_SELECT);
-            } else {
-                return;
-            }
-        }
-    }
-
-    void statement() {
-        std::uint8_t output = take();
-        std::uint16_t start = program.length;
-        if (!is_input(output)) ok = false;
-        expect(TOK_ASSIGN);
-        expression();
-        expect(TOK_EOS);
-        emit(WIDE_STORE, output);
-        if (output >= 8) program.length = start;
-    }
-};
 
 // The value stack of wide evaluation; every push is an operation of its own,
 // so it never holds more values than a program has operations. Entries 0
@@ -298,13 +190,6 @@ void apply_flips(const std::uint64_t (&flips)[8][WIDE_WORDS], std::uint8_t* byte
 }
 
 }  // namespace
-
-bool compile_wide(const WorkArea& work, WideProgram& program) {
-    program.length = 0;
-    WideCompiler compiler{work, program, 0, true};
-    while (compiler.ok && compiler.peek() != EXEC_END) compiler.statement();
-    return compiler.ok && compiler.position + 1 == work.exec_index;
-}
 
 void evaluate_wide(const WideProgram& program, unsigned first, std::uint8_t* bytes) {
     std::uint64_t inputs[INPUT_COUNT][WIDE_WORDS];
@@ -365,7 +250,9 @@ void evaluate_wide(const WideProgram& program, unsigned first, std::uint8_t* byt
             break;
         }
         case WIDE_STORE:
-            if (arg < 8) {
+            // compile_wide leaves out the statements that flip no bit; the
+            // test keeps any other program inside flips.
+            if (output_bit(arg) != 0) {
                 for (unsigned j = 0; j < WIDE_WORDS; ++j) flips[arg][j] ^= ~b[j];
             }
             --top;
@@ -375,4 +262,78 @@ void evaluate_wide(const WideProgram& program, unsigned first, std::uint8_t* byt
         }
     }
     apply_flips(flips, bytes);
+}
+
+// ---- The ROM image ------------------------------------------------------------
+
+namespace {
+
+void set_input_values(WorkArea& work, unsigned address) {
+    for (unsigned k = 0; k < INPUT_COUNT; ++k) {
+        work.input_values[k] = static_cast<std::int16_t>((address >> k) & 1u);
+    }
+}
+
+// One walk of the statements for the address whose inputs are set.
+void evaluate_address(WorkArea& work, std::uint8_t& byte, OutSink& err) {
+    work.exec_index = 0;
+    for (;;) {
+        std::uint8_t output = take_token(work);
+        if (output == EXEC_END) return;
+        if (take_token(work) != TOK_ASSIGN) return;
+        if (evaluate_expression(work, err) == 0) {
+            byte = static_cast<std::uint8_t>(byte ^ output_bit(output));
+        }
+    }
+}
+
+}  // namespace
+
+bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err) {
+    if (work.eprom_size > ROM_CAPACITY) return false;
+    for (unsigned address = 0; address < work.eprom_size; ++address) {
+        set_input_values(work, address);
+        evaluate_address(work, work.rom_image[address], err);
+        if (work.exec_index != end_index || work.exec_buffer[0] != EXEC_MARKER) {
+            put_text(err, EXEC_READ_ERROR);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A buffer that compiles yields no software error, and its walk always ends
+// on the EXEC_END at exec_index with the marker in place (the grammar walker
+// saw both, and nothing writes the buffer here): the end-of-walk check
+// cannot fail, and only the image is left to compute.
+static_assert(2048 % WIDE_ADDRESSES == 0, "every EPROM size takes the wide evaluation");
+
+bool evaluate_addresses_wide(WorkArea& work) {
+    if (work.eprom_size > ROM_CAPACITY || work.eprom_size % WIDE_ADDRESSES != 0) return false;
+    WideProgram program;
+    if (!compile_wide(work, program)) return false;
+    for (unsigned first = 0; first < work.eprom_size; first += WIDE_ADDRESSES) {
+        evaluate_wide(program, first, work.rom_image + first);
+    }
+    // The work area ends as the last address's walk leaves it.
+    if (work.eprom_size > 0) set_input_values(work, work.eprom_size - 1u);
+    return true;
+}
+
+bool compute_rom_image(WorkArea& work, OutSink& err, ImagePath* path) {
+    if (path != nullptr) *path = ImagePath::NONE;
+    std::uint16_t size = work.eprom_size;
+    if (size > ROM_CAPACITY) return false;
+    std::memset(work.rom_image, ERASED, size);
+    work.rom_image[size] = IMAGE_GUARD;
+    std::uint16_t end_index = work.exec_index;
+    bool intact = true;
+    bool wide = evaluate_addresses_wide(work);
+    if (!wide) intact = evaluate_each_address(work, end_index, err);
+    if (path != nullptr) *path = wide ? ImagePath::WIDE : ImagePath::WALK;
+    if (work.rom_image[size] != IMAGE_GUARD) {
+        put_text(err, IMAGE_WRITE_ERROR);
+        intact = false;
+    }
+    return intact;
 }

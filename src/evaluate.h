@@ -1,16 +1,51 @@
-// Evaluation of one statement's expression for one address, straight from the
-// token string: strictly left to right, short-circuiting.
+// Evaluation: the ROM image of a translated buffer. Each address is
+// evaluated straight from the token string, strictly left to right and
+// short-circuiting; a well-formed buffer is evaluated many addresses at a
+// time from its postfix program instead, with the same result.
 #pragma once
 
 #include <cstdint>
 
-#include "translate.h"
+#include "tokens.h"
 
 namespace platform {
 class OutSink;
 }
 
 struct WorkArea;
+
+// ---- The ROM image ------------------------------------------------------------
+
+// Which evaluation computed the image.
+enum class ImagePath : std::uint8_t {
+    NONE,  // nothing was evaluated (an eprom_size beyond the image)
+    WIDE,  // the postfix program, many addresses at a time
+    WALK,  // the token string, one address at a time
+};
+
+// Fills the first eprom_size bytes of rom_image, erased and with the guard
+// behind them, by evaluating every address, and checks the walk and the
+// guard. Returns false after "Error reading Execution Buffer" or "Error
+// while writing into Hex Buffer" (or for an eprom_size beyond the image). A
+// buffer that compiles takes the wide path, any other the per-address walk;
+// path, when given, tells which ran.
+bool compute_rom_image(WorkArea& work, platform::OutSink& err, ImagePath* path = nullptr);
+
+// The two ways of evaluating every address into an erased image with its
+// guard in place; compute_rom_image does the rest.
+//
+// The per-address walk. Returns false after "Error reading Execution
+// Buffer", which ends the loop at once; end_index is where every walk must
+// end (exec_index right after translation).
+bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, platform::OutSink& err);
+//
+// The same image for a well-formed buffer, many addresses at a time; leaves
+// exec_index and input_values as the last walk would. Returns false, with
+// the image untouched, when the buffer does not compile or eprom_size is not
+// a multiple of WIDE_ADDRESSES.
+bool evaluate_addresses_wide(WorkArea& work);
+
+// ---- One address ------------------------------------------------------------------
 
 // Evaluates the expression after exec_index against input_values. Returns
 // 0 or 1 for a well-formed expression, -1 (or its bitwise combinations) for
@@ -28,50 +63,16 @@ std::int16_t evaluate_operand(WorkArea& work, platform::OutSink& err);
 // meets the end of the statement or an unbalanced TOK_CLOSE. Writes nothing.
 std::int16_t skip_operand(WorkArea& work);
 
-// Reader discipline: advances exec_index, then returns the token there. A
-// position beyond index 1496 reads as EXEC_END and leaves exec_index at 1497,
-// so a corrupt buffer can never lead a reader outside exec_buffer.
-std::uint8_t take_token(WorkArea& work);
-
-// ---- Wide evaluation ----------------------------------------------------------
+// ---- Many addresses at once ---------------------------------------------------------
 // A well-formed buffer only ever yields 0 or 1, and for 0 and 1 skipping a
 // right operand gives the same value as evaluating it. Such a buffer is
-// compiled once into postfix and evaluated for many addresses at once: one
-// bit per address in a 64-bit word, WIDE_WORDS words side by side.
+// compiled once into postfix (compile_wide) and evaluated for many addresses
+// at once: one bit per address in a 64-bit word, WIDE_WORDS words side by side.
 
 constexpr unsigned WORD_ADDRESSES = 64;
 constexpr unsigned WIDE_WORDS = 8;
 // Addresses per wide evaluation; every EPROM size is a multiple of it.
 constexpr unsigned WIDE_ADDRESSES = WORD_ADDRESSES * WIDE_WORDS;
-
-// Postfix operations; each takes its operands from the value stack.
-enum WideOp : std::uint8_t {
-    WIDE_INPUT,      // push input arg
-    WIDE_NOT_INPUT,  // push the negation of input arg
-    WIDE_FALSE,
-    WIDE_TRUE,
-    WIDE_NOT,        // negate the top
-    WIDE_AND,
-    WIDE_NAND,
-    WIDE_XOR,
-    WIDE_XNOR,
-    WIDE_OR,
-    WIDE_NOR,
-    WIDE_SELECT,     // condition, then, else -> one value
-    WIDE_STORE,      // pop; where it is 0, output arg's bit is flipped
-};
-
-// One operation at most for every token of the buffer.
-struct WideProgram {
-    std::uint8_t op[EXEC_BUFFER_SIZE];
-    std::uint8_t arg[EXEC_BUFFER_SIZE];
-    std::uint16_t length;
-};
-
-// Compiles a buffer for which exec_buffer_well_formed holds. Statements for
-// outputs 8 to 14 change no byte and are left out. Returns false, with the
-// program unusable, if the buffer does not follow the grammar after all.
-bool compile_wide(const WorkArea& work, WideProgram& program);
 
 // Evaluates the program for the WIDE_ADDRESSES addresses from first (a
 // multiple of WIDE_ADDRESSES) and applies the results to bytes[0] onwards

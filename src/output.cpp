@@ -3,25 +3,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver.h"
 #include "platform.h"
-#include "translate.h"
+#include "tokens.h"
+#include "workarea.h"
 
 using platform::OutSink;
 using platform::put_text;
 
 namespace {
 
-// Tag: EPROM_TYPES.
-const char* type_name(std::uint16_t eprom_size) {
-    switch (eprom_size) {
-    case 2048: return "2716\n";
-    case 4096: return "2732/2732A\n";
-    case 8192: return "2764/2764A\n";
-    case 16384: return "27128\n";
-    case 32768: return "27256\n";
-    default: return "error!\n";
-    }
+// Tag: EPROM_TYPES. A size no chip has is named "error!".
+void put_type_name(OutSink& out, std::uint16_t eprom_size) {
+    const EpromType* type = eprom_type_of_size(eprom_size);
+    put_text(out, type != nullptr ? type->listing_name : "error!");
+    put_text(out, "\n");
 }
 
 // Tag: TOKENS. The text of every token that prints as itself or as a pair;
@@ -67,7 +62,7 @@ int print_listing(const WorkArea& work, OutSink& out) {
         out.write(work.title_text, length);
     }
     put_text(out, "      EPROM: ");
-    put_text(out, type_name(work.eprom_size));
+    put_type_name(out, work.eprom_size);
 
     std::uint16_t position = 1;
     std::uint8_t previous = 0;
@@ -76,7 +71,7 @@ int print_listing(const WorkArea& work, OutSink& out) {
     while (position <= EXEC_LAST_INDEX) {
         std::uint8_t token = work.exec_buffer[position++];
         if (token == EXEC_END) break;
-        if (token <= MAX_NUMBER) {
+        if (is_number_token(token)) {
             if (position <= EXEC_LAST_INDEX && work.exec_buffer[position] == TOK_ASSIGN) {
                 put_number(out, "O%u = ", token);
                 ++position;

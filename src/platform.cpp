@@ -23,8 +23,6 @@ bool entry_exists(const fs::path& p) {
 
 bool is_separator(char c) { return c == '/'; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Equal ignoring the case of a-z only.
 bool same_ignoring_case(const char* a, std::size_t length, const std::string& b) {
     if (b.size() != length) return false;

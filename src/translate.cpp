@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-#include "driver.h"
+#include "messages.h"
 #include "platform.h"
+#include "tokens.h"
+#include "workarea.h"
 
 using platform::Console;
 using platform::OutSink;
@@ -22,11 +24,42 @@ const char* const equation_error_message[EQUATION_ERROR_COUNT] = {
     "read too many chars in equation",
 };
 
-const char* const SOFTWARE_ERROR_PREFIX = "  ###  Software Error ";
-
 namespace {
 
+// ---- Operator stack marks -------------------------------------------------------
+constexpr std::size_t OPERATOR_STACK_LEVELS = 40;
+// Marks sit at or below 5, operators above: one comparison tells them apart.
+constexpr std::uint8_t MARK_GROUP = 1;         // level above is inside an explicit '('
+constexpr std::uint8_t MARK_CONDITIONAL = 2;   // level above is a then part
+constexpr std::uint8_t MARK_LIMIT = 5;
+constexpr std::uint8_t BRANCH_OPERATOR = 0x7D; // above '|': a then/else part's first operand
+
+// The translator's states, named by what each expects next. A state's table
+// is the routine that act() calls for it.
+enum class TranslatorState : std::uint8_t {
+    START_OF_STATEMENT,  // 'O' starts a statement, ';' a comment, '/' a directive; blanks and line ends
+    OUTPUT_START,        // the first digit of the output number -> OUTPUT_NUMBER
+    OUTPUT_NUMBER,       // more digits, blanks, '=' -> OPERAND
+    OPERAND,             // 'A', '0', '1', '!' -> PREFIX_NOT, '(' stays; blanks
+    PREFIX_NOT,          // after a '!' before an operand: 'A' -> INPUT_START, '(' -> OPERAND
+    INPUT_START,         // the first digit of an input number -> INPUT_NUMBER
+    INPUT_NUMBER,        // more digits, or what may follow an operand
+    CONSTANT,            // after '0' or '1': what may follow an operand, no letter or digit
+    AFTER_OPERAND,       // an operator, an implied AND, '!' -> NOT_AFTER_OPERAND, ')', '?', ':', the end
+    NOT_AFTER_OPERAND,   // after an operand and '!': a negated operator, or AND NOT
+    AFTER_GROUP,         // after ')': as AFTER_OPERAND, with nothing pending to write
+    COMMENT,             // everything up to the line end -> START_OF_STATEMENT
+    DIRECTIVE,           // after '/': a blank decides between TYPE_LINE and TITLE_LINE
+    TYPE_LINE,           // a directive that names "/27": type or title at the line end
+    TITLE_LINE,          // a directive that names no type: the title rule at the line end
+};
+
+// The error report and the directive lines' end, defined below the translator.
+void report_equation_error(WorkArea& work, TextReader& input, OutSink& err, EquationError code);
+void finish_directive_line(WorkArea& work);
+
 constexpr int NO_ERROR = -1;  // an action that completed
+constexpr SoftwareError NO_FAULT = static_cast<SoftwareError>(0);
 constexpr int BYTE_END = 0xFF;  // ends the input like the end of the file
 constexpr char MARKER_BYTE = 0x17;
 constexpr const char* READ_FAILED = "  ###   Equation file cannot be read.  ###\n";
@@ -86,7 +119,7 @@ struct Translator {
     std::uint16_t pending_operand = 0;  // output number, or the operand not yet written
     std::uint16_t output_mask = 0;      // bit n: output n has had its head
     bool end_of_input = false;          // the end of the file (or 0xFF) was read
-    int software_error = 0;             // 1 or 7 after an internal fault, else 0
+    SoftwareError software_error = NO_FAULT;  // an internal fault, once one happened
     std::uint8_t operator_stack[OPERATOR_STACK_LEVELS] = {};  // operator or mark per level
     std::uint16_t stack_level = 0;      // index of the current level
     // For a level marked MARK_GROUP: where that group began (its TOK_OPEN,
@@ -256,7 +289,7 @@ struct Translator {
     }
 
     int internal_fault() {
-        software_error = 7;
+        software_error = SoftwareError::STACK_MARK;
         return NO_ERROR;
     }
 
@@ -266,10 +299,11 @@ struct Translator {
     // been written.
     int end_statement(bool by_semicolon, TranslatorState& next) {
         int code = close_statement();
-        if (software_error != 0) return NO_ERROR;
+        if (software_error != NO_FAULT) return NO_ERROR;
         bool reported = code == ERR_MISSING_CLOSE;
         if (reported) {
-            next = report_equation_error(work, input, console.err, ERR_MISSING_CLOSE);
+            report_equation_error(work, input, console.err, ERR_MISSING_CLOSE);
+            next = TranslatorState::START_OF_STATEMENT;
         }
         emit(TOK_EOS);
         work.line_length = 0;
@@ -302,7 +336,7 @@ struct Translator {
             return code != NO_ERROR ? code : open_group(work.exec_index);
         }
         case '!':
-            next = S::OPERAND_NOT;
+            next = S::NOT_AFTER_OPERAND;
             return NO_ERROR;
         case ')':
             emit_operand();
@@ -352,7 +386,7 @@ struct Translator {
             return NO_ERROR;
         }
         if (is_blank(c)) {
-            next = S::NEGATION;
+            next = S::PREFIX_NOT;
             return NO_ERROR;
         }
         next = S::OPERAND;
@@ -470,14 +504,14 @@ struct Translator {
             } else if (c == '!') {
                 not_position = work.exec_index;
                 emit(TOK_NOT);
-                next = S::NEGATION;
+                next = S::PREFIX_NOT;
             } else if (c == '(') {
                 return open_group(work.exec_index);
             } else if (!is_blank(c)) {
                 return ERR_ILLEGAL_CHARACTER;
             }
             return NO_ERROR;
-        case S::NEGATION:
+        case S::PREFIX_NOT:
             if (is_input_letter(c)) {
                 next = S::INPUT_START;
             } else if (c == '(') {
@@ -495,7 +529,7 @@ struct Translator {
             return after_operand(c, next);
         case S::AFTER_OPERAND:
             return after_operand(c, next);
-        case S::OPERAND_NOT:
+        case S::NOT_AFTER_OPERAND:
             return operand_not(c, next);
         case S::AFTER_GROUP:
             return after_group(c, next);
@@ -520,7 +554,7 @@ struct Translator {
             }
             return NO_ERROR;
         }
-        software_error = 1;
+        software_error = SoftwareError::UNKNOWN_STATE;
         return NO_ERROR;
     }
 
@@ -542,13 +576,9 @@ struct Translator {
     }
 
     int stop_on_software_error() {
-        char text[32];
-        std::size_t n = std::strlen(SOFTWARE_ERROR_PREFIX);
-        std::memcpy(text, SOFTWARE_ERROR_PREFIX, n);
-        text[n] = static_cast<char>('0' + software_error);
-        text[n + 1] = '\n';
-        text[n + 2] = '\0';
-        return stop(text);
+        put_software_error(console.err, software_error);
+        fatal_stop(console.err);
+        return TRANSLATION_STOPPED;
     }
 
     int run() {
@@ -566,9 +596,10 @@ struct Translator {
             }
             TranslatorState next = state;
             int code = act(c, next);
-            if (software_error != 0) return stop_on_software_error();
+            if (software_error != NO_FAULT) return stop_on_software_error();
             if (code != NO_ERROR) {
-                next = report_equation_error(work, input, console.err, static_cast<EquationError>(code));
+                report_equation_error(work, input, console.err, static_cast<EquationError>(code));
+                next = TranslatorState::START_OF_STATEMENT;
             }
             if (input.failed()) return stop(READ_FAILED);
             state = next;
@@ -597,9 +628,11 @@ int translate_equations(WorkArea& work, TextReader& input, Console& console) {
     return translator.run();
 }
 
+namespace {
+
 // Reads the rest of the offending line into line_buffer, unmasked, up to 80
 // characters; the line end, the end of the file or 0xFF ends it unstored.
-static void complete_line(WorkArea& work, TextReader& input) {
+void complete_line(WorkArea& work, TextReader& input) {
     if (work.line_length > 0 && is_line_end(work.line_buffer[work.line_length - 1])) {
         work.line_buffer[work.line_length - 1] = '\0';
         return;
@@ -613,8 +646,10 @@ static void complete_line(WorkArea& work, TextReader& input) {
     work.line_buffer[work.line_length] = '\0';
 }
 
-TranslatorState report_equation_error(WorkArea& work, TextReader& input, OutSink& err,
-                                      EquationError code) {
+// Reports an equation error: echoes the line with a marker under the
+// offending character (the last one stored in line_buffer), reads the rest of
+// the line from input, appends TOK_EOS.
+void report_equation_error(WorkArea& work, TextReader& input, OutSink& err, EquationError code) {
     work.error_flags |= FLAG_EQUATION_ERROR;
     std::uint16_t width = work.line_length;
     complete_line(work, input);
@@ -635,25 +670,13 @@ TranslatorState report_equation_error(WorkArea& work, TextReader& input, OutSink
 
     work.line_length = 0;
     store_token(work, TOK_EOS);
-    return TranslatorState::START_OF_STATEMENT;
 }
 
-void finish_directive_line(WorkArea& work) {
-    std::size_t stored = close_line(work);
-    if (work.eprom_size == EPROM_UNCHOSEN && eprom_type_from_line(work, work.line_buffer) == 0) return;
-    apply_title_rule(work, stored);
-}
-
+// Returns 0 and sets eprom_size when the NUL-terminated line contains one of
+// the five type texts; -1, unchanged, otherwise. The order of the tests
+// decides, not the position in the line.
 int eprom_type_from_line(WorkArea& work, const char* line) {
-    // Tag: EPROM_TYPES. The order of the tests decides, not the position
-    // in the line.
-    static const struct {
-        const char* text;
-        std::uint16_t size;
-    } types[] = {
-        {"/2716", 2048}, {"/2732", 4096}, {"/2764", 8192}, {"/27128", 16384}, {"/27256", 32768},
-    };
-    for (const auto& type : types) {
+    for (const EpromType& type : EPROM_TYPES) {
         if (std::strstr(line, type.text) != nullptr) {
             work.eprom_size = type.size;
             return 0;
@@ -662,80 +685,12 @@ int eprom_type_from_line(WorkArea& work, const char* line) {
     return -1;
 }
 
-// ---- Grammar of a well-formed buffer -------------------------------------------
-
-namespace {
-
-struct GrammarReader {
-    const WorkArea& work;
-    std::uint16_t position;  // next index to look at
-
-    // The token at position; anything beyond index 1496 reads as no token.
-    int peek() const {
-        return position <= EXEC_LAST_INDEX ? work.exec_buffer[position] : -1;
-    }
-    bool take(int token) {
-        if (peek() != token) return false;
-        ++position;
-        return true;
-    }
-    static bool is_input(int t) { return t >= 0 && t <= MAX_NUMBER; }
-    static bool is_infix(int t) {
-        return t == TOK_AND || t == TOK_NAND || t == TOK_XOR || t == TOK_XNOR || t == TOK_OR ||
-               t == TOK_NOR;
-    }
-
-    // operand: input | 0 | 1 | ! input | ( expression ) | ! ( expression )
-    bool operand() {
-        int t = peek();
-        if (is_input(t) || t == TOK_FALSE || t == TOK_TRUE) {
-            ++position;
-            return true;
-        }
-        if (t == TOK_NOT) {
-            ++position;
-            if (is_input(peek())) {
-                ++position;
-                return true;
-            }
-            return group();
-        }
-        return group();
-    }
-    bool group() { return take(TOK_OPEN) && expression() && take(TOK_CLOSE); }
-
-    // expression: operand { infix operand | ? operand : operand }
-    bool expression() {
-        if (!operand()) return false;
-        for (;;) {
-            int t = peek();
-            if (is_infix(t)) {
-                ++position;
-                if (!operand()) return false;
-            } else if (t == TOK_IF) {
-                ++position;
-                if (!operand() || !take(TOK_ELSE) || !operand()) return false;
-            } else {
-                return true;
-            }
-        }
-    }
-
-    // statement: output = expression EOS
-    bool statement() {
-        if (!is_input(peek())) return false;
-        ++position;
-        return take(TOK_ASSIGN) && expression() && take(TOK_EOS);
-    }
-};
+// Ends a directive line that may name an EPROM type: sets eprom_size from it
+// while no type is chosen, and otherwise applies the title rule.
+void finish_directive_line(WorkArea& work) {
+    std::size_t stored = close_line(work);
+    if (work.eprom_size == EPROM_UNCHOSEN && eprom_type_from_line(work, work.line_buffer) == 0) return;
+    apply_title_rule(work, stored);
+}
 
 }  // namespace
-
-bool exec_buffer_well_formed(const WorkArea& work) {
-    if (work.exec_buffer[0] != EXEC_MARKER) return false;
-    GrammarReader reader{work, 1};
-    while (reader.peek() != EXEC_END) {
-        if (!reader.statement()) return false;
-    }
-    return reader.position == work.exec_index;
-}

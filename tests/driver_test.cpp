@@ -1,4 +1,7 @@
 #include "driver.h"
+#include "evaluate.h"
+#include "messages.h"
+#include "tokens.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "driver.h"
+#include "messages.h"
+#include "tokens.h"
 #include "memory_streams.h"
 #include "platform.h"
 #include "translate.h"

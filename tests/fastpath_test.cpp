@@ -10,6 +10,8 @@
 
 #include "driver.h"
 #include "evaluate.h"
+#include "messages.h"
+#include "tokens.h"
 #include "memory_streams.h"
 #include "platform.h"
 #include "translate.h"

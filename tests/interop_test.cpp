@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "driver.h"
+#include "evaluate.h"
+#include "messages.h"
+#include "tokens.h"
 #include "example_support.h"
 #include "platform.h"
 #include "translate.h"

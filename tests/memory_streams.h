@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "driver.h"
+#include "evaluate.h"
+#include "messages.h"
+#include "tokens.h"
 #include "platform.h"
 #include "translate.h"
 

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "driver.h"
+#include "evaluate.h"
+#include "messages.h"
+#include "tokens.h"
 #include "memory_streams.h"
 #include "platform.h"
 #include "test_files.h"

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "driver.h"
+#include "evaluate.h"
+#include "messages.h"
+#include "tokens.h"
 #include "example_support.h"
 #include "in_memory.h"
 #include "memory_streams.h"

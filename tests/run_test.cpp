@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "driver.h"
+#include "evaluate.h"
+#include "messages.h"
+#include "tokens.h"
 #include "memory_streams.h"
 #include "platform.h"
 #include "translate.h"

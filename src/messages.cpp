@@ -1,0 +1,27 @@
+#include "messages.h"
+
+#include "platform.h"
+
+namespace {
+
+// Tag: MESSAGES. fatal_stop's line has five spaces after the first "###".
+constexpr const char* FATAL_LINE = "  ###     Error Terminates Operation.  ###\n";
+constexpr const char* SOFTWARE_ERROR_PREFIX = "  ###  Software Error ";
+
+}  // namespace
+
+int fatal_stop(platform::OutSink& err) {
+    platform::put_text(err, FATAL_LINE);
+    return EXIT_STOPPED;
+}
+
+int stop_with(platform::OutSink& err, const char* message) {
+    platform::put_text(err, message);
+    return fatal_stop(err);
+}
+
+void put_software_error(platform::OutSink& err, SoftwareError code) {
+    platform::put_text(err, SOFTWARE_ERROR_PREFIX);
+    const char tail[2] = {static_cast<char>('0' + static_cast<int>(code)), '\n'};
+    err.write(tail, sizeof tail);
+}

@@ -1,0 +1,149 @@
+#include "tokens.h"
+
+std::uint8_t take_token(WorkArea& work) {
+    if (work.exec_index >= EXEC_LAST_INDEX) {
+        work.exec_index = EXEC_LAST_INDEX + 1;
+        return EXEC_END;
+    }
+    return work.exec_buffer[++work.exec_index];
+}
+
+namespace {
+
+constexpr int NO_TOKEN = -1;  // what the walker sees beyond index 1496
+
+// Recursive descent over the buffer, checking the grammar and emitting
+// postfix. Every operation stands for a token of its own (the input, the
+// operator, the ELSE of a conditional, the CLOSE of a negated group, the
+// EOS), so a program never holds more operations than the buffer holds
+// tokens. The recursion is as deep as the groups nest.
+struct GrammarWalker {
+    const WorkArea& work;
+    WideProgram& program;
+    std::uint16_t position;  // index of the last token taken
+    bool ok;                 // no rule broken so far
+
+    int peek() const {
+        return position < EXEC_LAST_INDEX ? work.exec_buffer[position + 1] : NO_TOKEN;
+    }
+    int take() {
+        int token = peek();
+        if (token == NO_TOKEN) {
+            ok = false;
+        } else {
+            ++position;
+        }
+        return token;
+    }
+    void expect(int token) {
+        if (take() != token) ok = false;
+    }
+    void emit(WideOp op, std::uint8_t arg = 0) {
+        if (program.length >= EXEC_BUFFER_SIZE) {
+            ok = false;
+            return;
+        }
+        program.op[program.length] = op;
+        program.arg[program.length] = arg;
+        ++program.length;
+    }
+    static bool is_number(int token) { return token >= 0 && token <= MAX_NUMBER; }
+
+    static bool infix(int token, WideOp& op) {
+        switch (token) {
+        case TOK_AND: op = WIDE_AND; return true;
+        case TOK_NAND: op = WIDE_NAND; return true;
+        case TOK_XOR: op = WIDE_XOR; return true;
+        case TOK_XNOR: op = WIDE_XNOR; return true;
+        case TOK_OR: op = WIDE_OR; return true;
+        case TOK_NOR: op = WIDE_NOR; return true;
+        default: return false;
+        }
+    }
+
+    // group := '(' expression ')'      (the '(' already taken)
+    void group() {
+        expression();
+        expect(TOK_CLOSE);
+    }
+
+    // operand := number | '0' | '1' | '!' number | group | '!' group
+    void operand() {
+        int token = take();
+        if (is_number(token)) return emit(WIDE_INPUT, static_cast<std::uint8_t>(token));
+        switch (token) {
+        case TOK_FALSE: return emit(WIDE_FALSE);
+        case TOK_TRUE: return emit(WIDE_TRUE);
+        case TOK_OPEN: return group();
+        case TOK_NOT: {
+            int negated = take();
+            if (is_number(negated)) return emit(WIDE_NOT_INPUT, static_cast<std::uint8_t>(negated));
+            if (negated != TOK_OPEN) {
+                ok = false;
+                return;
+            }
+            group();
+            return emit(WIDE_NOT);
+        }
+        default:
+            ok = false;
+        }
+    }
+
+    // expression := operand { infix operand | '?' operand ':' operand }
+    void expression() {
+        operand();
+        while (ok) {
+            WideOp op;
+            int token = peek();
+            if (infix(token, op)) {
+                take();
+                operand();
+                emit(op);
+            } else if (token == TOK_IF) {
+                take();
+                operand();
+                expect(TOK_ELSE);
+                operand();
+                emit(WIDE_SELECT);
+            } else {
+                return;
+            }
+        }
+    }
+
+    // statement := number '=' expression EOS
+    void statement() {
+        int output = take();
+        std::uint16_t start = program.length;
+        if (!is_number(output)) ok = false;
+        expect(TOK_ASSIGN);
+        expression();
+        expect(TOK_EOS);
+        emit(WIDE_STORE, static_cast<std::uint8_t>(output));
+        // Its value would flip no bit: the statement is left out.
+        if (ok && output_bit(static_cast<std::uint8_t>(output)) == 0) program.length = start;
+    }
+
+    // buffer := MARKER { statement } END, the END at exec_index
+    bool buffer() {
+        if (work.exec_buffer[0] != EXEC_MARKER) return false;
+        while (ok && peek() != EXEC_END) statement();
+        return ok && position + 1 == work.exec_index;
+    }
+};
+
+}  // namespace
+
+bool compile_wide(const WorkArea& work, WideProgram& program) {
+    program.length = 0;
+    GrammarWalker walker{work, program, 0, true};
+    return walker.buffer();
+}
+
+bool exec_buffer_well_formed(const WorkArea& work) {
+    // Static: a program is larger than a stack frame should be, and one run
+    // checks one buffer at a time.
+    static WideProgram scratch;
+    return compile_wide(work, scratch);
+}

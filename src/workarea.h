@@ -1,0 +1,80 @@
+// The work area: the whole state of one run, the sizes of its arrays, and
+// the EPROM types it can hold. Every module below the driver works on a
+// WorkArea it is handed by reference; this header depends on nothing else
+// of the tool.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Sizes ------------------------------------------------------------------
+constexpr std::size_t EXEC_BUFFER_SIZE = 1497;   // indices 0..1496
+constexpr std::uint16_t EXEC_LAST_INDEX = 1496;  // no token is ever stored beyond
+constexpr std::size_t EXEC_GUARD_SIZE = 3;
+constexpr std::uint8_t EXEC_GUARD[EXEC_GUARD_SIZE] = {0x05, 0x0A, 0x5C};
+
+constexpr std::size_t ROM_CAPACITY = 32768;    // the largest EPROM, a 27256
+constexpr std::uint8_t IMAGE_GUARD = 'Z';      // behind the last address in use
+constexpr std::uint8_t ERASED = 0xFF;
+constexpr std::size_t INPUT_COUNT = 15;        // A0..A14
+constexpr std::size_t FILE_NAME_SIZE = 17;     // 12 characters, ".EQU"/".HEX", NUL
+
+constexpr std::uint16_t LINE_LIMIT = 80;       // characters of a line, its end included
+constexpr std::size_t LINE_BUFFER_SIZE = 82;   // the 81st character and a NUL
+constexpr std::size_t TITLE_SIZE = 80;         // 79 characters and a NUL
+
+// Bits of error_flags.
+constexpr std::uint16_t FLAG_EQUATION_ERROR = 0x0001;
+constexpr std::uint16_t FLAG_EXEC_OVERFLOW = 0x0002;
+
+// ---- EPROM types --------------------------------------------------------------
+constexpr std::uint16_t EPROM_UNCHOSEN = 0xFFFF;
+constexpr std::uint16_t EPROM_DEFAULT = 8192;  // the 2764
+
+// Tag: EPROM_TYPES. The one table of the five chips. A directive line is
+// searched for each `text` in this order, and the first found decides, so
+// the order is part of the language; the command line compares whole
+// arguments, where the order cannot matter.
+struct EpromType {
+    const char* text;          // as written after '/' on the command line and in a directive
+    const char* listing_name;  // as the listing names the chip
+    std::uint16_t size;        // bytes
+    std::uint8_t address_lines;  // A0 .. A(address_lines - 1)
+};
+constexpr std::size_t EPROM_TYPE_COUNT = 5;
+constexpr EpromType EPROM_TYPES[EPROM_TYPE_COUNT] = {
+    {"/2716", "2716", 2048, 11},    {"/2732", "2732/2732A", 4096, 12},
+    {"/2764", "2764/2764A", 8192, 13}, {"/27128", "27128", 16384, 14},
+    {"/27256", "27256", 32768, 15},
+};
+
+// The type of that size, or nullptr for a size no chip has.
+const EpromType* eprom_type_of_size(std::uint16_t size);
+
+// ---- Outputs ------------------------------------------------------------------
+// Outputs O0..O14 can be named, but only O0..O7 are data lines: the bit an
+// output's value flips in an image byte, 0 for O8..O14, whose equations
+// change no byte.
+constexpr std::uint8_t output_bit(std::uint8_t output) {
+    return output < 8 ? static_cast<std::uint8_t>(1u << output) : 0;
+}
+
+// ---- The work area ----------------------------------------------------------------
+// Static in the tool; a test builds a fresh one.
+struct WorkArea {
+    std::uint8_t exec_buffer[EXEC_BUFFER_SIZE];  // marker, statements, EXEC_END
+    std::uint8_t exec_guard[EXEC_GUARD_SIZE];    // directly behind index 1496
+    std::uint16_t exec_index;                    // shared position in exec_buffer
+    std::uint8_t rom_image[ROM_CAPACITY + 1];    // the "Hex Buffer" and its guard
+    std::int16_t input_values[INPUT_COUNT];      // levels of A0..A14 at one address
+    std::uint16_t eprom_size;                    // bytes; EPROM_UNCHOSEN until chosen
+    std::uint16_t error_flags;                   // FLAG_EQUATION_ERROR, FLAG_EXEC_OVERFLOW
+    char title_text[TITLE_SIZE];                 // first title line, its line end kept
+    char line_buffer[LINE_BUFFER_SIZE];          // the current line, 7-bit, line end kept
+    std::uint16_t line_length;                   // characters in line_buffer
+    char file_name[FILE_NAME_SIZE];              // equation file's name, later the HEX file's
+};
+
+// The initial settings, in their order: no type chosen, the guard behind the
+// execution buffer, no title, no marker, no errors.
+void initial_settings(WorkArea& work);
