@@ -83,7 +83,8 @@ int take_name(WorkArea& work, const char* argument, NameArgument& name, OutSink&
         if (length <= 8) std::memcpy(work.file_name + length, ".EQU", 5);
         return GO_ON;
     }
-    if (std::strcmp(work.file_name + name.dot_position, ".HEX") == 0) return stop_with(err, NAME_IS_HEX);
+    if (std::strcmp(work.file_name + name.dot_position, ".HEX") == 0)
+        return stop_with(err, NAME_IS_HEX);
     return GO_ON;
 }
 
@@ -203,4 +204,3 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexS
     }
     return EXIT_COMPLETE;
 }
-

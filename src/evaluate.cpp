@@ -44,8 +44,7 @@ std::int16_t evaluate_expression(WorkArea& work, OutSink& err) {
         switch (take_token(work)) {
         case TOK_EOS:
         case EXEC_END:
-        case TOK_CLOSE:
-            return value;
+        case TOK_CLOSE: return value;
         case TOK_AND:
             if (value == 1) {
                 value = static_cast<std::int16_t>(value & evaluate_operand(work, err));
@@ -61,12 +60,8 @@ std::int16_t evaluate_expression(WorkArea& work, OutSink& err) {
                 value = 1;
             }
             break;
-        case TOK_XOR:
-            value = static_cast<std::int16_t>(value ^ evaluate_operand(work, err));
-            break;
-        case TOK_XNOR:
-            value = truth((value ^ evaluate_operand(work, err)) == 0);
-            break;
+        case TOK_XOR: value = static_cast<std::int16_t>(value ^ evaluate_operand(work, err)); break;
+        case TOK_XNOR: value = truth((value ^ evaluate_operand(work, err)) == 0); break;
         case TOK_OR:
             if (value == 0) {
                 value = evaluate_operand(work, err);
@@ -98,8 +93,7 @@ std::int16_t evaluate_expression(WorkArea& work, OutSink& err) {
             }
             break;
         }
-        default:
-            return -1;
+        default: return -1;
         }
     }
 }
@@ -108,20 +102,16 @@ std::int16_t evaluate_operand(WorkArea& work, OutSink& err) {
     std::uint8_t token = take_token(work);
     if (is_input(token)) return work.input_values[token];
     switch (token) {
-    case TOK_OPEN:
-        return evaluate_expression(work, err);
+    case TOK_OPEN: return evaluate_expression(work, err);
     case TOK_NOT: {
         std::uint8_t negated = take_token(work);
         if (is_input(negated)) return truth(work.input_values[negated] == 0);
         if (negated == TOK_OPEN) return truth(evaluate_expression(work, err) == 0);
         return software_error(err, SoftwareError::NOT_WITHOUT_OPERAND);
     }
-    case TOK_TRUE:
-        return 1;
-    case TOK_FALSE:
-        return 0;
-    default:
-        return software_error(err, SoftwareError::NO_OPERAND);
+    case TOK_TRUE: return 1;
+    case TOK_FALSE: return 0;
+    default: return software_error(err, SoftwareError::NO_OPERAND);
     }
 }
 
@@ -257,8 +247,7 @@ void evaluate_wide(const WideProgram& program, unsigned first, std::uint8_t* byt
             }
             --top;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     apply_flips(flips, bytes);

@@ -24,13 +24,13 @@ int stop_with(platform::OutSink& err, const char* message);
 // Tag: SOFTWARE_ERRORS. Each is a fault of the tool itself, never of the
 // equations; its digit is what the user reports.
 enum class SoftwareError : std::uint8_t {
-    UNKNOWN_STATE = 1,      // the translator reached a state it has no table for
-    NO_OPERAND = 2,         // a token that starts no operand where one must start
+    UNKNOWN_STATE = 1,        // the translator reached a state it has no table for
+    NO_OPERAND = 2,           // a token that starts no operand where one must start
     NOT_WITHOUT_OPERAND = 3,  // '!' before a token that cannot be negated
-    NO_ELSE = 4,            // a then part not followed by ':'
-    UNSKIPPABLE = 5,        // a right operand that cannot be stepped over
-    IMAGE_TOO_LARGE = 6,    // an EPROM size beyond the image's capacity
-    STACK_MARK = 7,         // the operator stack holds a mark where none can be
+    NO_ELSE = 4,              // a then part not followed by ':'
+    UNSKIPPABLE = 5,          // a right operand that cannot be stepped over
+    IMAGE_TOO_LARGE = 6,      // an EPROM size beyond the image's capacity
+    STACK_MARK = 7,           // the operator stack holds a mark where none can be
 };
 
 // Writes "  ###  Software Error N" and its line end on err.

@@ -56,9 +56,10 @@ int print_listing(const WorkArea& work, OutSink& out) {
     if (work.title_text[0] != '\0') {
         put_text(out, "\n   ");
         const void* end = std::memchr(work.title_text, '\0', TITLE_SIZE);
-        std::size_t length = end != nullptr
-                                 ? static_cast<std::size_t>(static_cast<const char*>(end) - work.title_text)
-                                 : TITLE_SIZE;
+        std::size_t length =
+            end != nullptr
+                ? static_cast<std::size_t>(static_cast<const char*>(end) - work.title_text)
+                : TITLE_SIZE;
         out.write(work.title_text, length);
     }
     put_text(out, "      EPROM: ");

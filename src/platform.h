@@ -78,7 +78,9 @@ struct Console {
 
 // The upper-case letter of an a-z letter; any other character unchanged.
 // Names and types are compared this way, whatever the host's locale.
-constexpr char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Writes the characters of text up to its NUL.
 bool put_text(OutSink& sink, const char* text);

@@ -85,8 +85,7 @@ struct GrammarWalker {
             group();
             return emit(WIDE_NOT);
         }
-        default:
-            ok = false;
+        default: ok = false;
         }
     }
 

@@ -15,24 +15,24 @@
 // Tag: TOKENS. The translator's writer (translate.cpp), the listing's
 // renderings (output.cpp), the evaluator's dispatch (evaluate.cpp) and the
 // grammar walker (tokens.cpp) change with these.
-constexpr std::uint8_t MAX_NUMBER = 14;  // 0x00..0x0E: inputs A0..A14, outputs O0..O14
-constexpr std::uint8_t TOK_NOT = 0x21;     // '!'
-constexpr std::uint8_t TOK_AND = 0x26;     // '&'
-constexpr std::uint8_t TOK_NAND = 0x27;    // '&' + 1
-constexpr std::uint8_t TOK_OPEN = 0x28;    // '('
-constexpr std::uint8_t TOK_CLOSE = 0x29;   // ')'
-constexpr std::uint8_t TOK_FALSE = 0x30;   // '0'
-constexpr std::uint8_t TOK_TRUE = 0x31;    // '1'
-constexpr std::uint8_t TOK_ELSE = 0x3A;    // ':'
-constexpr std::uint8_t TOK_ASSIGN = 0x3D;  // '='
-constexpr std::uint8_t TOK_IF = 0x3F;      // '?'
-constexpr std::uint8_t TOK_EOS = 0x4E;     // 'N'
-constexpr std::uint8_t TOK_XOR = 0x5E;     // '^'
-constexpr std::uint8_t TOK_XNOR = 0x5F;    // '^' + 1
-constexpr std::uint8_t TOK_OR = 0x7C;      // '|'
-constexpr std::uint8_t TOK_NOR = 0x7D;     // '|' + 1
-constexpr std::uint8_t EXEC_MARKER = 0xCA; // index 0 once the translator has run
-constexpr std::uint8_t EXEC_END = 0xFF;    // behind the last statement
+constexpr std::uint8_t MAX_NUMBER = 14;     // 0x00..0x0E: inputs A0..A14, outputs O0..O14
+constexpr std::uint8_t TOK_NOT = 0x21;      // '!'
+constexpr std::uint8_t TOK_AND = 0x26;      // '&'
+constexpr std::uint8_t TOK_NAND = 0x27;     // '&' + 1
+constexpr std::uint8_t TOK_OPEN = 0x28;     // '('
+constexpr std::uint8_t TOK_CLOSE = 0x29;    // ')'
+constexpr std::uint8_t TOK_FALSE = 0x30;    // '0'
+constexpr std::uint8_t TOK_TRUE = 0x31;     // '1'
+constexpr std::uint8_t TOK_ELSE = 0x3A;     // ':'
+constexpr std::uint8_t TOK_ASSIGN = 0x3D;   // '='
+constexpr std::uint8_t TOK_IF = 0x3F;       // '?'
+constexpr std::uint8_t TOK_EOS = 0x4E;      // 'N'
+constexpr std::uint8_t TOK_XOR = 0x5E;      // '^'
+constexpr std::uint8_t TOK_XNOR = 0x5F;     // '^' + 1
+constexpr std::uint8_t TOK_OR = 0x7C;       // '|'
+constexpr std::uint8_t TOK_NOR = 0x7D;      // '|' + 1
+constexpr std::uint8_t EXEC_MARKER = 0xCA;  // index 0 once the translator has run
+constexpr std::uint8_t EXEC_END = 0xFF;     // behind the last statement
 
 // A number token: an input (in an expression) or an output (before '=').
 constexpr bool is_number_token(std::uint8_t token) { return token <= MAX_NUMBER; }
@@ -49,15 +49,15 @@ enum WideOp : std::uint8_t {
     WIDE_NOT_INPUT,  // push the negation of input arg
     WIDE_FALSE,
     WIDE_TRUE,
-    WIDE_NOT,        // negate the top
+    WIDE_NOT,  // negate the top
     WIDE_AND,
     WIDE_NAND,
     WIDE_XOR,
     WIDE_XNOR,
     WIDE_OR,
     WIDE_NOR,
-    WIDE_SELECT,     // condition, then, else -> one value
-    WIDE_STORE,      // pop; where it is 0, output arg's bit is flipped
+    WIDE_SELECT,  // condition, then, else -> one value
+    WIDE_STORE,   // pop; where it is 0, output arg's bit is flipped
 };
 
 // One operation at most for every token of the buffer.

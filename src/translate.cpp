@@ -29,10 +29,10 @@ namespace {
 // ---- Operator stack marks -------------------------------------------------------
 constexpr std::size_t OPERATOR_STACK_LEVELS = 40;
 // Marks sit at or below 5, operators above: one comparison tells them apart.
-constexpr std::uint8_t MARK_GROUP = 1;         // level above is inside an explicit '('
-constexpr std::uint8_t MARK_CONDITIONAL = 2;   // level above is a then part
+constexpr std::uint8_t MARK_GROUP = 1;        // level above is inside an explicit '('
+constexpr std::uint8_t MARK_CONDITIONAL = 2;  // level above is a then part
 constexpr std::uint8_t MARK_LIMIT = 5;
-constexpr std::uint8_t BRANCH_OPERATOR = 0x7D; // above '|': a then/else part's first operand
+constexpr std::uint8_t BRANCH_OPERATOR = 0x7D;  // above '|': a then/else part's first operand
 
 // The translator's states, named by what each expects next. A state's table
 // is the routine that act() calls for it.
@@ -45,13 +45,13 @@ enum class TranslatorState : std::uint8_t {
     INPUT_START,         // the first digit of an input number -> INPUT_NUMBER
     INPUT_NUMBER,        // more digits, or what may follow an operand
     CONSTANT,            // after '0' or '1': what may follow an operand, no letter or digit
-    AFTER_OPERAND,       // an operator, an implied AND, '!' -> NOT_AFTER_OPERAND, ')', '?', ':', the end
-    NOT_AFTER_OPERAND,   // after an operand and '!': a negated operator, or AND NOT
-    AFTER_GROUP,         // after ')': as AFTER_OPERAND, with nothing pending to write
-    COMMENT,             // everything up to the line end -> START_OF_STATEMENT
-    DIRECTIVE,           // after '/': a blank decides between TYPE_LINE and TITLE_LINE
-    TYPE_LINE,           // a directive that names "/27": type or title at the line end
-    TITLE_LINE,          // a directive that names no type: the title rule at the line end
+    AFTER_OPERAND,  // an operator, an implied AND, '!' -> NOT_AFTER_OPERAND, ')', '?', ':', the end
+    NOT_AFTER_OPERAND,  // after an operand and '!': a negated operator, or AND NOT
+    AFTER_GROUP,        // after ')': as AFTER_OPERAND, with nothing pending to write
+    COMMENT,            // everything up to the line end -> START_OF_STATEMENT
+    DIRECTIVE,          // after '/': a blank decides between TYPE_LINE and TITLE_LINE
+    TYPE_LINE,          // a directive that names "/27": type or title at the line end
+    TITLE_LINE,         // a directive that names no type: the title rule at the line end
 };
 
 // The error report and the directive lines' end, defined below the translator.
@@ -98,7 +98,8 @@ void apply_title_rule(WorkArea& work, std::size_t stored_length) {
     if (work.title_text[0] != '\0') return;
     const void* slash = std::memchr(work.line_buffer, '/', stored_length);
     if (slash == nullptr) return;
-    std::size_t from = static_cast<std::size_t>(static_cast<const char*>(slash) - work.line_buffer) + 1;
+    std::size_t from =
+        static_cast<std::size_t>(static_cast<const char*>(slash) - work.line_buffer) + 1;
     std::memcpy(work.title_text, work.line_buffer + from, stored_length + 1 - from);
 }
 
@@ -116,17 +117,17 @@ struct Translator {
     TextReader& input;
     Console& console;
     TranslatorState state = TranslatorState::START_OF_STATEMENT;
-    std::uint16_t pending_operand = 0;  // output number, or the operand not yet written
-    std::uint16_t output_mask = 0;      // bit n: output n has had its head
-    bool end_of_input = false;          // the end of the file (or 0xFF) was read
+    std::uint16_t pending_operand = 0;        // output number, or the operand not yet written
+    std::uint16_t output_mask = 0;            // bit n: output n has had its head
+    bool end_of_input = false;                // the end of the file (or 0xFF) was read
     SoftwareError software_error = NO_FAULT;  // an internal fault, once one happened
     std::uint8_t operator_stack[OPERATOR_STACK_LEVELS] = {};  // operator or mark per level
-    std::uint16_t stack_level = 0;      // index of the current level
+    std::uint16_t stack_level = 0;                            // index of the current level
     // For a level marked MARK_GROUP: where that group began (its TOK_OPEN,
     // or the TOK_NOT before it) when it opened a then part, else 0. Lets a
     // then part that goes on after such a group be written as one group.
     std::uint16_t then_group_start[OPERATOR_STACK_LEVELS] = {};
-    std::uint16_t not_position = 0;     // where the current operand's TOK_NOT stands
+    std::uint16_t not_position = 0;  // where the current operand's TOK_NOT stands
 
     Translator(WorkArea& w, TextReader& in, Console& c) : work(w), input(in), console(c) {}
 
@@ -335,9 +336,7 @@ struct Translator {
             int code = join_operator('&', TOK_AND);
             return code != NO_ERROR ? code : open_group(work.exec_index);
         }
-        case '!':
-            next = S::NOT_AFTER_OPERAND;
-            return NO_ERROR;
+        case '!': next = S::NOT_AFTER_OPERAND; return NO_ERROR;
         case ')':
             emit_operand();
             next = S::AFTER_GROUP;
@@ -350,13 +349,9 @@ struct Translator {
             emit_operand();
             next = S::OPERAND;
             return begin_else();
-        case ';':
-            emit_operand();
-            return end_statement(true, next);
+        case ';': emit_operand(); return end_statement(true, next);
         case '\n':
-        case '\r':
-            emit_operand();
-            return end_statement(false, next);
+        case '\r': emit_operand(); return end_statement(false, next);
         default:
             // Includes '0' and '1' after blanks: "A1 0" is far more likely a
             // mistyped A10 than A1 AND 0.
@@ -410,21 +405,13 @@ struct Translator {
             int code = join_after_group('&', TOK_AND);
             return code != NO_ERROR ? code : open_group(work.exec_index);
         }
-        case ')':
-            return close_group();
-        case '?':
-            next = S::OPERAND;
-            return begin_conditional();
-        case ':':
-            next = S::OPERAND;
-            return begin_else();
-        case ';':
-            return end_statement(true, next);
+        case ')': return close_group();
+        case '?': next = S::OPERAND; return begin_conditional();
+        case ':': next = S::OPERAND; return begin_else();
+        case ';': return end_statement(true, next);
         case '\n':
-        case '\r':
-            return end_statement(false, next);
-        default:
-            return ERR_ILLEGAL_CHARACTER;
+        case '\r': return end_statement(false, next);
+        default: return ERR_ILLEGAL_CHARACTER;
         }
     }
 
@@ -476,8 +463,9 @@ struct Translator {
             next = TranslatorState::START_OF_STATEMENT;
             finish_directive_line(work);
         } else if (is_blank(c)) {
-            next = contains(work.line_buffer, work.line_length, "/27") ? TranslatorState::TYPE_LINE
-                                                                        : TranslatorState::TITLE_LINE;
+            next = contains(work.line_buffer, work.line_length, "/27")
+                       ? TranslatorState::TYPE_LINE
+                       : TranslatorState::TITLE_LINE;
         }
         return NO_ERROR;
     }
@@ -487,14 +475,10 @@ struct Translator {
     int act(int c, TranslatorState& next) {
         using S = TranslatorState;
         switch (state) {
-        case S::START_OF_STATEMENT:
-            return start_of_statement(c, next);
-        case S::OUTPUT_START:
-            return number_start(c, S::OUTPUT_NUMBER, next);
-        case S::INPUT_START:
-            return number_start(c, S::INPUT_NUMBER, next);
-        case S::OUTPUT_NUMBER:
-            return output_number(c, next);
+        case S::START_OF_STATEMENT: return start_of_statement(c, next);
+        case S::OUTPUT_START: return number_start(c, S::OUTPUT_NUMBER, next);
+        case S::INPUT_START: return number_start(c, S::INPUT_NUMBER, next);
+        case S::OUTPUT_NUMBER: return output_number(c, next);
         case S::OPERAND:
             if (is_input_letter(c)) {
                 next = S::INPUT_START;
@@ -525,22 +509,19 @@ struct Translator {
             if (is_digit(c)) return add_digit(c);
             return after_operand(c, next);
         case S::CONSTANT:
-            if (is_input_letter(c) || c == '!' || c == '0' || c == '1') return ERR_ILLEGAL_CHARACTER;
+            if (is_input_letter(c) || c == '!' || c == '0' || c == '1')
+                return ERR_ILLEGAL_CHARACTER;
             return after_operand(c, next);
-        case S::AFTER_OPERAND:
-            return after_operand(c, next);
-        case S::NOT_AFTER_OPERAND:
-            return operand_not(c, next);
-        case S::AFTER_GROUP:
-            return after_group(c, next);
+        case S::AFTER_OPERAND: return after_operand(c, next);
+        case S::NOT_AFTER_OPERAND: return operand_not(c, next);
+        case S::AFTER_GROUP: return after_group(c, next);
         case S::COMMENT:
             if (is_line_end(c)) {
                 work.line_length = 0;
                 next = S::START_OF_STATEMENT;
             }
             return NO_ERROR;
-        case S::DIRECTIVE:
-            return directive(c, next);
+        case S::DIRECTIVE: return directive(c, next);
         case S::TYPE_LINE:
             if (is_line_end(c)) {
                 next = S::START_OF_STATEMENT;
@@ -689,7 +670,8 @@ int eprom_type_from_line(WorkArea& work, const char* line) {
 // while no type is chosen, and otherwise applies the title rule.
 void finish_directive_line(WorkArea& work) {
     std::size_t stored = close_line(work);
-    if (work.eprom_size == EPROM_UNCHOSEN && eprom_type_from_line(work, work.line_buffer) == 0) return;
+    if (work.eprom_size == EPROM_UNCHOSEN && eprom_type_from_line(work, work.line_buffer) == 0)
+        return;
     apply_title_rule(work, stored);
 }
 

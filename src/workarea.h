@@ -13,15 +13,15 @@ constexpr std::uint16_t EXEC_LAST_INDEX = 1496;  // no token is ever stored beyo
 constexpr std::size_t EXEC_GUARD_SIZE = 3;
 constexpr std::uint8_t EXEC_GUARD[EXEC_GUARD_SIZE] = {0x05, 0x0A, 0x5C};
 
-constexpr std::size_t ROM_CAPACITY = 32768;    // the largest EPROM, a 27256
-constexpr std::uint8_t IMAGE_GUARD = 'Z';      // behind the last address in use
+constexpr std::size_t ROM_CAPACITY = 32768;  // the largest EPROM, a 27256
+constexpr std::uint8_t IMAGE_GUARD = 'Z';    // behind the last address in use
 constexpr std::uint8_t ERASED = 0xFF;
-constexpr std::size_t INPUT_COUNT = 15;        // A0..A14
-constexpr std::size_t FILE_NAME_SIZE = 17;     // 12 characters, ".EQU"/".HEX", NUL
+constexpr std::size_t INPUT_COUNT = 15;     // A0..A14
+constexpr std::size_t FILE_NAME_SIZE = 17;  // 12 characters, ".EQU"/".HEX", NUL
 
-constexpr std::uint16_t LINE_LIMIT = 80;       // characters of a line, its end included
-constexpr std::size_t LINE_BUFFER_SIZE = 82;   // the 81st character and a NUL
-constexpr std::size_t TITLE_SIZE = 80;         // 79 characters and a NUL
+constexpr std::uint16_t LINE_LIMIT = 80;      // characters of a line, its end included
+constexpr std::size_t LINE_BUFFER_SIZE = 82;  // the 81st character and a NUL
+constexpr std::size_t TITLE_SIZE = 80;        // 79 characters and a NUL
 
 // Bits of error_flags.
 constexpr std::uint16_t FLAG_EQUATION_ERROR = 0x0001;
@@ -36,14 +36,14 @@ constexpr std::uint16_t EPROM_DEFAULT = 8192;  // the 2764
 // the order is part of the language; the command line compares whole
 // arguments, where the order cannot matter.
 struct EpromType {
-    const char* text;          // as written after '/' on the command line and in a directive
-    const char* listing_name;  // as the listing names the chip
-    std::uint16_t size;        // bytes
+    const char* text;            // as written after '/' on the command line and in a directive
+    const char* listing_name;    // as the listing names the chip
+    std::uint16_t size;          // bytes
     std::uint8_t address_lines;  // A0 .. A(address_lines - 1)
 };
 constexpr std::size_t EPROM_TYPE_COUNT = 5;
 constexpr EpromType EPROM_TYPES[EPROM_TYPE_COUNT] = {
-    {"/2716", "2716", 2048, 11},    {"/2732", "2732/2732A", 4096, 12},
+    {"/2716", "2716", 2048, 11},       {"/2732", "2732/2732A", 4096, 12},
     {"/2764", "2764/2764A", 8192, 13}, {"/27128", "27128", 16384, 14},
     {"/27256", "27256", 32768, 15},
 };
