@@ -79,6 +79,8 @@ bool is_line_end(int c) { return c == '\n' || c == '\r'; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_input_letter(int c) { return c == 'A' || c == 'a'; }
 bool is_operator(int c) { return c == '&' || c == '^' || c == '|'; }
+// What ends an operand or a group without joining it to another.
+bool ends_operand(int c) { return c == ')' || c == '?' || c == ':' || c == ';' || is_line_end(c); }
 
 // An operator character is its own token; its negated token is one above.
 std::uint8_t operator_token(int c) { return static_cast<std::uint8_t>(c); }
@@ -222,11 +224,18 @@ struct Translator {
         return then_group_start[stack_level] != 0 ? BRANCH_OPERATOR : 0;
     }
 
+    // Closes the implicit groups, then steps down to the level of the mark
+    // they stood on; false when there is none.
+    bool leave_to_mark() {
+        close_implicit_groups();
+        if (stack_level == 0) return false;
+        --stack_level;
+        return true;
+    }
+
     // ')'
     int close_group() {
-        close_implicit_groups();
-        if (stack_level == 0) return ERR_MISSING_OPEN;
-        --stack_level;
+        if (!leave_to_mark()) return ERR_MISSING_OPEN;
         if (current() == MARK_GROUP) {
             emit(TOK_CLOSE);
             current() = after_close();
@@ -264,9 +273,7 @@ struct Translator {
 
     // ':'
     int begin_else() {
-        close_implicit_groups();
-        if (stack_level == 0) return ERR_MISSING_IF;
-        --stack_level;
+        if (!leave_to_mark()) return ERR_MISSING_IF;
         if (current() == MARK_CONDITIONAL) {
             emit(TOK_ELSE);
             current() = BRANCH_OPERATOR;
@@ -277,9 +284,7 @@ struct Translator {
     }
 
     int close_statement() {
-        close_implicit_groups();
-        if (stack_level == 0) return NO_ERROR;
-        --stack_level;
+        if (!leave_to_mark()) return NO_ERROR;
         if (current() == MARK_GROUP) return ERR_MISSING_CLOSE;
         if (current() == MARK_CONDITIONAL) {
             emit(TOK_ELSE);
@@ -314,48 +319,48 @@ struct Translator {
         return NO_ERROR;
     }
 
-    // The after-operand table; also the rest of the input-number and
-    // constant states.
-    int after_operand(int c, TranslatorState& next) {
+    // Joins an operator to what stands before it: the operand not yet
+    // written (pending) or a group already written.
+    int join(bool pending, std::uint8_t op, std::uint8_t token) {
+        return pending ? join_operator(op, token) : join_after_group(op, token);
+    }
+
+    // The table of AFTER_OPERAND (pending: the operand is still to be
+    // written; also the rest of the input-number and constant states) and of
+    // AFTER_GROUP (a group has been written).
+    int after_operand(int c, bool pending, TranslatorState& next) {
         using S = TranslatorState;
         if (is_blank(c)) {
-            next = S::AFTER_OPERAND;
+            if (pending) next = S::AFTER_OPERAND;
+            return NO_ERROR;
+        }
+        if (pending && c == '!') {
+            next = S::NOT_AFTER_OPERAND;
             return NO_ERROR;
         }
         if (is_operator(c)) {
             next = S::OPERAND;
-            return join_operator(static_cast<std::uint8_t>(c), operator_token(c));
+            return join(pending, static_cast<std::uint8_t>(c), operator_token(c));
         }
         if (is_input_letter(c)) {
             next = S::INPUT_START;
-            return join_operator('&', TOK_AND);
+            return join(pending, '&', TOK_AND);
         }
-        switch (c) {
-        case '(': {
+        if (c == '(') {
             next = S::OPERAND;
-            int code = join_operator('&', TOK_AND);
+            int code = join(pending, '&', TOK_AND);
             return code != NO_ERROR ? code : open_group(work.exec_index);
         }
-        case '!': next = S::NOT_AFTER_OPERAND; return NO_ERROR;
-        case ')':
-            emit_operand();
-            next = S::AFTER_GROUP;
-            return close_group();
-        case '?':
-            emit_operand();
-            next = S::OPERAND;
-            return begin_conditional();
-        case ':':
-            emit_operand();
-            next = S::OPERAND;
-            return begin_else();
-        case ';': emit_operand(); return end_statement(true, next);
-        case '\n':
-        case '\r': emit_operand(); return end_statement(false, next);
-        default:
-            // Includes '0' and '1' after blanks: "A1 0" is far more likely a
-            // mistyped A10 than A1 AND 0.
-            return ERR_ILLEGAL_CHARACTER;
+        // Includes '0' and '1' after blanks: "A1 0" is far more likely a
+        // mistyped A10 than A1 AND 0.
+        if (!ends_operand(c)) return ERR_ILLEGAL_CHARACTER;
+        if (pending) emit_operand();
+        switch (c) {
+        case ')': next = S::AFTER_GROUP; return close_group();
+        case '?': next = S::OPERAND; return begin_conditional();
+        case ':': next = S::OPERAND; return begin_else();
+        case ';': return end_statement(true, next);
+        default: return end_statement(false, next);  // a line end
         }
     }
 
@@ -386,33 +391,6 @@ struct Translator {
         }
         next = S::OPERAND;
         return open_group(not_position);
-    }
-
-    int after_group(int c, TranslatorState& next) {
-        using S = TranslatorState;
-        if (is_blank(c)) return NO_ERROR;
-        if (is_operator(c)) {
-            next = S::OPERAND;
-            return join_after_group(static_cast<std::uint8_t>(c), operator_token(c));
-        }
-        if (is_input_letter(c)) {
-            next = S::INPUT_START;
-            return join_after_group('&', TOK_AND);
-        }
-        switch (c) {
-        case '(': {
-            next = S::OPERAND;
-            int code = join_after_group('&', TOK_AND);
-            return code != NO_ERROR ? code : open_group(work.exec_index);
-        }
-        case ')': return close_group();
-        case '?': next = S::OPERAND; return begin_conditional();
-        case ':': next = S::OPERAND; return begin_else();
-        case ';': return end_statement(true, next);
-        case '\n':
-        case '\r': return end_statement(false, next);
-        default: return ERR_ILLEGAL_CHARACTER;
-        }
     }
 
     // Adds a digit to a number; 15 or more is code 1 at that digit.
@@ -507,14 +485,14 @@ struct Translator {
             return NO_ERROR;
         case S::INPUT_NUMBER:
             if (is_digit(c)) return add_digit(c);
-            return after_operand(c, next);
+            return after_operand(c, true, next);
         case S::CONSTANT:
             if (is_input_letter(c) || c == '!' || c == '0' || c == '1')
                 return ERR_ILLEGAL_CHARACTER;
-            return after_operand(c, next);
-        case S::AFTER_OPERAND: return after_operand(c, next);
+            return after_operand(c, true, next);
+        case S::AFTER_OPERAND: return after_operand(c, true, next);
         case S::NOT_AFTER_OPERAND: return operand_not(c, next);
-        case S::AFTER_GROUP: return after_group(c, next);
+        case S::AFTER_GROUP: return after_operand(c, false, next);
         case S::COMMENT:
             if (is_line_end(c)) {
                 work.line_length = 0;
