@@ -9,12 +9,23 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// Writes text without its leading and trailing blanks.
+// Writes text without its leading and trailing blanks, each run of blanks
+// inside it as one space: the messages' padding is for the tool's own frame.
 bool put_trimmed(platform::OutSink& err, const char* text) {
-    while (is_blank(*text)) ++text;
-    std::size_t length = std::strlen(text);
-    while (length > 0 && is_blank(text[length - 1])) --length;
-    return err.write(text, length);
+    bool ok = true;
+    bool any = false;            // a character other than a blank was written
+    bool blank_pending = false;  // blanks stood since the last one
+    for (; *text != '\0'; ++text) {
+        if (is_blank(*text)) {
+            blank_pending = true;
+            continue;
+        }
+        if (blank_pending && any) ok = err.write(" ", 1) && ok;
+        ok = err.write(text, 1) && ok;
+        blank_pending = false;
+        any = true;
+    }
+    return ok;
 }
 
 bool put_number(platform::OutSink& err, unsigned number) {

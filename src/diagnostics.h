@@ -26,7 +26,8 @@ constexpr unsigned next_column(unsigned column, char c) {
 }
 
 // Writes "FILE:LINE:COLUMN: KIND: TEXT\n" on err; TEXT is written with its
-// leading and trailing blanks trimmed. Returns false when the write failed.
+// leading and trailing blanks trimmed and each run of blanks inside it as
+// one space. Returns false when the write failed.
 bool put_diagnostic(platform::OutSink& err, const char* file, TextPlace place, const char* kind,
                     const char* text);
 

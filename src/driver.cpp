@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checksum.h"
 #include "evaluate.h"
 #include "messages.h"
+#include "options.h"
 #include "output.h"
 #include "platform.h"
 #include "translate.h"
@@ -28,6 +30,8 @@ constexpr const char* NOT_FOUND = "  ###   Equation file cannot be found.  ###\n
 constexpr const char* NOT_OPENED = "  ###   Equation file cannot be opened.  ###\n";
 constexpr const char* NOT_CREATED = "  ###   .HEX file cannot be created.  ###\n";
 constexpr const char* NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n";
+constexpr const char* BIN_NOT_CREATED = "  ###   .BIN file cannot be created.  ###\n";
+constexpr const char* BIN_NOT_WRITTEN = "  ###   .BIN file cannot be written.  ###\n";
 
 constexpr const char* BANNER =
     "\n            COMBINATIONAL LOGIC in EPROM Program           Rev 2.0\n"
@@ -125,16 +129,84 @@ bool find_equation_file(WorkArea& work, const NameArgument& name, char* host) {
     return platform::name_exists(host);
 }
 
-// Both files open: the rest of the run, then the equation file is closed.
-int run_with_files(WorkArea& work, std::FILE* equations, const char* hex_host, Console& console) {
-    platform::HexFile hex;
-    if (!hex.create(hex_host)) {
-        std::fclose(equations);
-        return stop_with(console.err, NOT_CREATED);
+// The host names of one run's files.
+struct HostNames {
+    char equations[platform::HOST_PATH_SIZE];
+    char hex[platform::HOST_PATH_SIZE];
+    char bin[platform::HOST_PATH_SIZE];  // with --bin
+};
+
+// The host name of the equation file's name with extension (".HEX",
+// ".BIN") put where the name's own extension stands or appended; false when
+// that name exists and leads to the equation file itself, which creating it
+// would truncate.
+bool output_name(WorkArea& work, const NameArgument& name, const char* extension,
+                 const HostNames& hosts, char* host) {
+    std::size_t at = name.dot_position != 0 ? name.dot_position : name.name_length;
+    std::memcpy(work.file_name + at, extension, 5);
+    platform::resolve_name(work.file_name, host);
+    return !(platform::name_exists(host) && platform::same_file(host, hosts.equations));
+}
+
+// A HEX file that is never there: a --verify run writes no file.
+class NoFile final : public platform::HexSink {
+public:
+    bool write(const void*, std::size_t) override { return false; }
+    bool finish() override { return false; }
+    void discard() override {}
+};
+
+// The files that the options read, opened for the run; each is closed when
+// the run ends.
+struct OptionFiles {
+    std::FILE* vectors = nullptr;
+    std::FILE* dump = nullptr;
+    ~OptionFiles() {
+        if (vectors != nullptr) std::fclose(vectors);
+        if (dump != nullptr) std::fclose(dump);
     }
+};
+
+// The equation file open and the output files created: the rest of the run.
+int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
+                   const Options& options, Console& console) {
     platform::FileSource source(equations);
     platform::TextReader reader(source);
-    int status = run_sequence(work, reader, hex, console);
+    RunExtras extras;
+    extras.diag = options.diag;
+    extras.equation_name = hosts.equations;
+    extras.sum = options.sum;
+    NoFile no_file;
+    platform::HexFile hex, bin;
+    if (options.verify_file == nullptr) {
+        if (!hex.create(hosts.hex)) return stop_with(console.err, NOT_CREATED);
+        if (options.bin && !bin.create(hosts.bin)) return stop_with(console.err, BIN_NOT_CREATED);
+        if (options.bin) extras.bin = &bin;
+    }
+    platform::HexSink& image = options.verify_file == nullptr
+                                   ? static_cast<platform::HexSink&>(hex)
+                                   : static_cast<platform::HexSink&>(no_file);
+    return run_sequence(work, reader, image, console, extras);
+}
+
+// Names, tests and opens the files; returns the run's status.
+int run_on_files(WorkArea& work, const NameArgument& name, const Options& options,
+                 Console& console) {
+    HostNames hosts;
+    if (!find_equation_file(work, name, hosts.equations)) return stop_with(console.err, NOT_FOUND);
+    // Opening a directory for reading succeeds on some hosts.
+    std::FILE* equations = platform::is_directory(hosts.equations)
+                               ? nullptr
+                               : platform::open_for_reading(hosts.equations);
+    if (equations == nullptr) return stop_with(console.err, NOT_OPENED);
+    int status = EXIT_STOPPED;
+    if (!output_name(work, name, ".HEX", hosts, hosts.hex)) {
+        status = stop_with(console.err, NOT_CREATED);
+    } else if (options.bin && !output_name(work, name, ".BIN", hosts, hosts.bin)) {
+        status = stop_with(console.err, BIN_NOT_CREATED);
+    } else {
+        status = run_with_files(work, equations, hosts, options, console);
+    }
     std::fclose(equations);
     return status;
 }
@@ -152,41 +224,60 @@ bool clock_accepted(const char* ctime_text) {
 
 int tool_main(WorkArea& work, int argc, const char* const* argv, const char* ctime_text,
               Console& console) {
+    Options options;
+    if (!take_options(argc, argv, options, console.err)) return EXIT_STOPPED;
+    if (options.help || options.version) {
+        if (options.help) put_usage(console.out);
+        if (options.version) put_version(console.out);
+        return EXIT_COMPLETE;
+    }
     if (!clock_accepted(ctime_text)) return stop_with(console.err, CLOCK_NOT_SET);
     put_text(console.out, BANNER);
-    if (argc < 1) return stop_with(console.err, NO_FILENAME);
+    ArgumentWalk walk(argc, argv);
+    const char* argument = walk.next_plain();
+    if (argument == nullptr) return stop_with(console.err, NO_FILENAME);
     initial_settings(work);
 
     work.file_name[0] = '\0';
     int types_taken = 0;
     NameArgument name;
-    for (int i = 0; i < argc; ++i) {
-        int status = take_argument(work, argv[i], types_taken, name, console.err);
+    for (; argument != nullptr; argument = walk.next_plain()) {
+        int status = take_argument(work, argument, types_taken, name, console.err);
         if (status != GO_ON) return status;
     }
-
-    char equ_host[platform::HOST_PATH_SIZE];
-    if (!find_equation_file(work, name, equ_host)) return stop_with(console.err, NOT_FOUND);
-    // Opening a directory for reading succeeds on some hosts.
-    std::FILE* equations =
-        platform::is_directory(equ_host) ? nullptr : platform::open_for_reading(equ_host);
-    if (equations == nullptr) return stop_with(console.err, NOT_OPENED);
-
-    std::size_t hex_at = name.dot_position != 0 ? name.dot_position : name.name_length;
-    std::memcpy(work.file_name + hex_at, ".HEX", 5);
-    char hex_host[platform::HOST_PATH_SIZE];
-    platform::resolve_name(work.file_name, hex_host);
-    // Creating the HEX file would truncate the equations themselves.
-    if (platform::name_exists(hex_host) && platform::same_file(hex_host, equ_host)) {
-        std::fclose(equations);
-        return stop_with(console.err, NOT_CREATED);
-    }
-    return run_with_files(work, equations, hex_host, console);
+    return run_on_files(work, name, options, console);
 }
 
+namespace {
+
+// Writes the image into the HEX file and, with --bin, the BIN file; after
+// any failure both are left empty. Returns the status.
+int write_image_files(WorkArea& work, platform::HexSink& hex, const RunExtras& extras,
+                      Console& console) {
+    bool written = write_hex_file(work, hex);
+    written = hex.finish() && written;
+    if (!written) {
+        hex.discard();
+        if (extras.bin != nullptr) extras.bin->discard();
+        return stop_with(console.err, NOT_WRITTEN);
+    }
+    if (extras.bin == nullptr) return EXIT_COMPLETE;
+    written = write_bin_file(work, *extras.bin);
+    written = extras.bin->finish() && written;
+    if (!written) {
+        extras.bin->discard();
+        hex.discard();
+        return stop_with(console.err, BIN_NOT_WRITTEN);
+    }
+    return EXIT_COMPLETE;
+}
+
+}  // namespace
+
 int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexSink& hex,
-                 Console& console) {
-    if (translate_equations(work, equations, console) != TRANSLATED) return EXIT_STOPPED;
+                 Console& console, const RunExtras& extras) {
+    const char* gnu_file = extras.diag == DiagStyle::GNU ? extras.equation_name : nullptr;
+    if (translate_equations(work, equations, console, gnu_file) != TRANSLATED) return EXIT_STOPPED;
     if (work.eprom_size == EPROM_UNCHOSEN) work.eprom_size = EPROM_DEFAULT;
     if (work.error_flags != 0) return fatal_stop(console.err);
     print_listing(work, console.out);
@@ -196,11 +287,9 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexS
     }
     // A damaged image is never written: the HEX file stays empty.
     if (!compute_rom_image(work, console.err)) return fatal_stop(console.err);
-    bool written = write_hex_file(work, hex);
-    written = hex.finish() && written;
-    if (!written) {
-        hex.discard();
-        return stop_with(console.err, NOT_WRITTEN);
+    int status = write_image_files(work, hex, extras, console);
+    if (status == EXIT_COMPLETE && extras.sum) {
+        put_checksum_line(console.out, work.rom_image, work.eprom_size);
     }
-    return EXIT_COMPLETE;
+    return status;
 }

@@ -3,6 +3,7 @@
 // translation -> listing -> ROM image -> HEX file.
 #pragma once
 
+#include "diagnostics.h"
 #include "workarea.h"
 
 namespace platform {
@@ -22,7 +23,17 @@ bool clock_accepted(const char* ctime_text);
 int tool_main(WorkArea& work, int argc, const char* const* argv, const char* ctime_text,
               platform::Console& console);
 
-// The run sequence, from translation to the written HEX file. Returns the
-// exit status; the HEX file is left empty after every failure.
+// What the options add to one run, with the files they use; the default is
+// the plain run.
+struct RunExtras {
+    DiagStyle diag = DiagStyle::PLAIN;    // --diag
+    const char* equation_name = nullptr;  // as found on disk, for the editors' lines
+    platform::HexSink* bin = nullptr;     // --bin: the BIN file, created empty
+    bool sum = false;                     // --sum
+};
+
+// The run sequence, from translation to the written HEX file (and BIN file).
+// Returns the exit status; the HEX and BIN files are left empty after every
+// failure.
 int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexSink& hex,
-                 platform::Console& console);
+                 platform::Console& console, const RunExtras& extras = RunExtras{});

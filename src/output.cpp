@@ -159,3 +159,8 @@ bool write_hex_file(const WorkArea& work, OutSink& hex) {
     fill += std::strlen(block + fill);
     return hex.write(block, fill) && ok;
 }
+
+bool write_bin_file(const WorkArea& work, OutSink& bin) {
+    std::size_t size = work.eprom_size <= ROM_CAPACITY ? work.eprom_size : ROM_CAPACITY;
+    return bin.write(work.rom_image, size);
+}

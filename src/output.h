@@ -30,3 +30,7 @@ void format_hex_record(const std::uint8_t* data, char* line, std::uint16_t addre
 // Writes the first eprom_size bytes of rom_image as 32-byte data records and
 // the end-of-file record. Returns false if a write failed.
 bool write_hex_file(const WorkArea& work, platform::OutSink& hex);
+
+// Writes the first eprom_size bytes of rom_image as they are, the raw binary
+// image. Returns false if a write failed.
+bool write_bin_file(const WorkArea& work, platform::OutSink& bin);

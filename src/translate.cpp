@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "diagnostics.h"
 #include "messages.h"
 #include "platform.h"
 #include "tokens.h"
@@ -54,9 +55,29 @@ enum class TranslatorState : std::uint8_t {
     TITLE_LINE,         // a directive that names no type: the title rule at the line end
 };
 
-// The error report and the directive lines' end, defined below the translator.
-void report_equation_error(WorkArea& work, TextReader& input, OutSink& err, EquationError code);
+// The directive lines' end, defined below the translator.
 void finish_directive_line(WorkArea& work);
+
+// The physical place of each character read, for the editors' form of the
+// reports: every LF (a CR LF arrives as one) and every lone CR ends a line,
+// and the end of the input stands just after the last character.
+struct PlaceCounter {
+    TextPlace last{1, 1};  // of the character read last
+    TextPlace next{1, 1};  // of the character to be read next
+
+    void count(int c) {
+        if (c == TextReader::END_OF_TEXT) {
+            last = next;
+            return;
+        }
+        last = next;
+        if (c == '\n' || c == '\r') {
+            next = TextPlace{next.line + 1, 1};
+        } else {
+            next.column = next_column(next.column, static_cast<char>(c));
+        }
+    }
+};
 
 constexpr int NO_ERROR = -1;  // an action that completed
 constexpr SoftwareError NO_FAULT = static_cast<SoftwareError>(0);
@@ -131,7 +152,18 @@ struct Translator {
     std::uint16_t then_group_start[OPERATOR_STACK_LEVELS] = {};
     std::uint16_t not_position = 0;  // where the current operand's TOK_NOT stands
 
-    Translator(WorkArea& w, TextReader& in, Console& c) : work(w), input(in), console(c) {}
+    const char* gnu_file;  // where --diag=gnu names the file, else nullptr
+    PlaceCounter places;   // of the characters read
+
+    Translator(WorkArea& w, TextReader& in, Console& c, const char* gnu)
+        : work(w), input(in), console(c), gnu_file(gnu) {}
+
+    // Every character of the input is read here.
+    int read() {
+        int c = input.get();
+        places.count(c);
+        return c;
+    }
 
     void emit(std::uint8_t token) { store_token(work, token); }
     void emit_operand() { emit(static_cast<std::uint8_t>(pending_operand)); }
@@ -308,7 +340,7 @@ struct Translator {
         if (software_error != NO_FAULT) return NO_ERROR;
         bool reported = code == ERR_MISSING_CLOSE;
         if (reported) {
-            report_equation_error(work, input, console.err, ERR_MISSING_CLOSE);
+            report_equation_error(ERR_MISSING_CLOSE);
             next = TranslatorState::START_OF_STATEMENT;
         }
         emit(TOK_EOS);
@@ -520,7 +552,7 @@ struct Translator {
     // Takes the next character as the main loop does: the end of the file
     // and 0xFF end the input as a line feed; every other byte is cut to 7 bits.
     int take_character() {
-        int c = input.get();
+        int c = read();
         if (c == TextReader::END_OF_TEXT || c == BYTE_END) {
             end_of_input = true;
             return '\n';
@@ -549,7 +581,7 @@ struct Translator {
             if (input.failed()) return stop(READ_FAILED);
             work.line_buffer[work.line_length++] = static_cast<char>(c);
             if (work.line_length > LINE_LIMIT) {
-                report_equation_error(work, input, console.err, ERR_LINE_TOO_LONG);
+                report_equation_error(ERR_LINE_TOO_LONG);
                 fatal_stop(console.err);
                 return TRANSLATION_STOPPED;
             }
@@ -557,7 +589,7 @@ struct Translator {
             int code = act(c, next);
             if (software_error != NO_FAULT) return stop_on_software_error();
             if (code != NO_ERROR) {
-                report_equation_error(work, input, console.err, static_cast<EquationError>(code));
+                report_equation_error(static_cast<EquationError>(code));
                 next = TranslatorState::START_OF_STATEMENT;
             }
             if (input.failed()) return stop(READ_FAILED);
@@ -566,6 +598,54 @@ struct Translator {
         }
         finish_buffer();
         return TRANSLATED;
+    }
+
+    // Reads the rest of the offending line into line_buffer, unmasked, up to 80
+    // characters; the line end, the end of the file or 0xFF ends it unstored.
+    void complete_line() {
+        if (work.line_length > 0 && is_line_end(work.line_buffer[work.line_length - 1])) {
+            work.line_buffer[work.line_length - 1] = '\0';
+            return;
+        }
+        for (;;) {
+            int c = read();
+            if (c == TextReader::END_OF_TEXT || is_line_end(c) || c == BYTE_END) break;
+            if (work.line_length >= LINE_LIMIT) break;  // dropped; the rest is a new line
+            work.line_buffer[work.line_length++] = static_cast<char>(c);
+        }
+        work.line_buffer[work.line_length] = '\0';
+    }
+
+    // Reports an equation error: echoes the line with a marker under the
+    // offending character (the last one stored in line_buffer), reads the rest of
+    // the line from input, appends TOK_EOS. With --diag=gnu, the report
+    // starts with the editors' line for the offending character's place.
+    void report_equation_error(EquationError code) {
+        OutSink& err = console.err;
+        work.error_flags |= FLAG_EQUATION_ERROR;
+        std::uint16_t width = work.line_length;
+        TextPlace place = places.last;
+        complete_line();
+        if (gnu_file != nullptr) {
+            put_diagnostic(err, gnu_file, place, "error", equation_error_message[code]);
+        }
+
+        platform::put_text(err, "\n ");
+        platform::put_text(err, work.line_buffer);
+        platform::put_text(err, "\n");
+        // Width spaces put the marker under the offending character, since the
+        // echo above is shifted one column by its leading space.
+        char marker[LINE_BUFFER_SIZE + 2];
+        std::memset(marker, ' ', width);
+        marker[width] = MARKER_BYTE;
+        marker[width + 1] = '\n';
+        err.write(marker, width + 2u);
+        platform::put_text(err, "  Error in equation: ");
+        platform::put_text(err, equation_error_message[code]);
+        platform::put_text(err, "\n");
+
+        work.line_length = 0;
+        store_token(work, TOK_EOS);
     }
 
     // EXEC_END stays where exec_index is; then the capacity check.
@@ -582,54 +662,12 @@ struct Translator {
 
 }  // namespace
 
-int translate_equations(WorkArea& work, TextReader& input, Console& console) {
-    Translator translator(work, input, console);
+int translate_equations(WorkArea& work, TextReader& input, Console& console, const char* gnu_file) {
+    Translator translator(work, input, console, gnu_file);
     return translator.run();
 }
 
 namespace {
-
-// Reads the rest of the offending line into line_buffer, unmasked, up to 80
-// characters; the line end, the end of the file or 0xFF ends it unstored.
-void complete_line(WorkArea& work, TextReader& input) {
-    if (work.line_length > 0 && is_line_end(work.line_buffer[work.line_length - 1])) {
-        work.line_buffer[work.line_length - 1] = '\0';
-        return;
-    }
-    for (;;) {
-        int c = input.get();
-        if (c == TextReader::END_OF_TEXT || is_line_end(c) || c == BYTE_END) break;
-        if (work.line_length >= LINE_LIMIT) break;  // dropped; the rest is a new line
-        work.line_buffer[work.line_length++] = static_cast<char>(c);
-    }
-    work.line_buffer[work.line_length] = '\0';
-}
-
-// Reports an equation error: echoes the line with a marker under the
-// offending character (the last one stored in line_buffer), reads the rest of
-// the line from input, appends TOK_EOS.
-void report_equation_error(WorkArea& work, TextReader& input, OutSink& err, EquationError code) {
-    work.error_flags |= FLAG_EQUATION_ERROR;
-    std::uint16_t width = work.line_length;
-    complete_line(work, input);
-
-    platform::put_text(err, "\n ");
-    platform::put_text(err, work.line_buffer);
-    platform::put_text(err, "\n");
-    // Width spaces put the marker under the offending character, since the
-    // echo above is shifted one column by its leading space.
-    char marker[LINE_BUFFER_SIZE + 2];
-    std::memset(marker, ' ', width);
-    marker[width] = MARKER_BYTE;
-    marker[width + 1] = '\n';
-    err.write(marker, width + 2u);
-    platform::put_text(err, "  Error in equation: ");
-    platform::put_text(err, equation_error_message[code]);
-    platform::put_text(err, "\n");
-
-    work.line_length = 0;
-    store_token(work, TOK_EOS);
-}
 
 // Returns 0 and sets eprom_size when the NUL-terminated line contains one of
 // the five type texts; -1, unchanged, otherwise. The order of the tests

@@ -37,5 +37,8 @@ constexpr int TRANSLATION_STOPPED = 1;  // fatal_stop's line was written: end th
 // records errors in error_flags; may set eprom_size (only while 0xFFFF) and
 // title_text. Returns TRANSLATED, or TRANSLATION_STOPPED after a line longer
 // than the limit, a read error or an internal fault, when fatal_stop's line
-// has been written. Never stores beyond index 1496 of exec_buffer.
-int translate_equations(WorkArea& work, platform::TextReader& input, platform::Console& console);
+// has been written. Never stores beyond index 1496 of exec_buffer. With a
+// gnu_file (--diag=gnu), each equation error's report starts with a line
+// "gnu_file:LINE:COLUMN: error: MESSAGE" for the offending character.
+int translate_equations(WorkArea& work, platform::TextReader& input, platform::Console& console,
+                        const char* gnu_file = nullptr);

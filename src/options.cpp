@@ -1,0 +1,192 @@
+#include "options.h"
+
+#include <cstring>
+
+#include "messages.h"
+#include "platform.h"
+
+using platform::OutSink;
+using platform::put_text;
+
+namespace {
+
+enum class OptionId : unsigned char { BIN, SUM, DIAG, TEST, VERIFY, WARN, WERROR, HELP, VERSION };
+
+struct OptionSpec {
+    const char* name;  // with its "--"
+    OptionId id;
+    const char* value_name;  // nullptr for an option without a value
+    const char* help;        // one line of the usage
+};
+
+// Tag: OPTIONS. The usage below is made from this table; the manual page,
+// the README and the completion script (contrib/) list the same options.
+constexpr OptionSpec OPTION_TABLE[] = {
+    {"--bin", OptionId::BIN, nullptr, "also write the image as raw binary, NAME.BIN"},
+    {"--sum", OptionId::SUM, nullptr, "show the image's 16-bit sum and CRC-32"},
+    {"--diag", OptionId::DIAG, "STYLE", "plain, or gnu: also FILE:LINE:COLUMN: lines"},
+    {"--test", OptionId::TEST, "FILE", "check the image against the test vectors in FILE"},
+    {"--verify", OptionId::VERIFY, "DUMP", "compare a chip's dump with the image; write no file"},
+    {"--warn", OptionId::WARN, nullptr, "warn of what an equation silently does"},
+    {"--werror", OptionId::WERROR, nullptr, "as --warn, and any warning fails the run"},
+    {"--help", OptionId::HELP, nullptr, "show this usage and stop"},
+    {"--version", OptionId::VERSION, nullptr, "show the version and stop"},
+};
+
+constexpr const char* VERSION_LINE = "tavilorn 2.0\n";
+
+constexpr const char* USAGE_HEAD =
+    "Usage: tavilorn [OPTION]... [/2716 | /2732 | /2764 | /27128 | /27256] NAME\n"
+    "       tavilorn /?\n"
+    "\n"
+    "Reads the equation file NAME.EQU (or NAME), prints how it reads the\n"
+    "equations and writes the EPROM image as NAME.HEX.\n"
+    "\n"
+    "Options (anywhere on the line; \"--\" ends them):\n";
+constexpr std::size_t USAGE_NAME_WIDTH = 18;
+
+// The length of the option's name: up to its '=' or its end.
+std::size_t name_length(const char* argument) {
+    const char* equals = std::strchr(argument, '=');
+    return equals != nullptr ? static_cast<std::size_t>(equals - argument) : std::strlen(argument);
+}
+
+const OptionSpec* find_option(const char* argument) {
+    std::size_t length = name_length(argument);
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        if (std::strlen(spec.name) == length && std::strncmp(spec.name, argument, length) == 0) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+bool is_option_text(const char* argument) {
+    return std::strncmp(argument, "--", 2) == 0 && std::strstr(argument, "/?") == nullptr;
+}
+
+// Writes "  ###   " TEXT ... "  ###" from pieces, then fatal_stop's line.
+bool refuse(OutSink& err, const char* before, const char* name, std::size_t name_size,
+            const char* after) {
+    put_text(err, "  ###   ");
+    put_text(err, before);
+    err.write(name, name_size);
+    put_text(err, after);
+    put_text(err, "  ###\n");
+    fatal_stop(err);
+    return false;
+}
+
+bool refuse(OutSink& err, const char* before, const char* name, const char* after) {
+    return refuse(err, before, name, std::strlen(name), after);
+}
+
+// A value option met twice would leave one of its files unchecked.
+bool set_value(const char*& field, const char* value, const OptionSpec& spec, OutSink& err) {
+    if (field != nullptr) return refuse(err, "Option ", spec.name, " given twice.");
+    field = value;
+    return true;
+}
+
+bool apply(const OptionSpec& spec, const char* value, Options& options, OutSink& err) {
+    switch (spec.id) {
+    case OptionId::BIN: options.bin = true; return true;
+    case OptionId::SUM: options.sum = true; return true;
+    case OptionId::WARN: options.warn = true; return true;
+    case OptionId::WERROR: options.warn = options.werror = true; return true;
+    case OptionId::HELP: options.help = !options.version; return true;
+    case OptionId::VERSION: options.version = !options.help; return true;
+    case OptionId::TEST: return set_value(options.test_file, value, spec, err);
+    case OptionId::VERIFY: return set_value(options.verify_file, value, spec, err);
+    case OptionId::DIAG:
+        if (std::strcmp(value, "plain") == 0) {
+            options.diag = DiagStyle::PLAIN;
+        } else if (std::strcmp(value, "gnu") == 0) {
+            options.diag = DiagStyle::GNU;
+        } else {
+            refuse(err, "Option --diag takes plain or gnu, not ", value, ".");
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+ArgumentWalk::Kind ArgumentWalk::classify(int i, int& value_at) const {
+    const char* argument = argv_[i];
+    value_at = -1;
+    if (options_over_ || !is_option_text(argument)) return Kind::PLAIN;
+    if (std::strcmp(argument, "--") == 0) return Kind::END_OF_OPTIONS;
+    const OptionSpec* spec = find_option(argument);
+    bool separate =
+        spec != nullptr && spec->value_name != nullptr && std::strchr(argument, '=') == nullptr;
+    if (separate && i + 1 < argc_) value_at = i + 1;
+    return Kind::OPTION;
+}
+
+const char* ArgumentWalk::next_plain() {
+    while (next_ < argc_) {
+        int i = next_, value_at;
+        Kind kind = classify(i, value_at);
+        next_ = (value_at >= 0 ? value_at : i) + 1;
+        if (kind == Kind::END_OF_OPTIONS) options_over_ = true;
+        if (kind == Kind::PLAIN) return argv_[i];
+    }
+    return nullptr;
+}
+
+bool ArgumentWalk::next_option(const char*& option, const char*& value) {
+    while (next_ < argc_) {
+        int i = next_, value_at;
+        Kind kind = classify(i, value_at);
+        next_ = (value_at >= 0 ? value_at : i) + 1;
+        if (kind == Kind::END_OF_OPTIONS) options_over_ = true;
+        if (kind != Kind::OPTION) continue;
+        option = argv_[i];
+        const char* equals = std::strchr(option, '=');
+        value = equals != nullptr ? equals + 1 : value_at >= 0 ? argv_[value_at] : nullptr;
+        return true;
+    }
+    return false;
+}
+
+bool take_options(int argc, const char* const* argv, Options& options, OutSink& err) {
+    ArgumentWalk walk(argc, argv);
+    const char* option;
+    const char* value;
+    while (walk.next_option(option, value)) {
+        const OptionSpec* spec = find_option(option);
+        if (spec == nullptr)
+            return refuse(err, "Unknown option ", option, name_length(option), ".");
+        bool takes_value = spec->value_name != nullptr;
+        if (!takes_value && value != nullptr) {
+            return refuse(err, "Option ", spec->name, " takes no value.");
+        }
+        if (takes_value && (value == nullptr || *value == '\0')) {
+            return refuse(err, "Option ", spec->name, " needs a value.");
+        }
+        if (!apply(*spec, value, options, err)) return false;
+    }
+    return true;
+}
+
+void put_usage(OutSink& out) {
+    put_text(out, USAGE_HEAD);
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        std::size_t width = std::strlen(spec.name);
+        put_text(out, "  ");
+        put_text(out, spec.name);
+        if (spec.value_name != nullptr) {
+            put_text(out, "=");
+            put_text(out, spec.value_name);
+            width += 1 + std::strlen(spec.value_name);
+        }
+        for (; width < USAGE_NAME_WIDTH; ++width) put_text(out, " ");
+        put_text(out, spec.help);
+        put_text(out, "\n");
+    }
+}
+
+void put_version(OutSink& out) { put_text(out, VERSION_LINE); }
