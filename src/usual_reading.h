@@ -1,0 +1,83 @@
+// The usual reading of an equation: what textbook precedence makes of its
+// text, read from the text itself and never from the translator's tokens.
+// Owns the expression tree in which a reading of an equation is held (this
+// reading and, for the warnings, the tool's own), the textbook parser, the
+// postfix program of a tree and its fully parenthesised rendering.
+//
+// Textbook precedence: NOT binds first, then AND (with the implied AND, AND
+// NOT and NAND), then XOR (XNOR), then OR (NOR), each left-associative; the
+// conditional binds loosest and is right-associative, a ':' belongs to the
+// nearest open '?', and a missing else part is 1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tokens.h"
+
+// ---- Expression trees -----------------------------------------------------------
+
+enum class NodeKind : std::uint8_t {
+    INPUT,     // value: the input's number
+    CONSTANT,  // value: 0 or 1
+    NOT,       // child[0] negated
+    BINARY,    // value: a WideOp from WIDE_AND to WIDE_NOR; child[0] left, child[1] right
+    SELECT,    // child[0] ? child[1] : child[2]
+};
+
+struct ExprNode {
+    NodeKind kind;
+    std::uint8_t value;
+    std::uint16_t child[3];
+};
+
+// Nodes of one equation's tree. A line of 80 characters reads into fewer
+// than 130 nodes either way; a tree that would need more is refused.
+constexpr std::size_t TREE_NODES = 256;
+constexpr std::uint16_t NO_NODE = 0xFFFF;
+
+// A tree's nodes stand in the order they were made, every child before its
+// parent, so the leaves stand in the order of the text they were read from.
+struct ExprTree {
+    ExprNode node[TREE_NODES];
+    std::uint16_t count;
+    std::uint16_t root;  // NO_NODE when nothing was read
+};
+
+// Empties the tree.
+void clear_tree(ExprTree& tree);
+
+// Adds a node and returns its index; NO_NODE when the tree is full or a
+// child given is NO_NODE, so a failure anywhere below reaches the root.
+std::uint16_t add_node(ExprTree& tree, NodeKind kind, std::uint8_t value, std::uint16_t first = 0,
+                       std::uint16_t second = 0, std::uint16_t third = 0);
+
+// ---- The textbook reading ----------------------------------------------------------
+
+// Reads text[0..length), an equation's right-hand side as written (what
+// follows its '=' up to the ';' or the line end), by textbook precedence
+// into tree. Blanks and the equation language's spellings are taken as the
+// translator takes them: `A1A2` and `A1 A2` are AND, `A1!A2` is AND NOT, a
+// '!' directly before '&', '^' or '|' makes the negated operator, `a`
+// stands for `A`. Returns false, with tree.root NO_NODE, for a text that is
+// not an equation; never reads beyond length.
+bool read_usual(const char* text, std::size_t length, ExprTree& tree);
+
+// ---- What a tree is used for -------------------------------------------------------
+
+// Appends the postfix operations that compute the tree and a WIDE_STORE for
+// output to program. Returns false, with program as it was, when they do not
+// fit in it or the tree is empty.
+bool compile_tree(const ExprTree& tree, std::uint8_t output, WideProgram& program);
+
+// Room that the rendering of any tree fits in, its NUL included.
+constexpr std::size_t RENDER_SIZE = 8 * TREE_NODES + 1;
+
+// Writes the tree fully parenthesised into text, NUL-terminated: every binary
+// operation and conditional in parentheses except the outermost; operators
+// as ` & `, ` !& `, ` ^ `, ` !^ `, ` | `, ` !| `; the conditional as
+// `C ? T : E`, a missing else part written `: 1`; a negated input `!A1`, any
+// other negation `!(...)`. `(A1 | A2) & A3`, `A1 ? (A2 ? A3 : A4) : 1`.
+// Returns the length written, or 0 (text empty) for an empty tree or one
+// that does not fit in capacity.
+std::size_t render_tree(const ExprTree& tree, char* text, std::size_t capacity);

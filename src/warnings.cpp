@@ -1,0 +1,606 @@
+#include "warnings.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "evaluate.h"
+#include "platform.h"
+#include "tokens.h"
+#include "usual_reading.h"
+#include "workarea.h"
+
+using platform::OutSink;
+using platform::TextReader;
+
+namespace {
+
+// ---- The text read a second time --------------------------------------------------
+
+// One statement a line at most and one equation an output: a clean file has
+// no more than fifteen.
+constexpr std::size_t STATEMENT_LIMIT = MAX_NUMBER + 1;
+// A statement and its line's leading blanks fit in LINE_LIMIT characters;
+// the room beyond only lets a text that is not the translated one be told
+// apart rather than cut.
+constexpr std::size_t EXPRESSION_SIZE = 2 * LINE_LIMIT;
+constexpr int BYTE_END = 0xFF;  // ends the input like the end of the file
+
+struct SourceStatement {
+    std::uint8_t output;
+    TextPlace place;  // of the output's letter
+    std::uint16_t length;
+    char text[EXPRESSION_SIZE];  // what follows '=' up to the ';' or the line end
+};
+
+struct SourceText {
+    SourceStatement statement[STATEMENT_LIMIT];
+    unsigned count;
+};
+
+// The translator's view of a line, as far as the statements go.
+enum class SourceState : std::uint8_t {
+    LINE_START,    // blanks and line ends; 'O' starts a statement, ';' and '/' the rest of the line
+    OUTPUT_START,  // the first digit of the output number
+    OUTPUT_NUMBER,  // more digits and blanks up to '='
+    EXPRESSION,     // the right-hand side up to ';' or the line end
+    REST_OF_LINE,   // a comment or a directive, up to the line end
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+struct SourceScanner {
+    SourceText& source;
+    SourceState state = SourceState::LINE_START;
+    TextPlace place{1, 1};  // of the character being looked at
+    TextPlace output_place{1, 1};
+    unsigned number = 0;
+    bool ok = true;  // the text reads as a clean equation file so far
+
+    SourceState fail() {
+        ok = false;
+        return SourceState::REST_OF_LINE;
+    }
+
+    SourceState line_start(char c) {
+        if (c == 'O' || c == 'o') {
+            output_place = place;
+            return SourceState::OUTPUT_START;
+        }
+        if (c == ';' || c == '/') return SourceState::REST_OF_LINE;
+        if (is_blank(c) || is_line_end(c)) return SourceState::LINE_START;
+        return fail();
+    }
+
+    SourceState output_digit(char c) {
+        number = number * 10 + static_cast<unsigned>(c - '0');
+        return number <= MAX_NUMBER ? SourceState::OUTPUT_NUMBER : fail();
+    }
+
+    SourceState begin_statement() {
+        if (source.count >= STATEMENT_LIMIT) return fail();
+        SourceStatement& statement = source.statement[source.count++];
+        statement.output = static_cast<std::uint8_t>(number);
+        statement.place = output_place;
+        statement.length = 0;
+        return SourceState::EXPRESSION;
+    }
+
+    SourceState expression(char c) {
+        if (c == ';') return SourceState::REST_OF_LINE;
+        if (is_line_end(c)) return SourceState::LINE_START;
+        SourceStatement& statement = source.statement[source.count - 1];
+        if (statement.length >= EXPRESSION_SIZE) return fail();
+        statement.text[statement.length++] = c;
+        return SourceState::EXPRESSION;
+    }
+
+    SourceState next_state(char c) {
+        using S = SourceState;
+        switch (state) {
+        case S::LINE_START: return line_start(c);
+        case S::OUTPUT_START: number = 0; return is_digit(c) ? output_digit(c) : fail();
+        case S::OUTPUT_NUMBER:
+            if (is_digit(c)) return output_digit(c);
+            if (is_blank(c)) return S::OUTPUT_NUMBER;
+            return c == '=' ? begin_statement() : fail();
+        case S::EXPRESSION: return expression(c);
+        case S::REST_OF_LINE: return is_line_end(c) ? S::LINE_START : S::REST_OF_LINE;
+        }
+        return fail();
+    }
+
+    void step(char c) {
+        state = next_state(c);
+        if (is_line_end(c)) {
+            ++place.line;
+            place.column = 1;
+        } else {
+            place.column = next_column(place.column, c);
+        }
+    }
+};
+
+// Reads the statements of the text as the translator reads them: the end of
+// the file and the byte 0xFF end it like a line end, every other byte is cut
+// to 7 bits. False when the text cannot be read or is no clean equation file.
+bool read_source(TextReader& text, SourceText& source) {
+    source.count = 0;
+    SourceScanner scanner{source};
+    for (;;) {
+        int c = text.get();
+        bool end = c == TextReader::END_OF_TEXT || c == BYTE_END;
+        scanner.step(end ? '\n' : static_cast<char>(c & 0x7F));
+        if (text.failed() || !scanner.ok) return false;
+        if (end) return true;
+    }
+}
+
+// ---- The tool's grouping, from the tokens -------------------------------------------
+
+// Reads one expression of a well-formed buffer into a tree, exactly as
+// evaluate_expression applies it: strictly left to right inside each group.
+struct GroupingReader {
+    const WorkArea& work;
+    ExprTree& tree;
+    std::uint16_t position;  // index of the last token taken
+    unsigned depth = 0;      // groups open
+
+    // Beyond the translator's 40 levels and the groups it adds itself.
+    static constexpr unsigned DEPTH_LIMIT = 100;
+    static constexpr int NO_TOKEN = -1;
+
+    int peek() const {
+        return position < EXEC_LAST_INDEX ? work.exec_buffer[position + 1] : NO_TOKEN;
+    }
+    int take() {
+        int token = peek();
+        if (token != NO_TOKEN) ++position;
+        return token;
+    }
+
+    static bool infix(int token, WideOp& op) {
+        switch (token) {
+        case TOK_AND: op = WIDE_AND; return true;
+        case TOK_NAND: op = WIDE_NAND; return true;
+        case TOK_XOR: op = WIDE_XOR; return true;
+        case TOK_XNOR: op = WIDE_XNOR; return true;
+        case TOK_OR: op = WIDE_OR; return true;
+        case TOK_NOR: op = WIDE_NOR; return true;
+        default: return false;
+        }
+    }
+
+    std::uint16_t group() {
+        if (++depth > DEPTH_LIMIT) return NO_NODE;
+        std::uint16_t inside = expression();
+        --depth;
+        return take() == TOK_CLOSE ? inside : NO_NODE;
+    }
+
+    std::uint16_t operand() {
+        int token = take();
+        if (token >= 0 && is_number_token(static_cast<std::uint8_t>(token))) {
+            return add_node(tree, NodeKind::INPUT, static_cast<std::uint8_t>(token));
+        }
+        switch (token) {
+        case TOK_FALSE: return add_node(tree, NodeKind::CONSTANT, 0);
+        case TOK_TRUE: return add_node(tree, NodeKind::CONSTANT, 1);
+        case TOK_OPEN: return group();
+        case TOK_NOT: {
+            int negated = take();
+            if (negated >= 0 && is_number_token(static_cast<std::uint8_t>(negated))) {
+                std::uint16_t input =
+                    add_node(tree, NodeKind::INPUT, static_cast<std::uint8_t>(negated));
+                return add_node(tree, NodeKind::NOT, 0, input);
+            }
+            return negated == TOK_OPEN ? add_node(tree, NodeKind::NOT, 0, group()) : NO_NODE;
+        }
+        default: return NO_NODE;
+        }
+    }
+
+    std::uint16_t expression() {
+        std::uint16_t left = operand();
+        while (left != NO_NODE) {
+            WideOp op;
+            int token = peek();
+            if (infix(token, op)) {
+                take();
+                left = add_node(tree, NodeKind::BINARY, op, left, operand());
+            } else if (token == TOK_IF) {
+                take();
+                std::uint16_t then_part = operand();
+                if (take() != TOK_ELSE) return NO_NODE;
+                left = add_node(tree, NodeKind::SELECT, 0, left, then_part, operand());
+            } else {
+                break;
+            }
+        }
+        return left;
+    }
+};
+
+// Reads the expression after the '=' at position into tree; position ends
+// on the token after it, which must be the statement's TOK_EOS.
+bool read_tool_grouping(const WorkArea& work, std::uint16_t& position, ExprTree& tree) {
+    clear_tree(tree);
+    GroupingReader reader{work, tree, position};
+    std::uint16_t root = reader.expression();
+    position = reader.position;
+    if (root == NO_NODE || reader.take() != TOK_EOS) return false;
+    position = reader.position;
+    tree.root = root;
+    return true;
+}
+
+// ---- The statements -------------------------------------------------------------------
+
+// What the report needs of one statement.
+struct StatementFacts {
+    std::uint8_t output;
+    TextPlace place;
+    std::uint16_t expression;  // index of the statement's '=' in exec_buffer
+    std::uint16_t inputs;      // bit k: A<k> appears in it
+    bool plain_constant;
+};
+
+// Both trees read the same inputs in the same order: the text is the one the
+// buffer was translated from, as far as the inputs go.
+bool same_inputs(const ExprTree& a, const ExprTree& b) {
+    std::uint16_t i = 0, j = 0;
+    for (;;) {
+        while (i < a.count && a.node[i].kind != NodeKind::INPUT) ++i;
+        while (j < b.count && b.node[j].kind != NodeKind::INPUT) ++j;
+        if (i == a.count || j == b.count) return i == a.count && j == b.count;
+        if (a.node[i].value != b.node[j].value) return false;
+        ++i;
+        ++j;
+    }
+}
+
+std::uint16_t inputs_of(const ExprTree& tree) {
+    std::uint16_t inputs = 0;
+    for (std::uint16_t i = 0; i < tree.count; ++i) {
+        if (tree.node[i].kind == NodeKind::INPUT)
+            inputs |= static_cast<std::uint16_t>(1u << tree.node[i].value);
+    }
+    return inputs;
+}
+
+constexpr std::uint32_t NO_DIFFERENCE = 0xFFFFFFFFu;
+
+// Everything the report is made of, held in one place: larger than a stack
+// frame should be, and one run reports once.
+struct Analysis {
+    SourceText source;
+    StatementFacts facts[STATEMENT_LIMIT];
+    unsigned count;
+    WideProgram usual;      // the textbook readings of the statements for O0..O7
+    std::uint8_t compared;  // bit n: output n's reading is in usual
+    std::uint32_t first_difference[8];
+    ExprTree tool_tree;
+    ExprTree usual_tree;
+    char tool_text[RENDER_SIZE];
+    char usual_text[RENDER_SIZE];
+};
+
+// Reads a statement of the buffer, from its '=' at position, into
+// tool_tree and its text into usual_tree; false when either cannot be read
+// or they do not match.
+bool read_both(const WorkArea& work, const SourceStatement& statement, std::uint16_t& position,
+               Analysis& analysis) {
+    return read_tool_grouping(work, position, analysis.tool_tree) &&
+           read_usual(statement.text, statement.length, analysis.usual_tree) &&
+           same_inputs(analysis.tool_tree, analysis.usual_tree);
+}
+
+// Pairs the statements of the text with those of the buffer, in file order,
+// and compiles the textbook readings of O0..O7. False when they do not pair.
+bool analyse_statements(const WorkArea& work, Analysis& analysis) {
+    analysis.count = 0;
+    analysis.usual.length = 0;
+    analysis.compared = 0;
+    std::uint16_t position = 1;  // the next statement's output
+    for (unsigned i = 0; i < analysis.source.count; ++i) {
+        const SourceStatement& statement = analysis.source.statement[i];
+        if (position >= EXEC_LAST_INDEX || work.exec_buffer[position] != statement.output ||
+            work.exec_buffer[position + 1] != TOK_ASSIGN)
+            return false;
+        StatementFacts& facts = analysis.facts[analysis.count++];
+        facts.output = statement.output;
+        facts.place = statement.place;
+        facts.expression = static_cast<std::uint16_t>(position + 1);
+        position = facts.expression;
+        if (!read_both(work, statement, position, analysis)) return false;
+        ++position;
+        facts.inputs = inputs_of(analysis.tool_tree);
+        facts.plain_constant =
+            analysis.tool_tree.node[analysis.tool_tree.root].kind == NodeKind::CONSTANT;
+        if (output_bit(statement.output) != 0) {
+            if (!compile_tree(analysis.usual_tree, statement.output, analysis.usual)) return false;
+            analysis.compared =
+                static_cast<std::uint8_t>(analysis.compared | output_bit(statement.output));
+        }
+    }
+    return position == work.exec_index && position <= EXEC_LAST_INDEX &&
+           work.exec_buffer[position] == EXEC_END;
+}
+
+// ---- The image ---------------------------------------------------------------------
+
+// Records, for each output in wanted, the lowest address of bytes[0..count)
+// (address first onwards) whose bit differs from the image's; returns the
+// outputs found. Eight bytes are looked at together: the mask stands in
+// every byte of the word, so the host's byte order does not matter.
+std::uint8_t record_differences(const WorkArea& work, const std::uint8_t* bytes, unsigned first,
+                                unsigned count, std::uint8_t wanted, std::uint32_t* at) {
+    std::uint64_t mask = wanted * 0x0101010101010101ull;
+    std::uint8_t found = 0;
+    for (unsigned i = 0; i < count; i += 8) {
+        std::uint64_t mine, image;
+        std::memcpy(&mine, bytes + i, 8);
+        std::memcpy(&image, work.rom_image + first + i, 8);
+        if (((mine ^ image) & mask) == 0) continue;
+        for (unsigned j = i; j < i + 8; ++j) {
+            unsigned differ = (bytes[j] ^ work.rom_image[first + j]) & wanted & ~found;
+            for (unsigned n = 0; n < 8; ++n) {
+                if (differ & (1u << n)) at[n] = first + j;
+            }
+            found = static_cast<std::uint8_t>(found | differ);
+        }
+        mask = static_cast<std::uint8_t>(wanted & ~found) * 0x0101010101010101ull;
+    }
+    return found;
+}
+
+// The lowest address at which each compared output's image bit differs from
+// its textbook reading.
+void find_differences(const WorkArea& work, Analysis& analysis) {
+    for (std::uint32_t& first : analysis.first_difference) first = NO_DIFFERENCE;
+    std::uint8_t found = 0;
+    std::uint8_t block[WIDE_ADDRESSES];
+    static_assert(WIDE_ADDRESSES % 8 == 0, "blocks are looked at eight bytes at a time");
+    for (unsigned at = 0; at < work.eprom_size && found != analysis.compared;
+         at += WIDE_ADDRESSES) {
+        std::memset(block, ERASED, sizeof block);
+        evaluate_wide(analysis.usual, at, block);
+        std::uint8_t wanted = static_cast<std::uint8_t>(analysis.compared & ~found);
+        found = static_cast<std::uint8_t>(
+            found |
+            record_differences(work, block, at, WIDE_ADDRESSES, wanted, analysis.first_difference));
+    }
+}
+
+// The image's bytes from at, eight at a time, byte i of them in bits 8i to
+// 8i + 7 whatever the host's byte order (compilers make this one load).
+std::uint64_t image_word(const WorkArea& work, unsigned at) {
+    std::uint64_t word = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+        word |= static_cast<std::uint64_t>(work.rom_image[at + i]) << (8 * i);
+    }
+    return word;
+}
+
+// Bit n: output n has the same value at every address; its value in same_value.
+std::uint8_t constant_outputs(const WorkArea& work, std::uint8_t& same_value) {
+    std::uint64_t all_set = ~0ull, any_set = 0;
+    for (unsigned a = 0; a < work.eprom_size; a += 8) {
+        std::uint64_t word = image_word(work, a);
+        all_set &= word;
+        any_set |= word;
+    }
+    unsigned all = 0xFF, any = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+        all &= static_cast<unsigned>(all_set >> (8 * i)) & 0xFFu;
+        any |= static_cast<unsigned>(any_set >> (8 * i)) & 0xFFu;
+    }
+    same_value = static_cast<std::uint8_t>(all);
+    return static_cast<std::uint8_t>(~(all ^ any));
+}
+
+// Bit k: some byte changes when address line k alone changes, for the
+// address lines below lines. A0 to A2 pair bytes within a word of eight.
+std::uint16_t lines_depended_on(const WorkArea& work, unsigned lines) {
+    constexpr std::uint64_t LOW_HALVES[3] = {
+        0x00FF00FF00FF00FFull,  // bytes 0, 2, 4, 6, against 1, 3, 5, 7
+        0x0000FFFF0000FFFFull,  // bytes 0, 1, 4, 5, against 2, 3, 6, 7
+        0x00000000FFFFFFFFull,  // bytes 0 to 3, against 4 to 7
+    };
+    unsigned depended = 0;
+    for (unsigned a = 0; a < work.eprom_size && (depended & 7u) != 7u; a += 8) {
+        std::uint64_t word = image_word(work, a);
+        for (unsigned k = 0; k < 3; ++k) {
+            if (((word ^ (word >> (8u << k))) & LOW_HALVES[k]) != 0) depended |= 1u << k;
+        }
+    }
+    for (unsigned k = 3; k < lines; ++k) {
+        unsigned step = 1u << k;
+        for (unsigned base = 0; base + step < work.eprom_size; base += 2 * step) {
+            if (std::memcmp(work.rom_image + base, work.rom_image + base + step, step) != 0) {
+                depended |= 1u << k;
+                break;
+            }
+        }
+    }
+    return static_cast<std::uint16_t>(depended & ((1u << lines) - 1u));
+}
+
+// ---- Writing ---------------------------------------------------------------------------
+
+// One message, built in place; a part that does not fit is cut, and the
+// message counts as not written.
+constexpr std::size_t MESSAGE_SIZE = 2 * RENDER_SIZE + 128;
+
+struct Message {
+    char text[MESSAGE_SIZE];
+    std::size_t length = 0;
+    bool fits = true;
+
+    Message() { text[0] = '\0'; }
+
+    void put(const char* part) {
+        std::size_t n = std::strlen(part);
+        if (length + n >= MESSAGE_SIZE) {
+            fits = false;
+            return;
+        }
+        std::memcpy(text + length, part, n + 1);
+        length += n;
+    }
+    void put_number(const char* format, unsigned number) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, format, number);
+        put(digits);
+    }
+};
+
+struct Reporter {
+    OutSink& err;
+    const char* file;
+    DiagStyle style;
+    WarningTotals totals{0, 0, true};
+
+    void written(bool ok) {
+        if (!ok) totals.complete = false;
+    }
+
+    void warning(TextPlace place, const Message& message) {
+        written(message.fits);
+        ++totals.warnings;
+        if (style == DiagStyle::GNU) {
+            return written(put_diagnostic(err, file, place, "warning", message.text));
+        }
+        bool ok = platform::put_text(err, "  Warning: ");
+        ok = platform::put_text(err, message.text) && ok;
+        written(platform::put_text(err, "\n") && ok);
+    }
+
+    void note(const Message& message) {
+        written(message.fits);
+        ++totals.notes;
+        bool ok;
+        if (style == DiagStyle::GNU) {
+            ok = platform::put_text(err, file);
+            ok = platform::put_text(err, ": note: ") && ok;
+        } else {
+            ok = platform::put_text(err, "  Note: ");
+        }
+        ok = platform::put_text(err, message.text) && ok;
+        written(platform::put_text(err, "\n") && ok);
+    }
+};
+
+void warn_not_an_output(Reporter& reporter, const StatementFacts& facts) {
+    Message message;
+    message.put_number("O%u", facts.output);
+    message.put(" is not an output of the EPROM: its equation changes no byte");
+    reporter.warning(facts.place, message);
+}
+
+void warn_inputs_above(Reporter& reporter, const StatementFacts& facts, const EpromType& type) {
+    for (unsigned k = type.address_lines; k < INPUT_COUNT; ++k) {
+        if ((facts.inputs & (1u << k)) == 0) continue;
+        Message message;
+        message.put_number("A%u", k);
+        message.put(" is not an input of a ");
+        message.put(type.text + 1);  // without its '/'
+        message.put(": it reads 0");
+        reporter.warning(facts.place, message);
+    }
+}
+
+// Statement i's trees are read again for its message.
+void warn_usual_reading(Reporter& reporter, const WorkArea& work, unsigned i, Analysis& analysis) {
+    const StatementFacts& facts = analysis.facts[i];
+    std::uint32_t at = analysis.first_difference[facts.output];
+    if (at == NO_DIFFERENCE) return;
+    std::uint16_t position = facts.expression;
+    Message message;
+    if (!read_both(work, analysis.source.statement[i], position, analysis) ||
+        render_tree(analysis.tool_tree, analysis.tool_text, RENDER_SIZE) == 0 ||
+        render_tree(analysis.usual_tree, analysis.usual_text, RENDER_SIZE) == 0) {
+        message.fits = false;
+    }
+    message.put_number("O%u", facts.output);
+    message.put(" is evaluated as ");
+    message.put(analysis.tool_text);
+    message.put(", not as ");
+    message.put(analysis.usual_text);
+    message.put(" as usual precedence reads it; they differ at ");
+    message.put_number("0x%04X", at);
+    reporter.warning(facts.place, message);
+}
+
+void warn_constant(Reporter& reporter, const StatementFacts& facts, std::uint8_t constant,
+                   std::uint8_t value) {
+    std::uint8_t bit = output_bit(facts.output);
+    if (facts.plain_constant || (constant & bit) == 0) return;
+    Message message;
+    message.put_number("O%u", facts.output);
+    message.put((value & bit) != 0 ? " is 1 at every address" : " is 0 at every address");
+    reporter.warning(facts.place, message);
+}
+
+// Appends ", " before every name but the first.
+void put_listed(Message& message, const char* format, unsigned number, bool& first) {
+    if (!first) message.put(", ");
+    first = false;
+    message.put_number(format, number);
+}
+
+void note_unused_outputs(Reporter& reporter, const Analysis& analysis) {
+    unsigned defined = 0;
+    for (unsigned i = 0; i < analysis.count; ++i) defined |= output_bit(analysis.facts[i].output);
+    if (defined == 0xFF) return;
+    Message message;
+    message.put("no equation for ");
+    bool first = true;
+    for (unsigned n = 0; n < 8; ++n) {
+        if ((defined & (1u << n)) == 0) put_listed(message, "O%u", n, first);
+    }
+    message.put(": they stay 1");
+    reporter.note(message);
+}
+
+void note_free_inputs(Reporter& reporter, const WorkArea& work, const EpromType& type) {
+    Message message;
+    message.put("no output depends on ");
+    bool first = true;
+    std::uint16_t depended = lines_depended_on(work, type.address_lines);
+    for (unsigned k = 0; k < type.address_lines; ++k) {
+        if ((depended & (1u << k)) == 0) put_listed(message, "A%u", k, first);
+    }
+    if (!first) reporter.note(message);
+}
+
+Analysis state;
+
+}  // namespace
+
+WarningTotals report_warnings(const WorkArea& work, TextReader& text, const char* file,
+                              DiagStyle style, OutSink& err) {
+    WarningTotals incomplete{0, 0, false};
+    const EpromType* type = eprom_type_of_size(work.eprom_size);
+    if (type == nullptr || work.error_flags != 0 || !exec_buffer_well_formed(work))
+        return incomplete;
+    if (!read_source(text, state.source)) return incomplete;
+    if (!analyse_statements(work, state)) return incomplete;
+    find_differences(work, state);
+    std::uint8_t same_value = 0;
+    std::uint8_t constant = constant_outputs(work, same_value);
+
+    Reporter reporter{err, file, style};
+    for (unsigned i = 0; i < state.count; ++i) {
+        const StatementFacts& facts = state.facts[i];
+        if (output_bit(facts.output) == 0) warn_not_an_output(reporter, facts);
+        warn_inputs_above(reporter, facts, *type);
+        if (output_bit(facts.output) == 0) continue;
+        warn_usual_reading(reporter, work, i, state);
+        warn_constant(reporter, facts, constant, same_value);
+    }
+    note_unused_outputs(reporter, state);
+    note_free_inputs(reporter, work, *type);
+    return reporter.totals;
+}

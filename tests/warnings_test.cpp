@@ -1,0 +1,509 @@
+// The warnings and notes after the listing: which equations get which line,
+// byte for byte, in which order, at which place with --diag=gnu, and that a
+// text that is not the translated one, or cannot be read, gets none.
+#include "warnings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "evaluate.h"
+#include "memory_streams.h"
+#include "platform.h"
+#include "translate.h"
+#include "usual_reading.h"
+#include "workarea.h"
+
+namespace {
+
+using memory_streams::MemorySource;
+using memory_streams::StringSink;
+
+struct Report {
+    std::string err;
+    WarningTotals totals;
+};
+
+// The report on text, translated and evaluated as a run does it, its text
+// read again from source.
+Report report_from(const std::string& text, platform::ByteSource& source, std::uint16_t type = 0,
+                   DiagStyle style = DiagStyle::PLAIN) {
+    auto work = memory_streams::translated(text, type);
+    StringSink messages;
+    EXPECT_TRUE(compute_rom_image(*work, messages)) << text;
+    platform::TextReader reader(source);
+    StringSink err;
+    Report report;
+    report.totals = report_warnings(*work, reader, "DESIGN.EQU", style, err);
+    report.err = err.text;
+    return report;
+}
+
+Report report_on(const std::string& text, std::uint16_t type = 0,
+                 DiagStyle style = DiagStyle::PLAIN) {
+    MemorySource source(text);
+    return report_from(text, source, type, style);
+}
+
+// The report's lines that begin with prefix, the prefix taken off.
+std::vector<std::string> lines_of(const std::string& err, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            lines.push_back(line.substr(prefix.size()));
+    }
+    return lines;
+}
+
+std::vector<std::string> warnings_on(const std::string& text, std::uint16_t type = 0) {
+    return lines_of(report_on(text, type).err, "  Warning: ");
+}
+
+// ---- The usual reading ----------------------------------------------------------
+
+struct GroupingCase {
+    const char* written;
+    const char* means;  // the tool's grouping; nullptr where it reads as usual
+    const char* usual;
+    const char* differ_at;
+};
+
+// The README's table of the groupings that surprise, and the equations that
+// read as expected however the tool groups them.
+const GroupingCase GROUPINGS[] = {
+    {"A1 | (A2) & A3", "(A1 | A2) & A3", "A1 | (A2 & A3)", "0x0002"},
+    {"A1 | !A2 & A3", "A1 | !(A2 & A3)", "A1 | (!A2 & A3)", "0x0000"},
+    {"A1 ^ A2 & A3 | A4", "A1 ^ ((A2 & A3) | A4)", "(A1 ^ (A2 & A3)) | A4", "0x0012"},
+    {"A1 | A2 ^ A3 & A4", "A1 | ((A2 ^ A3) & A4)", "A1 | (A2 ^ (A3 & A4))", "0x0004"},
+    {"A1 ? A2 : A3 ? A4 : A5", "(A1 ? A2 : A3) ? A4 : A5", "A1 ? A2 : (A3 ? A4 : A5)", "0x0006"},
+    {"A1 ? A2 ? A3 : A4", "(A1 ? A2 : 1) ? A3 : A4", "A1 ? (A2 ? A3 : A4) : 1", "0x0000"},
+    {"A1 ? A2 : (A3) & A4", "(A1 ? A2 : A3) & A4", "A1 ? A2 : (A3 & A4)", "0x0006"},
+    {"A1 | A2 & A3", nullptr, nullptr, nullptr},
+    {"!A2 & A3", nullptr, nullptr, nullptr},
+    {"A1 | A2 & A3 ? A4 : A5", nullptr, nullptr, nullptr},
+    {"A1 & (A2 | A3) ^ A4", nullptr, nullptr, nullptr},
+    {"(A3!|A5)^!A1", nullptr, nullptr, nullptr},
+    {"a0!a7a9?A2:A3", nullptr, nullptr, nullptr},
+    {"A1 !^ A2 !| A3", nullptr, nullptr, nullptr},
+    {"A1 | A2 A3 | A4 A5", nullptr, nullptr, nullptr},  // grouped otherwise, the same value
+    {"A1 & A2 | A3 & A4", nullptr, nullptr, nullptr},
+    {"A1 | A2 | A3", nullptr, nullptr, nullptr},
+    {"A1 ? A2 & A3 : A4", nullptr, nullptr, nullptr},
+    {"A1 ? A2 : A3 | A4", nullptr, nullptr, nullptr},
+    {"A1 ? A2", nullptr, nullptr, nullptr},
+    {"(A1 ? A2)", nullptr, nullptr, nullptr},
+    {"A1 ? (A2) & A3 : A4", nullptr, nullptr, nullptr},
+    {"A1 ? A2 : (A3 ? A4 : A5)", nullptr, nullptr, nullptr},
+    {"A1 ? (A2 ? A3 : A4)", nullptr, nullptr, nullptr},
+};
+
+TEST(Warnings, UsualReadingWarnsWhereTheValuesDiffer) {
+    for (const GroupingCase& c : GROUPINGS) {
+        std::vector<std::string> expected;
+        if (c.means != nullptr) {
+            expected.push_back(std::string("O1 is evaluated as ") + c.means + ", not as " +
+                               c.usual + " as usual precedence reads it; they differ at " +
+                               c.differ_at);
+        }
+        EXPECT_EQ(warnings_on(std::string("O1 = ") + c.written + "\n"), expected) << c.written;
+    }
+}
+
+// Each output is compared with its own reading, at every address of the
+// chip: a difference only in A14 is found on a 27256 and is none on a 2764.
+TEST(Warnings, UsualReadingComparesEveryOutputAtEveryAddress) {
+    const std::string text =
+        "O0 = A1 | A2\n"
+        "O7 = A14 | (A13) & A12\n"
+        "O3 = A1 | (A2) & A3\n";
+    EXPECT_EQ(warnings_on(text, 32768),
+              (std::vector<std::string>{
+                  "O7 is evaluated as (A14 | A13) & A12, not as A14 | (A13 & A12) as usual "
+                  "precedence reads it; they differ at 0x4000",
+                  "O3 is evaluated as (A1 | A2) & A3, not as A1 | (A2 & A3) as usual precedence "
+                  "reads it; they differ at 0x0002",
+              }));
+    std::vector<std::string> on_2764 = warnings_on(text, 8192);
+    ASSERT_FALSE(on_2764.empty());
+    EXPECT_EQ(on_2764[0], "A13 is not an input of a 2764: it reads 0");
+    EXPECT_EQ(on_2764[1], "A14 is not an input of a 2764: it reads 0");
+    EXPECT_EQ(on_2764[2], "O7 is 0 at every address");
+    EXPECT_EQ(on_2764.size(), 4u);
+}
+
+// On random equations, mixed operators and conditionals without the
+// parentheses that would settle them: the warning's X read as written (it
+// is fully parenthesised) gives the image, its Y gives the textbook reading
+// of the equation, they first differ where it says, and where there is no
+// warning the textbook reading is the image.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    unsigned below(unsigned n) {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return static_cast<unsigned>((state_ >> 11) % n);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+std::string random_operand(Random& random, unsigned depth);
+
+std::string random_expression(Random& random, unsigned depth) {
+    static const char* const joins[] = {" & ", " !& ", " ^ ", " !^ ", " | ", " !| ",
+                                        "",    " ",    "!",   " ? ",  " : "};
+    std::string text = random_operand(random, depth);
+    unsigned operands = 2 + random.below(5);
+    for (unsigned i = 1; i < operands; ++i) {
+        text += joins[random.below(sizeof joins / sizeof joins[0])];
+        text += random_operand(random, depth);
+    }
+    return text;
+}
+
+std::string random_operand(Random& random, unsigned depth) {
+    switch (random.below(depth > 0 ? 7 : 4)) {
+    case 0: return random.below(2) ? "1" : "0";
+    case 1: return "!A" + std::to_string(random.below(9));
+    case 4: return "(" + random_expression(random, depth - 1) + ")";
+    case 5: return "!(" + random_expression(random, depth - 1) + ")";
+    default: return "A" + std::to_string(random.below(9));
+    }
+}
+
+// The value at every address of a 2716 of a text read by textbook precedence.
+std::vector<bool> usual_values(const std::string& text) {
+    auto tree = std::make_unique<ExprTree>();
+    EXPECT_TRUE(read_usual(text.data(), text.size(), *tree)) << text;
+    auto program = std::make_unique<WideProgram>();
+    program->length = 0;
+    EXPECT_TRUE(compile_tree(*tree, 0, *program)) << text;
+    std::vector<std::uint8_t> image(2048, ERASED);
+    for (unsigned first = 0; first < image.size(); first += WIDE_ADDRESSES) {
+        evaluate_wide(*program, first, image.data() + first);
+    }
+    std::vector<bool> values;
+    for (std::uint8_t byte : image) values.push_back((byte & 1u) != 0);
+    return values;
+}
+
+bool translates(WorkArea& work, const std::string& line) {
+    initial_settings(work);
+    work.eprom_size = 2048;
+    MemorySource source(line);
+    platform::TextReader reader(source);
+    StringSink out, err;
+    platform::Console console{out, err};
+    return translate_equations(work, reader, console) == TRANSLATED && work.error_flags == 0 &&
+           err.text.empty();
+}
+
+TEST(Warnings, RandomEquationsWarnExactlyWhereTheReadingsDiffer) {
+    Random random(0x5eed0f7a51c0ffeeull);
+    const std::string head = "O0 is evaluated as ";
+    unsigned warned = 0, quiet = 0;
+    auto work = std::make_unique<WorkArea>();
+    for (unsigned made = 0; made < 100000 && warned < 300; ++made) {
+        std::string text = random_expression(random, 2);
+        std::string line = "O0 = " + text + "\n";
+        if (line.size() > LINE_LIMIT || !translates(*work, line)) continue;
+        StringSink messages;
+        ASSERT_TRUE(compute_rom_image(*work, messages));
+        std::vector<bool> image;
+        for (unsigned a = 0; a < 2048; ++a) image.push_back((work->rom_image[a] & 1u) != 0);
+        MemorySource source(line);
+        platform::TextReader reader(source);
+        StringSink err;
+        ASSERT_TRUE(report_warnings(*work, reader, "T", DiagStyle::PLAIN, err).complete) << text;
+        std::vector<std::string> warnings = lines_of(err.text, "  Warning: ");
+        std::string usual_warning;
+        for (const std::string& w : warnings) {
+            if (w.compare(0, head.size(), head) == 0) usual_warning = w;
+        }
+        std::vector<bool> usual = usual_values(text);
+        if (usual_warning.empty()) {
+            ++quiet;
+            EXPECT_TRUE(usual == image) << text;
+            continue;
+        }
+        ++warned;
+        std::size_t not_as = usual_warning.find(", not as ");
+        std::size_t reads = usual_warning.find(" as usual precedence reads it; they differ at 0x");
+        ASSERT_NE(not_as, std::string::npos) << usual_warning;
+        ASSERT_NE(reads, std::string::npos) << usual_warning;
+        std::string x = usual_warning.substr(head.size(), not_as - head.size());
+        std::string y = usual_warning.substr(not_as + 9, reads - not_as - 9);
+        unsigned at = std::stoul(usual_warning.substr(usual_warning.size() - 4), nullptr, 16);
+        EXPECT_TRUE(usual_values(x) == image) << text << "\n" << x;
+        EXPECT_TRUE(usual_values(y) == usual) << text << "\n" << y;
+        ASSERT_LT(at, 2048u) << usual_warning;
+        EXPECT_NE(usual[at], image[at]) << usual_warning;
+        for (unsigned a = 0; a < at; ++a) ASSERT_EQ(usual[a], image[a]) << usual_warning;
+    }
+    EXPECT_GT(warned, 100u) << quiet;
+    EXPECT_GT(quiet, 100u);
+}
+
+// ---- Outputs, inputs and constants ------------------------------------------------
+
+struct StatementCase {
+    const char* text;
+    std::uint16_t type;
+    std::vector<std::string> warnings;
+};
+
+const StatementCase STATEMENTS[] = {
+    {"O0 = A11 | A14 | A1\n",
+     2048,
+     {"A11 is not an input of a 2716: it reads 0", "A14 is not an input of a 2716: it reads 0"}},
+    {"O0 = A12 ^ A1\n", 4096, {"A12 is not an input of a 2732: it reads 0"}},
+    {"O0 = A13 | A1\n", 8192, {"A13 is not an input of a 2764: it reads 0"}},
+    {"O0 = A14 | A1\n", 16384, {"A14 is not an input of a 27128: it reads 0"}},
+    {"O0 = A14 | A1\n", 32768, {}},
+    {"O0 = A13 | A1 | A13\n", 8192, {"A13 is not an input of a 2764: it reads 0"}},
+    {"O0 = A13 & A1\n",
+     8192,
+     {"A13 is not an input of a 2764: it reads 0", "O0 is 0 at every address"}},
+    {"O9 = A1\n", 8192, {"O9 is not an output of the EPROM: its equation changes no byte"}},
+    {"O8 = A1 | (A2) & A3\n",
+     8192,
+     {"O8 is not an output of the EPROM: its equation changes no byte"}},
+    {"O14 = 0\n", 8192, {"O14 is not an output of the EPROM: its equation changes no byte"}},
+    {"O12 = A13\n",
+     8192,
+     {"O12 is not an output of the EPROM: its equation changes no byte",
+      "A13 is not an input of a 2764: it reads 0"}},
+    {"O3 = A1 | !A1\n", 8192, {"O3 is 1 at every address"}},
+    {"O3 = A1 & !A1\n", 8192, {"O3 is 0 at every address"}},
+    {"O3 = 1 & 1\n", 8192, {"O3 is 1 at every address"}},
+    {"O3 = A1 ? 0 : 0\n", 8192, {"O3 is 0 at every address"}},
+    {"O3 = 1\n", 8192, {}},
+    {"O3 = 0\n", 8192, {}},
+    {"O3 = ((0))\n", 8192, {}},
+    {"O3 = A1 | A9 & !A9\n", 2048, {}},
+};
+
+TEST(Warnings, OutputsInputsAndConstants) {
+    for (const StatementCase& c : STATEMENTS) {
+        EXPECT_EQ(warnings_on(c.text, c.type), c.warnings) << c.text << " on " << c.type;
+    }
+}
+
+// ---- Notes ----------------------------------------------------------------------
+
+struct NoteCase {
+    const char* text;
+    std::uint16_t type;
+    std::vector<std::string> notes;
+};
+
+const NoteCase NOTES[] = {
+    {"",
+     2048,
+     {"no equation for O0, O1, O2, O3, O4, O5, O6, O7: they stay 1",
+      "no output depends on A0, A1, A2, A3, A4, A5, A6, A7, A8, A9, A10"}},
+    {"O0 = A0\nO1 = A1\nO2 = A2\nO3 = A3 A4\nO4 = A5 | A6\nO5 = A7 ^ A8\n",
+     2048,
+     {"no equation for O6, O7: they stay 1", "no output depends on A9, A10"}},
+    {"O0 = A0\nO1 = A1\nO2 = A2\nO3 = A3 A4\nO4 = A5 | A6\nO5 = A7 ^ A8\nO6 = A9\nO7 = A10\n",
+     2048,
+     {}},
+    // What an output depends on comes from the image, not from the text.
+    {"O0 = A0\nO1 = A1 | A9 & !A9\nO2 = A2\nO3 = A3 A4\nO4 = A5 | A6\nO5 = A7 ^ A8\n"
+     "O6 = A10\nO7 = 1\n",
+     2048,
+     {"no output depends on A9"}},
+    {"O7 = A14\n",
+     32768,
+     {"no equation for O0, O1, O2, O3, O4, O5, O6: they stay 1",
+      "no output depends on A0, A1, A2, A3, A4, A5, A6, A7, A8, A9, A10, A11, A12, A13"}},
+    {"O3 = A0 ^ A14\nO9 = A1\n",
+     16384,
+     {"no equation for O0, O1, O2, O4, O5, O6, O7: they stay 1",
+      "no output depends on A1, A2, A3, A4, A5, A6, A7, A8, A9, A10, A11, A12, A13"}},
+};
+
+TEST(Warnings, NotesAboutTheWholeChip) {
+    for (const NoteCase& c : NOTES) {
+        Report report = report_on(c.text, c.type);
+        EXPECT_EQ(lines_of(report.err, "  Note: "), c.notes) << c.text;
+        EXPECT_EQ(report.totals.notes, c.notes.size()) << c.text;
+    }
+}
+
+// ---- The whole report ----------------------------------------------------------------
+
+// Statements in file order, each statement's warnings together, then the
+// notes; the totals count them apart.
+const char* const DESIGN =
+    "/ glue, rev B\n"
+    "O2 = A1 | (A2) & A3   ; grouped by the tool\n"
+    "O9 = A13\n"
+    "\tO0 = A13 & A1\n"
+    "o1 = A0 | A4 | A5 | A6 | A7 | A8 | A9 | A10 | A11 | A12\n";
+
+TEST(Warnings, OneLineEachInFileOrderThenTheNotes) {
+    Report report = report_on(DESIGN, 8192);
+    EXPECT_EQ(report.err,
+              "  Warning: O2 is evaluated as (A1 | A2) & A3, not as A1 | (A2 & A3) as usual "
+              "precedence reads it; they differ at 0x0002\n"
+              "  Warning: O9 is not an output of the EPROM: its equation changes no byte\n"
+              "  Warning: A13 is not an input of a 2764: it reads 0\n"
+              "  Warning: A13 is not an input of a 2764: it reads 0\n"
+              "  Warning: O0 is 0 at every address\n"
+              "  Note: no equation for O3, O4, O5, O6, O7: they stay 1\n");
+    EXPECT_EQ(report.totals.warnings, 5u);
+    EXPECT_EQ(report.totals.notes, 1u);
+    EXPECT_TRUE(report.totals.complete);
+}
+
+TEST(Warnings, NothingToSayWritesNothing) {
+    Report report = report_on(
+        "O0 = A0\nO1 = A1\nO2 = A2\nO3 = A3\nO4 = A4\nO5 = A5\nO6 = A6\nO7 = A7 A8 A9 A10\n", 2048);
+    EXPECT_EQ(report.err, "");
+    EXPECT_EQ(report.totals.warnings, 0u);
+    EXPECT_EQ(report.totals.notes, 0u);
+    EXPECT_TRUE(report.totals.complete);
+}
+
+// Lines and columns of each output name, however the lines end, with tabs,
+// comments, directives, blank lines and a trailing comment that takes a line
+// beyond 80 characters.
+TEST(Warnings, GnuStyleNamesTheOutputsPlace) {
+    const std::string long_comment(70, '-');
+    const std::string text =
+        "; first\n"
+        "/2764\n"
+        "\n"
+        "  O2 = A1 | (A2) & A3\n"
+        "\t o9 = A1 ; " +
+        long_comment +
+        "\n"
+        "O0 = A13 & A1 ;" +
+        long_comment +
+        "\n"
+        "    \t\tO001 = A1 | !A1\n";
+    const std::string expected =
+        "DESIGN.EQU:4:3: warning: O2 is evaluated as (A1 | A2) & A3, not as A1 | (A2 & A3) as "
+        "usual precedence reads it; they differ at 0x0002\n"
+        "DESIGN.EQU:5:10: warning: O9 is not an output of the EPROM: its equation changes no byte\n"
+        "DESIGN.EQU:6:1: warning: A13 is not an input of a 2764: it reads 0\n"
+        "DESIGN.EQU:6:1: warning: O0 is 0 at every address\n"
+        "DESIGN.EQU:7:17: warning: O1 is 1 at every address\n"
+        "DESIGN.EQU: note: no equation for O3, O4, O5, O6, O7: they stay 1\n"
+        "DESIGN.EQU: note: no output depends on A0, A4, A5, A6, A7, A8, A9, A10, A11, A12\n";
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        Report report = report_on(memory_streams::with_line_end(text, eol), 0, DiagStyle::GNU);
+        EXPECT_EQ(report.err, expected) << "line ends "
+                                        << (eol[0] == '\n' ? "LF"
+                                            : eol[1]       ? "CR LF"
+                                                           : "CR");
+        EXPECT_EQ(report.totals.warnings, 5u);
+        EXPECT_EQ(report.totals.notes, 2u);
+    }
+}
+
+// The text is read as the translator reads it: bytes cut to 7 bits, and
+// 0x1A or 0xFF end it.
+TEST(Warnings, ReadsTheTextAsTheTranslatorDoes) {
+    std::string text =
+        "O1 = \xC1"
+        "1 | (A2) & A3\n";
+    EXPECT_EQ(warnings_on(text, 8192).size(), 1u);
+    for (char end : {'\x1A', '\xFF'}) {
+        std::string cut = std::string("O1 = A1 | (A2) & A3\n") + end + "O2 = A1 A2 A3 |\n";
+        std::vector<std::string> warnings = warnings_on(cut, 8192);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].compare(0, 3, "O1 "), 0);
+    }
+}
+
+// ---- No checks without the right text --------------------------------------------
+
+Report report_against(const std::string& translated_text, const std::string& read_text) {
+    auto work = memory_streams::translated(translated_text, 8192);
+    StringSink messages;
+    EXPECT_TRUE(compute_rom_image(*work, messages));
+    MemorySource source(read_text);
+    platform::TextReader reader(source);
+    StringSink err;
+    Report report;
+    report.totals = report_warnings(*work, reader, "DESIGN.EQU", DiagStyle::PLAIN, err);
+    report.err = err.text;
+    return report;
+}
+
+TEST(Warnings, ATextThatIsNotTheTranslatedOneGetsNoLine) {
+    const std::string translated_text = "O1 = A1 | (A2) & A3\nO2 = A13\n";
+    const char* const others[] = {
+        "O1 = A1 | (A2) & A4\nO2 = A13\n",          // another input
+        "O1 = A1 | (A2) & A3\n",                    // a statement fewer
+        "O1 = A1 | (A2) & A3\nO2 = A13\nO3 = 1\n",  // one more
+        "O2 = A13\nO1 = A1 | (A2) & A3\n",          // in another order
+        "O1 = A1 | (A2) & A3\nO3 = A13\n",          // another output
+        "O1 = A1 | (A2) & \nO2 = A13\n",            // no equation
+        "O1 = A1 | (A2) & A3\n$\nO2 = A13\n",       // no equation file
+    };
+    for (const char* other : others) {
+        Report report = report_against(translated_text, other);
+        EXPECT_FALSE(report.totals.complete) << other;
+        EXPECT_EQ(report.err, "") << other;
+        EXPECT_EQ(report.totals.warnings + report.totals.notes, 0u) << other;
+    }
+    EXPECT_TRUE(report_against(translated_text, translated_text).totals.complete);
+}
+
+TEST(Warnings, AReadErrorIsNoCleanReport) {
+    const std::string text = "O1 = A1 | (A2) & A3\n";
+    MemorySource failing(text, MemorySource::SMALL_PIECES, true);
+    Report report = report_from(text, failing, 8192);
+    EXPECT_FALSE(report.totals.complete);
+    EXPECT_EQ(report.err, "");
+}
+
+TEST(Warnings, NoCleanRunNoReport) {
+    auto work = memory_streams::translated("O1 = A1 | (A2) & A3\n", 8192);
+    StringSink messages;
+    ASSERT_TRUE(compute_rom_image(*work, messages));
+    for (int fault = 0; fault < 3; ++fault) {
+        auto damaged = std::make_unique<WorkArea>(*work);
+        if (fault == 0) damaged->error_flags = FLAG_EQUATION_ERROR;
+        if (fault == 1) damaged->eprom_size = 1000;
+        if (fault == 2) damaged->exec_buffer[4] = TOK_CLOSE;
+        MemorySource source("O1 = A1 | (A2) & A3\n");
+        platform::TextReader reader(source);
+        StringSink err;
+        WarningTotals totals = report_warnings(*damaged, reader, "T", DiagStyle::PLAIN, err);
+        EXPECT_FALSE(totals.complete) << fault;
+        EXPECT_EQ(err.text, "") << fault;
+    }
+}
+
+class FailingSink final : public platform::OutSink {
+public:
+    bool write(const void*, std::size_t) override { return false; }
+};
+
+TEST(Warnings, AFailedWriteIsNoCompleteReport) {
+    auto work = memory_streams::translated("O1 = A1 | (A2) & A3\n", 8192);
+    StringSink messages;
+    ASSERT_TRUE(compute_rom_image(*work, messages));
+    for (DiagStyle style : {DiagStyle::PLAIN, DiagStyle::GNU}) {
+        MemorySource source("O1 = A1 | (A2) & A3\n");
+        platform::TextReader reader(source);
+        FailingSink err;
+        WarningTotals totals = report_warnings(*work, reader, "T", style, err);
+        EXPECT_FALSE(totals.complete);
+        EXPECT_EQ(totals.warnings, 1u);  // still counted: --werror must fail the run
+    }
+}
+
+}  // namespace
