@@ -10,6 +10,7 @@
 #include "output.h"
 #include "platform.h"
 #include "translate.h"
+#include "warnings.h"
 
 using platform::Console;
 using platform::OutSink;
@@ -32,6 +33,7 @@ constexpr const char* NOT_CREATED = "  ###   .HEX file cannot be created.  ###\n
 constexpr const char* NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n";
 constexpr const char* BIN_NOT_CREATED = "  ###   .BIN file cannot be created.  ###\n";
 constexpr const char* BIN_NOT_WRITTEN = "  ###   .BIN file cannot be written.  ###\n";
+constexpr const char* NOT_CHECKED = "  ###   Warnings could not be checked.  ###\n";
 
 constexpr const char* BANNER =
     "\n            COMBINATIONAL LOGIC in EPROM Program           Rev 2.0\n"
@@ -156,14 +158,14 @@ public:
     void discard() override {}
 };
 
-// The files that the options read, opened for the run; each is closed when
-// the run ends.
-struct OptionFiles {
-    std::FILE* vectors = nullptr;
-    std::FILE* dump = nullptr;
-    ~OptionFiles() {
-        if (vectors != nullptr) std::fclose(vectors);
-        if (dump != nullptr) std::fclose(dump);
+// A file that the options read, open for the run and closed at its end.
+struct OpenFile {
+    std::FILE* file = nullptr;
+    OpenFile() = default;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (file != nullptr) std::fclose(file);
     }
 };
 
@@ -183,6 +185,15 @@ int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
         if (options.bin && !bin.create(hosts.bin)) return stop_with(console.err, BIN_NOT_CREATED);
         if (options.bin) extras.bin = &bin;
     }
+    // The warnings read the equation file a second time, from its start.
+    OpenFile again;
+    if (options.warn && (again.file = platform::open_for_reading(hosts.equations)) == nullptr) {
+        return stop_with(console.err, NOT_OPENED);
+    }
+    platform::FileSource again_source(again.file);
+    platform::TextReader again_reader(again_source);
+    if (options.warn) extras.warn_text = &again_reader;
+    extras.werror = options.werror;
     platform::HexSink& image = options.verify_file == nullptr
                                    ? static_cast<platform::HexSink&>(hex)
                                    : static_cast<platform::HexSink&>(no_file);
@@ -272,6 +283,17 @@ int write_image_files(WorkArea& work, platform::HexSink& hex, const RunExtras& e
     return EXIT_COMPLETE;
 }
 
+// The checks the options ask for, on the computed image, before anything
+// is written. Returns EXIT_COMPLETE when the run may go on.
+int run_checks(const WorkArea& work, const RunExtras& extras, Console& console) {
+    if (extras.warn_text == nullptr) return EXIT_COMPLETE;
+    WarningTotals totals =
+        report_warnings(work, *extras.warn_text, extras.equation_name, extras.diag, console.err);
+    if (!totals.complete) return stop_with(console.err, NOT_CHECKED);
+    if (extras.werror && totals.warnings > 0) return fatal_stop(console.err);
+    return EXIT_COMPLETE;
+}
+
 }  // namespace
 
 int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexSink& hex,
@@ -287,7 +309,9 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexS
     }
     // A damaged image is never written: the HEX file stays empty.
     if (!compute_rom_image(work, console.err)) return fatal_stop(console.err);
-    int status = write_image_files(work, hex, extras, console);
+    int status = run_checks(work, extras, console);
+    if (status != EXIT_COMPLETE) return status;
+    status = write_image_files(work, hex, extras, console);
     if (status == EXIT_COMPLETE && extras.sum) {
         put_checksum_line(console.out, work.rom_image, work.eprom_size);
     }

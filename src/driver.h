@@ -26,10 +26,12 @@ int tool_main(WorkArea& work, int argc, const char* const* argv, const char* cti
 // What the options add to one run, with the files they use; the default is
 // the plain run.
 struct RunExtras {
-    DiagStyle diag = DiagStyle::PLAIN;    // --diag
-    const char* equation_name = nullptr;  // as found on disk, for the editors' lines
-    platform::HexSink* bin = nullptr;     // --bin: the BIN file, created empty
-    bool sum = false;                     // --sum
+    DiagStyle diag = DiagStyle::PLAIN;          // --diag
+    const char* equation_name = nullptr;        // as found on disk, for the editors' lines
+    platform::HexSink* bin = nullptr;           // --bin: the BIN file, created empty
+    bool sum = false;                           // --sum
+    platform::TextReader* warn_text = nullptr;  // --warn: the equation file read again
+    bool werror = false;                        // --werror: a warning fails the run
 };
 
 // The run sequence, from translation to the written HEX file (and BIN file).
