@@ -2,12 +2,11 @@
 
 #include <cstring>
 
-#include "driver.h"
-#include "evaluate.h"
-#include "messages.h"
-#include "tokens.h"
 #include "platform.h"
+#include "support/streams.h"
+#include "tokens.h"
 #include "translate.h"
+#include "workarea.h"
 
 namespace bench {
 
@@ -132,10 +131,10 @@ std::string statements(unsigned bonus, unsigned& tokens) {
 Translation translate_text(const std::string& text) { return translate_into(scratch_work, text); }
 
 Translation translate_into(WorkArea& work, const std::string& text) {
-    CountingSink out, err;  // a clean translation writes nothing on err
+    streams::Counter out, err;  // a clean translation writes nothing on err
     platform::Console console{out, err};
     initial_settings(work);
-    in_memory::Bytes source = text_source(text);
+    streams::Source source = text_source(text);
     platform::TextReader reader(source);
     Translation result;
     int status = translate_equations(work, reader, console);

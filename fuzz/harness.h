@@ -9,13 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver.h"
-#include "evaluate.h"
-#include "messages.h"
-#include "tokens.h"
-#include "in_memory.h"
 #include "platform.h"
+#include "support/streams.h"
+#include "tokens.h"
 #include "translate.h"
+#include "workarea.h"
 
 namespace harness {
 
@@ -67,8 +65,8 @@ int translate_afresh(FencedWorkArea& fenced, const unsigned char* data, std::siz
     WorkArea& work = fresh_work_area(fenced, EPROM_UNCHOSEN);
     out.clear();
     err.clear();
-    in_memory::Bytes bytes(data, size);
-    platform::TextReader reader(bytes);
+    streams::Source source(data, size);
+    platform::TextReader reader(source);
     platform::Console console{out, err};
     return translate_equations(work, reader, console);
 }

@@ -6,11 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver.h"
-#include "evaluate.h"
-#include "messages.h"
 #include "tokens.h"
-#include "translate.h"
+#include "workarea.h"
 
 namespace harness {
 

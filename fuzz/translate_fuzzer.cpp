@@ -5,12 +5,15 @@
 #include <cstdint>
 
 #include "harness.h"
+#include "support/streams.h"
+#include "translate.h"
+#include "workarea.h"
 
 namespace {
 
 harness::FencedWorkArea fenced;
-in_memory::Capture<1 << 22> err;  // about 25 bytes of report per input byte at worst
-in_memory::Capture<64> out;       // the translator writes nothing here
+streams::Capture<1 << 22> err;  // about 25 bytes of report per input byte at worst
+streams::Capture<64> out;       // the translator writes nothing here
 
 }  // namespace
 

@@ -1,9 +1,8 @@
 #include "driver.h"
-#include "evaluate.h"
-#include "messages.h"
-#include "tokens.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 

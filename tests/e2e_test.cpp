@@ -15,12 +15,10 @@ extern char** environ;  // POSIX: the process environment
 
 #include <gtest/gtest.h>
 
-#include "memory_streams.h"
-#include "test_files.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +27,9 @@ extern char** environ;  // POSIX: the process environment
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
+#include "support/line_ends.h"
 
 namespace fs = std::filesystem;
 
@@ -48,8 +49,8 @@ namespace {
 
 const fs::path CASES_DIR = fs::path(TAVILORN_SOURCE_DIR) / "tests" / "e2e";
 
-using test_files::read_bytes;
-using test_files::write_bytes;
+using files::read_bytes;
+using files::write_bytes;
 
 // One argument a line; an empty file is no argument at all.
 std::vector<std::string> read_lines(const fs::path& path) {
@@ -66,7 +67,7 @@ std::string trimmed(std::string text) {
     return text.substr(start);
 }
 
-using memory_streams::with_crlf;
+using line_ends::with_crlf;
 
 bool is_equation_file_name(const fs::path& path) {
     std::string ext = path.extension().string();
@@ -214,7 +215,7 @@ public:
     fs::path capture() const { return root_.path() / "capture"; }
 
 private:
-    test_files::TempDir root_;
+    files::TempDir root_;
 };
 
 // The regular files under dir by relative path, with their bytes. Links are

@@ -4,20 +4,18 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "messages.h"
+#include "support/streams.h"
 #include "tokens.h"
-#include "memory_streams.h"
-#include "platform.h"
-#include "translate.h"
+#include "workarea.h"
 
 namespace {
 
-using memory_streams::StringSink;
+using streams::StringSink;
 
 using Tokens = std::vector<std::uint8_t>;
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "example_support.h"
+#include "support/examples.h"
 
 namespace {
 
-using namespace example_support;
+using namespace examples;
 
 bool bit(unsigned address, unsigned n) { return ((address >> n) & 1u) != 0; }
 

@@ -8,17 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
 #include "evaluate.h"
-#include "messages.h"
+#include "support/streams.h"
+#include "support/work_areas.h"
 #include "tokens.h"
-#include "memory_streams.h"
-#include "platform.h"
-#include "translate.h"
+#include "workarea.h"
 
 namespace {
 
-using memory_streams::StringSink;
+using streams::StringSink;
 
 constexpr std::uint16_t EPROM_SIZES[] = {2048, 4096, 8192, 16384, 32768};
 
@@ -28,8 +26,8 @@ std::unique_ptr<WorkArea> fresh_work() {
     return work;
 }
 
-using memory_streams::hand_built;
-using memory_streams::translated;
+using work_areas::hand_built;
+using work_areas::translated;
 
 // What filling the image left behind.
 struct Outcome {

@@ -12,22 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
 #include "evaluate.h"
-#include "messages.h"
-#include "tokens.h"
-#include "example_support.h"
 #include "platform.h"
+#include "support/examples.h"
+#include "support/streams.h"
 #include "translate.h"
+#include "workarea.h"
 
 namespace {
 
-using namespace example_support;
-
-class Discard final : public platform::OutSink {
-public:
-    bool write(const void*, std::size_t) override { return true; }
-};
+using namespace examples;
 
 // The image as the tool computes it, in this process, before any HEX writing.
 std::string computed_image(const ExampleFile& example) {
@@ -40,7 +34,7 @@ std::string computed_image(const ExampleFile& example) {
     if (file == nullptr) return "";
     platform::FileSource source(file);
     platform::TextReader reader(source);
-    Discard out, err;
+    streams::Counter out, err;
     platform::Console console{out, err};
     int translated = translate_equations(work, reader, console);
     std::fclose(file);

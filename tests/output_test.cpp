@@ -11,26 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "evaluate.h"
-#include "messages.h"
+#include "support/files.h"
+#include "support/streams.h"
+#include "support/work_areas.h"
 #include "tokens.h"
-#include "memory_streams.h"
-#include "platform.h"
-#include "test_files.h"
-#include "translate.h"
+#include "workarea.h"
 
 namespace {
 
-using memory_streams::MemoryHex;
-using memory_streams::StringSink;
+using streams::StringSink;
 using Tokens = std::vector<std::uint8_t>;
 
 // ---- Listing ----------------------------------------------------------------
 
-using memory_streams::hand_built;
-
-using memory_streams::translated;
+using work_areas::hand_built;
+using work_areas::translated;
 
 std::string listing(const WorkArea& work) {
     StringSink out;
@@ -195,7 +190,7 @@ std::string expected_file(const std::uint8_t* image, unsigned size) {
 }
 
 std::string hex_of(const WorkArea& work) {
-    MemoryHex hex;
+    streams::Hex hex;
     EXPECT_TRUE(write_hex_file(work, hex));
     return hex.bytes;
 }
@@ -297,7 +292,7 @@ TEST(Hex, LineEndBytesAreDigits) {
 
 TEST(Hex, FailedWriteIsReported) {
     auto work = hand_built({}, 2048);
-    MemoryHex hex;
+    streams::Hex hex;
     hex.fail_writes = true;
     EXPECT_FALSE(write_hex_file(*work, hex));
 }
@@ -306,14 +301,14 @@ TEST(Hex, FailedWriteIsReported) {
 
 bool srec_cat_present() { return std::system("srec_cat --version >/dev/null 2>&1") == 0; }
 
-using test_files::read_bytes;
-using test_files::write_bytes;
+using files::read_bytes;
+using files::write_bytes;
 
 // srec_cat encodes the image we mean into the text our file must hold, byte
 // for byte, and reads our file back into the image.
 TEST(Hex, AgreesWithAnIndependentWriterAndReader) {
     if (!srec_cat_present()) GTEST_SKIP() << "srec_cat is not installed";
-    test_files::TempDir temp("tavilorn-hex");
+    files::TempDir temp("tavilorn-hex");
     ASSERT_TRUE(temp.ok());
     const std::string dir = temp.path().string();
     std::mt19937 random(20240607);

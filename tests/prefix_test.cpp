@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "driver.h"
-#include "evaluate.h"
 #include "messages.h"
-#include "tokens.h"
-#include "example_support.h"
-#include "in_memory.h"
-#include "memory_streams.h"
 #include "platform.h"
-#include "translate.h"
+#include "support/examples.h"
+#include "support/files.h"
+#include "support/line_ends.h"
+#include "support/streams.h"
+#include "workarea.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ struct Outcome {
     std::string out;
     std::string err;
     std::string hex;
-    std::size_t hex_writes;
+    int hex_writes;
 };
 
 // One run of text. A dirty work area starts with every byte the entry
@@ -37,41 +36,32 @@ struct Outcome {
 // contents gives another outcome than on the zeroed static one.
 Outcome run(const std::string& text, bool dirty) {
     static WorkArea work;
-    static in_memory::Capture<1 << 18> out;
-    static in_memory::Capture<1 << 18> err;
-    static in_memory::Hex hex;
+    static streams::Capture<1 << 18> out;
+    static streams::Capture<1 << 18> err;
+    static streams::Hex hex;
     std::memset(&work, dirty ? 0xA5 : 0, sizeof work);
     initial_settings(work);
     work.line_length = 0;
     out.clear();
     err.clear();
     hex.clear();
-    in_memory::Bytes bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    platform::TextReader reader(bytes);
+    streams::Source source(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    platform::TextReader reader(source);
     platform::Console console{out, err};
     int status = run_sequence(work, reader, hex, console);
     EXPECT_TRUE(out.complete() && err.complete());
-    return {status, std::string(out.data(), out.size()), std::string(err.data(), err.size()),
-            std::string(hex.data(), hex.size()), hex.writes()};
+    return {status, out.text(), err.text(), hex.bytes, hex.writes};
 }
 
-std::string with_lf(const std::string& text) {
-    std::string lf;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        lf += text[i];
-    }
-    return lf;
-}
-
-using memory_streams::with_crlf;
-using test_files::read_bytes;
+using files::read_bytes;
+using line_ends::with_crlf;
+using line_ends::with_lf;
 
 // The example equation files, as the example tests list them.
 std::vector<fs::path> example_files() {
     std::vector<fs::path> files;
-    for (const example_support::ExampleFile& example : example_support::example_files()) {
-        files.push_back(example_support::examples_dir() / (std::string(example.name) + ".equ"));
+    for (const examples::ExampleFile& example : examples::example_files()) {
+        files.push_back(examples::examples_dir() / (std::string(example.name) + ".equ"));
     }
     return files;
 }
@@ -91,7 +81,7 @@ void expect_clean_outcome(const Outcome& o) {
     const std::string fatal = "  ###     Error Terminates Operation.  ###\n";
     EXPECT_TRUE(o.err.size() >= fatal.size() && o.err.substr(o.err.size() - fatal.size()) == fatal);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.hex_writes, 0u);
+    EXPECT_EQ(o.hex_writes, 0);
     EXPECT_EQ(o.hex, "");
 }
 

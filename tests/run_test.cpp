@@ -10,16 +10,15 @@
 #include "driver.h"
 #include "evaluate.h"
 #include "messages.h"
-#include "tokens.h"
-#include "memory_streams.h"
 #include "platform.h"
-#include "translate.h"
+#include "support/streams.h"
+#include "support/work_areas.h"
+#include "tokens.h"
+#include "workarea.h"
 
 namespace {
 
-using memory_streams::MemoryHex;
-using memory_streams::MemorySource;
-using memory_streams::StringSink;
+using streams::StringSink;
 
 const std::string FATAL = "  ###     Error Terminates Operation.  ###\n";
 const std::string EXEC_READ_ERROR = "  ###  Error reading Execution Buffer  ###\n";
@@ -44,7 +43,7 @@ struct ToolRun {
     std::unique_ptr<WorkArea> work = std::make_unique<WorkArea>();
     ListingOut out;
     StringSink err;
-    MemoryHex hex;
+    streams::Hex hex;
     int status = -1;
 
     // The run sequence on an equation file, with the type from the command
@@ -52,7 +51,7 @@ struct ToolRun {
     void on(const std::string& file, std::uint16_t command_line_type = 0) {
         initial_settings(*work);
         if (command_line_type != 0) work->eprom_size = command_line_type;
-        MemorySource source(file);
+        streams::Source source(file, streams::Source::SMALL_PIECES);
         platform::TextReader reader(source);
         platform::Console console{out, err};
         status = run_sequence(*work, reader, hex, console);
@@ -218,7 +217,7 @@ TEST(RunSequence, DamagedMarkerStopsTheRun) {
 
 // The image starts as a pattern, so that a byte the run never sets shows.
 std::unique_ptr<WorkArea> hand_built(const std::vector<std::uint8_t>& tokens, std::uint16_t size) {
-    auto work = memory_streams::hand_built(tokens, size);
+    auto work = work_areas::hand_built(tokens, size);
     std::memset(work->rom_image, 0x55, sizeof work->rom_image);
     return work;
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -13,13 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "evaluate.h"
-#include "messages.h"
-#include "tokens.h"
-#include "memory_streams.h"
 #include "platform.h"
-#include "test_files.h"
+#include "support/files.h"
+#include "support/line_ends.h"
+#include "support/streams.h"
+#include "tokens.h"
+#include "workarea.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ const char* const OVERFLOW_TEXT = "Error: too many chars in all equations combin
 
 // ---- Host stand-ins ---------------------------------------------------------
 
-using memory_streams::MemorySource;
-using memory_streams::StringSink;
+using streams::Source;
+using streams::StringSink;
 
 // ---- Token strings ----------------------------------------------------------
 
@@ -112,7 +113,7 @@ Translation translate(const std::string& text, const Options& options = {}) {
     initial_settings(*t.work);
     if (options.eprom_size != EPROM_UNCHOSEN) t.work->eprom_size = options.eprom_size;
     if (options.prepare != nullptr) options.prepare(*t.work);
-    MemorySource source(text, MemorySource::WHOLE_READS, options.read_error);
+    Source source(text, Source::WHOLE, options.read_error ? text.size() : Source::NEVER);
     platform::TextReader reader(source);
     StringSink out;
     StringSink err;
@@ -198,7 +199,7 @@ std::string reports_text(const std::vector<Report>& reports) {
 // title keeps the CR that closed it.
 const char* const LINE_ENDS[] = {"\n", "\r\n", "\r"};
 
-using memory_streams::with_line_end;
+using line_ends::with_line_end;
 
 std::string seen_line_end(const std::string& eol) { return eol == "\r" ? "\r" : "\n"; }
 
@@ -368,7 +369,7 @@ TEST(Files, EndOfInput) {
 }
 
 TEST(Files, HelpTextExample) {
-    std::string text = test_files::read_bytes(std::filesystem::path(TAVILORN_SOURCE_DIR) / "examples" / "helpex.equ");
+    std::string text = files::read_bytes(std::filesystem::path(TAVILORN_SOURCE_DIR) / "examples" / "helpex.equ");
     ASSERT_FALSE(text.empty());
     for (const char* eol : LINE_ENDS) {
         Translation t = translate(with_line_end(text, eol));
@@ -805,7 +806,7 @@ TEST(WellFormed, EveryAcceptedShortStatement) {
             }
             text += "\n";
             initial_settings(*work);
-            MemorySource source(text, MemorySource::WHOLE_READS);
+            Source source(text);
             platform::TextReader reader(source);
             ASSERT_EQ(translate_equations(*work, reader, console), TRANSLATED) << text;
             if (work->error_flags != 0) continue;
