@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform.h"
+#include "support/expected_messages.h"
 #include "support/streams.h"
 #include "tokens.h"
 #include "translate.h"
@@ -71,13 +72,6 @@ int translate_afresh(FencedWorkArea& fenced, const unsigned char* data, std::siz
     return translate_equations(work, reader, console);
 }
 
-// Error reports and their parts, as they appear on standard error.
-constexpr const char* REPORT_LINE = "  Error in equation: ";
-constexpr const char* FATAL_LINE = "  ###     Error Terminates Operation.  ###\n";
-constexpr const char* SOFTWARE_ERROR = "Software Error";
-constexpr const char* EXEC_READ_ERROR = "Error reading Execution Buffer";
-constexpr const char* IMAGE_WRITE_ERROR = "Error while writing into Hex Buffer";
-
 // Holds after every run of the translator, even one cut short.
 inline void check_writes(const FencedWorkArea& fenced) {
     const WorkArea& work = fenced.work;
@@ -103,7 +97,7 @@ void check_translation(const FencedWorkArea& fenced, const Err& err) {
     const WorkArea& work = fenced.work;
     check_writes(fenced);
     require(err.complete(), "harness: standard error capture too small");
-    bool reported = err.contains(REPORT_LINE);
+    bool reported = err.contains(expected::REPORT_LINE.c_str());
     require(((work.error_flags & FLAG_EQUATION_ERROR) != 0) == reported,
             "error_flags bit 0 differs from whether an equation error was reported");
     if (work.error_flags == 0) {

@@ -18,6 +18,7 @@
 #include "messages.h"
 #include "platform.h"
 #include "run_checks.h"
+#include "support/expected_messages.h"
 #include "support/streams.h"
 #include "translate.h"
 #include "workarea.h"
@@ -39,7 +40,7 @@ void check_failed_run(const WorkArea& work) {
     harness::require(work.error_flags != 0, "run stopped although the translation had no error");
     harness::require(out.size() == 0, "listing printed after an equation error");
     harness::require(hex.writes == 0 && hex.bytes.empty(), "HEX file written after an equation error");
-    harness::require(err.ends_with(harness::FATAL_LINE), "stopped run without the fatal line");
+    harness::require(err.ends_with(expected::FATAL.c_str()), "stopped run without the fatal line");
     harness::require(harness::untouched(work.rom_image, sizeof work.rom_image),
                      "image touched after an equation error");
 }
@@ -47,9 +48,11 @@ void check_failed_run(const WorkArea& work) {
 void check_complete_run(const WorkArea& work) {
     harness::require(work.error_flags == 0, "complete run with error flags set");
     harness::require(err.size() == 0, "complete run wrote to standard error");
-    harness::require(!err.contains(harness::SOFTWARE_ERROR), "Software Error in a complete run");
-    harness::require(!err.contains(harness::EXEC_READ_ERROR), "Error reading Execution Buffer");
-    harness::require(!err.contains(harness::IMAGE_WRITE_ERROR), "Error while writing into Hex Buffer");
+    harness::require(!err.contains(expected::SOFTWARE_ERROR_PREFIX.c_str()),
+                     "Software Error in a complete run");
+    harness::require(!err.contains(expected::EXEC_READ_ERROR.c_str()), "Error reading Execution Buffer");
+    harness::require(!err.contains(expected::IMAGE_WRITE_ERROR.c_str()),
+                     "Error while writing into Hex Buffer");
     harness::require(work.rom_image[work.eprom_size] == IMAGE_GUARD, "IMAGE_GUARD overwritten");
     std::size_t behind = ROM_CAPACITY - work.eprom_size;
     harness::require(harness::untouched(work.rom_image + work.eprom_size + 1, behind),
@@ -122,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // never gives a listing or a HEX file.
         harness::require(status == EXIT_STOPPED, "run completed although reading failed");
         harness::require(out.size() == 0 && hex.writes == 0, "output after a read error");
-        harness::require(err.ends_with(harness::FATAL_LINE), "read error without the fatal line");
+        harness::require(err.ends_with(expected::FATAL.c_str()), "read error without the fatal line");
         return 0;
     }
     harness::check_translation(fenced, err);

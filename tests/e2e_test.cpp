@@ -28,8 +28,10 @@ extern char** environ;  // POSIX: the process environment
 #include <string>
 #include <vector>
 
+#include "support/expected_messages.h"
 #include "support/files.h"
 #include "support/line_ends.h"
+#include "translate.h"
 
 namespace fs = std::filesystem;
 
@@ -389,12 +391,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(all_cases()),
 // Names with '?' or '*' are never found, even when the host holds a file of
 // exactly that name.
 TEST(EndToEndNames, WildcardNamesNeverExist) {
-    const std::string banner =
-        "\n            COMBINATIONAL LOGIC in EPROM Program           Rev 2.0\n"
-        "                                                            2 Jan 1992\n";
-    const std::string not_found =
-        "  ###   Equation file cannot be found.  ###\n"
-        "  ###     Error Terminates Operation.  ###\n";
+    const std::string not_found = expected::NOT_FOUND + expected::FATAL;
     for (const char* name : {"T?RT", "T*RT", "T?RT.EQU", "*"}) {
         Scratch scratch;
         ASSERT_TRUE(scratch.ok());
@@ -407,7 +404,7 @@ TEST(EndToEndNames, WildcardNamesNeverExist) {
         ASSERT_EQ(result.failure, "");
         ASSERT_EQ(result.signal, 0) << name;
         EXPECT_EQ(result.status, 1) << name;
-        EXPECT_EQ(result.out, banner) << name;
+        EXPECT_EQ(result.out, expected::BANNER) << name;
         EXPECT_EQ(result.err, not_found) << name;
         EXPECT_EQ(regular_files(scratch.work()).size(), 6u) << name << ": no HEX file may appear";
     }
@@ -427,9 +424,8 @@ TEST(EndToEndLarge, TenMegabyteLineStopsAtTheLineLimit) {
     ASSERT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 1);
     const std::string echoed = line.substr(0, 81);
-    EXPECT_EQ(result.err, "\n " + echoed + "\n" + std::string(81, ' ') + "\x17\n" +
-                              "  Error in equation: read too many chars in equation\n"
-                              "  ###     Error Terminates Operation.  ###\n");
+    EXPECT_EQ(result.err,
+              expected::equation_report(echoed, 81, expected::EQUATION_ERRORS[ERR_LINE_TOO_LONG]) + expected::FATAL);
     std::map<std::string, std::string> files = regular_files(scratch.work());
     ASSERT_EQ(files.size(), 2u);
     EXPECT_TRUE(files["BIG.EQU"] == line) << "the equation file must be left unchanged";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_messages.h"
 #include "support/streams.h"
 #include "tokens.h"
 #include "workarea.h"
@@ -24,10 +25,10 @@ using Tokens = std::vector<std::uint8_t>;
 constexpr std::uint16_t ASSIGN_INDEX = 2;
 constexpr std::uint16_t FIRST_TOKEN = 3;
 
-const std::string ERROR_2 = "  ###  Software Error 2\n";
-const std::string ERROR_3 = "  ###  Software Error 3\n";
-const std::string ERROR_4 = "  ###  Software Error 4\n";
-const std::string ERROR_5 = "  ###  Software Error 5\n";
+const std::string& ERROR_2 = expected::software_error(2);
+const std::string& ERROR_3 = expected::software_error(3);
+const std::string& ERROR_4 = expected::software_error(4);
+const std::string& ERROR_5 = expected::software_error(5);
 
 constexpr std::uint8_t JUNK = 0x80;  // starts no operand and is no tail
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "evaluate.h"
+#include "support/expected_messages.h"
 #include "support/streams.h"
 #include "support/work_areas.h"
 #include "tokens.h"
@@ -283,8 +284,7 @@ TEST(WideEvaluation, MalformedBuffersTakeTheWalk) {
         {1, TOK_ASSIGN, 1, TOK_IF, TOK_OPEN, 2, TOK_CLOSE, TOK_AND, 3, TOK_ELSE, 4, TOK_EOS});
     Outcome outcome = fill_image(*work, 2048, Path::AUTOMATIC);
     EXPECT_FALSE(outcome.returned);
-    EXPECT_EQ(outcome.messages,
-              "  ###  Software Error 4\n  ###  Error reading Execution Buffer  ###\n");
+    EXPECT_EQ(outcome.messages, expected::software_error(4) + expected::EXEC_READ_ERROR);
     for (std::size_t a = 0; a < 2048; ++a) ASSERT_EQ(outcome.image[a], ERASED) << a;
 }
 
@@ -297,7 +297,7 @@ TEST(WideEvaluation, DamagedBufferTakesTheWalk) {
     moved_end->exec_index = static_cast<std::uint16_t>(moved_end->exec_index + 1);
     for (const WorkArea* work : {damaged_marker.get(), moved_end.get()}) {
         Outcome walk = fill_image(*work, 2048, Path::PER_ADDRESS);
-        EXPECT_EQ(walk.messages, "  ###  Error reading Execution Buffer  ###\n");
+        EXPECT_EQ(walk.messages, expected::EXEC_READ_ERROR);
         expect_same(walk, fill_image(*work, 2048, Path::AUTOMATIC), "damaged");
     }
 }

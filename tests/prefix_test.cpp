@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "platform.h"
 #include "support/examples.h"
+#include "support/expected_messages.h"
 #include "support/files.h"
 #include "support/line_ends.h"
 #include "support/streams.h"
@@ -75,10 +76,10 @@ void expect_clean_outcome(const Outcome& o) {
         return;
     }
     ASSERT_EQ(o.status, EXIT_STOPPED);
-    bool reported = o.err.find("  Error in equation: ") != std::string::npos ||
-                    o.err.find("Error: too many chars in all equations combined.\n") != std::string::npos;
+    bool reported = o.err.find(expected::REPORT_LINE) != std::string::npos ||
+                    o.err.find(expected::EXEC_OVERFLOW) != std::string::npos;
     EXPECT_TRUE(reported) << o.err;
-    const std::string fatal = "  ###     Error Terminates Operation.  ###\n";
+    const std::string& fatal = expected::FATAL;
     EXPECT_TRUE(o.err.size() >= fatal.size() && o.err.substr(o.err.size() - fatal.size()) == fatal);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.hex_writes, 0);

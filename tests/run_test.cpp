@@ -11,6 +11,7 @@
 #include "evaluate.h"
 #include "messages.h"
 #include "platform.h"
+#include "support/expected_messages.h"
 #include "support/streams.h"
 #include "support/work_areas.h"
 #include "tokens.h"
@@ -20,11 +21,11 @@ namespace {
 
 using streams::StringSink;
 
-const std::string FATAL = "  ###     Error Terminates Operation.  ###\n";
-const std::string EXEC_READ_ERROR = "  ###  Error reading Execution Buffer  ###\n";
-const std::string NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n";
-const std::string ERROR_3 = "  ###  Software Error 3\n";
-const std::string ERROR_4 = "  ###  Software Error 4\n";
+using expected::EXEC_READ_ERROR;
+using expected::FATAL;
+using expected::NOT_WRITTEN;
+const std::string& ERROR_3 = expected::software_error(3);
+const std::string& ERROR_4 = expected::software_error(4);
 
 // Standard output that can damage the work area while the listing is
 // printed, that is after translation and before the image is computed.
@@ -163,7 +164,7 @@ TEST(RunSequence, SizeBeyondTheImageIsSoftwareError6) {
     run.on("O1 = 0\n", 40000);
     EXPECT_EQ(run.status, EXIT_STOPPED);
     EXPECT_EQ(run.out.text, "      EPROM: error!\nO1 = 0 \n\n");
-    EXPECT_EQ(run.err.text, "  ###  Software Error 6\n" + FATAL);
+    EXPECT_EQ(run.err.text, expected::software_error(6) + FATAL);
     EXPECT_EQ(run.hex.writes, 0);
 }
 

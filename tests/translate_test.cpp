@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "support/expected_messages.h"
 #include "support/files.h"
 #include "support/line_ends.h"
 #include "support/streams.h"
@@ -26,9 +27,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const char* const FATAL_LINE = "  ###     Error Terminates Operation.  ###\n";
-const char* const READ_FAILED = "  ###   Equation file cannot be read.  ###\n";
-const char* const OVERFLOW_TEXT = "Error: too many chars in all equations combined.\n";
+using expected::EXEC_OVERFLOW;
+using expected::FATAL;
+using expected::READ_FAILED;
 
 // ---- Host stand-ins ---------------------------------------------------------
 
@@ -164,16 +165,8 @@ void expect_translation(const Translation& t, const Expected& e) {
     }
 }
 
-const char* const MESSAGES[EQUATION_ERROR_COUNT] = {
-    "unexpected non-digit",
-    "Addr # too large",
-    "missing  (  ",
-    "missing  )  ",
-    "missing  ?  in conditional",
-    "illegal character",
-    "duplicate equation for Output",
-    "read too many chars in equation",
-};
+static_assert(std::size(expected::EQUATION_ERRORS) == EQUATION_ERROR_COUNT,
+              "one expected message for every equation error");
 
 // One equation error on standard error: the echo, width spaces and the
 // marker byte, the message.
@@ -184,8 +177,7 @@ struct Report {
 };
 
 std::string report_text(const Report& r) {
-    return "\n " + r.echo + "\n" + std::string(static_cast<std::size_t>(r.width), ' ') + "\x17\n" +
-           "  Error in equation: " + MESSAGES[r.code] + "\n";
+    return expected::equation_report(r.echo, r.width, expected::EQUATION_ERRORS[r.code]);
 }
 
 std::string reports_text(const std::vector<Report>& reports) {
@@ -552,7 +544,7 @@ TEST(EquationErrors, LineTooLongStops) {
             SCOPED_TRACE(c.label);
             Translation t = translate(with_line_end(c.text, eol));
             expect_translation(t, {"MARKER " + c.buffer, FLAG_EQUATION_ERROR, EPROM_UNCHOSEN, "",
-                                   report_text(c.report) + FATAL_LINE, TRANSLATION_STOPPED});
+                                   report_text(c.report) + FATAL, TRANSLATION_STOPPED});
         }
     }
 }
@@ -575,7 +567,7 @@ TEST(ReadError, StopsTheTranslation) {
         Options options;
         options.read_error = true;
         Translation t = translate(c.text, options);
-        expect_translation(t, {c.buffer, c.flags, EPROM_UNCHOSEN, "", c.err + READ_FAILED + FATAL_LINE,
+        expect_translation(t, {c.buffer, c.flags, EPROM_UNCHOSEN, "", c.err + READ_FAILED + FATAL,
                                TRANSLATION_STOPPED});
     }
 }
@@ -697,7 +689,7 @@ void expect_capacity(const std::string& text, const std::string& all_tokens,
     if (!overflow) expected.push_back(EXEC_END);
     std::uint16_t flags = static_cast<std::uint16_t>(flags_before | (overflow ? FLAG_EXEC_OVERFLOW : 0));
     expect_translation(translate(text),
-                       {words(expected), flags, EPROM_UNCHOSEN, "", err_before + (overflow ? OVERFLOW_TEXT : "")});
+                       {words(expected), flags, EPROM_UNCHOSEN, "", err_before + (overflow ? EXEC_OVERFLOW : "")});
 }
 
 // Totals of 1493 to 1498 tokens: 1495 is the most that fits with EXEC_END.
@@ -742,7 +734,7 @@ TEST(Capacity, DamagedGuardCountsAsOverflow) {
     options.prepare = [](WorkArea& work) { work.exec_guard[2] = 0; };
     Translation t = translate("O1 = A1\n", options);
     EXPECT_EQ(t.work->error_flags, FLAG_EXEC_OVERFLOW);
-    EXPECT_EQ(t.err, OVERFLOW_TEXT);
+    EXPECT_EQ(t.err, EXEC_OVERFLOW);
     EXPECT_EQ(t.work->exec_index, 5);
     EXPECT_EQ(words(Bytes(t.work->exec_buffer, t.work->exec_buffer + 6)), "MARKER 1 ASSIGN 1 EOS END");
 }
