@@ -202,19 +202,6 @@ TEST(Evaluator, TruthTables) {
     }
 }
 
-TEST(Evaluator, TakeTokenStopsAtTheLastIndex) {
-    auto work = statement({}, 0);
-    work->exec_buffer[EXEC_LAST_INDEX] = TOK_TRUE;
-    work->exec_guard[0] = TOK_FALSE;
-    work->exec_index = EXEC_LAST_INDEX - 1;
-    EXPECT_EQ(take_token(*work), TOK_TRUE);
-    EXPECT_EQ(work->exec_index, EXEC_LAST_INDEX);
-    for (int again = 0; again < 2; ++again) {
-        EXPECT_EQ(take_token(*work), EXEC_END);
-        EXPECT_EQ(work->exec_index, EXEC_LAST_INDEX + 1);
-    }
-}
-
 // A corrupt buffer without EXEC_END, every token place holding one value:
 // whatever the evaluator makes of it, it stops at index 1496. The guard
 // bytes behind the buffer hold tokens that would change the outcome (a

@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,12 +15,13 @@
 #include "support/files.h"
 #include "support/line_ends.h"
 #include "support/streams.h"
+#include "support/token_words.h"
 #include "tokens.h"
 #include "workarea.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using token_words::Bytes;
 
 using expected::EXEC_OVERFLOW;
 using expected::FATAL;
@@ -38,55 +34,8 @@ using streams::StringSink;
 
 // ---- Token strings ----------------------------------------------------------
 
-const std::map<std::string, std::uint8_t>& token_names() {
-    static const std::map<std::string, std::uint8_t> names = {
-        {"NOT", TOK_NOT},       {"AND", TOK_AND},     {"NAND", TOK_NAND},
-        {"OPEN", TOK_OPEN},     {"CLOSE", TOK_CLOSE}, {"FALSE", TOK_FALSE},
-        {"TRUE", TOK_TRUE},     {"ELSE", TOK_ELSE},   {"ASSIGN", TOK_ASSIGN},
-        {"IF", TOK_IF},         {"EOS", TOK_EOS},     {"XOR", TOK_XOR},
-        {"XNOR", TOK_XNOR},     {"OR", TOK_OR},       {"NOR", TOK_NOR},
-        {"MARKER", EXEC_MARKER}, {"END", EXEC_END},
-    };
-    return names;
-}
-
-// "1 OR OPEN 2 AND 3 CLOSE EOS" -> bytes; plain numbers are their own value.
-Bytes tokens(const std::string& words) {
-    Bytes bytes;
-    std::istringstream in(words);
-    std::string word;
-    while (in >> word) {
-        auto named = token_names().find(word);
-        if (named != token_names().end()) {
-            bytes.push_back(named->second);
-        } else if (!word.empty() && std::all_of(word.begin(), word.end(), ::isdigit)) {
-            bytes.push_back(static_cast<std::uint8_t>(std::stoi(word)));
-        } else {
-            ADD_FAILURE() << "unknown token word " << word;
-        }
-    }
-    return bytes;
-}
-
-// The reverse, for readable failures; a byte outside the table shows in hex.
-std::string words(const Bytes& bytes) {
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        std::string word;
-        if (b <= MAX_NUMBER) word = std::to_string(b);
-        for (const auto& named : token_names()) {
-            if (named.second == b) word = named.first;
-        }
-        if (word.empty()) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "0x%02X", b);
-            word = hex;
-        }
-        if (!text.empty()) text += ' ';
-        text += word;
-    }
-    return text;
-}
+using token_words::tokens;
+using token_words::words;
 
 std::string repeat(const std::string& piece, int times) {
     std::string text;
@@ -739,44 +688,7 @@ TEST(Capacity, DamagedGuardCountsAsOverflow) {
     EXPECT_EQ(words(Bytes(t.work->exec_buffer, t.work->exec_buffer + 6)), "MARKER 1 ASSIGN 1 EOS END");
 }
 
-// ---- The grammar checker ------------------------------------------------------------
-
-TEST(WellFormed, RefusesMalformedBuffers) {
-    const struct {
-        const char* buffer;  // from index 0; exec_index is its last index
-        bool well_formed;
-    } cases[] = {
-        {"MARKER END", true},
-        {"MARKER 1 ASSIGN 1 EOS END", true},
-        {"MARKER 14 ASSIGN NOT OPEN 1 IF 2 ELSE TRUE CLOSE XNOR NOT 3 EOS 0 ASSIGN FALSE EOS END", true},
-        {"0 END", false},
-        {"MARKER 1 ASSIGN 1 EOS", false},
-        {"MARKER 1 ASSIGN 1 END", false},
-        {"MARKER 1 1 EOS END", false},
-        {"MARKER 15 ASSIGN 1 EOS END", false},
-        {"MARKER 1 ASSIGN 15 EOS END", false},
-        {"MARKER 1 ASSIGN EOS END", false},
-        {"MARKER 1 ASSIGN 1 AND EOS END", false},
-        {"MARKER 1 ASSIGN 1 2 EOS END", false},
-        {"MARKER 1 ASSIGN NOT TRUE EOS END", false},
-        {"MARKER 1 ASSIGN NOT NOT 1 EOS END", false},
-        {"MARKER 1 ASSIGN OPEN 1 EOS END", false},
-        {"MARKER 1 ASSIGN 1 CLOSE EOS END", false},
-        {"MARKER 1 ASSIGN 1 IF 2 EOS END", false},
-        {"MARKER 1 ASSIGN 1 IF 2 AND 3 ELSE 4 EOS END", false},
-        {"MARKER 1 ASSIGN 1 IF OPEN 2 CLOSE AND 3 ELSE 4 EOS END", false},
-        {"MARKER 1 ASSIGN 1 ELSE 2 EOS END", false},
-        {"MARKER 1 ASSIGN 1 EOS MARKER END", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.buffer);
-        auto work = std::make_unique<WorkArea>();
-        Bytes bytes = tokens(c.buffer);
-        std::copy(bytes.begin(), bytes.end(), work->exec_buffer);
-        work->exec_index = static_cast<std::uint16_t>(bytes.size() - 1);
-        EXPECT_EQ(exec_buffer_well_formed(*work), c.well_formed);
-    }
-}
+// ---- The buffer the translator leaves ------------------------------------------------
 
 // Every statement of up to six pieces: whatever the translator accepts is
 // well formed, then parts that begin with a group included.
@@ -807,18 +719,6 @@ TEST(WellFormed, EveryAcceptedShortStatement) {
         }
     }
     EXPECT_GT(accepted, 0);
-}
-
-TEST(WellFormed, EndsAtTheLastIndex) {
-    auto work = std::make_unique<WorkArea>();
-    work->exec_buffer[0] = EXEC_MARKER;
-    // One statement "1 = 1 & 1 & ..." over the whole buffer, without its end.
-    work->exec_buffer[1] = 1;
-    work->exec_buffer[2] = TOK_ASSIGN;
-    for (std::size_t i = 3; i < EXEC_BUFFER_SIZE; ++i) work->exec_buffer[i] = i % 2 ? 1 : TOK_AND;
-    std::memcpy(work->exec_guard, EXEC_GUARD, EXEC_GUARD_SIZE);
-    work->exec_index = EXEC_LAST_INDEX + 1;
-    EXPECT_FALSE(exec_buffer_well_formed(*work));
 }
 
 }  // namespace

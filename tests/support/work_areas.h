@@ -1,9 +1,11 @@
 // Work areas for tests, built as the run would leave them: a hand-built
-// token buffer as translation leaves it, or an equation text translated.
+// token buffer as translation leaves it, or an equation text translated;
+// and the image they lead to, compared with a model.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,5 +53,21 @@ inline std::unique_ptr<WorkArea> translated(const std::string& text,
     if (work->eprom_size == EPROM_UNCHOSEN) work->eprom_size = EPROM_DEFAULT;
     return work;
 }
+
+// True when every byte of the image matches model(address); else records
+// the first address that does not as a failure.
+inline bool image_is(const WorkArea& work, const std::function<std::uint8_t(unsigned)>& model) {
+    for (unsigned a = 0; a < work.eprom_size; ++a) {
+        if (work.rom_image[a] != model(a)) {
+            ADD_FAILURE() << "address " << a << ": " << int(work.rom_image[a]) << " instead of "
+                          << int(model(a));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Bit k of an address: the level of input A_k there.
+inline unsigned bit(unsigned address, unsigned k) { return (address >> k) & 1u; }
 
 }  // namespace work_areas
