@@ -202,37 +202,81 @@ TEST(Evaluator, TruthTables) {
     }
 }
 
-// A corrupt buffer without EXEC_END, every token place holding one value:
-// whatever the evaluator makes of it, it stops at index 1496. The guard
-// bytes behind the buffer hold tokens that would change the outcome (a
-// TOK_TRUE closing every group) if they were ever read.
+// A corrupt buffer without EXEC_END, every token place from start + 1 to
+// index 1496 holding one value: 1496 tokens from start 0, 1494 behind
+// TOK_ASSIGN. Whatever the evaluator makes of it, it stops at index 1496,
+// and each fill ends exactly so. The guard bytes behind the buffer hold
+// tokens that would change the outcome (a TOK_TRUE closing every group) if
+// they were ever read. All inputs are 1.
 TEST(Evaluator, CorruptBufferIsNeverReadBeyondItsEnd) {
-    const std::uint8_t fills[] = {TOK_OPEN, TOK_NOT, TOK_AND, TOK_NAND, TOK_XOR, TOK_XNOR,
-                                  TOK_OR,   TOK_NOR, TOK_IF,  TOK_ELSE, TOK_TRUE, 3};
-    for (std::uint8_t fill : fills) {
-        for (std::uint16_t start : {std::uint16_t{0}, ASSIGN_INDEX}) {
-            auto work = statement({}, 0x7FFF);
-            std::memset(work->exec_buffer + start + 1, fill, EXEC_LAST_INDEX - start);
-            const std::uint8_t bait[EXEC_GUARD_SIZE] = {TOK_TRUE, TOK_CLOSE, TOK_EOS};
-            std::memcpy(work->exec_guard, bait, EXEC_GUARD_SIZE);
-            work->exec_index = start;
-            StringSink err;
-            std::int16_t value = evaluate_expression(*work, err);
-            EXPECT_LE(work->exec_index, EXEC_LAST_INDEX + 1) << int(fill);
-            EXPECT_EQ(std::memcmp(work->exec_guard, bait, EXEC_GUARD_SIZE), 0);
-            if (fill == TOK_OPEN) {
-                // The innermost group meets the end instead of an operand:
-                // one code 2, and -1 travels out through every level.
-                EXPECT_EQ(value, -1);
-                EXPECT_EQ(err.text, ERROR_2);
-                EXPECT_EQ(work->exec_index, EXEC_LAST_INDEX + 1);
-            }
-            if (fill == TOK_NOT) {
-                // NOT NOT gives code 3; the next NOT is no tail.
-                EXPECT_EQ(value, -1);
-                EXPECT_EQ(err.text, ERROR_3);
-            }
-        }
+    constexpr std::uint16_t S0 = 0, S2 = ASSIGN_INDEX;
+    constexpr std::uint16_t BEYOND = EXEC_LAST_INDEX + 1;
+    const std::string NONE;
+    const struct {
+        std::uint8_t fill;
+        std::uint16_t start;
+        std::int16_t value;
+        unsigned code_2s;   // the messages: this many codes 2,
+        std::string then;   // then this
+        std::uint16_t exec_index;
+    } cases[] = {
+        // The innermost group meets the end instead of an operand: one
+        // code 2, and -1 travels out through every level.
+        {TOK_OPEN, S0, -1, 1, NONE, BEYOND},
+        {TOK_OPEN, S2, -1, 1, NONE, BEYOND},
+        // NOT NOT gives code 3; the third NOT is no tail.
+        {TOK_NOT, S0, -1, 0, ERROR_3, S0 + 3},
+        {TOK_NOT, S2, -1, 0, ERROR_3, S2 + 3},
+        // Code 2 for the first operand; -1 skips every right operand, an
+        // odd number of tokens after it, so the last skip meets the end.
+        {TOK_AND, S0, -1, 1, ERROR_5, BEYOND},
+        {TOK_AND, S2, -1, 1, ERROR_5, BEYOND},
+        {TOK_OR, S0, -1, 1, ERROR_5, BEYOND},
+        {TOK_OR, S2, -1, 1, ERROR_5, BEYOND},
+        // NAND skips after -1 or 0 and gives 1, then evaluates (code 2)
+        // and gives 0, in turn: the 748th NAND from 0 evaluates the end,
+        // the 747th behind TOK_ASSIGN must skip it.
+        {TOK_NAND, S0, 0, 375, NONE, BEYOND},
+        {TOK_NAND, S2, -1, 374, ERROR_5, BEYOND},
+        // XOR and XNOR evaluate every operand, the end included: 748 and
+        // 747 tails. -1 XOR -1 is 0, 0 XOR -1 is -1; XNOR settles at 0.
+        {TOK_XOR, S0, -1, 749, NONE, BEYOND},
+        {TOK_XOR, S2, 0, 748, NONE, BEYOND},
+        {TOK_XNOR, S0, 0, 749, NONE, BEYOND},
+        {TOK_XNOR, S2, 0, 748, NONE, BEYOND},
+        // NOR skips once after -1, giving 0; from then on it evaluates.
+        {TOK_NOR, S0, 0, 748, NONE, BEYOND},
+        {TOK_NOR, S2, 0, 747, NONE, BEYOND},
+        // -1 skips the then part (one TOK_IF), and the next TOK_IF is no
+        // TOK_ELSE: code 4.
+        {TOK_IF, S0, -1, 1, ERROR_4, S0 + 4},
+        {TOK_IF, S2, -1, 1, ERROR_4, S2 + 4},
+        // No operand, then no tail.
+        {TOK_ELSE, S0, -1, 1, NONE, S0 + 2},
+        {TOK_ELSE, S2, -1, 1, NONE, S2 + 2},
+        // An operand, then one that is no tail: no message at all.
+        {TOK_TRUE, S0, -1, 0, NONE, S0 + 2},
+        {TOK_TRUE, S2, -1, 0, NONE, S2 + 2},
+        {3, S0, -1, 0, NONE, S0 + 2},
+        {3, S2, -1, 0, NONE, S2 + 2},
+    };
+    const std::uint8_t bait[EXEC_GUARD_SIZE] = {TOK_TRUE, TOK_CLOSE, TOK_EOS};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fill " << int(c.fill) << " from " << c.start);
+        auto work = statement({}, 0x7FFF);
+        std::memset(work->exec_buffer + c.start + 1, c.fill, EXEC_LAST_INDEX - c.start);
+        std::memcpy(work->exec_guard, bait, EXEC_GUARD_SIZE);
+        work->exec_index = c.start;
+        StringSink err;
+        std::int16_t value = evaluate_expression(*work, err);
+        std::string messages;
+        for (unsigned i = 0; i < c.code_2s; ++i) messages += ERROR_2;
+        EXPECT_EQ(value, c.value);
+        EXPECT_TRUE(err.text == messages + c.then)
+            << err.text.size() / ERROR_2.size() << " lines instead of " << c.code_2s
+            << " codes 2 then " << c.then;
+        EXPECT_EQ(work->exec_index, c.exec_index);
+        EXPECT_EQ(std::memcmp(work->exec_guard, bait, EXEC_GUARD_SIZE), 0);
     }
 }
 
