@@ -92,4 +92,41 @@ TEST(RomImage, InputsFollowTheAddressBits) {
     }));
 }
 
+// The buffer the checker accepts is evaluated the wide way, any other by the
+// walk: a buffer the checker refuses never takes the wide path.
+TEST(RomImage, TheCheckerChoosesTheEvaluation) {
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> tokens;  // from index 1, EXEC_END added
+        std::uint16_t size;
+        int moved;  // exec_index moved by this many places
+        ImagePath path;
+    } cases[] = {
+        {"well formed", {1, TOK_ASSIGN, 1, TOK_XOR, 2, TOK_EOS}, 2048, 0, ImagePath::WIDE},
+        {"no statements", {}, 32768, 0, ImagePath::WIDE},
+        {"no TOK_ELSE", {1, TOK_ASSIGN, 1, TOK_IF, 2, TOK_EOS}, 2048, 0, ImagePath::WALK},
+        {"EXEC_END before exec_index", {1, TOK_ASSIGN, 1, TOK_EOS}, 2048, 1, ImagePath::WALK},
+        {"EXEC_END behind exec_index", {1, TOK_ASSIGN, 1, TOK_EOS}, 2048, -1, ImagePath::WALK},
+        // The wide evaluation takes 512 addresses at a time; no chip has
+        // such a size, but the walk still fills it.
+        {"a size the wide evaluation does not take", {1, TOK_ASSIGN, 1, TOK_EOS}, 1000, 0,
+         ImagePath::WALK},
+        {"a size beyond the image", {1, TOK_ASSIGN, 1, TOK_EOS}, ROM_CAPACITY + 1, 0,
+         ImagePath::NONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto work = hand_built(c.tokens, c.size);
+        work->exec_index = static_cast<std::uint16_t>(work->exec_index + c.moved);
+        bool accepted = exec_buffer_well_formed(*work);
+        StringSink err;
+        ImagePath path = ImagePath::WIDE;
+        compute_rom_image(*work, err, &path);
+        EXPECT_EQ(path, c.path);
+        if (!accepted) {
+            EXPECT_NE(path, ImagePath::WIDE) << "a buffer the checker refuses took the wide path";
+        }
+    }
+}
+
 }  // namespace

@@ -37,6 +37,7 @@ struct Outcome {
     std::vector<std::uint8_t> image;  // the EPROM's bytes and the guard
     std::uint16_t exec_index;
     std::vector<std::int16_t> input_values;
+    ImagePath path = ImagePath::NONE;  // which evaluation compute_rom_image chose
 };
 
 enum class Path { PER_ADDRESS, WIDE, AUTOMATIC };
@@ -57,7 +58,7 @@ Outcome fill_image(const WorkArea& translated_work, std::uint16_t size, Path pat
         outcome.returned = evaluate_addresses_wide(*work);
         break;
     case Path::AUTOMATIC:
-        outcome.returned = compute_rom_image(*work, err);
+        outcome.returned = compute_rom_image(*work, err, &outcome.path);
         break;
     }
     outcome.messages = err.text;
@@ -88,14 +89,25 @@ void expect_same(const Outcome& walk, const Outcome& other, const std::string& c
 }
 
 // Both paths, and the choice that compute_rom_image makes, on a buffer that
-// must be well formed.
+// must be well formed: it takes the wide path.
 void expect_paths_agree(const WorkArea& work, std::uint16_t size, const std::string& context) {
     ASSERT_TRUE(exec_buffer_well_formed(work)) << context;
     Outcome walk = fill_image(work, size, Path::PER_ADDRESS);
     EXPECT_TRUE(walk.returned) << context;
     EXPECT_EQ(walk.messages, "") << context;
     expect_same(walk, fill_image(work, size, Path::WIDE), context + " (wide)");
-    expect_same(walk, fill_image(work, size, Path::AUTOMATIC), context + " (chosen)");
+    Outcome chosen = fill_image(work, size, Path::AUTOMATIC);
+    expect_same(walk, chosen, context + " (chosen)");
+    EXPECT_EQ(chosen.path, ImagePath::WIDE) << context;
+}
+
+// compute_rom_image on a buffer that is not well formed: it takes the walk
+// and ends exactly as the walk does, messages and the loop's early end
+// included.
+void expect_the_walk(const WorkArea& work, std::uint16_t size, const std::string& context) {
+    Outcome chosen = fill_image(work, size, Path::AUTOMATIC);
+    expect_same(fill_image(work, size, Path::PER_ADDRESS), chosen, context);
+    EXPECT_EQ(chosen.path, ImagePath::WALK) << context;
 }
 
 // Precedence, implied ANDs, groups and conditionals in every shape the
@@ -274,8 +286,7 @@ TEST(WideEvaluation, MalformedBuffersTakeTheWalk) {
         auto work = hand_built(c.tokens);
         ASSERT_FALSE(exec_buffer_well_formed(*work)) << c.name;
         for (std::uint16_t size : {std::uint16_t{2048}, std::uint16_t{32768}}) {
-            expect_same(fill_image(*work, size, Path::PER_ADDRESS),
-                        fill_image(*work, size, Path::AUTOMATIC), c.name);
+            expect_the_walk(*work, size, c.name);
         }
     }
 
@@ -298,12 +309,13 @@ TEST(WideEvaluation, DamagedBufferTakesTheWalk) {
     for (const WorkArea* work : {damaged_marker.get(), moved_end.get()}) {
         Outcome walk = fill_image(*work, 2048, Path::PER_ADDRESS);
         EXPECT_EQ(walk.messages, expected::EXEC_READ_ERROR);
-        expect_same(walk, fill_image(*work, 2048, Path::AUTOMATIC), "damaged");
+        expect_the_walk(*work, 2048, "damaged");
     }
 }
 
 // One byte of a well-formed buffer replaced by any token value or junk:
-// whichever way compute_rom_image then goes, it ends exactly as the walk.
+// whichever way compute_rom_image then goes, it ends exactly as the walk,
+// and it goes the wide way exactly when the checker accepts the buffer.
 TEST(WideEvaluation, MutatedBuffersEndAsTheWalk) {
     const std::uint8_t replacements[] = {0,        7,         14,       15,      TOK_NOT,
                                          TOK_AND,  TOK_OPEN,  TOK_CLOSE, TOK_TRUE, TOK_ELSE,
@@ -311,14 +323,21 @@ TEST(WideEvaluation, MutatedBuffersEndAsTheWalk) {
                                          EXEC_MARKER, EXEC_END, 0x80};
     Random random(0x5EEDull);
     BufferMaker maker(random);
+    unsigned mutated_well_formed = 0;
     for (unsigned round = 0; round < 200; ++round) {
         auto work = maker.buffer(1 + random.below(4));
         unsigned at = 1 + random.below(work->exec_index);  // EXEC_END included
         work->exec_buffer[at] = replacements[random.below(sizeof replacements)];
         std::string context = "round " + std::to_string(round) + " at " + std::to_string(at);
-        expect_same(fill_image(*work, 2048, Path::PER_ADDRESS),
-                    fill_image(*work, 2048, Path::AUTOMATIC), context);
+        Outcome chosen = fill_image(*work, 2048, Path::AUTOMATIC);
+        expect_same(fill_image(*work, 2048, Path::PER_ADDRESS), chosen, context);
+        bool well_formed = exec_buffer_well_formed(*work);
+        EXPECT_EQ(chosen.path, well_formed ? ImagePath::WIDE : ImagePath::WALK) << context;
+        mutated_well_formed += well_formed ? 1 : 0;
     }
+    // Both ways were taken.
+    EXPECT_GT(mutated_well_formed, 0u);
+    EXPECT_LT(mutated_well_formed, 200u);
 }
 
 }  // namespace
