@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,8 +20,6 @@
 #include "workarea.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Outcome {
     int status;
@@ -58,13 +55,25 @@ using files::read_bytes;
 using line_ends::with_crlf;
 using line_ends::with_lf;
 
-// The example equation files, as the example tests list them.
-std::vector<fs::path> example_files() {
-    std::vector<fs::path> files;
+// One example equation file and its text, LF line ends.
+struct ExampleText {
+    std::string name;
+    std::string text;
+};
+
+// The example equation files, as the example tests list them. A file that
+// is missing or empty is a failure: its one prefix, the empty text, would
+// pass.
+std::vector<ExampleText> example_texts() {
+    std::vector<ExampleText> texts;
     for (const examples::ExampleFile& example : examples::example_files()) {
-        files.push_back(examples::examples_dir() / (std::string(example.name) + ".equ"));
+        std::string name = std::string(example.name) + ".equ";
+        std::string text = with_lf(read_bytes(examples::examples_dir() / name));
+        EXPECT_FALSE(text.empty()) << "examples/" << name << " is missing or empty";
+        texts.push_back({name, text});
     }
-    return files;
+    EXPECT_FALSE(texts.empty()) << "no examples listed";
+    return texts;
 }
 
 void expect_clean_outcome(const Outcome& o) {
@@ -86,14 +95,12 @@ void expect_clean_outcome(const Outcome& o) {
     EXPECT_EQ(o.hex, "");
 }
 
-TEST(Prefixes, ThereAreExamplesToCut) { EXPECT_FALSE(example_files().empty()); }
-
 TEST(Prefixes, EveryPrefixFailsCleanlyOrGivesItsOwnHex) {
-    for (const fs::path& file : example_files()) {
-        std::string text = with_lf(read_bytes(file));
+    for (const ExampleText& example : example_texts()) {
+        const std::string& text = example.text;
         for (std::size_t length = 0; length <= text.size(); ++length) {
             std::string prefix = text.substr(0, length);
-            SCOPED_TRACE(file.filename().string() + " cut after " + std::to_string(length) +
+            SCOPED_TRACE(example.name + " cut after " + std::to_string(length) +
                          " bytes: \"" + prefix + "\"");
             Outcome fresh = run(prefix, false);
             expect_clean_outcome(fresh);
@@ -108,8 +115,8 @@ TEST(Prefixes, EveryPrefixFailsCleanlyOrGivesItsOwnHex) {
 }
 
 TEST(Prefixes, CrLfTwinGivesTheSameHexAtEveryCut) {
-    for (const fs::path& file : example_files()) {
-        std::string lf = with_lf(read_bytes(file));
+    for (const ExampleText& example : example_texts()) {
+        const std::string& lf = example.text;
         std::string crlf = with_crlf(lf);
         std::size_t pairs = 0;  // whole CR LF pairs in the twin's prefix
         for (std::size_t length = 0; length <= crlf.size(); ++length) {
@@ -118,7 +125,7 @@ TEST(Prefixes, CrLfTwinGivesTheSameHexAtEveryCut) {
             // A twin cut between CR and LF ends in a lone CR, which ends its
             // line as the LF does.
             std::string same_text = lf.substr(0, length - pairs);
-            SCOPED_TRACE(file.filename().string() + " twin cut after " + std::to_string(length) +
+            SCOPED_TRACE(example.name + " twin cut after " + std::to_string(length) +
                          " bytes");
             Outcome twin = run(prefix, false);
             expect_clean_outcome(twin);
