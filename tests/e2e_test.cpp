@@ -31,6 +31,7 @@ extern char** environ;  // POSIX: the process environment
 #include "support/expected_messages.h"
 #include "support/files.h"
 #include "support/line_ends.h"
+#include "support/tools.h"
 #include "translate.h"
 
 namespace fs = std::filesystem;
@@ -337,7 +338,7 @@ TEST_P(EndToEnd, MatchesItsFixture) {
     run.args = read_lines(c.dir / "args");
     if (fs::exists(c.dir / "faketime")) {
         run.faketime = trimmed(read_bytes(c.dir / "faketime"));
-        if (find_on_path("faketime").empty()) GTEST_SKIP() << "faketime is not installed";
+        SKIP_UNLESS_INSTALLED(!find_on_path("faketime").empty(), "faketime");
         if (UNDER_ADDRESS_SANITIZER) {
             // libfaketime's clock functions and the sanitizer's start-up wait
             // on each other: the tool never starts. The clock rule itself is

@@ -13,6 +13,7 @@
 
 #include "support/files.h"
 #include "support/streams.h"
+#include "support/tools.h"
 #include "support/work_areas.h"
 #include "tokens.h"
 #include "workarea.h"
@@ -307,7 +308,7 @@ using files::write_bytes;
 // srec_cat encodes the image we mean into the text our file must hold, byte
 // for byte, and reads our file back into the image.
 TEST(Hex, AgreesWithAnIndependentWriterAndReader) {
-    if (!srec_cat_present()) GTEST_SKIP() << "srec_cat is not installed";
+    SKIP_UNLESS_INSTALLED(srec_cat_present(), "srec_cat");
     files::TempDir temp("tavilorn-hex");
     ASSERT_TRUE(temp.ok());
     const std::string dir = temp.path().string();
