@@ -23,8 +23,8 @@ constexpr unsigned BUFFER_TOKENS = 1495;
 
 // What one equation text translates to.
 struct Translation {
-    bool clean = false;    // translated without any message, well formed
-    unsigned tokens = 0;   // tokens before EXEC_END
+    bool clean = false;   // translated without any message, well formed
+    unsigned tokens = 0;  // tokens before EXEC_END
 };
 
 // Translates text into work, set up afresh, with the tool's own translator.

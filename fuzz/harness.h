@@ -82,12 +82,14 @@ inline void check_writes(const FencedWorkArea& fenced) {
     require(work.exec_index <= EXEC_LAST_INDEX + 1u, "exec_index beyond the buffer");
     // Writers store at exec_index and advance; nothing lands behind the end.
     if (work.exec_index < EXEC_LAST_INDEX) {
-        require(untouched(work.exec_buffer + work.exec_index + 1, EXEC_LAST_INDEX - work.exec_index),
-                "write behind EXEC_END in the execution buffer");
+        require(
+            untouched(work.exec_buffer + work.exec_index + 1, EXEC_LAST_INDEX - work.exec_index),
+            "write behind EXEC_END in the execution buffer");
     }
     // A title line may hold NUL bytes of its own, which are copied with it;
     // the listing shows the title up to the first.
-    require(std::memchr(work.title_text, '\0', TITLE_SIZE) != nullptr, "title_text without its NUL");
+    require(std::memchr(work.title_text, '\0', TITLE_SIZE) != nullptr,
+            "title_text without its NUL");
     require(untouched(work.file_name, FILE_NAME_SIZE), "file_name changed by the run");
 }
 

@@ -24,13 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     harness::check_translation(fenced, err);
     harness::require(out.size() == 0, "translator wrote to standard output");
-    harness::require(harness::untouched(work.rom_image, sizeof work.rom_image), "translator wrote the image");
+    harness::require(harness::untouched(work.rom_image, sizeof work.rom_image),
+                     "translator wrote the image");
     if (result == TRANSLATION_STOPPED) {
-        harness::require(err.ends_with(expected::FATAL.c_str()), "stopped translation without fatal line");
+        harness::require(err.ends_with(expected::FATAL.c_str()),
+                         "stopped translation without fatal line");
     } else {
         harness::require(result == TRANSLATED, "unknown result of translate_equations");
-        harness::require(work.exec_index > EXEC_LAST_INDEX || work.exec_buffer[work.exec_index] == EXEC_END,
-                         "exec_index not on EXEC_END");
+        harness::require(
+            work.exec_index > EXEC_LAST_INDEX || work.exec_buffer[work.exec_index] == EXEC_END,
+            "exec_index not on EXEC_END");
         // The check comes last, so its message ends standard error; an echoed
         // line may hold the same words anywhere.
         harness::require(((work.error_flags & FLAG_EXEC_OVERFLOW) != 0) ==

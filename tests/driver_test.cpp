@@ -66,9 +66,9 @@ TEST(Clock, RefusesTheYearsItShould) {
         const char* year;
         bool accepted;
     } cases[] = {
-        {"1970", true}, {"1975", true}, {"1979", true}, {"1980", false}, {"1985", false},
-        {"1990", false}, {"1991", true}, {"1999", true}, {"2026", true}, {"2080", true},
-        {"2085", true}, {"2090", true}, {"2179", true}, {"2180", false}, {"2185", false},
+        {"1970", true},  {"1975", true}, {"1979", true}, {"1980", false}, {"1985", false},
+        {"1990", false}, {"1991", true}, {"1999", true}, {"2026", true},  {"2080", true},
+        {"2085", true},  {"2090", true}, {"2179", true}, {"2180", false}, {"2185", false},
         {"2190", false}, {"2191", true},
     };
     for (const Case& c : cases) {
@@ -84,8 +84,8 @@ TEST(RunSequence, TypicalRun) {
     EXPECT_EQ(run.status, EXIT_COMPLETE);
     EXPECT_EQ(run.err.text, "");
     EXPECT_EQ(run.out.text, "      EPROM: 2716\nO2 = (A3!|A5)^!A1 \n\n");
-    const std::uint8_t tokens[] = {EXEC_MARKER, 2, TOK_ASSIGN, TOK_OPEN, 3, TOK_NOR, 5,
-                                   TOK_CLOSE, TOK_XOR, TOK_NOT, 1, TOK_EOS, EXEC_END};
+    const std::uint8_t tokens[] = {EXEC_MARKER, 2,       TOK_ASSIGN, TOK_OPEN, 3,       TOK_NOR, 5,
+                                   TOK_CLOSE,   TOK_XOR, TOK_NOT,    1,        TOK_EOS, EXEC_END};
     EXPECT_EQ(std::memcmp(run.work->exec_buffer, tokens, sizeof tokens), 0);
     EXPECT_EQ(run.work->exec_index, 12);
     EXPECT_EQ(run.work->eprom_size, 2048);
@@ -121,7 +121,8 @@ TEST(RunSequence, ImagesOfSmallFiles) {
         {"O1 = 0", "O1 = 0\n", 0, 8192, "      EPROM: 2764/2764A\nO1 = 0 \n\n",
          [](unsigned) { return std::uint8_t{0xFD}; }},
         {"O9 = A1 and O14 = 0 change nothing", "O9 = A1\nO14 = 0\n", 0, 8192,
-         "      EPROM: 2764/2764A\nO9 = A1 \nO14 = 0 \n\n", [](unsigned) { return std::uint8_t{0xFF}; }},
+         "      EPROM: 2764/2764A\nO9 = A1 \nO14 = 0 \n\n",
+         [](unsigned) { return std::uint8_t{0xFF}; }},
         {"an output that is always 1", "o3 = a0 | !a0\n", 4096, 4096,
          "      EPROM: 2732/2732A\nO3 = A0|!A0 \n\n", [](unsigned) { return std::uint8_t{0xFF}; }},
         {"the command line's type wins", "/2732\nO1 = 0\n", 2048, 2048,
@@ -196,8 +197,9 @@ TEST(RunSequence, MisalignedWalkStopsTheRun) {
         std::uint8_t* b = run.work->exec_buffer;
         // As translated from "O1 = A1 ? A2 & A3 : A4": 1 ? ( 2 & 3 ) : 4.
         if (b[7] == TOK_AND) {
-            const std::uint8_t translated[] = {EXEC_MARKER, 1, TOK_ASSIGN, 1, TOK_IF, TOK_OPEN, 2,
-                                               TOK_AND, 3, TOK_CLOSE, TOK_ELSE, 4, TOK_EOS, EXEC_END};
+            const std::uint8_t translated[] = {EXEC_MARKER, 1, TOK_ASSIGN, 1,       TOK_IF,
+                                               TOK_OPEN,    2, TOK_AND,    3,       TOK_CLOSE,
+                                               TOK_ELSE,    4, TOK_EOS,    EXEC_END};
             ASSERT_EQ(std::memcmp(b, translated, sizeof translated), 0);
             b[7] = TOK_CLOSE;
             b[8] = TOK_AND;

@@ -58,10 +58,10 @@ unsigned levels(std::initializer_list<unsigned> high_inputs) {
 struct Case {
     const char* what;
     Tokens tokens;
-    unsigned inputs;     // bit k is the level of A_k
+    unsigned inputs;  // bit k is the level of A_k
     std::int16_t value;
     std::string err;
-    int last;            // index in tokens of the last token taken; -1: the last one
+    int last;  // index in tokens of the last token taken; -1: the last one
 };
 
 void check(const Case& c) {
@@ -79,16 +79,33 @@ TEST(Evaluator, TableOfCases) {
         // Order and grouping.
         {"no precedence: (A1|A2)&A3", {1, TOK_OR, 2, TOK_AND, 3, TOK_EOS}, levels({1}), 0, "", -1},
         {"conditionals chain to the left",
-         {1, TOK_IF, 2, TOK_ELSE, 3, TOK_IF, 4, TOK_ELSE, 5, TOK_EOS}, levels({1, 2, 5}), 0, "", -1},
-        {"a group's value", {TOK_OPEN, 1, TOK_OR, 2, TOK_CLOSE, TOK_AND, 3, TOK_EOS},
-         levels({2, 3}), 1, "", -1},
-        {"negated group", {TOK_NOT, TOK_OPEN, 1, TOK_AND, 2, TOK_CLOSE, TOK_EOS}, levels({1}), 1, "", -1},
+         {1, TOK_IF, 2, TOK_ELSE, 3, TOK_IF, 4, TOK_ELSE, 5, TOK_EOS},
+         levels({1, 2, 5}),
+         0,
+         "",
+         -1},
+        {"a group's value",
+         {TOK_OPEN, 1, TOK_OR, 2, TOK_CLOSE, TOK_AND, 3, TOK_EOS},
+         levels({2, 3}),
+         1,
+         "",
+         -1},
+        {"negated group",
+         {TOK_NOT, TOK_OPEN, 1, TOK_AND, 2, TOK_CLOSE, TOK_EOS},
+         levels({1}),
+         1,
+         "",
+         -1},
         {"negated input", {TOK_NOT, 14, TOK_EOS}, levels({14}), 0, "", -1},
         {"input 14", {14, TOK_EOS}, levels({14}), 1, "", -1},
         {"input 0", {0, TOK_EOS}, levels({1, 2, 3}), 0, "", -1},
         {"constants", {TOK_TRUE, TOK_AND, TOK_FALSE, TOK_EOS}, 0, 0, "", -1},
-        {"nested groups", {TOK_OPEN, TOK_OPEN, TOK_OPEN, 7, TOK_CLOSE, TOK_CLOSE, TOK_CLOSE, TOK_EOS},
-         levels({7}), 1, "", -1},
+        {"nested groups",
+         {TOK_OPEN, TOK_OPEN, TOK_OPEN, 7, TOK_CLOSE, TOK_CLOSE, TOK_CLOSE, TOK_EOS},
+         levels({7}),
+         1,
+         "",
+         -1},
 
         // Terminators: each ends the expression and is the last token taken.
         {"ends at EXEC_END", {TOK_TRUE, EXEC_END}, 0, 1, "", -1},
@@ -99,24 +116,59 @@ TEST(Evaluator, TableOfCases) {
         {"AND 0 skips a negated group",
          {TOK_FALSE, TOK_AND, TOK_NOT, TOK_OPEN, 2, TOK_AND, TOK_OPEN, 3, TOK_XOR, 4, TOK_CLOSE,
           TOK_CLOSE, TOK_EOS},
-         levels({2, 3}), 0, "", -1},
+         levels({2, 3}),
+         0,
+         "",
+         -1},
         {"AND 0 skips a group of junk",
-         {TOK_FALSE, TOK_AND, TOK_OPEN, JUNK, TOK_NOT, TOK_TRUE, TOK_IF, 0x0F, TOK_CLOSE, TOK_EOS}, 0, 0,
-         "", -1},
+         {TOK_FALSE, TOK_AND, TOK_OPEN, JUNK, TOK_NOT, TOK_TRUE, TOK_IF, 0x0F, TOK_CLOSE, TOK_EOS},
+         0,
+         0,
+         "",
+         -1},
         {"AND 0 skips a conditional group",
-         {TOK_FALSE, TOK_AND, TOK_OPEN, 1, TOK_IF, 2, TOK_ELSE, 3, TOK_CLOSE, TOK_EOS}, levels({1, 2}), 0,
-         "", -1},
-        {"AND 0 skips a negated junk byte", {TOK_FALSE, TOK_AND, TOK_NOT, JUNK, TOK_EOS}, 0, 0, "", -1},
+         {TOK_FALSE, TOK_AND, TOK_OPEN, 1, TOK_IF, 2, TOK_ELSE, 3, TOK_CLOSE, TOK_EOS},
+         levels({1, 2}),
+         0,
+         "",
+         -1},
+        {"AND 0 skips a negated junk byte",
+         {TOK_FALSE, TOK_AND, TOK_NOT, JUNK, TOK_EOS},
+         0,
+         0,
+         "",
+         -1},
         {"AND 0 skips a single junk byte", {TOK_FALSE, TOK_AND, JUNK, TOK_EOS}, 0, 0, "", -1},
-        {"NAND 0 skips and gives 1", {TOK_FALSE, TOK_NAND, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS}, 0, 1, "", -1},
-        {"OR 1 skips and keeps 1", {TOK_TRUE, TOK_OR, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS}, 0, 1, "", -1},
-        {"NOR 1 skips and gives 0", {TOK_TRUE, TOK_NOR, TOK_NOT, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS}, 0, 0,
-         "", -1},
+        {"NAND 0 skips and gives 1",
+         {TOK_FALSE, TOK_NAND, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS},
+         0,
+         1,
+         "",
+         -1},
+        {"OR 1 skips and keeps 1",
+         {TOK_TRUE, TOK_OR, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS},
+         0,
+         1,
+         "",
+         -1},
+        {"NOR 1 skips and gives 0",
+         {TOK_TRUE, TOK_NOR, TOK_NOT, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS},
+         0,
+         0,
+         "",
+         -1},
         {"IF 0 skips the then part",
-         {TOK_FALSE, TOK_IF, TOK_OPEN, JUNK, TOK_CLOSE, TOK_ELSE, 4, TOK_EOS}, levels({4}), 1, "", -1},
+         {TOK_FALSE, TOK_IF, TOK_OPEN, JUNK, TOK_CLOSE, TOK_ELSE, 4, TOK_EOS},
+         levels({4}),
+         1,
+         "",
+         -1},
         {"IF 1 skips the else part",
          {TOK_TRUE, TOK_IF, 4, TOK_ELSE, TOK_OPEN, JUNK, TOK_OPEN, TOK_CLOSE, TOK_CLOSE, TOK_EOS},
-         levels({4}), 1, "", -1},
+         levels({4}),
+         1,
+         "",
+         -1},
         {"XOR always evaluates", {TOK_FALSE, TOK_XOR, JUNK, TOK_EOS}, 0, -1, ERROR_2, -1},
         {"XNOR always evaluates", {TOK_TRUE, TOK_XNOR, JUNK, TOK_EOS}, 0, 0, ERROR_2, -1},
 
@@ -124,7 +176,12 @@ TEST(Evaluator, TableOfCases) {
         // expression goes on.
         {"code 2 keeps V = 1 under AND", {TOK_TRUE, TOK_AND, JUNK, TOK_EOS}, 0, 1, ERROR_2, -1},
         {"code 2 for 0x0F, no input 15", {TOK_TRUE, TOK_AND, 0x0F, TOK_EOS}, 0, 1, ERROR_2, -1},
-        {"code 2 for TOK_CLOSE as operand", {TOK_CLOSE, TOK_OR, TOK_TRUE, TOK_EOS}, 0, -1, ERROR_2, -1},
+        {"code 2 for TOK_CLOSE as operand",
+         {TOK_CLOSE, TOK_OR, TOK_TRUE, TOK_EOS},
+         0,
+         -1,
+         ERROR_2,
+         -1},
         {"code 2 for EXEC_END as operand", {EXEC_END}, 0, -1, ERROR_2, 1},
         {"code 2 for a byte from 0x80 up", {TOK_FALSE, TOK_OR, 0xFE, TOK_EOS}, 0, -1, ERROR_2, -1},
         {"code 2 for TOK_ASSIGN", {TOK_ASSIGN, TOK_EOS}, 0, -1, ERROR_2, -1},
@@ -135,23 +192,44 @@ TEST(Evaluator, TableOfCases) {
         {"code 3 then an unexpected token", {TOK_NOT, TOK_NOT, 1, TOK_EOS}, 0, -1, ERROR_3, 2},
 
         // Code 4: the then part is not followed by TOK_ELSE; -1 at once.
-        {"code 4 after an evaluated then part", {1, TOK_IF, 2, TOK_AND, 3, TOK_ELSE, 4, TOK_EOS},
-         levels({1, 2, 3, 4}), -1, ERROR_4, 3},
+        {"code 4 after an evaluated then part",
+         {1, TOK_IF, 2, TOK_AND, 3, TOK_ELSE, 4, TOK_EOS},
+         levels({1, 2, 3, 4}),
+         -1,
+         ERROR_4,
+         3},
         {"code 4 after a skipped group",
-         {1, TOK_IF, TOK_OPEN, 2, TOK_CLOSE, TOK_AND, 3, TOK_ELSE, 4, TOK_EOS}, 0, -1, ERROR_4, 5},
+         {1, TOK_IF, TOK_OPEN, 2, TOK_CLOSE, TOK_AND, 3, TOK_ELSE, 4, TOK_EOS},
+         0,
+         -1,
+         ERROR_4,
+         5},
 
         // Code 5: a skipped operand runs into the end or a stray TOK_CLOSE.
         {"code 5 at TOK_EOS", {TOK_FALSE, TOK_AND, TOK_EOS}, 0, -1, ERROR_5, 2},
         {"code 5 at TOK_CLOSE", {TOK_FALSE, TOK_AND, TOK_CLOSE, TOK_EOS}, 0, -1, ERROR_5, 2},
         {"code 5 at EXEC_END", {TOK_TRUE, TOK_OR, EXEC_END}, 0, -1, ERROR_5, 2},
-        {"code 5 in an open skipped group", {TOK_FALSE, TOK_AND, TOK_OPEN, 1, TOK_EOS}, 0, -1, ERROR_5, 4},
+        {"code 5 in an open skipped group",
+         {TOK_FALSE, TOK_AND, TOK_OPEN, 1, TOK_EOS},
+         0,
+         -1,
+         ERROR_5,
+         4},
         {"code 5 for NAND", {TOK_FALSE, TOK_NAND, TOK_EOS}, 0, -1, ERROR_5, 2},
         {"code 5 for NOR", {TOK_TRUE, TOK_NOR, TOK_EOS}, 0, -1, ERROR_5, 2},
         {"code 5 for a skipped then part", {TOK_FALSE, TOK_IF, TOK_EOS}, 0, -1, ERROR_5, 2},
-        {"code 5 for a skipped else part", {TOK_TRUE, TOK_IF, TOK_TRUE, TOK_ELSE, TOK_EOS}, 0, -1, ERROR_5,
+        {"code 5 for a skipped else part",
+         {TOK_TRUE, TOK_IF, TOK_TRUE, TOK_ELSE, TOK_EOS},
+         0,
+         -1,
+         ERROR_5,
          4},
         {"code 5 inside a group, the outer expression goes on",
-         {TOK_OPEN, TOK_FALSE, TOK_AND, TOK_CLOSE, TOK_OR, TOK_TRUE, TOK_EOS}, 0, -1, ERROR_5, -1},
+         {TOK_OPEN, TOK_FALSE, TOK_AND, TOK_CLOSE, TOK_OR, TOK_TRUE, TOK_EOS},
+         0,
+         -1,
+         ERROR_5,
+         -1},
 
         // An unexpected token where a tail should stand: -1, no message.
         {"junk after an operand", {TOK_TRUE, JUNK, TOK_EOS}, 0, -1, "", 1},
@@ -167,12 +245,24 @@ TEST(Evaluator, TableOfCases) {
         {"-1 XNOR 1 gives 0", {TOK_NOT, TOK_TRUE, TOK_XNOR, TOK_TRUE, TOK_EOS}, 0, 0, ERROR_3, -1},
         {"-1 XOR 0 keeps -1", {TOK_NOT, TOK_TRUE, TOK_XOR, TOK_FALSE, TOK_EOS}, 0, -1, ERROR_3, -1},
         {"-1 IF skips both parts, gives 0",
-         {TOK_NOT, TOK_TRUE, TOK_IF, TOK_OPEN, JUNK, TOK_CLOSE, TOK_ELSE, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS},
-         0, 0, ERROR_3, -1},
-        {"NOT of a -1 group gives 0", {TOK_NOT, TOK_OPEN, TOK_NOT, TOK_TRUE, TOK_CLOSE, TOK_EOS}, 0, 0,
-         ERROR_3, -1},
-        {"-2 is not 1: AND skips", {TOK_NOT, TOK_TRUE, TOK_XOR, TOK_TRUE, TOK_AND, TOK_TRUE, TOK_EOS}, 0,
-         -2, ERROR_3, -1},
+         {TOK_NOT, TOK_TRUE, TOK_IF, TOK_OPEN, JUNK, TOK_CLOSE, TOK_ELSE, TOK_OPEN, JUNK, TOK_CLOSE,
+          TOK_EOS},
+         0,
+         0,
+         ERROR_3,
+         -1},
+        {"NOT of a -1 group gives 0",
+         {TOK_NOT, TOK_OPEN, TOK_NOT, TOK_TRUE, TOK_CLOSE, TOK_EOS},
+         0,
+         0,
+         ERROR_3,
+         -1},
+        {"-2 is not 1: AND skips",
+         {TOK_NOT, TOK_TRUE, TOK_XOR, TOK_TRUE, TOK_AND, TOK_TRUE, TOK_EOS},
+         0,
+         -2,
+         ERROR_3,
+         -1},
     };
     for (const Case& c : cases) check(c);
 }
@@ -183,22 +273,33 @@ TEST(Evaluator, TruthTables) {
         std::uint8_t token;
         std::int16_t result[4];  // for (left, right) = 00, 01, 10, 11
     } operators[] = {
-        {TOK_AND, {0, 0, 0, 1}}, {TOK_NAND, {1, 1, 1, 0}}, {TOK_XOR, {0, 1, 1, 0}},
-        {TOK_XNOR, {1, 0, 0, 1}}, {TOK_OR, {0, 1, 1, 1}}, {TOK_NOR, {1, 0, 0, 0}},
+        {TOK_AND, {0, 0, 0, 1}},  {TOK_NAND, {1, 1, 1, 0}}, {TOK_XOR, {0, 1, 1, 0}},
+        {TOK_XNOR, {1, 0, 0, 1}}, {TOK_OR, {0, 1, 1, 1}},   {TOK_NOR, {1, 0, 0, 0}},
     };
     for (const Operator& op : operators) {
         for (unsigned pair = 0; pair < 4; ++pair) {
             unsigned left = pair >> 1, right = pair & 1;
-            check({"operator", {0, op.token, 1, TOK_EOS}, left | right << 1, op.result[pair], "", -1});
+            check({"operator",
+                   {0, op.token, 1, TOK_EOS},
+                   left | right << 1,
+                   op.result[pair],
+                   "",
+                   -1});
         }
     }
     for (unsigned levels_012 = 0; levels_012 < 8; ++levels_012) {
         unsigned condition = levels_012 & 1;
-        std::int16_t expected = static_cast<std::int16_t>(condition ? (levels_012 >> 1) & 1 : levels_012 >> 2);
+        std::int16_t expected =
+            static_cast<std::int16_t>(condition ? (levels_012 >> 1) & 1 : levels_012 >> 2);
         check({"conditional", {0, TOK_IF, 1, TOK_ELSE, 2, TOK_EOS}, levels_012, expected, "", -1});
     }
     for (unsigned level = 0; level < 2; ++level) {
-        check({"negation", {TOK_NOT, 3, TOK_EOS}, level << 3, static_cast<std::int16_t>(!level), "", -1});
+        check({"negation",
+               {TOK_NOT, 3, TOK_EOS},
+               level << 3,
+               static_cast<std::int16_t>(!level),
+               "",
+               -1});
     }
 }
 
@@ -216,8 +317,8 @@ TEST(Evaluator, CorruptBufferIsNeverReadBeyondItsEnd) {
         std::uint8_t fill;
         std::uint16_t start;
         std::int16_t value;
-        unsigned code_2s;   // the messages: this many codes 2,
-        std::string then;   // then this
+        unsigned code_2s;  // the messages: this many codes 2,
+        std::string then;  // then this
         std::uint16_t exec_index;
     } cases[] = {
         // The innermost group meets the end instead of an operand: one

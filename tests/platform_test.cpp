@@ -38,8 +38,16 @@ TEST(TextReader, TurnsTheBytesIntoText) {
         {"CR CR LF", "a\r\r\nb", "a\r\nb"},
         {"CR CR at the end", "\r\r", "\r\r"},
         {"LF CR", "a\n\rb", "a\n\rb"},
-        {"0x1A ends the file", std::string("a\n\x1A" "b\n", 5), "a\n"},
-        {"0x1A behind a CR", std::string("a\r\x1A" "b", 4), "a\r"},
+        {"0x1A ends the file",
+         std::string("a\n\x1A"
+                     "b\n",
+                     5),
+         "a\n"},
+        {"0x1A behind a CR",
+         std::string("a\r\x1A"
+                     "b",
+                     4),
+         "a\r"},
         {"0x1A first", std::string("\x1A\x1A", 2), ""},
         {"NUL and high bytes pass", std::string("a\0\xFF\x80", 4), std::string("a\0\xFF\x80", 4)},
         {"no data", "", ""},
@@ -57,7 +65,10 @@ TEST(TextReader, TurnsTheBytesIntoText) {
 }
 
 TEST(TextReader, StaysEndedAfterCtrlZ) {
-    Source source(std::string("a\x1A" "O1 = 0\n", 9), 1);
+    Source source(std::string("a\x1A"
+                              "O1 = 0\n",
+                              9),
+                  1);
     platform::TextReader reader(source);
     EXPECT_EQ(read_all(reader), "a");
     int reads = source.reads();

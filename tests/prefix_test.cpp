@@ -100,8 +100,8 @@ TEST(Prefixes, EveryPrefixFailsCleanlyOrGivesItsOwnHex) {
         const std::string& text = example.text;
         for (std::size_t length = 0; length <= text.size(); ++length) {
             std::string prefix = text.substr(0, length);
-            SCOPED_TRACE(example.name + " cut after " + std::to_string(length) +
-                         " bytes: \"" + prefix + "\"");
+            SCOPED_TRACE(example.name + " cut after " + std::to_string(length) + " bytes: \"" +
+                         prefix + "\"");
             Outcome fresh = run(prefix, false);
             expect_clean_outcome(fresh);
             Outcome stale = run(prefix, true);
@@ -125,8 +125,7 @@ TEST(Prefixes, CrLfTwinGivesTheSameHexAtEveryCut) {
             // A twin cut between CR and LF ends in a lone CR, which ends its
             // line as the LF does.
             std::string same_text = lf.substr(0, length - pairs);
-            SCOPED_TRACE(example.name + " twin cut after " + std::to_string(length) +
-                         " bytes");
+            SCOPED_TRACE(example.name + " twin cut after " + std::to_string(length) + " bytes");
             Outcome twin = run(prefix, false);
             expect_clean_outcome(twin);
             Outcome plain = run(same_text, false);

@@ -32,9 +32,8 @@ std::unique_ptr<WorkArea> hand_built(const std::vector<std::uint8_t>& tokens, st
 }
 
 TEST(RomImage, TwoOperandThenPartEndsTheLoopAfterAddressZero) {
-    auto work = hand_built({1, TOK_ASSIGN, 1, TOK_IF, TOK_OPEN, 2, TOK_CLOSE, TOK_AND, 3, TOK_ELSE, 4,
-                            TOK_EOS},
-                           2048);
+    auto work = hand_built(
+        {1, TOK_ASSIGN, 1, TOK_IF, TOK_OPEN, 2, TOK_CLOSE, TOK_AND, 3, TOK_ELSE, 4, TOK_EOS}, 2048);
     StringSink err;
     EXPECT_FALSE(compute_rom_image(*work, err));
     // One code 4: no address after 0 was evaluated.
@@ -55,8 +54,8 @@ TEST(RomImage, AddressWhoseCheckFailsKeepsItsWalk) {
 }
 
 TEST(RomImage, EvaluatorErrorKeepsTheBitAndTheWalkGoesOn) {
-    auto work = hand_built({1, TOK_ASSIGN, TOK_NOT, TOK_TRUE, TOK_EOS, 2, TOK_ASSIGN, TOK_FALSE, TOK_EOS},
-                           2048);
+    auto work = hand_built(
+        {1, TOK_ASSIGN, TOK_NOT, TOK_TRUE, TOK_EOS, 2, TOK_ASSIGN, TOK_FALSE, TOK_EOS}, 2048);
     StringSink err;
     EXPECT_TRUE(compute_rom_image(*work, err));
     std::string every_address;
@@ -66,10 +65,11 @@ TEST(RomImage, EvaluatorErrorKeepsTheBitAndTheWalkGoesOn) {
 }
 
 TEST(RomImage, OutputsWithoutADataBitChangeNothing) {
-    auto work = hand_built({8, TOK_ASSIGN, TOK_FALSE, TOK_EOS, 14, TOK_ASSIGN, TOK_FALSE, TOK_EOS, 0x20,
-                            TOK_ASSIGN, TOK_FALSE, TOK_EOS, 0xFE, TOK_ASSIGN, TOK_FALSE, TOK_EOS,
-                            7, TOK_ASSIGN, TOK_FALSE, TOK_EOS},
-                           2048);
+    auto work =
+        hand_built({8,    TOK_ASSIGN, TOK_FALSE, TOK_EOS, 14,   TOK_ASSIGN, TOK_FALSE, TOK_EOS,
+                    0x20, TOK_ASSIGN, TOK_FALSE, TOK_EOS, 0xFE, TOK_ASSIGN, TOK_FALSE, TOK_EOS,
+                    7,    TOK_ASSIGN, TOK_FALSE, TOK_EOS},
+                   2048);
     StringSink err;
     EXPECT_TRUE(compute_rom_image(*work, err));
     EXPECT_EQ(err.text, "");
@@ -79,8 +79,8 @@ TEST(RomImage, OutputsWithoutADataBitChangeNothing) {
 TEST(RomImage, InputsFollowTheAddressBits) {
     // O0 = A0 ^ A10, O5 = A5 & !A10 on a 2716, O6 = A11 | A14 (always 0
     // there, as the 2716 has no such address lines).
-    auto work = hand_built({0, TOK_ASSIGN, 0, TOK_XOR, 10, TOK_EOS, 5, TOK_ASSIGN, 5, TOK_AND, TOK_NOT, 10,
-                            TOK_EOS, 6, TOK_ASSIGN, 11, TOK_OR, 14, TOK_EOS},
+    auto work = hand_built({0, TOK_ASSIGN, 0, TOK_XOR, 10, TOK_EOS, 5, TOK_ASSIGN, 5, TOK_AND,
+                            TOK_NOT, 10, TOK_EOS, 6, TOK_ASSIGN, 11, TOK_OR, 14, TOK_EOS},
                            2048);
     StringSink err;
     EXPECT_TRUE(compute_rom_image(*work, err));
@@ -109,9 +109,15 @@ TEST(RomImage, TheCheckerChoosesTheEvaluation) {
         {"EXEC_END behind exec_index", {1, TOK_ASSIGN, 1, TOK_EOS}, 2048, -1, ImagePath::WALK},
         // The wide evaluation takes 512 addresses at a time; no chip has
         // such a size, but the walk still fills it.
-        {"a size the wide evaluation does not take", {1, TOK_ASSIGN, 1, TOK_EOS}, 1000, 0,
+        {"a size the wide evaluation does not take",
+         {1, TOK_ASSIGN, 1, TOK_EOS},
+         1000,
+         0,
          ImagePath::WALK},
-        {"a size beyond the image", {1, TOK_ASSIGN, 1, TOK_EOS}, ROM_CAPACITY + 1, 0,
+        {"a size beyond the image",
+         {1, TOK_ASSIGN, 1, TOK_EOS},
+         ROM_CAPACITY + 1,
+         0,
          ImagePath::NONE},
     };
     for (const auto& c : cases) {

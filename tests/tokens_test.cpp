@@ -41,7 +41,8 @@ TEST(WellFormed, RefusesMalformedBuffers) {
     } cases[] = {
         {"MARKER END", true},
         {"MARKER 1 ASSIGN 1 EOS END", true},
-        {"MARKER 14 ASSIGN NOT OPEN 1 IF 2 ELSE TRUE CLOSE XNOR NOT 3 EOS 0 ASSIGN FALSE EOS END", true},
+        {"MARKER 14 ASSIGN NOT OPEN 1 IF 2 ELSE TRUE CLOSE XNOR NOT 3 EOS 0 ASSIGN FALSE EOS END",
+         true},
         {"0 END", false},
         {"MARKER 1 ASSIGN 1 EOS", false},
         {"MARKER 1 ASSIGN 1 END", false},
@@ -75,7 +76,8 @@ TEST(WellFormed, RefusesMalformedBuffers) {
         Bytes bytes = tokens(c.buffer);
         std::copy(bytes.begin(), bytes.end(), work->exec_buffer);
         work->exec_index = static_cast<std::uint16_t>(static_cast<int>(bytes.size()) - 1 + c.moved);
-        EXPECT_EQ(exec_buffer_well_formed(*work), c.well_formed) << "exec_index " << work->exec_index;
+        EXPECT_EQ(exec_buffer_well_formed(*work), c.well_formed)
+            << "exec_index " << work->exec_index;
     }
 }
 
@@ -92,11 +94,21 @@ TEST(WellFormed, EndsAtTheLastIndex) {
         std::uint16_t exec_index;
     } cases[] = {
         {"the guard as translation leaves it", "1", "AND", {0x05, 0x0A, 0x5C}, EXEC_LAST_INDEX + 1},
-        {"one byte behind ends the buffer", "1", "EOS", {EXEC_END, 0x0A, 0x5C}, EXEC_LAST_INDEX + 1},
-        {"two bytes behind end the statement and the buffer", "NOT 1", "", {TOK_EOS, EXEC_END, 0x5C},
+        {"one byte behind ends the buffer",
+         "1",
+         "EOS",
+         {EXEC_END, 0x0A, 0x5C},
+         EXEC_LAST_INDEX + 1},
+        {"two bytes behind end the statement and the buffer",
+         "NOT 1",
+         "",
+         {TOK_EOS, EXEC_END, 0x5C},
          EXEC_LAST_INDEX + 2},
         {"three bytes behind give the last operand, the statement's end and the buffer's",
-         "1", "AND", {1, TOK_EOS, EXEC_END}, EXEC_LAST_INDEX + 3},
+         "1",
+         "AND",
+         {1, TOK_EOS, EXEC_END},
+         EXEC_LAST_INDEX + 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

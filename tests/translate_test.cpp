@@ -155,7 +155,8 @@ void expect_groupings(const Grouping* rows, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         for (const char* eol : LINE_ENDS) {
             SCOPED_TRACE(std::string(rows[i].expression) + (eol[0] == '\r' ? " (CR)" : ""));
-            Translation t = translate(with_line_end(std::string("O1 = ") + rows[i].expression + "\n", eol));
+            Translation t =
+                translate(with_line_end(std::string("O1 = ") + rows[i].expression + "\n", eol));
             expect_translation(t, clean(std::string("MARKER 1 ASSIGN ") + rows[i].tokens + " END"));
         }
     }
@@ -199,7 +200,8 @@ TEST(Grouping, ThenPartStartingWithAGroup) {
         {"A1 ? (A2) & A3 : A4", "1 IF OPEN OPEN 2 CLOSE AND 3 CLOSE ELSE 4 EOS"},
         {"A1 ? !(A2) A3 : A4", "1 IF OPEN NOT OPEN 2 CLOSE AND 3 CLOSE ELSE 4 EOS"},
         {"A1 ? (A2)(A3) : A4", "1 IF OPEN OPEN 2 CLOSE AND OPEN 3 CLOSE CLOSE ELSE 4 EOS"},
-        {"A1 ? (A2) ? A3 & A4 : A5", "1 IF OPEN 2 CLOSE ELSE TRUE IF OPEN 3 AND 4 CLOSE ELSE 5 EOS"},
+        {"A1 ? (A2) ? A3 & A4 : A5",
+         "1 IF OPEN 2 CLOSE ELSE TRUE IF OPEN 3 AND 4 CLOSE ELSE 5 EOS"},
         {"A1 ? A2 : (A3) & A4", "1 IF 2 ELSE OPEN 3 CLOSE AND 4 EOS"},
         // The ')' that ends an open then part inside the group, then the group.
         {"A1 ? (A2 ? A3) & A4 : A5",
@@ -257,7 +259,9 @@ void expect_files(const std::vector<FileCase>& cases, bool line_ends_vary) {
     for (const FileCase& c : cases) {
         for (const char* eol : LINE_ENDS) {
             SCOPED_TRACE(std::string(c.label) + " with line end " +
-                         (eol[0] == '\n' ? "LF" : eol[1] == '\n' ? "CR LF" : "CR"));
+                         (eol[0] == '\n'   ? "LF"
+                          : eol[1] == '\n' ? "CR LF"
+                                           : "CR"));
             expect_translation(translate(with_line_end(c.text, eol)), clean(c.buffer));
             if (!line_ends_vary) break;
         }
@@ -280,8 +284,15 @@ TEST(Files, WithoutFault) {
              "O0 = A0\nO8 = A8\nO9 = A9\nO10 = A10\nO11 = A11\nO12 = A12\nO13 = A13\no14 = a14\n",
              "MARKER 0 ASSIGN 0 EOS 8 ASSIGN 8 EOS 9 ASSIGN 9 EOS 10 ASSIGN 10 EOS "
              "11 ASSIGN 11 EOS 12 ASSIGN 12 EOS 13 ASSIGN 13 EOS 14 ASSIGN 14 EOS END"},
-            {"high bytes read as 7 bits", "\xCF" "1 \xBD \xC1" "1\n", "MARKER 1 ASSIGN 1 EOS END"},
-            {"0xC1 read as A", "O1 = \xC1" "1\n", "MARKER 1 ASSIGN 1 EOS END"},
+            {"high bytes read as 7 bits",
+             "\xCF"
+             "1 \xBD \xC1"
+             "1\n",
+             "MARKER 1 ASSIGN 1 EOS END"},
+            {"0xC1 read as A",
+             "O1 = \xC1"
+             "1\n",
+             "MARKER 1 ASSIGN 1 EOS END"},
             {"blank lines do not count", repeat("\n", 100) + repeat("   \n", 30) + "O1 = A1\n",
              "MARKER 1 ASSIGN 1 EOS END"},
             {"79 visible characters", "O1 = A1" + repeat("&A1", 24) + "\n",
@@ -310,7 +321,8 @@ TEST(Files, EndOfInput) {
 }
 
 TEST(Files, HelpTextExample) {
-    std::string text = files::read_bytes(std::filesystem::path(TAVILORN_SOURCE_DIR) / "examples" / "helpex.equ");
+    std::string text =
+        files::read_bytes(std::filesystem::path(TAVILORN_SOURCE_DIR) / "examples" / "helpex.equ");
     ASSERT_FALSE(text.empty());
     for (const char* eol : LINE_ENDS) {
         Translation t = translate(with_line_end(text, eol));
@@ -328,8 +340,9 @@ TEST(Files, HelpTextExample) {
 // the same text with report_text.
 TEST(EquationErrors, ReportFormat) {
     Translation t = translate("O2 = A3 & $ | A1\n");
-    expect_translation(t, {"MARKER 2 ASSIGN 3 AND EOS END", FLAG_EQUATION_ERROR, EPROM_UNCHOSEN, "",
-                           "\n O2 = A3 & $ | A1\n           \x17\n  Error in equation: illegal character\n"});
+    expect_translation(
+        t, {"MARKER 2 ASSIGN 3 AND EOS END", FLAG_EQUATION_ERROR, EPROM_UNCHOSEN, "",
+            "\n O2 = A3 & $ | A1\n           \x17\n  Error in equation: illegal character\n"});
 }
 
 struct ErrorCase {
@@ -341,10 +354,12 @@ struct ErrorCase {
 void expect_errors(const std::vector<ErrorCase>& cases, bool line_ends_vary) {
     for (const ErrorCase& c : cases) {
         for (const char* eol : LINE_ENDS) {
-            SCOPED_TRACE(with_line_end(c.text, eol[0] == '\n' ? "\\n" : eol[1] == '\n' ? "\\r\\n" : "\\r"));
+            SCOPED_TRACE(with_line_end(c.text, eol[0] == '\n'   ? "\\n"
+                                               : eol[1] == '\n' ? "\\r\\n"
+                                                                : "\\r"));
             Translation t = translate(with_line_end(c.text, eol));
-            expect_translation(t, {"MARKER " + c.buffer + " END", FLAG_EQUATION_ERROR, EPROM_UNCHOSEN, "",
-                                   reports_text(c.reports)});
+            expect_translation(t, {"MARKER " + c.buffer + " END", FLAG_EQUATION_ERROR,
+                                   EPROM_UNCHOSEN, "", reports_text(c.reports)});
             if (!line_ends_vary) break;
         }
     }
@@ -362,9 +377,12 @@ TEST(EquationErrors, InTheStatementHead) {
             {"O15 = A1\n", "EOS", {{"O15 = A1", 3, ERR_NUMBER_TOO_LARGE}}},
             {"O1 5 = A1\n", "EOS", {{"O1 5 = A1", 4, ERR_NUMBER_TOO_LARGE}}},
             {"O2 = A1\nO2 = A3\n", "2 ASSIGN 1 EOS EOS", {{"O2 = A3", 4, ERR_DUPLICATE_OUTPUT}}},
-            {"O2 = A1 &\nO2 = A3\n", "2 ASSIGN 1 AND EOS EOS",
+            {"O2 = A1 &\nO2 = A3\n",
+             "2 ASSIGN 1 AND EOS EOS",
              {{"O2 = A1 &", 10, ERR_ILLEGAL_CHARACTER}, {"O2 = A3", 4, ERR_DUPLICATE_OUTPUT}}},
-            {"O12 = A1\nO1 2 = A2\n", "12 ASSIGN 1 EOS EOS", {{"O1 2 = A2", 6, ERR_DUPLICATE_OUTPUT}}},
+            {"O12 = A1\nO1 2 = A2\n",
+             "12 ASSIGN 1 EOS EOS",
+             {{"O1 2 = A2", 6, ERR_DUPLICATE_OUTPUT}}},
         },
         true);
 }
@@ -373,7 +391,8 @@ TEST(EquationErrors, InTheExpression) {
     expect_errors(
         {
             {"O1 =\n", "1 ASSIGN EOS", {{"O1 =", 5, ERR_ILLEGAL_CHARACTER}}},
-            {"O2 = A1 &\nO3 = A2\n", "2 ASSIGN 1 AND EOS 3 ASSIGN 2 EOS",
+            {"O2 = A1 &\nO3 = A2\n",
+             "2 ASSIGN 1 AND EOS 3 ASSIGN 2 EOS",
              {{"O2 = A1 &", 10, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = A1 ?\n", "1 ASSIGN 1 IF EOS", {{"O1 = A1 ?", 10, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = !\n", "1 ASSIGN NOT EOS", {{"O1 = !", 7, ERR_ILLEGAL_CHARACTER}}},
@@ -384,9 +403,15 @@ TEST(EquationErrors, InTheExpression) {
             {"O1 = 1A2\n", "1 ASSIGN EOS", {{"O1 = 1A2", 7, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = 0!&A1\n", "1 ASSIGN EOS", {{"O1 = 0!&A1", 7, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = 10\n", "1 ASSIGN EOS", {{"O1 = 10", 7, ERR_ILLEGAL_CHARACTER}}},
-            {"O1 = (A1)!&A2\n", "1 ASSIGN OPEN 1 CLOSE EOS", {{"O1 = (A1)!&A2", 10, ERR_ILLEGAL_CHARACTER}}},
-            {"O1 = (A1) 0\n", "1 ASSIGN OPEN 1 CLOSE EOS", {{"O1 = (A1) 0", 11, ERR_ILLEGAL_CHARACTER}}},
-            {"O1 = A1 ! & A2\n", "1 ASSIGN 1 AND NOT EOS", {{"O1 = A1 ! & A2", 11, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = (A1)!&A2\n",
+             "1 ASSIGN OPEN 1 CLOSE EOS",
+             {{"O1 = (A1)!&A2", 10, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = (A1) 0\n",
+             "1 ASSIGN OPEN 1 CLOSE EOS",
+             {{"O1 = (A1) 0", 11, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = A1 ! & A2\n",
+             "1 ASSIGN 1 AND NOT EOS",
+             {{"O1 = A1 ! & A2", 11, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = !0\n", "1 ASSIGN NOT EOS", {{"O1 = !0", 7, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = !!A1\n", "1 ASSIGN NOT EOS", {{"O1 = !!A1", 7, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = A1 /2732\n", "1 ASSIGN EOS", {{"O1 = A1 /2732", 9, ERR_ILLEGAL_CHARACTER}}},
@@ -403,24 +428,32 @@ TEST(EquationErrors, Grouping) {
     expect_errors(
         {
             {"O1 = A1)\n", "1 ASSIGN 1 EOS", {{"O1 = A1)", 8, ERR_MISSING_OPEN}}},
-            {"O1 = A1 ? A2)\n", "1 ASSIGN 1 IF 2 ELSE TRUE CLOSE EOS",
+            {"O1 = A1 ? A2)\n",
+             "1 ASSIGN 1 IF 2 ELSE TRUE CLOSE EOS",
              {{"O1 = A1 ? A2)", 13, ERR_MISSING_OPEN}}},
-            {"O1 = A1 ? A2 : A3)\n", "1 ASSIGN 1 IF 2 ELSE 3 EOS",
+            {"O1 = A1 ? A2 : A3)\n",
+             "1 ASSIGN 1 IF 2 ELSE 3 EOS",
              {{"O1 = A1 ? A2 : A3)", 18, ERR_MISSING_OPEN}}},
             {"O1 = (A1))\n", "1 ASSIGN OPEN 1 CLOSE EOS", {{"O1 = (A1))", 10, ERR_MISSING_OPEN}}},
             // Code 3 comes after the statement's tokens, so its TOK_EOS is the second.
             {"O1 = (A1\n", "1 ASSIGN OPEN 1 EOS EOS", {{"O1 = (A1", 9, ERR_MISSING_CLOSE}}},
-            {"O1 = (A1 ? A2\n", "1 ASSIGN OPEN 1 IF 2 ELSE TRUE EOS EOS",
+            {"O1 = (A1 ? A2\n",
+             "1 ASSIGN OPEN 1 IF 2 ELSE TRUE EOS EOS",
              {{"O1 = (A1 ? A2", 14, ERR_MISSING_CLOSE}}},
-            {"O1 = ((A1)\n", "1 ASSIGN OPEN OPEN 1 CLOSE EOS EOS", {{"O1 = ((A1)", 11, ERR_MISSING_CLOSE}}},
-            {"O1 = (A1 ; note\nO2 = A2\n", "1 ASSIGN OPEN 1 EOS EOS 2 ASSIGN 2 EOS",
+            {"O1 = ((A1)\n",
+             "1 ASSIGN OPEN OPEN 1 CLOSE EOS EOS",
+             {{"O1 = ((A1)", 11, ERR_MISSING_CLOSE}}},
+            {"O1 = (A1 ; note\nO2 = A2\n",
+             "1 ASSIGN OPEN 1 EOS EOS 2 ASSIGN 2 EOS",
              {{"O1 = (A1 ; note", 10, ERR_MISSING_CLOSE}}},
             {"O1 = A1 : A2\n", "1 ASSIGN 1 EOS", {{"O1 = A1 : A2", 9, ERR_MISSING_IF}}},
             {"O1 = (A1:A2)\n", "1 ASSIGN OPEN 1 EOS", {{"O1 = (A1:A2)", 9, ERR_MISSING_IF}}},
-            {"O1 = A1 ? A2 : A3 : A4\n", "1 ASSIGN 1 IF 2 ELSE 3 EOS",
+            {"O1 = A1 ? A2 : A3 : A4\n",
+             "1 ASSIGN 1 IF 2 ELSE 3 EOS",
              {{"O1 = A1 ? A2 : A3 : A4", 19, ERR_MISSING_IF}}},
             // The levels left by a faulty statement do not reach the next one.
-            {"O1 = (A1 | A2 &\nO2 = A2)\n", "1 ASSIGN OPEN 1 OR OPEN 2 AND EOS 2 ASSIGN 2 EOS",
+            {"O1 = (A1 | A2 &\nO2 = A2)\n",
+             "1 ASSIGN OPEN 1 OR OPEN 2 AND EOS 2 ASSIGN 2 EOS",
              {{"O1 = (A1 | A2 &", 16, ERR_ILLEGAL_CHARACTER}, {"O2 = A2)", 8, ERR_MISSING_OPEN}}},
         },
         true);
@@ -434,8 +467,12 @@ TEST(EquationErrors, NestingDepth) {
         {
             {open39 + "(A1\n", opens39 + "EOS", {{open39 + "(A1", 43, ERR_ILLEGAL_CHARACTER}}},
             {open39 + "A1\n", opens39 + "1 EOS EOS", {{open39 + "A1", 45, ERR_MISSING_CLOSE}}},
-            {open39 + "A1|A2&A3\n", opens39 + "1 OR EOS", {{open39 + "A1|A2&A3", 48, ERR_ILLEGAL_CHARACTER}}},
-            {open39 + "A1?A2\n", opens39 + "1 EOS", {{open39 + "A1?A2", 45, ERR_ILLEGAL_CHARACTER}}},
+            {open39 + "A1|A2&A3\n",
+             opens39 + "1 OR EOS",
+             {{open39 + "A1|A2&A3", 48, ERR_ILLEGAL_CHARACTER}}},
+            {open39 + "A1?A2\n",
+             opens39 + "1 EOS",
+             {{open39 + "A1?A2", 45, ERR_ILLEGAL_CHARACTER}}},
         },
         true);
 }
@@ -449,8 +486,11 @@ TEST(EquationErrors, RestOfTheLine) {
             {"\n\nO2 = $\n", "2 ASSIGN EOS", {{"O2 = $", 6, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = \xA4\n", "1 ASSIGN EOS", {{"O1 = $", 6, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = $\xC1x\n", "1 ASSIGN EOS", {{"O1 = $\xC1x", 6, ERR_ILLEGAL_CHARACTER}}},
-            {"O1 = $ab\xFFO2 = A2\n", "1 ASSIGN EOS 2 ASSIGN 2 EOS", {{"O1 = $ab", 6, ERR_ILLEGAL_CHARACTER}}},
-            {"O1 = $" + letters + "\n", "1 ASSIGN EOS EOS",
+            {"O1 = $ab\xFFO2 = A2\n",
+             "1 ASSIGN EOS 2 ASSIGN 2 EOS",
+             {{"O1 = $ab", 6, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = $" + letters + "\n",
+             "1 ASSIGN EOS EOS",
              {{"O1 = $" + letters.substr(0, 74), 6, ERR_ILLEGAL_CHARACTER},
               {letters.substr(75), 1, ERR_ILLEGAL_CHARACTER}}},
         },
@@ -477,16 +517,30 @@ TEST(EquationErrors, LineTooLongStops) {
     const std::string tokens80 = "1 ASSIGN 10" + repeat(" AND 1", 23) + " AND EOS";
     const StopCase cases[] = {
         {"line end as the 81st", eighty + "\nO2 = A2\n", tokens80, {eighty, 81, ERR_LINE_TOO_LONG}},
-        {"letter as the 81st", eighty + "&A2\nO2 = A2\n", tokens80, {eighty + "&", 81, ERR_LINE_TOO_LONG}},
-        {"comment line", ";" + std::string(79, 'c') + "\n", "EOS",
+        {"letter as the 81st",
+         eighty + "&A2\nO2 = A2\n",
+         tokens80,
+         {eighty + "&", 81, ERR_LINE_TOO_LONG}},
+        {"comment line",
+         ";" + std::string(79, 'c') + "\n",
+         "EOS",
          {";" + std::string(79, 'c'), 81, ERR_LINE_TOO_LONG}},
-        {"comment after a statement", "O1 = A1 ;" + std::string(80, 'c') + "\n", "1 ASSIGN 1 EOS EOS",
+        {"comment after a statement",
+         "O1 = A1 ;" + std::string(80, 'c') + "\n",
+         "1 ASSIGN 1 EOS EOS",
          {std::string(80, 'c'), 81, ERR_LINE_TOO_LONG}},
-        {"title line", "/ " + std::string(78, 't') + "\n", "EOS",
+        {"title line",
+         "/ " + std::string(78, 't') + "\n",
+         "EOS",
          {"/ " + std::string(78, 't'), 81, ERR_LINE_TOO_LONG}},
-        {"type line", "/2732 " + std::string(74, 't') + "\n", "EOS",
+        {"type line",
+         "/2732 " + std::string(74, 't') + "\n",
+         "EOS",
          {"/2732 " + std::string(74, 't'), 81, ERR_LINE_TOO_LONG}},
-        {"blank line", std::string(81, ' ') + "\n", "EOS", {std::string(81, ' '), 81, ERR_LINE_TOO_LONG}},
+        {"blank line",
+         std::string(81, ' ') + "\n",
+         "EOS",
+         {std::string(81, ' '), 81, ERR_LINE_TOO_LONG}},
     };
     for (const StopCase& c : cases) {
         for (const char* eol : LINE_ENDS) {
@@ -509,7 +563,8 @@ TEST(ReadError, StopsTheTranslation) {
         {"O1 = A1\n", "MARKER 1 ASSIGN 1 EOS", 0, ""},
         {"O1 = A1\r", "MARKER 1 ASSIGN", 0, ""},
         // While the report reads the rest of an offending line.
-        {"O1 = $abc", "MARKER 1 ASSIGN EOS", FLAG_EQUATION_ERROR, report_text({"O1 = $abc", 6, ERR_ILLEGAL_CHARACTER})},
+        {"O1 = $abc", "MARKER 1 ASSIGN EOS", FLAG_EQUATION_ERROR,
+         report_text({"O1 = $abc", 6, ERR_ILLEGAL_CHARACTER})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -532,7 +587,10 @@ struct DirectiveCase {
 
     DirectiveCase(std::string text_, std::uint16_t before, std::uint16_t after, std::string title_,
                   std::string buffer_ = "MARKER END")
-        : text(std::move(text_)), eprom_before(before), eprom_after(after), title(std::move(title_)),
+        : text(std::move(text_)),
+          eprom_before(before),
+          eprom_after(after),
+          title(std::move(title_)),
           buffer(std::move(buffer_)) {}
 };
 
@@ -543,7 +601,8 @@ void expect_directives(const std::vector<DirectiveCase>& cases, bool line_ends_v
             Options options;
             options.eprom_size = c.eprom_before;
             Translation t = translate(with_line_end(c.text, eol), options);
-            std::string title = line_ends_vary ? with_line_end(c.title, seen_line_end(eol)) : c.title;
+            std::string title =
+                line_ends_vary ? with_line_end(c.title, seen_line_end(eol)) : c.title;
             expect_translation(t, {c.buffer, 0, c.eprom_after, title, ""});
             if (!line_ends_vary) break;
         }
@@ -574,7 +633,9 @@ TEST(DirectiveLines, TypesAndTitles) {
             {"/\tTabbed\n", NONE, NONE, "\tTabbed\n"},
             {"/ see /2732\n", NONE, NONE, " see /2732\n"},
             {"/abc /2732\n", NONE, NONE, "abc /2732\n"},
-            {"/ \xC1" "bc\n", NONE, NONE, " Abc\n"},
+            {"/ \xC1"
+             "bc\n",
+             NONE, NONE, " Abc\n"},
             {"/\n/ later\n", NONE, NONE, "\n"},
             {"/2732\n/2764\n", NONE, 4096, "2764\n"},
             {"/2732\n/27C64\n/ Second\n", NONE, 4096, "27C64\n"},
@@ -583,7 +644,8 @@ TEST(DirectiveLines, TypesAndTitles) {
             // The "/27" test looks at the current line only.
             {"; a comment naming /2732 here\n/ see /2732\n", NONE, NONE, " see /2732\n"},
             {"/ " + std::string(77, 't') + "\n", NONE, NONE, " " + std::string(77, 't') + "\n"},
-            {"/ My title\nO1 = A1\n/2732\n", NONE, 4096, " My title\n", "MARKER 1 ASSIGN 1 EOS END"},
+            {"/ My title\nO1 = A1\n/2732\n", NONE, 4096, " My title\n",
+             "MARKER 1 ASSIGN 1 EOS END"},
             {"O1 = A1\n  /2716 ; note\nO2 = A2\n", NONE, 2048, "",
              "MARKER 1 ASSIGN 1 EOS 2 ASSIGN 2 EOS END"},
         },
@@ -594,7 +656,9 @@ TEST(DirectiveLines, TypesAndTitles) {
             {"/ My title", NONE, NONE, " My title\n"},
             {"/", NONE, NONE, "\n"},
             {"/2732 x", NONE, 4096, ""},
-            {"/ T\xFF" "junk\n", NONE, NONE, " T\n"},
+            {"/ T\xFF"
+             "junk\n",
+             NONE, NONE, " T\n"},
             {"/ T\r", NONE, NONE, " T\r"},
         },
         false);
@@ -636,9 +700,10 @@ void expect_capacity(const std::string& text, const std::string& all_tokens,
     std::size_t kept = overflow ? EXEC_LAST_INDEX : all.size();
     expected.insert(expected.end(), all.begin(), all.begin() + static_cast<long>(kept));
     if (!overflow) expected.push_back(EXEC_END);
-    std::uint16_t flags = static_cast<std::uint16_t>(flags_before | (overflow ? FLAG_EXEC_OVERFLOW : 0));
-    expect_translation(translate(text),
-                       {words(expected), flags, EPROM_UNCHOSEN, "", err_before + (overflow ? EXEC_OVERFLOW : "")});
+    std::uint16_t flags =
+        static_cast<std::uint16_t>(flags_before | (overflow ? FLAG_EXEC_OVERFLOW : 0));
+    expect_translation(translate(text), {words(expected), flags, EPROM_UNCHOSEN, "",
+                                         err_before + (overflow ? EXEC_OVERFLOW : "")});
 }
 
 // Totals of 1493 to 1498 tokens: 1495 is the most that fits with EXEC_END.
@@ -674,7 +739,8 @@ TEST(Capacity, InsertionNearTheEnd) {
 TEST(Capacity, LaterFaultsStillReported) {
     Filler f = filler(1495);
     expect_capacity(f.text + "O14=1\n$\nO1 = A2\n", f.tokens + " 14 ASSIGN TRUE EOS",
-                    report_text({"$", 1, ERR_ILLEGAL_CHARACTER}) + report_text({"O1 = A2", 4, ERR_DUPLICATE_OUTPUT}),
+                    report_text({"$", 1, ERR_ILLEGAL_CHARACTER}) +
+                        report_text({"O1 = A2", 4, ERR_DUPLICATE_OUTPUT}),
                     FLAG_EQUATION_ERROR);
 }
 
@@ -685,7 +751,8 @@ TEST(Capacity, DamagedGuardCountsAsOverflow) {
     EXPECT_EQ(t.work->error_flags, FLAG_EXEC_OVERFLOW);
     EXPECT_EQ(t.err, EXEC_OVERFLOW);
     EXPECT_EQ(t.work->exec_index, 5);
-    EXPECT_EQ(words(Bytes(t.work->exec_buffer, t.work->exec_buffer + 6)), "MARKER 1 ASSIGN 1 EOS END");
+    EXPECT_EQ(words(Bytes(t.work->exec_buffer, t.work->exec_buffer + 6)),
+              "MARKER 1 ASSIGN 1 EOS END");
 }
 
 // ---- The buffer the translator leaves ------------------------------------------------
@@ -705,7 +772,8 @@ TEST(WellFormed, EveryAcceptedShortStatement) {
         combinations *= count;
         for (std::size_t n = 0; n < combinations; ++n) {
             std::string text = "O1=";
-            for (std::size_t rest = n, i = 0; i < static_cast<std::size_t>(length); ++i, rest /= count) {
+            for (std::size_t rest = n, i = 0; i < static_cast<std::size_t>(length);
+                 ++i, rest /= count) {
                 text += pieces[rest % count];
             }
             text += "\n";

@@ -54,12 +54,8 @@ Outcome fill_image(const WorkArea& translated_work, std::uint16_t size, Path pat
     case Path::PER_ADDRESS:
         outcome.returned = evaluate_each_address(*work, work->exec_index, err);
         break;
-    case Path::WIDE:
-        outcome.returned = evaluate_addresses_wide(*work);
-        break;
-    case Path::AUTOMATIC:
-        outcome.returned = compute_rom_image(*work, err, &outcome.path);
-        break;
+    case Path::WIDE: outcome.returned = evaluate_addresses_wide(*work); break;
+    case Path::AUTOMATIC: outcome.returned = compute_rom_image(*work, err, &outcome.path); break;
     }
     outcome.messages = err.text;
     outcome.image.assign(work->rom_image, work->rom_image + size + 1);
@@ -82,8 +78,8 @@ std::string first_difference(const Outcome& a, const Outcome& b) {
 void expect_same(const Outcome& walk, const Outcome& other, const std::string& context) {
     EXPECT_EQ(walk.returned, other.returned) << context;
     EXPECT_EQ(walk.messages, other.messages) << context;
-    EXPECT_TRUE(walk.image == other.image) << context << "; first difference at "
-                                           << first_difference(walk, other);
+    EXPECT_TRUE(walk.image == other.image)
+        << context << "; first difference at " << first_difference(walk, other);
     EXPECT_EQ(walk.exec_index, other.exec_index) << context;
     EXPECT_EQ(walk.input_values, other.input_values) << context;
 }
@@ -192,12 +188,8 @@ public:
     void operand(std::vector<std::uint8_t>& tokens, unsigned depth) {
         unsigned kind = random_.below(depth < 3 ? 6 : 3);
         switch (kind) {
-        case 0:
-            tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1)));
-            break;
-        case 1:
-            tokens.push_back(random_.below(2) ? TOK_TRUE : TOK_FALSE);
-            break;
+        case 0: tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1))); break;
+        case 1: tokens.push_back(random_.below(2) ? TOK_TRUE : TOK_FALSE); break;
         case 2:
             tokens.push_back(TOK_NOT);
             tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1)));
@@ -317,10 +309,9 @@ TEST(WideEvaluation, DamagedBufferTakesTheWalk) {
 // whichever way compute_rom_image then goes, it ends exactly as the walk,
 // and it goes the wide way exactly when the checker accepts the buffer.
 TEST(WideEvaluation, MutatedBuffersEndAsTheWalk) {
-    const std::uint8_t replacements[] = {0,        7,         14,       15,      TOK_NOT,
-                                         TOK_AND,  TOK_OPEN,  TOK_CLOSE, TOK_TRUE, TOK_ELSE,
-                                         TOK_ASSIGN, TOK_IF,  TOK_EOS,  TOK_XOR, TOK_NOR,
-                                         EXEC_MARKER, EXEC_END, 0x80};
+    const std::uint8_t replacements[] = {
+        0,        7,          14,     15,      TOK_NOT, TOK_AND, TOK_OPEN,    TOK_CLOSE, TOK_TRUE,
+        TOK_ELSE, TOK_ASSIGN, TOK_IF, TOK_EOS, TOK_XOR, TOK_NOR, EXEC_MARKER, EXEC_END,  0x80};
     Random random(0x5EEDull);
     BufferMaker maker(random);
     unsigned mutated_well_formed = 0;

@@ -125,8 +125,7 @@ inline int run_in(const fs::path& dir, const std::string& command) {
 // exit status.
 inline int run_tool_on_example(const fs::path& dir, const ExampleFile& example) {
     fs::copy_file(examples_dir() / (std::string(example.name) + ".equ"),
-                  dir / (std::string(example.name) + ".equ"),
-                  fs::copy_options::overwrite_existing);
+                  dir / (std::string(example.name) + ".equ"), fs::copy_options::overwrite_existing);
     std::string command = quoted(TAVILORN_BINARY);
     if (*example.arguments != '\0') command += std::string(" ") + example.arguments;
     return run_in(dir, command + " " + example.name);

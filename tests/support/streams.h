@@ -24,7 +24,10 @@ public:
     static constexpr std::size_t NEVER = static_cast<std::size_t>(-1);
 
     explicit Source(std::string bytes, std::size_t piece = WHOLE, std::size_t fail_at = NEVER)
-        : owned_(std::move(bytes)), owns_(true), size_(owned_.size()), piece_(piece),
+        : owned_(std::move(bytes)),
+          owns_(true),
+          size_(owned_.size()),
+          piece_(piece),
           fail_at_(fail_at) {}
     // The bytes must outlive the source.
     Source(const unsigned char* data, std::size_t size, std::size_t piece = WHOLE,

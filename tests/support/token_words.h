@@ -21,12 +21,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline const std::map<std::string, std::uint8_t>& token_names() {
     static const std::map<std::string, std::uint8_t> names = {
-        {"NOT", TOK_NOT},       {"AND", TOK_AND},     {"NAND", TOK_NAND},
-        {"OPEN", TOK_OPEN},     {"CLOSE", TOK_CLOSE}, {"FALSE", TOK_FALSE},
-        {"TRUE", TOK_TRUE},     {"ELSE", TOK_ELSE},   {"ASSIGN", TOK_ASSIGN},
-        {"IF", TOK_IF},         {"EOS", TOK_EOS},     {"XOR", TOK_XOR},
-        {"XNOR", TOK_XNOR},     {"OR", TOK_OR},       {"NOR", TOK_NOR},
-        {"MARKER", EXEC_MARKER}, {"END", EXEC_END},
+        {"NOT", TOK_NOT},       {"AND", TOK_AND},     {"NAND", TOK_NAND}, {"OPEN", TOK_OPEN},
+        {"CLOSE", TOK_CLOSE},   {"FALSE", TOK_FALSE}, {"TRUE", TOK_TRUE}, {"ELSE", TOK_ELSE},
+        {"ASSIGN", TOK_ASSIGN}, {"IF", TOK_IF},       {"EOS", TOK_EOS},   {"XOR", TOK_XOR},
+        {"XNOR", TOK_XNOR},     {"OR", TOK_OR},       {"NOR", TOK_NOR},   {"MARKER", EXEC_MARKER},
+        {"END", EXEC_END},
     };
     return names;
 }

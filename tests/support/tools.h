@@ -22,12 +22,12 @@ inline bool required() {
 
 // Ends the test where present is false: a failure where tools are
 // required, else a skip. what names the missing program.
-#define SKIP_UNLESS_INSTALLED(present, what)                                                   \
+#define SKIP_UNLESS_INSTALLED(present, what)                                                     \
     do {                                                                                         \
         if (!(present)) {                                                                        \
             if (tools::required()) {                                                             \
                 FAIL() << what << " is not installed, and TAVILORN_REQUIRE_TOOLS=1 requires it"; \
             }                                                                                    \
-            GTEST_SKIP() << what << " is not installed";                                        \
+            GTEST_SKIP() << what << " is not installed";                                         \
         }                                                                                        \
     } while (false)
