@@ -9,9 +9,9 @@
 
 #include "driver.h"
 #include "evaluate.h"
-#include "messages.h"
-#include "tokens.h"
 #include "platform.h"
+#include "support/streams.h"
+#include "workarea.h"
 #include "worst_case.h"
 
 namespace {
@@ -41,7 +41,7 @@ void per_address(benchmark::State& state) {
     auto work = std::make_unique<WorkArea>(worst_case_work());
     work->eprom_size = static_cast<std::uint16_t>(state.range(0));
     const std::uint16_t end_index = work->exec_index;
-    bench::CountingSink err;
+    streams::Counter err;
     for (auto _ : state) {
         erase_image(*work);
         benchmark::DoNotOptimize(evaluate_each_address(*work, end_index, err));
@@ -65,14 +65,14 @@ void wide(benchmark::State& state) {
 // As `tavilorn /27256 FILE` does it, without the process and the files.
 void whole_run(benchmark::State& state, const std::string& text) {
     auto work = std::make_unique<WorkArea>();
-    bench::CountingSink out, err;
+    streams::Counter out, err;
     platform::Console console{out, err};
     for (auto _ : state) {
         initial_settings(*work);
         work->eprom_size = 32768;
-        in_memory::Bytes source = bench::text_source(text);
+        streams::Source source = bench::text_source(text);
         platform::TextReader reader(source);
-        bench::CountingSink hex;
+        streams::Counter hex;
         benchmark::DoNotOptimize(run_sequence(*work, reader, hex, console));
         benchmark::DoNotOptimize(hex.written);
     }

@@ -40,8 +40,7 @@ bool run_once(char* const* argv, Sample& sample) {
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return false;
     clock_gettime(CLOCK_MONOTONIC, &stop);
-    sample.milliseconds =
-        (stop.tv_sec - start.tv_sec) * 1e3 + (stop.tv_nsec - start.tv_nsec) / 1e6;
+    sample.milliseconds = (stop.tv_sec - start.tv_sec) * 1e3 + (stop.tv_nsec - start.tv_nsec) / 1e6;
     sample.peak_kilobytes = usage.ru_maxrss;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -95,8 +94,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < warm_up + runs; ++i) {
         Sample sa{}, sb{};
         // Alternate which goes first, so that neither always follows the other.
-        bool ok = i % 2 == 0 ? run_once(a, sa) && run_once(b, sb)
-                             : run_once(b, sb) && run_once(a, sa);
+        bool ok =
+            i % 2 == 0 ? run_once(a, sa) && run_once(b, sb) : run_once(b, sb) && run_once(a, sa);
         if (!ok) {
             std::fprintf(stderr, "run_pair: a run failed or did not exit with status 0\n");
             return 1;
@@ -109,10 +108,10 @@ int main(int argc, char** argv) {
     print_command("A", a);
     print_command("B", b);
     std::printf("%d runs each, alternating, after %d warm-up pairs\n", runs, warm_up);
-    std::printf("A: median %.3f ms (min %.3f), peak memory median %ld KB (max %ld)\n",
-                sa.median_ms, sa.min_ms, sa.median_kb, sa.max_kb);
-    std::printf("B: median %.3f ms (min %.3f), peak memory median %ld KB (max %ld)\n",
-                sb.median_ms, sb.min_ms, sb.median_kb, sb.max_kb);
+    std::printf("A: median %.3f ms (min %.3f), peak memory median %ld KB (max %ld)\n", sa.median_ms,
+                sa.min_ms, sa.median_kb, sa.max_kb);
+    std::printf("B: median %.3f ms (min %.3f), peak memory median %ld KB (max %ld)\n", sb.median_ms,
+                sb.min_ms, sb.median_kb, sb.max_kb);
     std::printf("time ratio A/B (medians): %.3f\n", sa.median_ms / sb.median_ms);
     std::printf("peak memory ratio A/B (medians): %.3f\n",
                 static_cast<double>(sa.median_kb) / static_cast<double>(sb.median_kb));

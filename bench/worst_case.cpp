@@ -2,12 +2,11 @@
 
 #include <cstring>
 
-#include "driver.h"
-#include "evaluate.h"
-#include "messages.h"
-#include "tokens.h"
 #include "platform.h"
+#include "support/streams.h"
+#include "tokens.h"
 #include "translate.h"
+#include "workarea.h"
 
 namespace bench {
 
@@ -74,8 +73,7 @@ std::string expand(const char* piece, unsigned& next, unsigned count) {
 }
 
 // Appends piece to line when the line still fits and stays within budget.
-bool append(std::string& line, const char* piece, unsigned& next, unsigned count,
-            unsigned budget) {
+bool append(std::string& line, const char* piece, unsigned& next, unsigned count, unsigned budget) {
     unsigned saved = next;
     std::string longer = line + expand(piece, next, count);
     Translation t = translate_text(longer + "\n");
@@ -100,7 +98,8 @@ void fill(std::string& line, const char* const (&pieces)[N], std::size_t first, 
 std::string statement(unsigned output, unsigned budget, Inputs& inputs) {
     std::string line = "O" + std::to_string(output) + "=!" + input_name(inputs.all, MAX_NUMBER + 1);
     for (unsigned i = 0; i < OPERATOR_PIECES_PER_STATEMENT; ++i) {
-        std::size_t piece = (output * OPERATOR_PIECES_PER_STATEMENT + i) % count_of(OPERATOR_PIECES);
+        std::size_t piece =
+            (output * OPERATOR_PIECES_PER_STATEMENT + i) % count_of(OPERATOR_PIECES);
         append(line, OPERATOR_PIECES[piece], inputs.all, MAX_NUMBER + 1, budget);
     }
     fill(line, DENSE_PIECES, output, inputs.short_named, 10, budget);
@@ -132,10 +131,10 @@ std::string statements(unsigned bonus, unsigned& tokens) {
 Translation translate_text(const std::string& text) { return translate_into(scratch_work, text); }
 
 Translation translate_into(WorkArea& work, const std::string& text) {
-    CountingSink out, err;  // a clean translation writes nothing on err
+    streams::Counter out, err;  // a clean translation writes nothing on err
     platform::Console console{out, err};
     initial_settings(work);
-    in_memory::Bytes source = text_source(text);
+    streams::Source source = text_source(text);
     platform::TextReader reader(source);
     Translation result;
     int status = translate_equations(work, reader, console);

@@ -6,37 +6,25 @@
 #include <cstddef>
 #include <string>
 
-#include "in_memory.h"
-#include "platform.h"
+#include "support/streams.h"
 
 struct WorkArea;
 
 namespace bench {
 
 // An equation file held in memory, read as the tool reads its file.
-inline in_memory::Bytes text_source(const std::string& text) {
-    return in_memory::Bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+// The text must outlive the source.
+inline streams::Source text_source(const std::string& text) {
+    return streams::Source(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
-
-// Accepts every byte and counts them.
-class CountingSink final : public platform::HexSink {
-public:
-    bool write(const void*, std::size_t n) override {
-        written += n;
-        return true;
-    }
-    bool finish() override { return true; }
-    void discard() override {}
-    std::size_t written = 0;
-};
 
 // Most tokens the execution buffer holds before EXEC_END.
 constexpr unsigned BUFFER_TOKENS = 1495;
 
 // What one equation text translates to.
 struct Translation {
-    bool clean = false;    // translated without any message, well formed
-    unsigned tokens = 0;   // tokens before EXEC_END
+    bool clean = false;   // translated without any message, well formed
+    unsigned tokens = 0;  // tokens before EXEC_END
 };
 
 // Translates text into work, set up afresh, with the tool's own translator.

@@ -9,13 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver.h"
-#include "evaluate.h"
-#include "messages.h"
-#include "tokens.h"
-#include "in_memory.h"
 #include "platform.h"
+#include "support/expected_messages.h"
+#include "support/streams.h"
+#include "tokens.h"
 #include "translate.h"
+#include "workarea.h"
 
 namespace harness {
 
@@ -67,18 +66,11 @@ int translate_afresh(FencedWorkArea& fenced, const unsigned char* data, std::siz
     WorkArea& work = fresh_work_area(fenced, EPROM_UNCHOSEN);
     out.clear();
     err.clear();
-    in_memory::Bytes bytes(data, size);
-    platform::TextReader reader(bytes);
+    streams::Source source(data, size);
+    platform::TextReader reader(source);
     platform::Console console{out, err};
     return translate_equations(work, reader, console);
 }
-
-// Error reports and their parts, as they appear on standard error.
-constexpr const char* REPORT_LINE = "  Error in equation: ";
-constexpr const char* FATAL_LINE = "  ###     Error Terminates Operation.  ###\n";
-constexpr const char* SOFTWARE_ERROR = "Software Error";
-constexpr const char* EXEC_READ_ERROR = "Error reading Execution Buffer";
-constexpr const char* IMAGE_WRITE_ERROR = "Error while writing into Hex Buffer";
 
 // Holds after every run of the translator, even one cut short.
 inline void check_writes(const FencedWorkArea& fenced) {
@@ -90,12 +82,14 @@ inline void check_writes(const FencedWorkArea& fenced) {
     require(work.exec_index <= EXEC_LAST_INDEX + 1u, "exec_index beyond the buffer");
     // Writers store at exec_index and advance; nothing lands behind the end.
     if (work.exec_index < EXEC_LAST_INDEX) {
-        require(untouched(work.exec_buffer + work.exec_index + 1, EXEC_LAST_INDEX - work.exec_index),
-                "write behind EXEC_END in the execution buffer");
+        require(
+            untouched(work.exec_buffer + work.exec_index + 1, EXEC_LAST_INDEX - work.exec_index),
+            "write behind EXEC_END in the execution buffer");
     }
     // A title line may hold NUL bytes of its own, which are copied with it;
     // the listing shows the title up to the first.
-    require(std::memchr(work.title_text, '\0', TITLE_SIZE) != nullptr, "title_text without its NUL");
+    require(std::memchr(work.title_text, '\0', TITLE_SIZE) != nullptr,
+            "title_text without its NUL");
     require(untouched(work.file_name, FILE_NAME_SIZE), "file_name changed by the run");
 }
 
@@ -105,7 +99,7 @@ void check_translation(const FencedWorkArea& fenced, const Err& err) {
     const WorkArea& work = fenced.work;
     check_writes(fenced);
     require(err.complete(), "harness: standard error capture too small");
-    bool reported = err.contains(REPORT_LINE);
+    bool reported = err.contains(expected::REPORT_LINE.c_str());
     require(((work.error_flags & FLAG_EQUATION_ERROR) != 0) == reported,
             "error_flags bit 0 differs from whether an equation error was reported");
     if (work.error_flags == 0) {

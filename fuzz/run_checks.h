@@ -6,11 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver.h"
-#include "evaluate.h"
-#include "messages.h"
 #include "tokens.h"
-#include "translate.h"
+#include "workarea.h"
 
 namespace harness {
 
@@ -62,7 +59,8 @@ inline const char* type_line(std::uint16_t eprom_size) {
 
 // Length of the listing's head (the title and the EPROM line) when the
 // listing begins as it must for this work area, else 0.
-inline std::size_t listing_head_length(const WorkArea& work, const char* listing, std::size_t length) {
+inline std::size_t listing_head_length(const WorkArea& work, const char* listing,
+                                       std::size_t length) {
     std::size_t at = 0;
     if (work.title_text[0] != '\0') {
         std::size_t title = std::strlen(work.title_text);
@@ -95,9 +93,12 @@ inline std::size_t longest_line(const char* text, std::size_t length) {
 // Operator classes in the order in which they bind: AND, XOR, OR.
 inline int operator_class(std::uint8_t token) {
     switch (token) {
-    case TOK_AND: case TOK_NAND: return 1;
-    case TOK_XOR: case TOK_XNOR: return 2;
-    case TOK_OR: case TOK_NOR: return 3;
+    case TOK_AND:
+    case TOK_NAND: return 1;
+    case TOK_XOR:
+    case TOK_XNOR: return 2;
+    case TOK_OR:
+    case TOK_NOR: return 3;
     default: return 0;
     }
 }
@@ -215,7 +216,7 @@ struct Reference {
             std::uint8_t output = buffer[at];
             at += 2;  // the output number and TOK_ASSIGN
             int value = expression();
-            ++at;     // TOK_EOS
+            ++at;  // TOK_EOS
             if (value == 0 && output < 8) result = std::uint8_t(result & ~(1u << output));
         }
         return result;

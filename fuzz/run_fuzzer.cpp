@@ -13,27 +13,35 @@
 #include <cstdint>
 #include <cstring>
 
+#include "driver.h"
 #include "harness.h"
+#include "messages.h"
+#include "platform.h"
 #include "run_checks.h"
+#include "support/expected_messages.h"
+#include "support/streams.h"
+#include "translate.h"
+#include "workarea.h"
 
 namespace {
 
 constexpr std::uint16_t COMMAND_LINE_SIZES[] = {2048, 4096, 8192, 16384, 32768};
 
 harness::FencedWorkArea fenced;
-harness::FencedWorkArea reread;                // the listing translated again
-in_memory::Capture<1 << 22> err;               // about 25 bytes per input byte at worst
-in_memory::Capture<1 << 16> out;               // the listing: at most ~9 KB of statements
-in_memory::Capture<1 << 16> reread_err;
-in_memory::Capture<64> reread_out;
-in_memory::Hex hex;
+harness::FencedWorkArea reread;  // the listing translated again
+streams::Capture<1 << 22> err;   // about 25 bytes per input byte at worst
+streams::Capture<1 << 16> out;   // the listing: at most ~9 KB of statements
+streams::Capture<1 << 16> reread_err;
+streams::Capture<64> reread_out;
+streams::Hex hex;
 unsigned char listing_file[1 << 16];
 
 void check_failed_run(const WorkArea& work) {
     harness::require(work.error_flags != 0, "run stopped although the translation had no error");
     harness::require(out.size() == 0, "listing printed after an equation error");
-    harness::require(hex.writes() == 0 && hex.size() == 0, "HEX file written after an equation error");
-    harness::require(err.ends_with(harness::FATAL_LINE), "stopped run without the fatal line");
+    harness::require(hex.writes == 0 && hex.bytes.empty(),
+                     "HEX file written after an equation error");
+    harness::require(err.ends_with(expected::FATAL.c_str()), "stopped run without the fatal line");
     harness::require(harness::untouched(work.rom_image, sizeof work.rom_image),
                      "image touched after an equation error");
 }
@@ -41,9 +49,12 @@ void check_failed_run(const WorkArea& work) {
 void check_complete_run(const WorkArea& work) {
     harness::require(work.error_flags == 0, "complete run with error flags set");
     harness::require(err.size() == 0, "complete run wrote to standard error");
-    harness::require(!err.contains(harness::SOFTWARE_ERROR), "Software Error in a complete run");
-    harness::require(!err.contains(harness::EXEC_READ_ERROR), "Error reading Execution Buffer");
-    harness::require(!err.contains(harness::IMAGE_WRITE_ERROR), "Error while writing into Hex Buffer");
+    harness::require(!err.contains(expected::SOFTWARE_ERROR_PREFIX.c_str()),
+                     "Software Error in a complete run");
+    harness::require(!err.contains(expected::EXEC_READ_ERROR.c_str()),
+                     "Error reading Execution Buffer");
+    harness::require(!err.contains(expected::IMAGE_WRITE_ERROR.c_str()),
+                     "Error while writing into Hex Buffer");
     harness::require(work.rom_image[work.eprom_size] == IMAGE_GUARD, "IMAGE_GUARD overwritten");
     std::size_t behind = ROM_CAPACITY - work.eprom_size;
     harness::require(harness::untouched(work.rom_image + work.eprom_size + 1, behind),
@@ -54,10 +65,12 @@ void check_complete_run(const WorkArea& work) {
     for (unsigned a = 0; a < work.eprom_size; ++a) {
         if (a >= 32 && a + 32 < work.eprom_size && a % 61 != 0) continue;
         reference.address = a;
-        harness::require(work.rom_image[a] == reference.byte(), "image byte differs from the plain reading");
+        harness::require(work.rom_image[a] == reference.byte(),
+                         "image byte differs from the plain reading");
     }
-    harness::require(hex.finished() && !hex.discarded(), "HEX file not finished");
-    harness::require(harness::hex_file_matches(hex.data(), hex.size(), work.rom_image, work.eprom_size),
+    harness::require(hex.finishes > 0 && hex.discards == 0, "HEX file not finished");
+    harness::require(harness::hex_file_matches(hex.bytes.data(), hex.bytes.size(), work.rom_image,
+                                               work.eprom_size),
                      "HEX file differs from the image");
 }
 
@@ -69,7 +82,8 @@ void check_listing(const WorkArea& work) {
     harness::require(out.ends_with("\n"), "listing does not end with its empty line");
     const char* statements = out.data() + head;
     std::size_t length = out.size() - head - 1;  // without the closing empty line
-    harness::require(length == 0 || statements[length - 1] == '\n', "listing's last statement line open");
+    harness::require(length == 0 || statements[length - 1] == '\n',
+                     "listing's last statement line open");
 
     // A statement line longer than a line may be cannot be read back; the
     // groups written out make a listing line longer than its source line.
@@ -90,7 +104,7 @@ void check_listing(const WorkArea& work) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint16_t command_line_size = EPROM_UNCHOSEN;
-    std::size_t fail_at = in_memory::Bytes::NEVER;
+    std::size_t fail_at = streams::Source::NEVER;
     if (size > 0 && data[0] >= 1 && data[0] <= 5) {
         command_line_size = COMMAND_LINE_SIZES[data[0] - 1];
         ++data;
@@ -104,23 +118,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     err.clear();
     out.clear();
     hex.clear();
-    in_memory::Bytes bytes(data, size, fail_at);
-    platform::TextReader reader(bytes);
+    streams::Source source(data, size, streams::Source::WHOLE, fail_at);
+    platform::TextReader reader(source);
     platform::Console console{out, err};
     int status = run_sequence(work, reader, hex, console);
 
     harness::check_writes(fenced);
-    if (bytes.failed()) {
+    if (source.failed()) {
         // Whatever had been read, a file that could not be read to its end
         // never gives a listing or a HEX file.
         harness::require(status == EXIT_STOPPED, "run completed although reading failed");
-        harness::require(out.size() == 0 && hex.writes() == 0, "output after a read error");
-        harness::require(err.ends_with(harness::FATAL_LINE), "read error without the fatal line");
+        harness::require(out.size() == 0 && hex.writes == 0, "output after a read error");
+        harness::require(err.ends_with(expected::FATAL.c_str()),
+                         "read error without the fatal line");
         return 0;
     }
     harness::check_translation(fenced, err);
     if (command_line_size != EPROM_UNCHOSEN && work.error_flags == 0) {
-        harness::require(work.eprom_size == command_line_size, "the command line's type was replaced");
+        harness::require(work.eprom_size == command_line_size,
+                         "the command line's type was replaced");
     }
     if (status == EXIT_COMPLETE) {
         check_complete_run(work);

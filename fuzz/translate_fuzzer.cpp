@@ -5,12 +5,16 @@
 #include <cstdint>
 
 #include "harness.h"
+#include "support/expected_messages.h"
+#include "support/streams.h"
+#include "translate.h"
+#include "workarea.h"
 
 namespace {
 
 harness::FencedWorkArea fenced;
-in_memory::Capture<1 << 22> err;  // about 25 bytes of report per input byte at worst
-in_memory::Capture<64> out;       // the translator writes nothing here
+streams::Capture<1 << 22> err;  // about 25 bytes of report per input byte at worst
+streams::Capture<64> out;       // the translator writes nothing here
 
 }  // namespace
 
@@ -20,17 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     harness::check_translation(fenced, err);
     harness::require(out.size() == 0, "translator wrote to standard output");
-    harness::require(harness::untouched(work.rom_image, sizeof work.rom_image), "translator wrote the image");
+    harness::require(harness::untouched(work.rom_image, sizeof work.rom_image),
+                     "translator wrote the image");
     if (result == TRANSLATION_STOPPED) {
-        harness::require(err.ends_with(harness::FATAL_LINE), "stopped translation without fatal line");
+        harness::require(err.ends_with(expected::FATAL.c_str()),
+                         "stopped translation without fatal line");
     } else {
         harness::require(result == TRANSLATED, "unknown result of translate_equations");
-        harness::require(work.exec_index > EXEC_LAST_INDEX || work.exec_buffer[work.exec_index] == EXEC_END,
-                         "exec_index not on EXEC_END");
+        harness::require(
+            work.exec_index > EXEC_LAST_INDEX || work.exec_buffer[work.exec_index] == EXEC_END,
+            "exec_index not on EXEC_END");
         // The check comes last, so its message ends standard error; an echoed
         // line may hold the same words anywhere.
         harness::require(((work.error_flags & FLAG_EXEC_OVERFLOW) != 0) ==
-                             err.ends_with("Error: too many chars in all equations combined.\n"),
+                             err.ends_with(expected::EXEC_OVERFLOW.c_str()),
                          "overflow flag differs from the overflow message");
     }
     return 0;

@@ -1,20 +1,74 @@
+// The driver: the clock test, and the run sequence from translation to the
+// written HEX file, driven from memory.
 #include "driver.h"
-#include "evaluate.h"
-#include "messages.h"
-#include "tokens.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "messages.h"
+#include "platform.h"
+#include "support/expected_messages.h"
+#include "support/streams.h"
+#include "support/work_areas.h"
+#include "tokens.h"
+#include "workarea.h"
+
 namespace {
+
+using expected::EXEC_READ_ERROR;
+using expected::FATAL;
+using expected::NOT_WRITTEN;
+using streams::StringSink;
+using work_areas::bit;
+using work_areas::image_is;
+const std::string& ERROR_4 = expected::software_error(4);
+
+// Standard output that can damage the work area while the listing is
+// printed, that is after translation and before the image is computed.
+class ListingOut final : public platform::OutSink {
+public:
+    bool write(const void* data, std::size_t n) override {
+        text.append(static_cast<const char*>(data), n);
+        if (damage) damage();
+        return true;
+    }
+    std::string text;
+    std::function<void()> damage;
+};
+
+struct ToolRun {
+    std::unique_ptr<WorkArea> work = std::make_unique<WorkArea>();
+    ListingOut out;
+    StringSink err;
+    streams::Hex hex;
+    int status = -1;
+
+    // The run sequence on an equation file, with the type from the command
+    // line (0 when none) set before it as the entry routine does.
+    void on(const std::string& file, std::uint16_t command_line_type = 0) {
+        initial_settings(*work);
+        if (command_line_type != 0) work->eprom_size = command_line_type;
+        streams::Source source(file, streams::Source::SMALL_PIECES);
+        platform::TextReader reader(source);
+        platform::Console console{out, err};
+        status = run_sequence(*work, reader, hex, console);
+    }
+};
 
 TEST(Clock, RefusesTheYearsItShould) {
     struct Case {
         const char* year;
         bool accepted;
     } cases[] = {
-        {"1970", true}, {"1975", true}, {"1979", true}, {"1980", false}, {"1985", false},
-        {"1990", false}, {"1991", true}, {"1999", true}, {"2026", true}, {"2080", true},
-        {"2085", true}, {"2090", true}, {"2179", true}, {"2180", false}, {"2185", false},
+        {"1970", true},  {"1975", true}, {"1979", true}, {"1980", false}, {"1985", false},
+        {"1990", false}, {"1991", true}, {"1999", true}, {"2026", true},  {"2080", true},
+        {"2085", true},  {"2090", true}, {"2179", true}, {"2180", false}, {"2185", false},
         {"2190", false}, {"2191", true},
     };
     for (const Case& c : cases) {
@@ -22,6 +76,150 @@ TEST(Clock, RefusesTheYearsItShould) {
         std::snprintf(text + 20, 7, "%s\n", c.year);
         EXPECT_EQ(clock_accepted(text), c.accepted) << c.year;
     }
+}
+
+TEST(RunSequence, TypicalRun) {
+    ToolRun run;
+    run.on("O2 = (A3!|A5) ^ !A1\n", 2048);
+    EXPECT_EQ(run.status, EXIT_COMPLETE);
+    EXPECT_EQ(run.err.text, "");
+    EXPECT_EQ(run.out.text, "      EPROM: 2716\nO2 = (A3!|A5)^!A1 \n\n");
+    const std::uint8_t tokens[] = {EXEC_MARKER, 2,       TOK_ASSIGN, TOK_OPEN, 3,       TOK_NOR, 5,
+                                   TOK_CLOSE,   TOK_XOR, TOK_NOT,    1,        TOK_EOS, EXEC_END};
+    EXPECT_EQ(std::memcmp(run.work->exec_buffer, tokens, sizeof tokens), 0);
+    EXPECT_EQ(run.work->exec_index, 12);
+    EXPECT_EQ(run.work->eprom_size, 2048);
+    EXPECT_TRUE(image_is(*run.work, [](unsigned a) {
+        unsigned value = (!(bit(a, 3) | bit(a, 5))) ^ !bit(a, 1);
+        return static_cast<std::uint8_t>(value ? 0xFF : 0xFB);
+    }));
+    EXPECT_EQ(run.work->rom_image[0], 0xFB);
+    EXPECT_EQ(run.work->rom_image[2], 0xFF);
+    EXPECT_EQ(run.work->rom_image[8], 0xFF);
+    EXPECT_EQ(run.work->rom_image[10], 0xFB);
+    EXPECT_EQ(run.work->rom_image[2048], IMAGE_GUARD);
+    const std::string& hex = run.hex.bytes;
+    EXPECT_EQ(hex.substr(0, 77),
+              ":20000000FBFBFFFFFBFBFFFFFFFFFBFBFFFFFBFBFBFBFFFFFBFBFFFFFFFFFBFBFFFFFBFB40\r\n");
+    EXPECT_EQ(hex.size(), 4941u);
+    EXPECT_EQ(hex.substr(hex.size() - 13), ":00000001FF\r\n");
+    EXPECT_EQ(run.hex.finishes, 1);
+    EXPECT_EQ(run.hex.discards, 0);
+}
+
+TEST(RunSequence, ImagesOfSmallFiles) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::uint16_t command_line_type;
+        std::uint16_t size;
+        std::string listing;
+        std::function<std::uint8_t(unsigned)> model;
+    } cases[] = {
+        {"no equations", "; only a comment\n\n/ a title\n", 0, 8192,
+         "\n    a title\n      EPROM: 2764/2764A\n\n", [](unsigned) { return std::uint8_t{0xFF}; }},
+        {"O1 = 0", "O1 = 0\n", 0, 8192, "      EPROM: 2764/2764A\nO1 = 0 \n\n",
+         [](unsigned) { return std::uint8_t{0xFD}; }},
+        {"O9 = A1 and O14 = 0 change nothing", "O9 = A1\nO14 = 0\n", 0, 8192,
+         "      EPROM: 2764/2764A\nO9 = A1 \nO14 = 0 \n\n",
+         [](unsigned) { return std::uint8_t{0xFF}; }},
+        {"an output that is always 1", "o3 = a0 | !a0\n", 4096, 4096,
+         "      EPROM: 2732/2732A\nO3 = A0|!A0 \n\n", [](unsigned) { return std::uint8_t{0xFF}; }},
+        {"the command line's type wins", "/2732\nO1 = 0\n", 2048, 2048,
+         "\n   2732\n      EPROM: 2716\nO1 = 0 \n\n", [](unsigned) { return std::uint8_t{0xFD}; }},
+        {"every data bit from a high address line",
+         "/27256\nO0 = A7\nO1 = A8\nO2 = A9\nO3 = A10\nO4 = A11\nO5 = A12\nO6 = A13\nO7 = A14\n", 0,
+         32768,
+         "      EPROM: 27256\nO0 = A7 \nO1 = A8 \nO2 = A9 \nO3 = A10 \nO4 = A11 \nO5 = A12 \nO6 = A13 \n"
+         "O7 = A14 \n\n",
+         [](unsigned a) { return static_cast<std::uint8_t>(a >> 7); }},
+    };
+    for (const Case& c : cases) {
+        ToolRun run;
+        run.on(c.file, c.command_line_type);
+        EXPECT_EQ(run.status, EXIT_COMPLETE) << c.what;
+        EXPECT_EQ(run.err.text, "") << c.what;
+        EXPECT_EQ(run.out.text, c.listing) << c.what;
+        EXPECT_EQ(run.work->eprom_size, c.size) << c.what;
+        EXPECT_TRUE(image_is(*run.work, c.model)) << c.what;
+        EXPECT_EQ(run.hex.bytes.size(), (c.size / 32u) * 77u + 13u) << c.what;
+    }
+}
+
+TEST(RunSequence, NoEquationsLeaveOnlyMarkerAndEnd) {
+    ToolRun run;
+    run.on("\n; nothing here\n");
+    EXPECT_EQ(run.work->exec_buffer[0], EXEC_MARKER);
+    EXPECT_EQ(run.work->exec_buffer[1], EXEC_END);
+    EXPECT_EQ(run.work->exec_index, 1);
+    EXPECT_EQ(run.hex.bytes.substr(0, 77), ":20000000" + std::string(64, 'F') + "00\r\n");
+}
+
+TEST(RunSequence, EquationErrorStopsBeforeTheListing) {
+    ToolRun run;
+    run.on("O1 = A1\nO1 = A2\n");
+    EXPECT_EQ(run.status, EXIT_STOPPED);
+    EXPECT_EQ(run.out.text, "");
+    ASSERT_GE(run.err.text.size(), FATAL.size());
+    EXPECT_EQ(run.err.text.substr(run.err.text.size() - FATAL.size()), FATAL);
+    EXPECT_EQ(run.hex.bytes, "");
+    EXPECT_EQ(run.hex.writes, 0);
+}
+
+TEST(RunSequence, SizeBeyondTheImageIsSoftwareError6) {
+    ToolRun run;
+    run.on("O1 = 0\n", 40000);
+    EXPECT_EQ(run.status, EXIT_STOPPED);
+    EXPECT_EQ(run.out.text, "      EPROM: error!\nO1 = 0 \n\n");
+    EXPECT_EQ(run.err.text, expected::software_error(6) + FATAL);
+    EXPECT_EQ(run.hex.writes, 0);
+}
+
+TEST(RunSequence, FailedHexWriteLeavesTheFileEmpty) {
+    for (bool writes_fail : {true, false}) {
+        ToolRun run;
+        run.hex.fail_writes = writes_fail;
+        run.hex.fail_finish = !writes_fail;
+        run.on("O1 = 0\n");
+        EXPECT_EQ(run.status, EXIT_STOPPED) << writes_fail;
+        EXPECT_EQ(run.err.text, NOT_WRITTEN + FATAL) << writes_fail;
+        EXPECT_EQ(run.hex.discards, 1) << writes_fail;
+        EXPECT_EQ(run.hex.bytes, "") << writes_fail;
+    }
+}
+
+// The then part of two operands that the translator never writes: at
+// address 0 the evaluator gives code 4, the walk loses step, and the run
+// stops without writing the damaged image.
+TEST(RunSequence, MisalignedWalkStopsTheRun) {
+    ToolRun run;
+    run.out.damage = [&run] {
+        std::uint8_t* b = run.work->exec_buffer;
+        // As translated from "O1 = A1 ? A2 & A3 : A4": 1 ? ( 2 & 3 ) : 4.
+        if (b[7] == TOK_AND) {
+            const std::uint8_t translated[] = {EXEC_MARKER, 1, TOK_ASSIGN, 1,       TOK_IF,
+                                               TOK_OPEN,    2, TOK_AND,    3,       TOK_CLOSE,
+                                               TOK_ELSE,    4, TOK_EOS,    EXEC_END};
+            ASSERT_EQ(std::memcmp(b, translated, sizeof translated), 0);
+            b[7] = TOK_CLOSE;
+            b[8] = TOK_AND;
+            b[9] = 3;
+        }
+    };
+    run.on("O1 = A1 ? A2 & A3 : A4\n", 2048);
+    EXPECT_EQ(run.status, EXIT_STOPPED);
+    EXPECT_EQ(run.err.text, ERROR_4 + EXEC_READ_ERROR + FATAL);
+    EXPECT_EQ(run.hex.bytes, "");
+    EXPECT_EQ(run.hex.writes, 0);
+}
+
+TEST(RunSequence, DamagedMarkerStopsTheRun) {
+    ToolRun run;
+    run.out.damage = [&run] { run.work->exec_buffer[0] = 0; };
+    run.on("O1 = 0\n", 2048);
+    EXPECT_EQ(run.status, EXIT_STOPPED);
+    EXPECT_EQ(run.err.text, EXEC_READ_ERROR + FATAL);
+    EXPECT_EQ(run.hex.bytes, "");
 }
 
 }  // namespace

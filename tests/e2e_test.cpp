@@ -15,12 +15,10 @@ extern char** environ;  // POSIX: the process environment
 
 #include <gtest/gtest.h>
 
-#include "memory_streams.h"
-#include "test_files.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +27,12 @@ extern char** environ;  // POSIX: the process environment
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/expected_messages.h"
+#include "support/files.h"
+#include "support/line_ends.h"
+#include "support/tools.h"
+#include "translate.h"
 
 namespace fs = std::filesystem;
 
@@ -48,8 +52,8 @@ namespace {
 
 const fs::path CASES_DIR = fs::path(TAVILORN_SOURCE_DIR) / "tests" / "e2e";
 
-using test_files::read_bytes;
-using test_files::write_bytes;
+using files::read_bytes;
+using files::write_bytes;
 
 // One argument a line; an empty file is no argument at all.
 std::vector<std::string> read_lines(const fs::path& path) {
@@ -66,7 +70,7 @@ std::string trimmed(std::string text) {
     return text.substr(start);
 }
 
-using memory_streams::with_crlf;
+using line_ends::with_crlf;
 
 bool is_equation_file_name(const fs::path& path) {
     std::string ext = path.extension().string();
@@ -92,16 +96,16 @@ constexpr int RUN_TIME_LIMIT_MS = 60000;  // far beyond any run of the tool
 
 struct ToolRun {
     std::vector<std::string> args;
-    std::string faketime;        // a date for the clock; empty: the host's clock
-    long file_size_limit = -1;   // RLIMIT_FSIZE in bytes for the tool; -1: none
+    std::string faketime;       // a date for the clock; empty: the host's clock
+    long file_size_limit = -1;  // RLIMIT_FSIZE in bytes for the tool; -1: none
 };
 
 struct ToolResult {
     std::string out;
     std::string err;
-    int status = -1;     // exit status, -1 when the tool did not exit
-    int signal = 0;      // the signal that ended it, 0 when none
-    std::string failure; // why the tool could not be run at all
+    int status = -1;      // exit status, -1 when the tool did not exit
+    int signal = 0;       // the signal that ended it, 0 when none
+    std::string failure;  // why the tool could not be run at all
 };
 
 // Runs the tool with work_dir as its current directory; its standard output
@@ -178,7 +182,8 @@ ToolResult run_tool(const fs::path& work_dir, const fs::path& capture_dir, const
         if (waited_ms >= RUN_TIME_LIMIT_MS) {
             ::kill(-child, SIGKILL);
             ::waitpid(child, &wait_status, 0);
-            result.failure = "the tool did not end within " + std::to_string(RUN_TIME_LIMIT_MS / 1000) + " s";
+            result.failure =
+                "the tool did not end within " + std::to_string(RUN_TIME_LIMIT_MS / 1000) + " s";
             return result;
         }
         ::usleep(10000);
@@ -186,7 +191,8 @@ ToolResult run_tool(const fs::path& work_dir, const fs::path& capture_dir, const
     if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
     if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
     if (result.status == 126 || result.status == 127) {
-        result.failure = "the tool could not be started (status " + std::to_string(result.status) + ")";
+        result.failure =
+            "the tool could not be started (status " + std::to_string(result.status) + ")";
     }
     result.out = read_bytes(out_path);
     result.err = read_bytes(err_path);
@@ -214,7 +220,7 @@ public:
     fs::path capture() const { return root_.path() / "capture"; }
 
 private:
-    test_files::TempDir root_;
+    files::TempDir root_;
 };
 
 // The regular files under dir by relative path, with their bytes. Links are
@@ -222,7 +228,8 @@ private:
 std::map<std::string, std::string> regular_files(const fs::path& dir) {
     std::map<std::string, std::string> files;
     if (!fs::exists(dir)) return files;
-    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+         ++it) {
         if (it->is_symlink() || !it->is_regular_file()) continue;
         files[fs::relative(it->path(), dir).generic_string()] = read_bytes(it->path());
     }
@@ -256,7 +263,8 @@ std::string visible(const std::string& bytes, std::size_t from = 0, std::size_t 
     return shown;
 }
 
-void expect_same_bytes(const std::string& what, const std::string& expected, const std::string& actual) {
+void expect_same_bytes(const std::string& what, const std::string& expected,
+                       const std::string& actual) {
     if (expected == actual) return;
     std::size_t at = 0;
     while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
@@ -278,8 +286,8 @@ std::ostream& operator<<(std::ostream& os, const E2eCase& c) { return os << c.na
 
 namespace {
 
-const std::set<std::string> CASE_ENTRIES = {"args",  "stdout", "stderr",   "status", "files",
-                                            "expect", "setup", "faketime", "twin",   "fsize"};
+const std::set<std::string> CASE_ENTRIES = {"args",   "stdout", "stderr",   "status", "files",
+                                            "expect", "setup",  "faketime", "twin",   "fsize"};
 
 std::string test_name(const std::string& dir_name) {
     std::string name;
@@ -294,7 +302,8 @@ std::vector<E2eCase> all_cases() {
         if (!entry.is_directory()) continue;
         std::string name = test_name(entry.path().filename().string());
         cases.push_back({name, entry.path(), false});
-        if (fs::exists(entry.path() / "twin")) cases.push_back({name + "_crlf", entry.path(), true});
+        if (fs::exists(entry.path() / "twin"))
+            cases.push_back({name + "_crlf", entry.path(), true});
     }
     std::sort(cases.begin(), cases.end(),
               [](const E2eCase& a, const E2eCase& b) { return a.name < b.name; });
@@ -305,7 +314,8 @@ std::vector<E2eCase> all_cases() {
 // CR LF twins when asked.
 void lay_out_inputs(const fs::path& from, const fs::path& to, bool crlf) {
     if (!fs::exists(from)) return;
-    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator();
+         ++it) {
         fs::path target = to / fs::relative(it->path(), from);
         if (it->is_directory()) {
             fs::create_directories(target);
@@ -334,7 +344,7 @@ TEST_P(EndToEnd, MatchesItsFixture) {
     run.args = read_lines(c.dir / "args");
     if (fs::exists(c.dir / "faketime")) {
         run.faketime = trimmed(read_bytes(c.dir / "faketime"));
-        if (find_on_path("faketime").empty()) GTEST_SKIP() << "faketime is not installed";
+        SKIP_UNLESS_INSTALLED(!find_on_path("faketime").empty(), "faketime");
         if (UNDER_ADDRESS_SANITIZER) {
             // libfaketime's clock functions and the sanitizer's start-up wait
             // on each other: the tool never starts. The clock rule itself is
@@ -348,8 +358,8 @@ TEST_P(EndToEnd, MatchesItsFixture) {
     ASSERT_TRUE(scratch.ok()) << "no temporary directory";
     lay_out_inputs(c.dir / "files", scratch.work(), c.crlf_twin);
     if (fs::exists(c.dir / "setup")) {
-        std::string command = "cd '" + scratch.work().string() + "' && /bin/sh '" +
-                              (c.dir / "setup").string() + "'";
+        std::string command =
+            "cd '" + scratch.work().string() + "' && /bin/sh '" + (c.dir / "setup").string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << "setup failed";
     }
 
@@ -381,19 +391,16 @@ TEST_P(EndToEnd, MatchesItsFixture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(all_cases()),
-                         [](const ::testing::TestParamInfo<E2eCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<E2eCase>& info) {
+                             return info.param.name;
+                         });
 
 // ---- Names a fixture directory cannot carry everywhere -------------------------
 
 // Names with '?' or '*' are never found, even when the host holds a file of
 // exactly that name.
 TEST(EndToEndNames, WildcardNamesNeverExist) {
-    const std::string banner =
-        "\n            COMBINATIONAL LOGIC in EPROM Program           Rev 2.0\n"
-        "                                                            2 Jan 1992\n";
-    const std::string not_found =
-        "  ###   Equation file cannot be found.  ###\n"
-        "  ###     Error Terminates Operation.  ###\n";
+    const std::string not_found = expected::NOT_FOUND + expected::FATAL;
     for (const char* name : {"T?RT", "T*RT", "T?RT.EQU", "*"}) {
         Scratch scratch;
         ASSERT_TRUE(scratch.ok());
@@ -406,7 +413,7 @@ TEST(EndToEndNames, WildcardNamesNeverExist) {
         ASSERT_EQ(result.failure, "");
         ASSERT_EQ(result.signal, 0) << name;
         EXPECT_EQ(result.status, 1) << name;
-        EXPECT_EQ(result.out, banner) << name;
+        EXPECT_EQ(result.out, expected::BANNER) << name;
         EXPECT_EQ(result.err, not_found) << name;
         EXPECT_EQ(regular_files(scratch.work()).size(), 6u) << name << ": no HEX file may appear";
     }
@@ -426,9 +433,9 @@ TEST(EndToEndLarge, TenMegabyteLineStopsAtTheLineLimit) {
     ASSERT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 1);
     const std::string echoed = line.substr(0, 81);
-    EXPECT_EQ(result.err, "\n " + echoed + "\n" + std::string(81, ' ') + "\x17\n" +
-                              "  Error in equation: read too many chars in equation\n"
-                              "  ###     Error Terminates Operation.  ###\n");
+    EXPECT_EQ(result.err,
+              expected::equation_report(echoed, 81, expected::EQUATION_ERRORS[ERR_LINE_TOO_LONG]) +
+                  expected::FATAL);
     std::map<std::string, std::string> files = regular_files(scratch.work());
     ASSERT_EQ(files.size(), 2u);
     EXPECT_TRUE(files["BIG.EQU"] == line) << "the equation file must be left unchanged";

@@ -4,20 +4,19 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "messages.h"
+#include "support/expected_messages.h"
+#include "support/streams.h"
 #include "tokens.h"
-#include "memory_streams.h"
-#include "platform.h"
-#include "translate.h"
+#include "workarea.h"
 
 namespace {
 
-using memory_streams::StringSink;
+using streams::StringSink;
 
 using Tokens = std::vector<std::uint8_t>;
 
@@ -26,10 +25,10 @@ using Tokens = std::vector<std::uint8_t>;
 constexpr std::uint16_t ASSIGN_INDEX = 2;
 constexpr std::uint16_t FIRST_TOKEN = 3;
 
-const std::string ERROR_2 = "  ###  Software Error 2\n";
-const std::string ERROR_3 = "  ###  Software Error 3\n";
-const std::string ERROR_4 = "  ###  Software Error 4\n";
-const std::string ERROR_5 = "  ###  Software Error 5\n";
+const std::string& ERROR_2 = expected::software_error(2);
+const std::string& ERROR_3 = expected::software_error(3);
+const std::string& ERROR_4 = expected::software_error(4);
+const std::string& ERROR_5 = expected::software_error(5);
 
 constexpr std::uint8_t JUNK = 0x80;  // starts no operand and is no tail
 
@@ -59,10 +58,10 @@ unsigned levels(std::initializer_list<unsigned> high_inputs) {
 struct Case {
     const char* what;
     Tokens tokens;
-    unsigned inputs;     // bit k is the level of A_k
+    unsigned inputs;  // bit k is the level of A_k
     std::int16_t value;
     std::string err;
-    int last;            // index in tokens of the last token taken; -1: the last one
+    int last;  // index in tokens of the last token taken; -1: the last one
 };
 
 void check(const Case& c) {
@@ -80,16 +79,33 @@ TEST(Evaluator, TableOfCases) {
         // Order and grouping.
         {"no precedence: (A1|A2)&A3", {1, TOK_OR, 2, TOK_AND, 3, TOK_EOS}, levels({1}), 0, "", -1},
         {"conditionals chain to the left",
-         {1, TOK_IF, 2, TOK_ELSE, 3, TOK_IF, 4, TOK_ELSE, 5, TOK_EOS}, levels({1, 2, 5}), 0, "", -1},
-        {"a group's value", {TOK_OPEN, 1, TOK_OR, 2, TOK_CLOSE, TOK_AND, 3, TOK_EOS},
-         levels({2, 3}), 1, "", -1},
-        {"negated group", {TOK_NOT, TOK_OPEN, 1, TOK_AND, 2, TOK_CLOSE, TOK_EOS}, levels({1}), 1, "", -1},
+         {1, TOK_IF, 2, TOK_ELSE, 3, TOK_IF, 4, TOK_ELSE, 5, TOK_EOS},
+         levels({1, 2, 5}),
+         0,
+         "",
+         -1},
+        {"a group's value",
+         {TOK_OPEN, 1, TOK_OR, 2, TOK_CLOSE, TOK_AND, 3, TOK_EOS},
+         levels({2, 3}),
+         1,
+         "",
+         -1},
+        {"negated group",
+         {TOK_NOT, TOK_OPEN, 1, TOK_AND, 2, TOK_CLOSE, TOK_EOS},
+         levels({1}),
+         1,
+         "",
+         -1},
         {"negated input", {TOK_NOT, 14, TOK_EOS}, levels({14}), 0, "", -1},
         {"input 14", {14, TOK_EOS}, levels({14}), 1, "", -1},
         {"input 0", {0, TOK_EOS}, levels({1, 2, 3}), 0, "", -1},
         {"constants", {TOK_TRUE, TOK_AND, TOK_FALSE, TOK_EOS}, 0, 0, "", -1},
-        {"nested groups", {TOK_OPEN, TOK_OPEN, TOK_OPEN, 7, TOK_CLOSE, TOK_CLOSE, TOK_CLOSE, TOK_EOS},
-         levels({7}), 1, "", -1},
+        {"nested groups",
+         {TOK_OPEN, TOK_OPEN, TOK_OPEN, 7, TOK_CLOSE, TOK_CLOSE, TOK_CLOSE, TOK_EOS},
+         levels({7}),
+         1,
+         "",
+         -1},
 
         // Terminators: each ends the expression and is the last token taken.
         {"ends at EXEC_END", {TOK_TRUE, EXEC_END}, 0, 1, "", -1},
@@ -100,24 +116,59 @@ TEST(Evaluator, TableOfCases) {
         {"AND 0 skips a negated group",
          {TOK_FALSE, TOK_AND, TOK_NOT, TOK_OPEN, 2, TOK_AND, TOK_OPEN, 3, TOK_XOR, 4, TOK_CLOSE,
           TOK_CLOSE, TOK_EOS},
-         levels({2, 3}), 0, "", -1},
+         levels({2, 3}),
+         0,
+         "",
+         -1},
         {"AND 0 skips a group of junk",
-         {TOK_FALSE, TOK_AND, TOK_OPEN, JUNK, TOK_NOT, TOK_TRUE, TOK_IF, 0x0F, TOK_CLOSE, TOK_EOS}, 0, 0,
-         "", -1},
+         {TOK_FALSE, TOK_AND, TOK_OPEN, JUNK, TOK_NOT, TOK_TRUE, TOK_IF, 0x0F, TOK_CLOSE, TOK_EOS},
+         0,
+         0,
+         "",
+         -1},
         {"AND 0 skips a conditional group",
-         {TOK_FALSE, TOK_AND, TOK_OPEN, 1, TOK_IF, 2, TOK_ELSE, 3, TOK_CLOSE, TOK_EOS}, levels({1, 2}), 0,
-         "", -1},
-        {"AND 0 skips a negated junk byte", {TOK_FALSE, TOK_AND, TOK_NOT, JUNK, TOK_EOS}, 0, 0, "", -1},
+         {TOK_FALSE, TOK_AND, TOK_OPEN, 1, TOK_IF, 2, TOK_ELSE, 3, TOK_CLOSE, TOK_EOS},
+         levels({1, 2}),
+         0,
+         "",
+         -1},
+        {"AND 0 skips a negated junk byte",
+         {TOK_FALSE, TOK_AND, TOK_NOT, JUNK, TOK_EOS},
+         0,
+         0,
+         "",
+         -1},
         {"AND 0 skips a single junk byte", {TOK_FALSE, TOK_AND, JUNK, TOK_EOS}, 0, 0, "", -1},
-        {"NAND 0 skips and gives 1", {TOK_FALSE, TOK_NAND, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS}, 0, 1, "", -1},
-        {"OR 1 skips and keeps 1", {TOK_TRUE, TOK_OR, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS}, 0, 1, "", -1},
-        {"NOR 1 skips and gives 0", {TOK_TRUE, TOK_NOR, TOK_NOT, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS}, 0, 0,
-         "", -1},
+        {"NAND 0 skips and gives 1",
+         {TOK_FALSE, TOK_NAND, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS},
+         0,
+         1,
+         "",
+         -1},
+        {"OR 1 skips and keeps 1",
+         {TOK_TRUE, TOK_OR, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS},
+         0,
+         1,
+         "",
+         -1},
+        {"NOR 1 skips and gives 0",
+         {TOK_TRUE, TOK_NOR, TOK_NOT, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS},
+         0,
+         0,
+         "",
+         -1},
         {"IF 0 skips the then part",
-         {TOK_FALSE, TOK_IF, TOK_OPEN, JUNK, TOK_CLOSE, TOK_ELSE, 4, TOK_EOS}, levels({4}), 1, "", -1},
+         {TOK_FALSE, TOK_IF, TOK_OPEN, JUNK, TOK_CLOSE, TOK_ELSE, 4, TOK_EOS},
+         levels({4}),
+         1,
+         "",
+         -1},
         {"IF 1 skips the else part",
          {TOK_TRUE, TOK_IF, 4, TOK_ELSE, TOK_OPEN, JUNK, TOK_OPEN, TOK_CLOSE, TOK_CLOSE, TOK_EOS},
-         levels({4}), 1, "", -1},
+         levels({4}),
+         1,
+         "",
+         -1},
         {"XOR always evaluates", {TOK_FALSE, TOK_XOR, JUNK, TOK_EOS}, 0, -1, ERROR_2, -1},
         {"XNOR always evaluates", {TOK_TRUE, TOK_XNOR, JUNK, TOK_EOS}, 0, 0, ERROR_2, -1},
 
@@ -125,7 +176,12 @@ TEST(Evaluator, TableOfCases) {
         // expression goes on.
         {"code 2 keeps V = 1 under AND", {TOK_TRUE, TOK_AND, JUNK, TOK_EOS}, 0, 1, ERROR_2, -1},
         {"code 2 for 0x0F, no input 15", {TOK_TRUE, TOK_AND, 0x0F, TOK_EOS}, 0, 1, ERROR_2, -1},
-        {"code 2 for TOK_CLOSE as operand", {TOK_CLOSE, TOK_OR, TOK_TRUE, TOK_EOS}, 0, -1, ERROR_2, -1},
+        {"code 2 for TOK_CLOSE as operand",
+         {TOK_CLOSE, TOK_OR, TOK_TRUE, TOK_EOS},
+         0,
+         -1,
+         ERROR_2,
+         -1},
         {"code 2 for EXEC_END as operand", {EXEC_END}, 0, -1, ERROR_2, 1},
         {"code 2 for a byte from 0x80 up", {TOK_FALSE, TOK_OR, 0xFE, TOK_EOS}, 0, -1, ERROR_2, -1},
         {"code 2 for TOK_ASSIGN", {TOK_ASSIGN, TOK_EOS}, 0, -1, ERROR_2, -1},
@@ -136,23 +192,44 @@ TEST(Evaluator, TableOfCases) {
         {"code 3 then an unexpected token", {TOK_NOT, TOK_NOT, 1, TOK_EOS}, 0, -1, ERROR_3, 2},
 
         // Code 4: the then part is not followed by TOK_ELSE; -1 at once.
-        {"code 4 after an evaluated then part", {1, TOK_IF, 2, TOK_AND, 3, TOK_ELSE, 4, TOK_EOS},
-         levels({1, 2, 3, 4}), -1, ERROR_4, 3},
+        {"code 4 after an evaluated then part",
+         {1, TOK_IF, 2, TOK_AND, 3, TOK_ELSE, 4, TOK_EOS},
+         levels({1, 2, 3, 4}),
+         -1,
+         ERROR_4,
+         3},
         {"code 4 after a skipped group",
-         {1, TOK_IF, TOK_OPEN, 2, TOK_CLOSE, TOK_AND, 3, TOK_ELSE, 4, TOK_EOS}, 0, -1, ERROR_4, 5},
+         {1, TOK_IF, TOK_OPEN, 2, TOK_CLOSE, TOK_AND, 3, TOK_ELSE, 4, TOK_EOS},
+         0,
+         -1,
+         ERROR_4,
+         5},
 
         // Code 5: a skipped operand runs into the end or a stray TOK_CLOSE.
         {"code 5 at TOK_EOS", {TOK_FALSE, TOK_AND, TOK_EOS}, 0, -1, ERROR_5, 2},
         {"code 5 at TOK_CLOSE", {TOK_FALSE, TOK_AND, TOK_CLOSE, TOK_EOS}, 0, -1, ERROR_5, 2},
         {"code 5 at EXEC_END", {TOK_TRUE, TOK_OR, EXEC_END}, 0, -1, ERROR_5, 2},
-        {"code 5 in an open skipped group", {TOK_FALSE, TOK_AND, TOK_OPEN, 1, TOK_EOS}, 0, -1, ERROR_5, 4},
+        {"code 5 in an open skipped group",
+         {TOK_FALSE, TOK_AND, TOK_OPEN, 1, TOK_EOS},
+         0,
+         -1,
+         ERROR_5,
+         4},
         {"code 5 for NAND", {TOK_FALSE, TOK_NAND, TOK_EOS}, 0, -1, ERROR_5, 2},
         {"code 5 for NOR", {TOK_TRUE, TOK_NOR, TOK_EOS}, 0, -1, ERROR_5, 2},
         {"code 5 for a skipped then part", {TOK_FALSE, TOK_IF, TOK_EOS}, 0, -1, ERROR_5, 2},
-        {"code 5 for a skipped else part", {TOK_TRUE, TOK_IF, TOK_TRUE, TOK_ELSE, TOK_EOS}, 0, -1, ERROR_5,
+        {"code 5 for a skipped else part",
+         {TOK_TRUE, TOK_IF, TOK_TRUE, TOK_ELSE, TOK_EOS},
+         0,
+         -1,
+         ERROR_5,
          4},
         {"code 5 inside a group, the outer expression goes on",
-         {TOK_OPEN, TOK_FALSE, TOK_AND, TOK_CLOSE, TOK_OR, TOK_TRUE, TOK_EOS}, 0, -1, ERROR_5, -1},
+         {TOK_OPEN, TOK_FALSE, TOK_AND, TOK_CLOSE, TOK_OR, TOK_TRUE, TOK_EOS},
+         0,
+         -1,
+         ERROR_5,
+         -1},
 
         // An unexpected token where a tail should stand: -1, no message.
         {"junk after an operand", {TOK_TRUE, JUNK, TOK_EOS}, 0, -1, "", 1},
@@ -168,12 +245,24 @@ TEST(Evaluator, TableOfCases) {
         {"-1 XNOR 1 gives 0", {TOK_NOT, TOK_TRUE, TOK_XNOR, TOK_TRUE, TOK_EOS}, 0, 0, ERROR_3, -1},
         {"-1 XOR 0 keeps -1", {TOK_NOT, TOK_TRUE, TOK_XOR, TOK_FALSE, TOK_EOS}, 0, -1, ERROR_3, -1},
         {"-1 IF skips both parts, gives 0",
-         {TOK_NOT, TOK_TRUE, TOK_IF, TOK_OPEN, JUNK, TOK_CLOSE, TOK_ELSE, TOK_OPEN, JUNK, TOK_CLOSE, TOK_EOS},
-         0, 0, ERROR_3, -1},
-        {"NOT of a -1 group gives 0", {TOK_NOT, TOK_OPEN, TOK_NOT, TOK_TRUE, TOK_CLOSE, TOK_EOS}, 0, 0,
-         ERROR_3, -1},
-        {"-2 is not 1: AND skips", {TOK_NOT, TOK_TRUE, TOK_XOR, TOK_TRUE, TOK_AND, TOK_TRUE, TOK_EOS}, 0,
-         -2, ERROR_3, -1},
+         {TOK_NOT, TOK_TRUE, TOK_IF, TOK_OPEN, JUNK, TOK_CLOSE, TOK_ELSE, TOK_OPEN, JUNK, TOK_CLOSE,
+          TOK_EOS},
+         0,
+         0,
+         ERROR_3,
+         -1},
+        {"NOT of a -1 group gives 0",
+         {TOK_NOT, TOK_OPEN, TOK_NOT, TOK_TRUE, TOK_CLOSE, TOK_EOS},
+         0,
+         0,
+         ERROR_3,
+         -1},
+        {"-2 is not 1: AND skips",
+         {TOK_NOT, TOK_TRUE, TOK_XOR, TOK_TRUE, TOK_AND, TOK_TRUE, TOK_EOS},
+         0,
+         -2,
+         ERROR_3,
+         -1},
     };
     for (const Case& c : cases) check(c);
 }
@@ -184,69 +273,111 @@ TEST(Evaluator, TruthTables) {
         std::uint8_t token;
         std::int16_t result[4];  // for (left, right) = 00, 01, 10, 11
     } operators[] = {
-        {TOK_AND, {0, 0, 0, 1}}, {TOK_NAND, {1, 1, 1, 0}}, {TOK_XOR, {0, 1, 1, 0}},
-        {TOK_XNOR, {1, 0, 0, 1}}, {TOK_OR, {0, 1, 1, 1}}, {TOK_NOR, {1, 0, 0, 0}},
+        {TOK_AND, {0, 0, 0, 1}},  {TOK_NAND, {1, 1, 1, 0}}, {TOK_XOR, {0, 1, 1, 0}},
+        {TOK_XNOR, {1, 0, 0, 1}}, {TOK_OR, {0, 1, 1, 1}},   {TOK_NOR, {1, 0, 0, 0}},
     };
     for (const Operator& op : operators) {
         for (unsigned pair = 0; pair < 4; ++pair) {
             unsigned left = pair >> 1, right = pair & 1;
-            check({"operator", {0, op.token, 1, TOK_EOS}, left | right << 1, op.result[pair], "", -1});
+            check({"operator",
+                   {0, op.token, 1, TOK_EOS},
+                   left | right << 1,
+                   op.result[pair],
+                   "",
+                   -1});
         }
     }
     for (unsigned levels_012 = 0; levels_012 < 8; ++levels_012) {
         unsigned condition = levels_012 & 1;
-        std::int16_t expected = static_cast<std::int16_t>(condition ? (levels_012 >> 1) & 1 : levels_012 >> 2);
+        std::int16_t expected =
+            static_cast<std::int16_t>(condition ? (levels_012 >> 1) & 1 : levels_012 >> 2);
         check({"conditional", {0, TOK_IF, 1, TOK_ELSE, 2, TOK_EOS}, levels_012, expected, "", -1});
     }
     for (unsigned level = 0; level < 2; ++level) {
-        check({"negation", {TOK_NOT, 3, TOK_EOS}, level << 3, static_cast<std::int16_t>(!level), "", -1});
+        check({"negation",
+               {TOK_NOT, 3, TOK_EOS},
+               level << 3,
+               static_cast<std::int16_t>(!level),
+               "",
+               -1});
     }
 }
 
-TEST(Evaluator, TakeTokenStopsAtTheLastIndex) {
-    auto work = statement({}, 0);
-    work->exec_buffer[EXEC_LAST_INDEX] = TOK_TRUE;
-    work->exec_guard[0] = TOK_FALSE;
-    work->exec_index = EXEC_LAST_INDEX - 1;
-    EXPECT_EQ(take_token(*work), TOK_TRUE);
-    EXPECT_EQ(work->exec_index, EXEC_LAST_INDEX);
-    for (int again = 0; again < 2; ++again) {
-        EXPECT_EQ(take_token(*work), EXEC_END);
-        EXPECT_EQ(work->exec_index, EXEC_LAST_INDEX + 1);
-    }
-}
-
-// A corrupt buffer without EXEC_END, every token place holding one value:
-// whatever the evaluator makes of it, it stops at index 1496. The guard
-// bytes behind the buffer hold tokens that would change the outcome (a
-// TOK_TRUE closing every group) if they were ever read.
+// A corrupt buffer without EXEC_END, every token place from start + 1 to
+// index 1496 holding one value: 1496 tokens from start 0, 1494 behind
+// TOK_ASSIGN. Whatever the evaluator makes of it, it stops at index 1496,
+// and each fill ends exactly so. The guard bytes behind the buffer hold
+// tokens that would change the outcome (a TOK_TRUE closing every group) if
+// they were ever read. All inputs are 1.
 TEST(Evaluator, CorruptBufferIsNeverReadBeyondItsEnd) {
-    const std::uint8_t fills[] = {TOK_OPEN, TOK_NOT, TOK_AND, TOK_NAND, TOK_XOR, TOK_XNOR,
-                                  TOK_OR,   TOK_NOR, TOK_IF,  TOK_ELSE, TOK_TRUE, 3};
-    for (std::uint8_t fill : fills) {
-        for (std::uint16_t start : {std::uint16_t{0}, ASSIGN_INDEX}) {
-            auto work = statement({}, 0x7FFF);
-            std::memset(work->exec_buffer + start + 1, fill, EXEC_LAST_INDEX - start);
-            const std::uint8_t bait[EXEC_GUARD_SIZE] = {TOK_TRUE, TOK_CLOSE, TOK_EOS};
-            std::memcpy(work->exec_guard, bait, EXEC_GUARD_SIZE);
-            work->exec_index = start;
-            StringSink err;
-            std::int16_t value = evaluate_expression(*work, err);
-            EXPECT_LE(work->exec_index, EXEC_LAST_INDEX + 1) << int(fill);
-            EXPECT_EQ(std::memcmp(work->exec_guard, bait, EXEC_GUARD_SIZE), 0);
-            if (fill == TOK_OPEN) {
-                // The innermost group meets the end instead of an operand:
-                // one code 2, and -1 travels out through every level.
-                EXPECT_EQ(value, -1);
-                EXPECT_EQ(err.text, ERROR_2);
-                EXPECT_EQ(work->exec_index, EXEC_LAST_INDEX + 1);
-            }
-            if (fill == TOK_NOT) {
-                // NOT NOT gives code 3; the next NOT is no tail.
-                EXPECT_EQ(value, -1);
-                EXPECT_EQ(err.text, ERROR_3);
-            }
-        }
+    constexpr std::uint16_t S0 = 0, S2 = ASSIGN_INDEX;
+    constexpr std::uint16_t BEYOND = EXEC_LAST_INDEX + 1;
+    const std::string NONE;
+    const struct {
+        std::uint8_t fill;
+        std::uint16_t start;
+        std::int16_t value;
+        unsigned code_2s;  // the messages: this many codes 2,
+        std::string then;  // then this
+        std::uint16_t exec_index;
+    } cases[] = {
+        // The innermost group meets the end instead of an operand: one
+        // code 2, and -1 travels out through every level.
+        {TOK_OPEN, S0, -1, 1, NONE, BEYOND},
+        {TOK_OPEN, S2, -1, 1, NONE, BEYOND},
+        // NOT NOT gives code 3; the third NOT is no tail.
+        {TOK_NOT, S0, -1, 0, ERROR_3, S0 + 3},
+        {TOK_NOT, S2, -1, 0, ERROR_3, S2 + 3},
+        // Code 2 for the first operand; -1 skips every right operand, an
+        // odd number of tokens after it, so the last skip meets the end.
+        {TOK_AND, S0, -1, 1, ERROR_5, BEYOND},
+        {TOK_AND, S2, -1, 1, ERROR_5, BEYOND},
+        {TOK_OR, S0, -1, 1, ERROR_5, BEYOND},
+        {TOK_OR, S2, -1, 1, ERROR_5, BEYOND},
+        // NAND skips after -1 or 0 and gives 1, then evaluates (code 2)
+        // and gives 0, in turn: the 748th NAND from 0 evaluates the end,
+        // the 747th behind TOK_ASSIGN must skip it.
+        {TOK_NAND, S0, 0, 375, NONE, BEYOND},
+        {TOK_NAND, S2, -1, 374, ERROR_5, BEYOND},
+        // XOR and XNOR evaluate every operand, the end included: 748 and
+        // 747 tails. -1 XOR -1 is 0, 0 XOR -1 is -1; XNOR settles at 0.
+        {TOK_XOR, S0, -1, 749, NONE, BEYOND},
+        {TOK_XOR, S2, 0, 748, NONE, BEYOND},
+        {TOK_XNOR, S0, 0, 749, NONE, BEYOND},
+        {TOK_XNOR, S2, 0, 748, NONE, BEYOND},
+        // NOR skips once after -1, giving 0; from then on it evaluates.
+        {TOK_NOR, S0, 0, 748, NONE, BEYOND},
+        {TOK_NOR, S2, 0, 747, NONE, BEYOND},
+        // -1 skips the then part (one TOK_IF), and the next TOK_IF is no
+        // TOK_ELSE: code 4.
+        {TOK_IF, S0, -1, 1, ERROR_4, S0 + 4},
+        {TOK_IF, S2, -1, 1, ERROR_4, S2 + 4},
+        // No operand, then no tail.
+        {TOK_ELSE, S0, -1, 1, NONE, S0 + 2},
+        {TOK_ELSE, S2, -1, 1, NONE, S2 + 2},
+        // An operand, then one that is no tail: no message at all.
+        {TOK_TRUE, S0, -1, 0, NONE, S0 + 2},
+        {TOK_TRUE, S2, -1, 0, NONE, S2 + 2},
+        {3, S0, -1, 0, NONE, S0 + 2},
+        {3, S2, -1, 0, NONE, S2 + 2},
+    };
+    const std::uint8_t bait[EXEC_GUARD_SIZE] = {TOK_TRUE, TOK_CLOSE, TOK_EOS};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fill " << int(c.fill) << " from " << c.start);
+        auto work = statement({}, 0x7FFF);
+        std::memset(work->exec_buffer + c.start + 1, c.fill, EXEC_LAST_INDEX - c.start);
+        std::memcpy(work->exec_guard, bait, EXEC_GUARD_SIZE);
+        work->exec_index = c.start;
+        StringSink err;
+        std::int16_t value = evaluate_expression(*work, err);
+        std::string messages;
+        for (unsigned i = 0; i < c.code_2s; ++i) messages += ERROR_2;
+        EXPECT_EQ(value, c.value);
+        EXPECT_TRUE(err.text == messages + c.then)
+            << err.text.size() / ERROR_2.size() << " lines instead of " << c.code_2s
+            << " codes 2 then " << c.then;
+        EXPECT_EQ(work->exec_index, c.exec_index);
+        EXPECT_EQ(std::memcmp(work->exec_guard, bait, EXEC_GUARD_SIZE), 0);
     }
 }
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "example_support.h"
+#include "support/examples.h"
 
 namespace {
 
-using namespace example_support;
+using namespace examples;
 
 bool bit(unsigned address, unsigned n) { return ((address >> n) & 1u) != 0; }
 
@@ -30,8 +30,8 @@ std::uint8_t active_low(const bool (&active)[8]) {
 // A0..A3 digit, A4 blank, A5 decimal point; O0..O6 segments a..g, O7 dp.
 std::uint8_t sevenseg(unsigned address) {
     static const char* const lit[16] = {
-        "abcdef", "bc",      "abdeg", "abcdg",  "bcfg",  "acdfg", "acdefg", "abc",
-        "abcdefg", "abcdfg", "abcefg", "cdefg", "adef",  "bcdeg", "adefg",  "aefg",
+        "abcdef",  "bc",     "abdeg",  "abcdg", "bcfg", "acdfg", "acdefg", "abc",
+        "abcdefg", "abcdfg", "abcefg", "cdefg", "adef", "bcdeg", "adefg",  "aefg",
     };
     if (bit(address, 4)) return 0x00;
     std::uint8_t byte = bit(address, 5) ? 0x80 : 0x00;
@@ -56,8 +56,8 @@ std::uint8_t memmap(unsigned address) {
     bool read = bit(address, 12);
     bool active[8] = {};
     for (unsigned n = 0; n < 7; ++n) {
-        active[n] = cpu >= ranges[n].first && cpu + 15 <= ranges[n].last &&
-                    (read || !ranges[n].reads_only);
+        active[n] =
+            cpu >= ranges[n].first && cpu + 15 <= ranges[n].last && (read || !ranges[n].reads_only);
     }
     return active_low(active);
 }
@@ -149,8 +149,8 @@ TEST(Examples, CheckedInImagesMeanWhatTheDesignsSay) {
     for (const ExampleFile& example : example_files()) {
         SCOPED_TRACE(example.name);
         std::vector<std::uint8_t> image;
-        std::string fault =
-            read_intel_hex(read_bytes(examples_dir() / (std::string(example.name) + ".hex")), image);
+        std::string fault = read_intel_hex(
+            read_bytes(examples_dir() / (std::string(example.name) + ".hex")), image);
         ASSERT_EQ(fault, "");
         ASSERT_EQ(image.size(), example.size);
         TruthTable expected = truth_tables().at(example.name);

@@ -3,7 +3,7 @@
 // it, must turn into exactly the image the tool computed in srecord,
 // binutils and Python's intelhex; and the empty HEX file that a failed run
 // leaves must not pass for an image. Each tool's test is skipped where the
-// tool is not installed.
+// tool is not installed (it fails instead under TAVILORN_REQUIRE_TOOLS=1).
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -12,22 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
 #include "evaluate.h"
-#include "messages.h"
-#include "tokens.h"
-#include "example_support.h"
 #include "platform.h"
+#include "support/examples.h"
+#include "support/streams.h"
+#include "support/tools.h"
 #include "translate.h"
+#include "workarea.h"
 
 namespace {
 
-using namespace example_support;
-
-class Discard final : public platform::OutSink {
-public:
-    bool write(const void*, std::size_t) override { return true; }
-};
+using namespace examples;
 
 // The image as the tool computes it, in this process, before any HEX writing.
 std::string computed_image(const ExampleFile& example) {
@@ -40,7 +35,7 @@ std::string computed_image(const ExampleFile& example) {
     if (file == nullptr) return "";
     platform::FileSource source(file);
     platform::TextReader reader(source);
-    Discard out, err;
+    streams::Counter out, err;
     platform::Console console{out, err};
     int translated = translate_equations(work, reader, console);
     std::fclose(file);
@@ -107,7 +102,7 @@ void make_failed_run(const fs::path& dir) {
 }
 
 TEST(Interop, SrecordReadsEveryExampleAsComputed) {
-    if (!have_srecord()) GTEST_SKIP() << "srecord not installed";
+    SKIP_UNLESS_INSTALLED(have_srecord(), "srecord");
     expect_every_example_converts("srec_cat", "srec_cat HEX -Intel -o out.bin -Binary");
     expect_every_example_converts("srec_cat -fill",
                                   "srec_cat HEX -Intel -fill 0xFF 0 SIZE -o out.bin -Binary");
@@ -125,18 +120,18 @@ TEST(Interop, SrecordReadsEveryExampleAsComputed) {
 }
 
 TEST(Interop, BinutilsReadsEveryExampleAsComputed) {
-    if (!have_objcopy()) GTEST_SKIP() << "objcopy not installed";
+    SKIP_UNLESS_INSTALLED(have_objcopy(), "objcopy");
     expect_every_example_converts("objcopy", "objcopy -I ihex -O binary HEX out.bin");
 }
 
 TEST(Interop, PythonIntelhexReadsEveryExampleAsComputed) {
-    if (!have_intelhex()) GTEST_SKIP() << "python3-intelhex not installed";
+    SKIP_UNLESS_INSTALLED(have_intelhex(), "python3-intelhex");
     expect_every_example_converts("hex2bin", hex2bin(" HEX out.bin"));
     expect_every_example_converts("hex2bin --size", hex2bin(" --size=BYTES HEX out.bin"));
 }
 
 TEST(Interop, SrecordRefusesTheEmptyHexOfAFailedRun) {
-    if (!have_srecord()) GTEST_SKIP() << "srecord not installed";
+    SKIP_UNLESS_INSTALLED(have_srecord(), "srecord");
     TempDir dir;
     make_failed_run(dir.path());
     EXPECT_NE(run_in(dir.path(), "srec_info BAD.HEX -Intel"), 0);
@@ -147,7 +142,7 @@ TEST(Interop, SrecordRefusesTheEmptyHexOfAFailedRun) {
 }
 
 TEST(Interop, BinutilsRefusesTheEmptyHexOfAFailedRun) {
-    if (!have_objcopy()) GTEST_SKIP() << "objcopy not installed";
+    SKIP_UNLESS_INSTALLED(have_objcopy(), "objcopy");
     TempDir dir;
     make_failed_run(dir.path());
     EXPECT_NE(run_in(dir.path(), "objcopy -I ihex -O binary BAD.HEX out.bin"), 0);
@@ -159,7 +154,7 @@ TEST(Interop, BinutilsRefusesTheEmptyHexOfAFailedRun) {
 // The README tells users to check the size and never to pass a range; this
 // test notices if that advice stops being true (or necessary).
 TEST(Interop, PythonIntelhexTakesTheEmptyHexOfAFailedRunForNoData) {
-    if (!have_intelhex()) GTEST_SKIP() << "python3-intelhex not installed";
+    SKIP_UNLESS_INSTALLED(have_intelhex(), "python3-intelhex");
     TempDir dir;
     make_failed_run(dir.path());
     ASSERT_EQ(run_in(dir.path(), hex2bin(" BAD.HEX out.bin")), 0);

@@ -11,26 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "evaluate.h"
-#include "messages.h"
+#include "support/files.h"
+#include "support/streams.h"
+#include "support/tools.h"
+#include "support/work_areas.h"
 #include "tokens.h"
-#include "memory_streams.h"
-#include "platform.h"
-#include "test_files.h"
-#include "translate.h"
+#include "workarea.h"
 
 namespace {
 
-using memory_streams::MemoryHex;
-using memory_streams::StringSink;
+using streams::StringSink;
 using Tokens = std::vector<std::uint8_t>;
 
 // ---- Listing ----------------------------------------------------------------
 
-using memory_streams::hand_built;
-
-using memory_streams::translated;
+using work_areas::hand_built;
+using work_areas::translated;
 
 std::string listing(const WorkArea& work) {
     StringSink out;
@@ -89,7 +85,8 @@ TEST(Listing, Titles) {
     std::memset(work->title_text, 'T', TITLE_SIZE - 2);
     work->title_text[TITLE_SIZE - 2] = '\n';
     work->title_text[TITLE_SIZE - 1] = '\0';
-    EXPECT_EQ(listing(*work), "\n   " + std::string(TITLE_SIZE - 2, 'T') + "\n" + EPROM_2764 + "\n");
+    EXPECT_EQ(listing(*work),
+              "\n   " + std::string(TITLE_SIZE - 2, 'T') + "\n" + EPROM_2764 + "\n");
 
     work->title_text[0] = '\0';
     EXPECT_EQ(listing(*work), EPROM_2764 + "\n");
@@ -100,10 +97,9 @@ TEST(Listing, TypeNames) {
         std::uint16_t size;
         const char* name;
     } cases[] = {
-        {2048, "2716\n"},     {4096, "2732/2732A\n"}, {8192, "2764/2764A\n"},
-        {16384, "27128\n"},   {32768, "27256\n"},     {0xFFFF, "error!\n"},
-        {0, "error!\n"},      {2047, "error!\n"},     {8193, "error!\n"},
-        {65535, "error!\n"},  {1024, "error!\n"},
+        {2048, "2716\n"},   {4096, "2732/2732A\n"}, {8192, "2764/2764A\n"}, {16384, "27128\n"},
+        {32768, "27256\n"}, {0xFFFF, "error!\n"},   {0, "error!\n"},        {2047, "error!\n"},
+        {8193, "error!\n"}, {65535, "error!\n"},    {1024, "error!\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(listing(*hand_built({}, c.size)), std::string("      EPROM: ") + c.name + "\n")
@@ -118,19 +114,24 @@ TEST(Listing, TokenRenderings) {
         std::string lines;
     } cases[] = {
         {"every operator",
-         {1, TOK_ASSIGN, TOK_NOT, 2, TOK_AND, 3, TOK_NAND, TOK_OPEN, 4, TOK_CLOSE, TOK_XOR, TOK_FALSE,
-          TOK_XNOR, TOK_TRUE, TOK_OR, 5, TOK_NOR, 6, TOK_IF, 7, TOK_ELSE, 8, TOK_EOS},
+         {1,       TOK_ASSIGN, TOK_NOT, 2,         TOK_AND,  3,        TOK_NAND, TOK_OPEN,
+          4,       TOK_CLOSE,  TOK_XOR, TOK_FALSE, TOK_XNOR, TOK_TRUE, TOK_OR,   5,
+          TOK_NOR, 6,          TOK_IF,  7,         TOK_ELSE, 8,        TOK_EOS},
          "O1 = !A2&A3!&(A4)^0!^1|A5!|A6?A7:A8 \n"},
         {"two digits",
          {10, TOK_ASSIGN, 11, TOK_AND, 12, TOK_EOS, 13, TOK_ASSIGN, 14, TOK_EOS, 14, TOK_ASSIGN, 10,
           TOK_EOS, 0, TOK_ASSIGN, 0, TOK_EOS},
          "O10 = A11&A12 \nO13 = A14 \nO14 = A10 \nO0 = A0 \n"},
-        {"TOK_EOS after TOK_EOS", {1, TOK_ASSIGN, 2, TOK_EOS, TOK_EOS, TOK_EOS, 3, TOK_ASSIGN, 4, TOK_EOS},
+        {"TOK_EOS after TOK_EOS",
+         {1, TOK_ASSIGN, 2, TOK_EOS, TOK_EOS, TOK_EOS, 3, TOK_ASSIGN, 4, TOK_EOS},
          "O1 = A2 \nO3 = A4 \n"},
         {"TOK_EOS first", {TOK_EOS, 1, TOK_ASSIGN, 2, TOK_EOS}, " \nO1 = A2 \n"},
-        {"an output head mid-expression", {1, TOK_ASSIGN, 2, TOK_AND, 3, TOK_ASSIGN, 4, TOK_EOS},
+        {"an output head mid-expression",
+         {1, TOK_ASSIGN, 2, TOK_AND, 3, TOK_ASSIGN, 4, TOK_EOS},
          "O1 = A2&O3 = A4 \n"},
-        {"TOK_ASSIGN after no number", {1, TOK_ASSIGN, TOK_ASSIGN, 2, TOK_EOS}, "O1 = " + UNKNOWN + "A2 \n"},
+        {"TOK_ASSIGN after no number",
+         {1, TOK_ASSIGN, TOK_ASSIGN, 2, TOK_EOS},
+         "O1 = " + UNKNOWN + "A2 \n"},
         {"TOK_ASSIGN first", {TOK_ASSIGN, TOK_TRUE, TOK_EOS}, UNKNOWN + "1 \n"},
         {"an output head has the number as previous token", {1, TOK_ASSIGN, TOK_EOS}, "O1 =  \n"},
         {"the marker inside", {1, TOK_ASSIGN, EXEC_MARKER, TOK_EOS}, "O1 = " + UNKNOWN + " \n"},
@@ -195,7 +196,7 @@ std::string expected_file(const std::uint8_t* image, unsigned size) {
 }
 
 std::string hex_of(const WorkArea& work) {
-    MemoryHex hex;
+    streams::Hex hex;
     EXPECT_TRUE(write_hex_file(work, hex));
     return hex.bytes;
 }
@@ -227,12 +228,10 @@ TEST(Hex, AddressFieldAndData) {
         std::uint8_t count;
         unsigned field;
     } cases[] = {
-        {0x40, 0x20, 32, 0x20},   // field is address - base, data at the address
-        {0x10, 0x20, 32, 0},      // base above the address: field 0, data still at the address
-        {0x20, 0x20, 4, 0},       // equal: field 0
-        {0x80, 0, 1, 0x80},
-        {0, 0, 16, 0},
-        {0xC0, 0, 32, 0xC0},
+        {0x40, 0x20, 32, 0x20},  // field is address - base, data at the address
+        {0x10, 0x20, 32, 0},     // base above the address: field 0, data still at the address
+        {0x20, 0x20, 4, 0},      // equal: field 0
+        {0x80, 0, 1, 0x80},     {0, 0, 16, 0}, {0xC0, 0, 32, 0xC0},
     };
     for (const Case& c : cases) {
         char line[2 * 255 + 14 + 1];
@@ -255,8 +254,8 @@ TEST(Hex, ErasedImages) {
         const char* last_address;
         const char* last_checksum;
     } cases[] = {
-        {2048, 65, 4941, "07E0", "19"},   {4096, 129, 9869, "0FE0", nullptr},
-        {8192, 257, 19725, "1FE0", "01"}, {16384, 513, 39437, "3FE0", nullptr},
+        {2048, 65, 4941, "07E0", "19"},     {4096, 129, 9869, "0FE0", nullptr},
+        {8192, 257, 19725, "1FE0", "01"},   {16384, 513, 39437, "3FE0", nullptr},
         {32768, 1025, 78861, "7FE0", "A1"},
     };
     for (const Case& c : cases) {
@@ -266,7 +265,8 @@ TEST(Hex, ErasedImages) {
         EXPECT_EQ(file, expected_file(work->rom_image, c.size)) << c.size;
         EXPECT_EQ(file.size(), c.bytes);
         std::size_t lines = 0;
-        for (std::size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at + 2)) {
+        for (std::size_t at = file.find("\r\n"); at != std::string::npos;
+             at = file.find("\r\n", at + 2)) {
             ++lines;
         }
         EXPECT_EQ(lines, c.lines);
@@ -297,7 +297,7 @@ TEST(Hex, LineEndBytesAreDigits) {
 
 TEST(Hex, FailedWriteIsReported) {
     auto work = hand_built({}, 2048);
-    MemoryHex hex;
+    streams::Hex hex;
     hex.fail_writes = true;
     EXPECT_FALSE(write_hex_file(*work, hex));
 }
@@ -306,20 +306,21 @@ TEST(Hex, FailedWriteIsReported) {
 
 bool srec_cat_present() { return std::system("srec_cat --version >/dev/null 2>&1") == 0; }
 
-using test_files::read_bytes;
-using test_files::write_bytes;
+using files::read_bytes;
+using files::write_bytes;
 
 // srec_cat encodes the image we mean into the text our file must hold, byte
 // for byte, and reads our file back into the image.
 TEST(Hex, AgreesWithAnIndependentWriterAndReader) {
-    if (!srec_cat_present()) GTEST_SKIP() << "srec_cat is not installed";
-    test_files::TempDir temp("tavilorn-hex");
+    SKIP_UNLESS_INSTALLED(srec_cat_present(), "srec_cat");
+    files::TempDir temp("tavilorn-hex");
     ASSERT_TRUE(temp.ok());
     const std::string dir = temp.path().string();
     std::mt19937 random(20240607);
     for (std::uint16_t size : {2048, 4096, 8192, 16384, 32768}) {
         auto work = hand_built({}, size);
-        for (unsigned a = 0; a < size; ++a) work->rom_image[a] = static_cast<std::uint8_t>(random());
+        for (unsigned a = 0; a < size; ++a)
+            work->rom_image[a] = static_cast<std::uint8_t>(random());
         work->rom_image[size] = IMAGE_GUARD;
         const std::string image(reinterpret_cast<const char*>(work->rom_image), size);
         write_bytes(dir + "/IMG.bin", image);

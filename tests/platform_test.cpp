@@ -2,19 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "memory_streams.h"
-#include "test_files.h"
+#include "support/files.h"
+#include "support/streams.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using memory_streams::MemorySource;
+using streams::Source;
 
 // Everything the reader delivers up to its end.
 std::string read_all(platform::TextReader& reader) {
@@ -37,8 +38,16 @@ TEST(TextReader, TurnsTheBytesIntoText) {
         {"CR CR LF", "a\r\r\nb", "a\r\nb"},
         {"CR CR at the end", "\r\r", "\r\r"},
         {"LF CR", "a\n\rb", "a\n\rb"},
-        {"0x1A ends the file", std::string("a\n\x1A" "b\n", 5), "a\n"},
-        {"0x1A behind a CR", std::string("a\r\x1A" "b", 4), "a\r"},
+        {"0x1A ends the file",
+         std::string("a\n\x1A"
+                     "b\n",
+                     5),
+         "a\n"},
+        {"0x1A behind a CR",
+         std::string("a\r\x1A"
+                     "b",
+                     4),
+         "a\r"},
         {"0x1A first", std::string("\x1A\x1A", 2), ""},
         {"NUL and high bytes pass", std::string("a\0\xFF\x80", 4), std::string("a\0\xFF\x80", 4)},
         {"no data", "", ""},
@@ -46,7 +55,7 @@ TEST(TextReader, TurnsTheBytesIntoText) {
     // Pieces of one byte put every CR at the end of a read.
     for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
         for (const Case& c : cases) {
-            MemorySource source(c.bytes, piece);
+            Source source(c.bytes, piece);
             platform::TextReader reader(source);
             EXPECT_EQ(read_all(reader), c.text) << c.what << ", pieces of " << piece;
             EXPECT_FALSE(reader.failed()) << c.what;
@@ -56,23 +65,26 @@ TEST(TextReader, TurnsTheBytesIntoText) {
 }
 
 TEST(TextReader, StaysEndedAfterCtrlZ) {
-    MemorySource source(std::string("a\x1A" "O1 = 0\n", 9), 1);
+    Source source(std::string("a\x1A"
+                              "O1 = 0\n",
+                              9),
+                  1);
     platform::TextReader reader(source);
     EXPECT_EQ(read_all(reader), "a");
-    int reads = source.reads;
+    int reads = source.reads();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(reader.get(), platform::TextReader::END_OF_TEXT);
-    EXPECT_EQ(source.reads, reads) << "nothing behind 0x1A may be read";
+    EXPECT_EQ(source.reads(), reads) << "nothing behind 0x1A may be read";
 }
 
 TEST(TextReader, JoinsCrLfAcrossABlockBoundary) {
     // The reader takes 4096 bytes a read: the CR is the last byte of the first
     // block and its LF the first of the next.
     std::string before(4095, 'x');
-    MemorySource pair(before + "\r\ny", 4096);
+    Source pair(before + "\r\ny", 4096);
     platform::TextReader reader(pair);
     EXPECT_EQ(read_all(reader), before + "\ny");
 
-    MemorySource lone(before + "\rz", 4096);
+    Source lone(before + "\rz", 4096);
     platform::TextReader lone_reader(lone);
     EXPECT_EQ(read_all(lone_reader), before + "\rz");
 }
@@ -85,13 +97,13 @@ TEST(TextReader, ReportsAReadErrorAsFailureNotAsTheEnd) {
         const char* text;
     } cases[] = {{"O1 = A1\n", "O1 = A1\n"}, {"O1 = A1\r", "O1 = A1"}, {"", ""}};
     for (const Case& c : cases) {
-        MemorySource source(c.bytes, 3, /*fail_at_end=*/true);
+        Source source(c.bytes, 3, std::strlen(c.bytes));  // an error instead of the end
         platform::TextReader reader(source);
         EXPECT_EQ(read_all(reader), c.text);
         EXPECT_TRUE(reader.failed()) << c.bytes;
-        int reads = source.reads;
+        int reads = source.reads();
         EXPECT_EQ(reader.get(), platform::TextReader::END_OF_TEXT);
-        EXPECT_EQ(source.reads, reads) << "a failed source is not read again";
+        EXPECT_EQ(source.reads(), reads) << "a failed source is not read again";
     }
 }
 
@@ -101,7 +113,7 @@ TEST(TextReader, ReportsAReadErrorAsFailureNotAsTheEnd) {
 class HostFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::make_unique<test_files::TempDir>("tavilorn-platform");
+        dir_ = std::make_unique<files::TempDir>("tavilorn-platform");
         ASSERT_TRUE(dir_->ok());
         previous_ = fs::current_path();
         fs::current_path(dir_->path());
@@ -112,7 +124,7 @@ protected:
     }
 
     static void make_file(const std::string& name, const std::string& bytes = "O0 = 1\n") {
-        ASSERT_TRUE(test_files::write_bytes(name, bytes)) << name;
+        ASSERT_TRUE(files::write_bytes(name, bytes)) << name;
     }
 
     static std::string resolved(const char* name) {
@@ -125,7 +137,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<test_files::TempDir> dir_;
+    std::unique_ptr<files::TempDir> dir_;
     fs::path previous_;
 };
 

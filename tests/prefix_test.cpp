@@ -6,30 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver.h"
-#include "evaluate.h"
 #include "messages.h"
-#include "tokens.h"
-#include "example_support.h"
-#include "in_memory.h"
-#include "memory_streams.h"
 #include "platform.h"
-#include "translate.h"
+#include "support/examples.h"
+#include "support/expected_messages.h"
+#include "support/files.h"
+#include "support/line_ends.h"
+#include "support/streams.h"
+#include "workarea.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Outcome {
     int status;
     std::string out;
     std::string err;
     std::string hex;
-    std::size_t hex_writes;
+    int hex_writes;
 };
 
 // One run of text. A dirty work area starts with every byte the entry
@@ -37,43 +34,46 @@ struct Outcome {
 // contents gives another outcome than on the zeroed static one.
 Outcome run(const std::string& text, bool dirty) {
     static WorkArea work;
-    static in_memory::Capture<1 << 18> out;
-    static in_memory::Capture<1 << 18> err;
-    static in_memory::Hex hex;
+    static streams::Capture<1 << 18> out;
+    static streams::Capture<1 << 18> err;
+    static streams::Hex hex;
     std::memset(&work, dirty ? 0xA5 : 0, sizeof work);
     initial_settings(work);
     work.line_length = 0;
     out.clear();
     err.clear();
     hex.clear();
-    in_memory::Bytes bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    platform::TextReader reader(bytes);
+    streams::Source source(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    platform::TextReader reader(source);
     platform::Console console{out, err};
     int status = run_sequence(work, reader, hex, console);
     EXPECT_TRUE(out.complete() && err.complete());
-    return {status, std::string(out.data(), out.size()), std::string(err.data(), err.size()),
-            std::string(hex.data(), hex.size()), hex.writes()};
+    return {status, out.text(), err.text(), hex.bytes, hex.writes};
 }
 
-std::string with_lf(const std::string& text) {
-    std::string lf;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        lf += text[i];
-    }
-    return lf;
-}
+using files::read_bytes;
+using line_ends::with_crlf;
+using line_ends::with_lf;
 
-using memory_streams::with_crlf;
-using test_files::read_bytes;
+// One example equation file and its text, LF line ends.
+struct ExampleText {
+    std::string name;
+    std::string text;
+};
 
-// The example equation files, as the example tests list them.
-std::vector<fs::path> example_files() {
-    std::vector<fs::path> files;
-    for (const example_support::ExampleFile& example : example_support::example_files()) {
-        files.push_back(example_support::examples_dir() / (std::string(example.name) + ".equ"));
+// The example equation files, as the example tests list them. A file that
+// is missing or empty is a failure: its one prefix, the empty text, would
+// pass.
+std::vector<ExampleText> example_texts() {
+    std::vector<ExampleText> texts;
+    for (const examples::ExampleFile& example : examples::example_files()) {
+        std::string name = std::string(example.name) + ".equ";
+        std::string text = with_lf(read_bytes(examples::examples_dir() / name));
+        EXPECT_FALSE(text.empty()) << "examples/" << name << " is missing or empty";
+        texts.push_back({name, text});
     }
-    return files;
+    EXPECT_FALSE(texts.empty()) << "no examples listed";
+    return texts;
 }
 
 void expect_clean_outcome(const Outcome& o) {
@@ -85,25 +85,23 @@ void expect_clean_outcome(const Outcome& o) {
         return;
     }
     ASSERT_EQ(o.status, EXIT_STOPPED);
-    bool reported = o.err.find("  Error in equation: ") != std::string::npos ||
-                    o.err.find("Error: too many chars in all equations combined.\n") != std::string::npos;
+    bool reported = o.err.find(expected::REPORT_LINE) != std::string::npos ||
+                    o.err.find(expected::EXEC_OVERFLOW) != std::string::npos;
     EXPECT_TRUE(reported) << o.err;
-    const std::string fatal = "  ###     Error Terminates Operation.  ###\n";
+    const std::string& fatal = expected::FATAL;
     EXPECT_TRUE(o.err.size() >= fatal.size() && o.err.substr(o.err.size() - fatal.size()) == fatal);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.hex_writes, 0u);
+    EXPECT_EQ(o.hex_writes, 0);
     EXPECT_EQ(o.hex, "");
 }
 
-TEST(Prefixes, ThereAreExamplesToCut) { EXPECT_FALSE(example_files().empty()); }
-
 TEST(Prefixes, EveryPrefixFailsCleanlyOrGivesItsOwnHex) {
-    for (const fs::path& file : example_files()) {
-        std::string text = with_lf(read_bytes(file));
+    for (const ExampleText& example : example_texts()) {
+        const std::string& text = example.text;
         for (std::size_t length = 0; length <= text.size(); ++length) {
             std::string prefix = text.substr(0, length);
-            SCOPED_TRACE(file.filename().string() + " cut after " + std::to_string(length) +
-                         " bytes: \"" + prefix + "\"");
+            SCOPED_TRACE(example.name + " cut after " + std::to_string(length) + " bytes: \"" +
+                         prefix + "\"");
             Outcome fresh = run(prefix, false);
             expect_clean_outcome(fresh);
             Outcome stale = run(prefix, true);
@@ -117,8 +115,8 @@ TEST(Prefixes, EveryPrefixFailsCleanlyOrGivesItsOwnHex) {
 }
 
 TEST(Prefixes, CrLfTwinGivesTheSameHexAtEveryCut) {
-    for (const fs::path& file : example_files()) {
-        std::string lf = with_lf(read_bytes(file));
+    for (const ExampleText& example : example_texts()) {
+        const std::string& lf = example.text;
         std::string crlf = with_crlf(lf);
         std::size_t pairs = 0;  // whole CR LF pairs in the twin's prefix
         for (std::size_t length = 0; length <= crlf.size(); ++length) {
@@ -127,8 +125,7 @@ TEST(Prefixes, CrLfTwinGivesTheSameHexAtEveryCut) {
             // A twin cut between CR and LF ends in a lone CR, which ends its
             // line as the LF does.
             std::string same_text = lf.substr(0, length - pairs);
-            SCOPED_TRACE(file.filename().string() + " twin cut after " + std::to_string(length) +
-                         " bytes");
+            SCOPED_TRACE(example.name + " twin cut after " + std::to_string(length) + " bytes");
             Outcome twin = run(prefix, false);
             expect_clean_outcome(twin);
             Outcome plain = run(same_text, false);

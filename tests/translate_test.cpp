@@ -2,89 +2,40 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <cctype>
 #include <filesystem>
 #include <iterator>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "evaluate.h"
-#include "messages.h"
-#include "tokens.h"
-#include "memory_streams.h"
 #include "platform.h"
-#include "test_files.h"
+#include "support/expected_messages.h"
+#include "support/files.h"
+#include "support/line_ends.h"
+#include "support/streams.h"
+#include "support/token_words.h"
+#include "tokens.h"
+#include "workarea.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using token_words::Bytes;
 
-const char* const FATAL_LINE = "  ###     Error Terminates Operation.  ###\n";
-const char* const READ_FAILED = "  ###   Equation file cannot be read.  ###\n";
-const char* const OVERFLOW_TEXT = "Error: too many chars in all equations combined.\n";
+using expected::EXEC_OVERFLOW;
+using expected::FATAL;
+using expected::READ_FAILED;
 
 // ---- Host stand-ins ---------------------------------------------------------
 
-using memory_streams::MemorySource;
-using memory_streams::StringSink;
+using streams::Source;
+using streams::StringSink;
 
 // ---- Token strings ----------------------------------------------------------
 
-const std::map<std::string, std::uint8_t>& token_names() {
-    static const std::map<std::string, std::uint8_t> names = {
-        {"NOT", TOK_NOT},       {"AND", TOK_AND},     {"NAND", TOK_NAND},
-        {"OPEN", TOK_OPEN},     {"CLOSE", TOK_CLOSE}, {"FALSE", TOK_FALSE},
-        {"TRUE", TOK_TRUE},     {"ELSE", TOK_ELSE},   {"ASSIGN", TOK_ASSIGN},
-        {"IF", TOK_IF},         {"EOS", TOK_EOS},     {"XOR", TOK_XOR},
-        {"XNOR", TOK_XNOR},     {"OR", TOK_OR},       {"NOR", TOK_NOR},
-        {"MARKER", EXEC_MARKER}, {"END", EXEC_END},
-    };
-    return names;
-}
-
-// "1 OR OPEN 2 AND 3 CLOSE EOS" -> bytes; plain numbers are their own value.
-Bytes tokens(const std::string& words) {
-    Bytes bytes;
-    std::istringstream in(words);
-    std::string word;
-    while (in >> word) {
-        auto named = token_names().find(word);
-        if (named != token_names().end()) {
-            bytes.push_back(named->second);
-        } else if (!word.empty() && std::all_of(word.begin(), word.end(), ::isdigit)) {
-            bytes.push_back(static_cast<std::uint8_t>(std::stoi(word)));
-        } else {
-            ADD_FAILURE() << "unknown token word " << word;
-        }
-    }
-    return bytes;
-}
-
-// The reverse, for readable failures; a byte outside the table shows in hex.
-std::string words(const Bytes& bytes) {
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        std::string word;
-        if (b <= MAX_NUMBER) word = std::to_string(b);
-        for (const auto& named : token_names()) {
-            if (named.second == b) word = named.first;
-        }
-        if (word.empty()) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "0x%02X", b);
-            word = hex;
-        }
-        if (!text.empty()) text += ' ';
-        text += word;
-    }
-    return text;
-}
+using token_words::tokens;
+using token_words::words;
 
 std::string repeat(const std::string& piece, int times) {
     std::string text;
@@ -112,7 +63,7 @@ Translation translate(const std::string& text, const Options& options = {}) {
     initial_settings(*t.work);
     if (options.eprom_size != EPROM_UNCHOSEN) t.work->eprom_size = options.eprom_size;
     if (options.prepare != nullptr) options.prepare(*t.work);
-    MemorySource source(text, MemorySource::WHOLE_READS, options.read_error);
+    Source source(text, Source::WHOLE, options.read_error ? text.size() : Source::NEVER);
     platform::TextReader reader(source);
     StringSink out;
     StringSink err;
@@ -163,16 +114,8 @@ void expect_translation(const Translation& t, const Expected& e) {
     }
 }
 
-const char* const MESSAGES[EQUATION_ERROR_COUNT] = {
-    "unexpected non-digit",
-    "Addr # too large",
-    "missing  (  ",
-    "missing  )  ",
-    "missing  ?  in conditional",
-    "illegal character",
-    "duplicate equation for Output",
-    "read too many chars in equation",
-};
+static_assert(std::size(expected::EQUATION_ERRORS) == EQUATION_ERROR_COUNT,
+              "one expected message for every equation error");
 
 // One equation error on standard error: the echo, width spaces and the
 // marker byte, the message.
@@ -183,8 +126,7 @@ struct Report {
 };
 
 std::string report_text(const Report& r) {
-    return "\n " + r.echo + "\n" + std::string(static_cast<std::size_t>(r.width), ' ') + "\x17\n" +
-           "  Error in equation: " + MESSAGES[r.code] + "\n";
+    return expected::equation_report(r.echo, r.width, expected::EQUATION_ERRORS[r.code]);
 }
 
 std::string reports_text(const std::vector<Report>& reports) {
@@ -198,7 +140,7 @@ std::string reports_text(const std::vector<Report>& reports) {
 // title keeps the CR that closed it.
 const char* const LINE_ENDS[] = {"\n", "\r\n", "\r"};
 
-using memory_streams::with_line_end;
+using line_ends::with_line_end;
 
 std::string seen_line_end(const std::string& eol) { return eol == "\r" ? "\r" : "\n"; }
 
@@ -213,7 +155,8 @@ void expect_groupings(const Grouping* rows, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         for (const char* eol : LINE_ENDS) {
             SCOPED_TRACE(std::string(rows[i].expression) + (eol[0] == '\r' ? " (CR)" : ""));
-            Translation t = translate(with_line_end(std::string("O1 = ") + rows[i].expression + "\n", eol));
+            Translation t =
+                translate(with_line_end(std::string("O1 = ") + rows[i].expression + "\n", eol));
             expect_translation(t, clean(std::string("MARKER 1 ASSIGN ") + rows[i].tokens + " END"));
         }
     }
@@ -257,7 +200,8 @@ TEST(Grouping, ThenPartStartingWithAGroup) {
         {"A1 ? (A2) & A3 : A4", "1 IF OPEN OPEN 2 CLOSE AND 3 CLOSE ELSE 4 EOS"},
         {"A1 ? !(A2) A3 : A4", "1 IF OPEN NOT OPEN 2 CLOSE AND 3 CLOSE ELSE 4 EOS"},
         {"A1 ? (A2)(A3) : A4", "1 IF OPEN OPEN 2 CLOSE AND OPEN 3 CLOSE CLOSE ELSE 4 EOS"},
-        {"A1 ? (A2) ? A3 & A4 : A5", "1 IF OPEN 2 CLOSE ELSE TRUE IF OPEN 3 AND 4 CLOSE ELSE 5 EOS"},
+        {"A1 ? (A2) ? A3 & A4 : A5",
+         "1 IF OPEN 2 CLOSE ELSE TRUE IF OPEN 3 AND 4 CLOSE ELSE 5 EOS"},
         {"A1 ? A2 : (A3) & A4", "1 IF 2 ELSE OPEN 3 CLOSE AND 4 EOS"},
         // The ')' that ends an open then part inside the group, then the group.
         {"A1 ? (A2 ? A3) & A4 : A5",
@@ -315,7 +259,9 @@ void expect_files(const std::vector<FileCase>& cases, bool line_ends_vary) {
     for (const FileCase& c : cases) {
         for (const char* eol : LINE_ENDS) {
             SCOPED_TRACE(std::string(c.label) + " with line end " +
-                         (eol[0] == '\n' ? "LF" : eol[1] == '\n' ? "CR LF" : "CR"));
+                         (eol[0] == '\n'   ? "LF"
+                          : eol[1] == '\n' ? "CR LF"
+                                           : "CR"));
             expect_translation(translate(with_line_end(c.text, eol)), clean(c.buffer));
             if (!line_ends_vary) break;
         }
@@ -338,8 +284,15 @@ TEST(Files, WithoutFault) {
              "O0 = A0\nO8 = A8\nO9 = A9\nO10 = A10\nO11 = A11\nO12 = A12\nO13 = A13\no14 = a14\n",
              "MARKER 0 ASSIGN 0 EOS 8 ASSIGN 8 EOS 9 ASSIGN 9 EOS 10 ASSIGN 10 EOS "
              "11 ASSIGN 11 EOS 12 ASSIGN 12 EOS 13 ASSIGN 13 EOS 14 ASSIGN 14 EOS END"},
-            {"high bytes read as 7 bits", "\xCF" "1 \xBD \xC1" "1\n", "MARKER 1 ASSIGN 1 EOS END"},
-            {"0xC1 read as A", "O1 = \xC1" "1\n", "MARKER 1 ASSIGN 1 EOS END"},
+            {"high bytes read as 7 bits",
+             "\xCF"
+             "1 \xBD \xC1"
+             "1\n",
+             "MARKER 1 ASSIGN 1 EOS END"},
+            {"0xC1 read as A",
+             "O1 = \xC1"
+             "1\n",
+             "MARKER 1 ASSIGN 1 EOS END"},
             {"blank lines do not count", repeat("\n", 100) + repeat("   \n", 30) + "O1 = A1\n",
              "MARKER 1 ASSIGN 1 EOS END"},
             {"79 visible characters", "O1 = A1" + repeat("&A1", 24) + "\n",
@@ -368,7 +321,8 @@ TEST(Files, EndOfInput) {
 }
 
 TEST(Files, HelpTextExample) {
-    std::string text = test_files::read_bytes(std::filesystem::path(TAVILORN_SOURCE_DIR) / "examples" / "helpex.equ");
+    std::string text =
+        files::read_bytes(std::filesystem::path(TAVILORN_SOURCE_DIR) / "examples" / "helpex.equ");
     ASSERT_FALSE(text.empty());
     for (const char* eol : LINE_ENDS) {
         Translation t = translate(with_line_end(text, eol));
@@ -386,8 +340,9 @@ TEST(Files, HelpTextExample) {
 // the same text with report_text.
 TEST(EquationErrors, ReportFormat) {
     Translation t = translate("O2 = A3 & $ | A1\n");
-    expect_translation(t, {"MARKER 2 ASSIGN 3 AND EOS END", FLAG_EQUATION_ERROR, EPROM_UNCHOSEN, "",
-                           "\n O2 = A3 & $ | A1\n           \x17\n  Error in equation: illegal character\n"});
+    expect_translation(
+        t, {"MARKER 2 ASSIGN 3 AND EOS END", FLAG_EQUATION_ERROR, EPROM_UNCHOSEN, "",
+            "\n O2 = A3 & $ | A1\n           \x17\n  Error in equation: illegal character\n"});
 }
 
 struct ErrorCase {
@@ -399,10 +354,12 @@ struct ErrorCase {
 void expect_errors(const std::vector<ErrorCase>& cases, bool line_ends_vary) {
     for (const ErrorCase& c : cases) {
         for (const char* eol : LINE_ENDS) {
-            SCOPED_TRACE(with_line_end(c.text, eol[0] == '\n' ? "\\n" : eol[1] == '\n' ? "\\r\\n" : "\\r"));
+            SCOPED_TRACE(with_line_end(c.text, eol[0] == '\n'   ? "\\n"
+                                               : eol[1] == '\n' ? "\\r\\n"
+                                                                : "\\r"));
             Translation t = translate(with_line_end(c.text, eol));
-            expect_translation(t, {"MARKER " + c.buffer + " END", FLAG_EQUATION_ERROR, EPROM_UNCHOSEN, "",
-                                   reports_text(c.reports)});
+            expect_translation(t, {"MARKER " + c.buffer + " END", FLAG_EQUATION_ERROR,
+                                   EPROM_UNCHOSEN, "", reports_text(c.reports)});
             if (!line_ends_vary) break;
         }
     }
@@ -420,9 +377,12 @@ TEST(EquationErrors, InTheStatementHead) {
             {"O15 = A1\n", "EOS", {{"O15 = A1", 3, ERR_NUMBER_TOO_LARGE}}},
             {"O1 5 = A1\n", "EOS", {{"O1 5 = A1", 4, ERR_NUMBER_TOO_LARGE}}},
             {"O2 = A1\nO2 = A3\n", "2 ASSIGN 1 EOS EOS", {{"O2 = A3", 4, ERR_DUPLICATE_OUTPUT}}},
-            {"O2 = A1 &\nO2 = A3\n", "2 ASSIGN 1 AND EOS EOS",
+            {"O2 = A1 &\nO2 = A3\n",
+             "2 ASSIGN 1 AND EOS EOS",
              {{"O2 = A1 &", 10, ERR_ILLEGAL_CHARACTER}, {"O2 = A3", 4, ERR_DUPLICATE_OUTPUT}}},
-            {"O12 = A1\nO1 2 = A2\n", "12 ASSIGN 1 EOS EOS", {{"O1 2 = A2", 6, ERR_DUPLICATE_OUTPUT}}},
+            {"O12 = A1\nO1 2 = A2\n",
+             "12 ASSIGN 1 EOS EOS",
+             {{"O1 2 = A2", 6, ERR_DUPLICATE_OUTPUT}}},
         },
         true);
 }
@@ -431,7 +391,8 @@ TEST(EquationErrors, InTheExpression) {
     expect_errors(
         {
             {"O1 =\n", "1 ASSIGN EOS", {{"O1 =", 5, ERR_ILLEGAL_CHARACTER}}},
-            {"O2 = A1 &\nO3 = A2\n", "2 ASSIGN 1 AND EOS 3 ASSIGN 2 EOS",
+            {"O2 = A1 &\nO3 = A2\n",
+             "2 ASSIGN 1 AND EOS 3 ASSIGN 2 EOS",
              {{"O2 = A1 &", 10, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = A1 ?\n", "1 ASSIGN 1 IF EOS", {{"O1 = A1 ?", 10, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = !\n", "1 ASSIGN NOT EOS", {{"O1 = !", 7, ERR_ILLEGAL_CHARACTER}}},
@@ -442,9 +403,15 @@ TEST(EquationErrors, InTheExpression) {
             {"O1 = 1A2\n", "1 ASSIGN EOS", {{"O1 = 1A2", 7, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = 0!&A1\n", "1 ASSIGN EOS", {{"O1 = 0!&A1", 7, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = 10\n", "1 ASSIGN EOS", {{"O1 = 10", 7, ERR_ILLEGAL_CHARACTER}}},
-            {"O1 = (A1)!&A2\n", "1 ASSIGN OPEN 1 CLOSE EOS", {{"O1 = (A1)!&A2", 10, ERR_ILLEGAL_CHARACTER}}},
-            {"O1 = (A1) 0\n", "1 ASSIGN OPEN 1 CLOSE EOS", {{"O1 = (A1) 0", 11, ERR_ILLEGAL_CHARACTER}}},
-            {"O1 = A1 ! & A2\n", "1 ASSIGN 1 AND NOT EOS", {{"O1 = A1 ! & A2", 11, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = (A1)!&A2\n",
+             "1 ASSIGN OPEN 1 CLOSE EOS",
+             {{"O1 = (A1)!&A2", 10, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = (A1) 0\n",
+             "1 ASSIGN OPEN 1 CLOSE EOS",
+             {{"O1 = (A1) 0", 11, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = A1 ! & A2\n",
+             "1 ASSIGN 1 AND NOT EOS",
+             {{"O1 = A1 ! & A2", 11, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = !0\n", "1 ASSIGN NOT EOS", {{"O1 = !0", 7, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = !!A1\n", "1 ASSIGN NOT EOS", {{"O1 = !!A1", 7, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = A1 /2732\n", "1 ASSIGN EOS", {{"O1 = A1 /2732", 9, ERR_ILLEGAL_CHARACTER}}},
@@ -461,24 +428,32 @@ TEST(EquationErrors, Grouping) {
     expect_errors(
         {
             {"O1 = A1)\n", "1 ASSIGN 1 EOS", {{"O1 = A1)", 8, ERR_MISSING_OPEN}}},
-            {"O1 = A1 ? A2)\n", "1 ASSIGN 1 IF 2 ELSE TRUE CLOSE EOS",
+            {"O1 = A1 ? A2)\n",
+             "1 ASSIGN 1 IF 2 ELSE TRUE CLOSE EOS",
              {{"O1 = A1 ? A2)", 13, ERR_MISSING_OPEN}}},
-            {"O1 = A1 ? A2 : A3)\n", "1 ASSIGN 1 IF 2 ELSE 3 EOS",
+            {"O1 = A1 ? A2 : A3)\n",
+             "1 ASSIGN 1 IF 2 ELSE 3 EOS",
              {{"O1 = A1 ? A2 : A3)", 18, ERR_MISSING_OPEN}}},
             {"O1 = (A1))\n", "1 ASSIGN OPEN 1 CLOSE EOS", {{"O1 = (A1))", 10, ERR_MISSING_OPEN}}},
             // Code 3 comes after the statement's tokens, so its TOK_EOS is the second.
             {"O1 = (A1\n", "1 ASSIGN OPEN 1 EOS EOS", {{"O1 = (A1", 9, ERR_MISSING_CLOSE}}},
-            {"O1 = (A1 ? A2\n", "1 ASSIGN OPEN 1 IF 2 ELSE TRUE EOS EOS",
+            {"O1 = (A1 ? A2\n",
+             "1 ASSIGN OPEN 1 IF 2 ELSE TRUE EOS EOS",
              {{"O1 = (A1 ? A2", 14, ERR_MISSING_CLOSE}}},
-            {"O1 = ((A1)\n", "1 ASSIGN OPEN OPEN 1 CLOSE EOS EOS", {{"O1 = ((A1)", 11, ERR_MISSING_CLOSE}}},
-            {"O1 = (A1 ; note\nO2 = A2\n", "1 ASSIGN OPEN 1 EOS EOS 2 ASSIGN 2 EOS",
+            {"O1 = ((A1)\n",
+             "1 ASSIGN OPEN OPEN 1 CLOSE EOS EOS",
+             {{"O1 = ((A1)", 11, ERR_MISSING_CLOSE}}},
+            {"O1 = (A1 ; note\nO2 = A2\n",
+             "1 ASSIGN OPEN 1 EOS EOS 2 ASSIGN 2 EOS",
              {{"O1 = (A1 ; note", 10, ERR_MISSING_CLOSE}}},
             {"O1 = A1 : A2\n", "1 ASSIGN 1 EOS", {{"O1 = A1 : A2", 9, ERR_MISSING_IF}}},
             {"O1 = (A1:A2)\n", "1 ASSIGN OPEN 1 EOS", {{"O1 = (A1:A2)", 9, ERR_MISSING_IF}}},
-            {"O1 = A1 ? A2 : A3 : A4\n", "1 ASSIGN 1 IF 2 ELSE 3 EOS",
+            {"O1 = A1 ? A2 : A3 : A4\n",
+             "1 ASSIGN 1 IF 2 ELSE 3 EOS",
              {{"O1 = A1 ? A2 : A3 : A4", 19, ERR_MISSING_IF}}},
             // The levels left by a faulty statement do not reach the next one.
-            {"O1 = (A1 | A2 &\nO2 = A2)\n", "1 ASSIGN OPEN 1 OR OPEN 2 AND EOS 2 ASSIGN 2 EOS",
+            {"O1 = (A1 | A2 &\nO2 = A2)\n",
+             "1 ASSIGN OPEN 1 OR OPEN 2 AND EOS 2 ASSIGN 2 EOS",
              {{"O1 = (A1 | A2 &", 16, ERR_ILLEGAL_CHARACTER}, {"O2 = A2)", 8, ERR_MISSING_OPEN}}},
         },
         true);
@@ -492,8 +467,12 @@ TEST(EquationErrors, NestingDepth) {
         {
             {open39 + "(A1\n", opens39 + "EOS", {{open39 + "(A1", 43, ERR_ILLEGAL_CHARACTER}}},
             {open39 + "A1\n", opens39 + "1 EOS EOS", {{open39 + "A1", 45, ERR_MISSING_CLOSE}}},
-            {open39 + "A1|A2&A3\n", opens39 + "1 OR EOS", {{open39 + "A1|A2&A3", 48, ERR_ILLEGAL_CHARACTER}}},
-            {open39 + "A1?A2\n", opens39 + "1 EOS", {{open39 + "A1?A2", 45, ERR_ILLEGAL_CHARACTER}}},
+            {open39 + "A1|A2&A3\n",
+             opens39 + "1 OR EOS",
+             {{open39 + "A1|A2&A3", 48, ERR_ILLEGAL_CHARACTER}}},
+            {open39 + "A1?A2\n",
+             opens39 + "1 EOS",
+             {{open39 + "A1?A2", 45, ERR_ILLEGAL_CHARACTER}}},
         },
         true);
 }
@@ -507,8 +486,11 @@ TEST(EquationErrors, RestOfTheLine) {
             {"\n\nO2 = $\n", "2 ASSIGN EOS", {{"O2 = $", 6, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = \xA4\n", "1 ASSIGN EOS", {{"O1 = $", 6, ERR_ILLEGAL_CHARACTER}}},
             {"O1 = $\xC1x\n", "1 ASSIGN EOS", {{"O1 = $\xC1x", 6, ERR_ILLEGAL_CHARACTER}}},
-            {"O1 = $ab\xFFO2 = A2\n", "1 ASSIGN EOS 2 ASSIGN 2 EOS", {{"O1 = $ab", 6, ERR_ILLEGAL_CHARACTER}}},
-            {"O1 = $" + letters + "\n", "1 ASSIGN EOS EOS",
+            {"O1 = $ab\xFFO2 = A2\n",
+             "1 ASSIGN EOS 2 ASSIGN 2 EOS",
+             {{"O1 = $ab", 6, ERR_ILLEGAL_CHARACTER}}},
+            {"O1 = $" + letters + "\n",
+             "1 ASSIGN EOS EOS",
              {{"O1 = $" + letters.substr(0, 74), 6, ERR_ILLEGAL_CHARACTER},
               {letters.substr(75), 1, ERR_ILLEGAL_CHARACTER}}},
         },
@@ -535,23 +517,37 @@ TEST(EquationErrors, LineTooLongStops) {
     const std::string tokens80 = "1 ASSIGN 10" + repeat(" AND 1", 23) + " AND EOS";
     const StopCase cases[] = {
         {"line end as the 81st", eighty + "\nO2 = A2\n", tokens80, {eighty, 81, ERR_LINE_TOO_LONG}},
-        {"letter as the 81st", eighty + "&A2\nO2 = A2\n", tokens80, {eighty + "&", 81, ERR_LINE_TOO_LONG}},
-        {"comment line", ";" + std::string(79, 'c') + "\n", "EOS",
+        {"letter as the 81st",
+         eighty + "&A2\nO2 = A2\n",
+         tokens80,
+         {eighty + "&", 81, ERR_LINE_TOO_LONG}},
+        {"comment line",
+         ";" + std::string(79, 'c') + "\n",
+         "EOS",
          {";" + std::string(79, 'c'), 81, ERR_LINE_TOO_LONG}},
-        {"comment after a statement", "O1 = A1 ;" + std::string(80, 'c') + "\n", "1 ASSIGN 1 EOS EOS",
+        {"comment after a statement",
+         "O1 = A1 ;" + std::string(80, 'c') + "\n",
+         "1 ASSIGN 1 EOS EOS",
          {std::string(80, 'c'), 81, ERR_LINE_TOO_LONG}},
-        {"title line", "/ " + std::string(78, 't') + "\n", "EOS",
+        {"title line",
+         "/ " + std::string(78, 't') + "\n",
+         "EOS",
          {"/ " + std::string(78, 't'), 81, ERR_LINE_TOO_LONG}},
-        {"type line", "/2732 " + std::string(74, 't') + "\n", "EOS",
+        {"type line",
+         "/2732 " + std::string(74, 't') + "\n",
+         "EOS",
          {"/2732 " + std::string(74, 't'), 81, ERR_LINE_TOO_LONG}},
-        {"blank line", std::string(81, ' ') + "\n", "EOS", {std::string(81, ' '), 81, ERR_LINE_TOO_LONG}},
+        {"blank line",
+         std::string(81, ' ') + "\n",
+         "EOS",
+         {std::string(81, ' '), 81, ERR_LINE_TOO_LONG}},
     };
     for (const StopCase& c : cases) {
         for (const char* eol : LINE_ENDS) {
             SCOPED_TRACE(c.label);
             Translation t = translate(with_line_end(c.text, eol));
             expect_translation(t, {"MARKER " + c.buffer, FLAG_EQUATION_ERROR, EPROM_UNCHOSEN, "",
-                                   report_text(c.report) + FATAL_LINE, TRANSLATION_STOPPED});
+                                   report_text(c.report) + FATAL, TRANSLATION_STOPPED});
         }
     }
 }
@@ -567,14 +563,15 @@ TEST(ReadError, StopsTheTranslation) {
         {"O1 = A1\n", "MARKER 1 ASSIGN 1 EOS", 0, ""},
         {"O1 = A1\r", "MARKER 1 ASSIGN", 0, ""},
         // While the report reads the rest of an offending line.
-        {"O1 = $abc", "MARKER 1 ASSIGN EOS", FLAG_EQUATION_ERROR, report_text({"O1 = $abc", 6, ERR_ILLEGAL_CHARACTER})},
+        {"O1 = $abc", "MARKER 1 ASSIGN EOS", FLAG_EQUATION_ERROR,
+         report_text({"O1 = $abc", 6, ERR_ILLEGAL_CHARACTER})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Options options;
         options.read_error = true;
         Translation t = translate(c.text, options);
-        expect_translation(t, {c.buffer, c.flags, EPROM_UNCHOSEN, "", c.err + READ_FAILED + FATAL_LINE,
+        expect_translation(t, {c.buffer, c.flags, EPROM_UNCHOSEN, "", c.err + READ_FAILED + FATAL,
                                TRANSLATION_STOPPED});
     }
 }
@@ -590,7 +587,10 @@ struct DirectiveCase {
 
     DirectiveCase(std::string text_, std::uint16_t before, std::uint16_t after, std::string title_,
                   std::string buffer_ = "MARKER END")
-        : text(std::move(text_)), eprom_before(before), eprom_after(after), title(std::move(title_)),
+        : text(std::move(text_)),
+          eprom_before(before),
+          eprom_after(after),
+          title(std::move(title_)),
           buffer(std::move(buffer_)) {}
 };
 
@@ -601,7 +601,8 @@ void expect_directives(const std::vector<DirectiveCase>& cases, bool line_ends_v
             Options options;
             options.eprom_size = c.eprom_before;
             Translation t = translate(with_line_end(c.text, eol), options);
-            std::string title = line_ends_vary ? with_line_end(c.title, seen_line_end(eol)) : c.title;
+            std::string title =
+                line_ends_vary ? with_line_end(c.title, seen_line_end(eol)) : c.title;
             expect_translation(t, {c.buffer, 0, c.eprom_after, title, ""});
             if (!line_ends_vary) break;
         }
@@ -632,7 +633,9 @@ TEST(DirectiveLines, TypesAndTitles) {
             {"/\tTabbed\n", NONE, NONE, "\tTabbed\n"},
             {"/ see /2732\n", NONE, NONE, " see /2732\n"},
             {"/abc /2732\n", NONE, NONE, "abc /2732\n"},
-            {"/ \xC1" "bc\n", NONE, NONE, " Abc\n"},
+            {"/ \xC1"
+             "bc\n",
+             NONE, NONE, " Abc\n"},
             {"/\n/ later\n", NONE, NONE, "\n"},
             {"/2732\n/2764\n", NONE, 4096, "2764\n"},
             {"/2732\n/27C64\n/ Second\n", NONE, 4096, "27C64\n"},
@@ -641,7 +644,8 @@ TEST(DirectiveLines, TypesAndTitles) {
             // The "/27" test looks at the current line only.
             {"; a comment naming /2732 here\n/ see /2732\n", NONE, NONE, " see /2732\n"},
             {"/ " + std::string(77, 't') + "\n", NONE, NONE, " " + std::string(77, 't') + "\n"},
-            {"/ My title\nO1 = A1\n/2732\n", NONE, 4096, " My title\n", "MARKER 1 ASSIGN 1 EOS END"},
+            {"/ My title\nO1 = A1\n/2732\n", NONE, 4096, " My title\n",
+             "MARKER 1 ASSIGN 1 EOS END"},
             {"O1 = A1\n  /2716 ; note\nO2 = A2\n", NONE, 2048, "",
              "MARKER 1 ASSIGN 1 EOS 2 ASSIGN 2 EOS END"},
         },
@@ -652,7 +656,9 @@ TEST(DirectiveLines, TypesAndTitles) {
             {"/ My title", NONE, NONE, " My title\n"},
             {"/", NONE, NONE, "\n"},
             {"/2732 x", NONE, 4096, ""},
-            {"/ T\xFF" "junk\n", NONE, NONE, " T\n"},
+            {"/ T\xFF"
+             "junk\n",
+             NONE, NONE, " T\n"},
             {"/ T\r", NONE, NONE, " T\r"},
         },
         false);
@@ -694,9 +700,10 @@ void expect_capacity(const std::string& text, const std::string& all_tokens,
     std::size_t kept = overflow ? EXEC_LAST_INDEX : all.size();
     expected.insert(expected.end(), all.begin(), all.begin() + static_cast<long>(kept));
     if (!overflow) expected.push_back(EXEC_END);
-    std::uint16_t flags = static_cast<std::uint16_t>(flags_before | (overflow ? FLAG_EXEC_OVERFLOW : 0));
-    expect_translation(translate(text),
-                       {words(expected), flags, EPROM_UNCHOSEN, "", err_before + (overflow ? OVERFLOW_TEXT : "")});
+    std::uint16_t flags =
+        static_cast<std::uint16_t>(flags_before | (overflow ? FLAG_EXEC_OVERFLOW : 0));
+    expect_translation(translate(text), {words(expected), flags, EPROM_UNCHOSEN, "",
+                                         err_before + (overflow ? EXEC_OVERFLOW : "")});
 }
 
 // Totals of 1493 to 1498 tokens: 1495 is the most that fits with EXEC_END.
@@ -732,7 +739,8 @@ TEST(Capacity, InsertionNearTheEnd) {
 TEST(Capacity, LaterFaultsStillReported) {
     Filler f = filler(1495);
     expect_capacity(f.text + "O14=1\n$\nO1 = A2\n", f.tokens + " 14 ASSIGN TRUE EOS",
-                    report_text({"$", 1, ERR_ILLEGAL_CHARACTER}) + report_text({"O1 = A2", 4, ERR_DUPLICATE_OUTPUT}),
+                    report_text({"$", 1, ERR_ILLEGAL_CHARACTER}) +
+                        report_text({"O1 = A2", 4, ERR_DUPLICATE_OUTPUT}),
                     FLAG_EQUATION_ERROR);
 }
 
@@ -741,49 +749,13 @@ TEST(Capacity, DamagedGuardCountsAsOverflow) {
     options.prepare = [](WorkArea& work) { work.exec_guard[2] = 0; };
     Translation t = translate("O1 = A1\n", options);
     EXPECT_EQ(t.work->error_flags, FLAG_EXEC_OVERFLOW);
-    EXPECT_EQ(t.err, OVERFLOW_TEXT);
+    EXPECT_EQ(t.err, EXEC_OVERFLOW);
     EXPECT_EQ(t.work->exec_index, 5);
-    EXPECT_EQ(words(Bytes(t.work->exec_buffer, t.work->exec_buffer + 6)), "MARKER 1 ASSIGN 1 EOS END");
+    EXPECT_EQ(words(Bytes(t.work->exec_buffer, t.work->exec_buffer + 6)),
+              "MARKER 1 ASSIGN 1 EOS END");
 }
 
-// ---- The grammar checker ------------------------------------------------------------
-
-TEST(WellFormed, RefusesMalformedBuffers) {
-    const struct {
-        const char* buffer;  // from index 0; exec_index is its last index
-        bool well_formed;
-    } cases[] = {
-        {"MARKER END", true},
-        {"MARKER 1 ASSIGN 1 EOS END", true},
-        {"MARKER 14 ASSIGN NOT OPEN 1 IF 2 ELSE TRUE CLOSE XNOR NOT 3 EOS 0 ASSIGN FALSE EOS END", true},
-        {"0 END", false},
-        {"MARKER 1 ASSIGN 1 EOS", false},
-        {"MARKER 1 ASSIGN 1 END", false},
-        {"MARKER 1 1 EOS END", false},
-        {"MARKER 15 ASSIGN 1 EOS END", false},
-        {"MARKER 1 ASSIGN 15 EOS END", false},
-        {"MARKER 1 ASSIGN EOS END", false},
-        {"MARKER 1 ASSIGN 1 AND EOS END", false},
-        {"MARKER 1 ASSIGN 1 2 EOS END", false},
-        {"MARKER 1 ASSIGN NOT TRUE EOS END", false},
-        {"MARKER 1 ASSIGN NOT NOT 1 EOS END", false},
-        {"MARKER 1 ASSIGN OPEN 1 EOS END", false},
-        {"MARKER 1 ASSIGN 1 CLOSE EOS END", false},
-        {"MARKER 1 ASSIGN 1 IF 2 EOS END", false},
-        {"MARKER 1 ASSIGN 1 IF 2 AND 3 ELSE 4 EOS END", false},
-        {"MARKER 1 ASSIGN 1 IF OPEN 2 CLOSE AND 3 ELSE 4 EOS END", false},
-        {"MARKER 1 ASSIGN 1 ELSE 2 EOS END", false},
-        {"MARKER 1 ASSIGN 1 EOS MARKER END", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.buffer);
-        auto work = std::make_unique<WorkArea>();
-        Bytes bytes = tokens(c.buffer);
-        std::copy(bytes.begin(), bytes.end(), work->exec_buffer);
-        work->exec_index = static_cast<std::uint16_t>(bytes.size() - 1);
-        EXPECT_EQ(exec_buffer_well_formed(*work), c.well_formed);
-    }
-}
+// ---- The buffer the translator leaves ------------------------------------------------
 
 // Every statement of up to six pieces: whatever the translator accepts is
 // well formed, then parts that begin with a group included.
@@ -800,12 +772,13 @@ TEST(WellFormed, EveryAcceptedShortStatement) {
         combinations *= count;
         for (std::size_t n = 0; n < combinations; ++n) {
             std::string text = "O1=";
-            for (std::size_t rest = n, i = 0; i < static_cast<std::size_t>(length); ++i, rest /= count) {
+            for (std::size_t rest = n, i = 0; i < static_cast<std::size_t>(length);
+                 ++i, rest /= count) {
                 text += pieces[rest % count];
             }
             text += "\n";
             initial_settings(*work);
-            MemorySource source(text, MemorySource::WHOLE_READS);
+            Source source(text);
             platform::TextReader reader(source);
             ASSERT_EQ(translate_equations(*work, reader, console), TRANSLATED) << text;
             if (work->error_flags != 0) continue;
@@ -814,18 +787,6 @@ TEST(WellFormed, EveryAcceptedShortStatement) {
         }
     }
     EXPECT_GT(accepted, 0);
-}
-
-TEST(WellFormed, EndsAtTheLastIndex) {
-    auto work = std::make_unique<WorkArea>();
-    work->exec_buffer[0] = EXEC_MARKER;
-    // One statement "1 = 1 & 1 & ..." over the whole buffer, without its end.
-    work->exec_buffer[1] = 1;
-    work->exec_buffer[2] = TOK_ASSIGN;
-    for (std::size_t i = 3; i < EXEC_BUFFER_SIZE; ++i) work->exec_buffer[i] = i % 2 ? 1 : TOK_AND;
-    std::memcpy(work->exec_guard, EXEC_GUARD, EXEC_GUARD_SIZE);
-    work->exec_index = EXEC_LAST_INDEX + 1;
-    EXPECT_FALSE(exec_buffer_well_formed(*work));
 }
 
 }  // namespace

@@ -8,17 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
 #include "evaluate.h"
-#include "messages.h"
+#include "support/expected_messages.h"
+#include "support/streams.h"
+#include "support/work_areas.h"
 #include "tokens.h"
-#include "memory_streams.h"
-#include "platform.h"
-#include "translate.h"
+#include "workarea.h"
 
 namespace {
 
-using memory_streams::StringSink;
+using streams::StringSink;
 
 constexpr std::uint16_t EPROM_SIZES[] = {2048, 4096, 8192, 16384, 32768};
 
@@ -28,8 +27,8 @@ std::unique_ptr<WorkArea> fresh_work() {
     return work;
 }
 
-using memory_streams::hand_built;
-using memory_streams::translated;
+using work_areas::hand_built;
+using work_areas::translated;
 
 // What filling the image left behind.
 struct Outcome {
@@ -38,6 +37,7 @@ struct Outcome {
     std::vector<std::uint8_t> image;  // the EPROM's bytes and the guard
     std::uint16_t exec_index;
     std::vector<std::int16_t> input_values;
+    ImagePath path = ImagePath::NONE;  // which evaluation compute_rom_image chose
 };
 
 enum class Path { PER_ADDRESS, WIDE, AUTOMATIC };
@@ -54,12 +54,8 @@ Outcome fill_image(const WorkArea& translated_work, std::uint16_t size, Path pat
     case Path::PER_ADDRESS:
         outcome.returned = evaluate_each_address(*work, work->exec_index, err);
         break;
-    case Path::WIDE:
-        outcome.returned = evaluate_addresses_wide(*work);
-        break;
-    case Path::AUTOMATIC:
-        outcome.returned = compute_rom_image(*work, err);
-        break;
+    case Path::WIDE: outcome.returned = evaluate_addresses_wide(*work); break;
+    case Path::AUTOMATIC: outcome.returned = compute_rom_image(*work, err, &outcome.path); break;
     }
     outcome.messages = err.text;
     outcome.image.assign(work->rom_image, work->rom_image + size + 1);
@@ -82,21 +78,32 @@ std::string first_difference(const Outcome& a, const Outcome& b) {
 void expect_same(const Outcome& walk, const Outcome& other, const std::string& context) {
     EXPECT_EQ(walk.returned, other.returned) << context;
     EXPECT_EQ(walk.messages, other.messages) << context;
-    EXPECT_TRUE(walk.image == other.image) << context << "; first difference at "
-                                           << first_difference(walk, other);
+    EXPECT_TRUE(walk.image == other.image)
+        << context << "; first difference at " << first_difference(walk, other);
     EXPECT_EQ(walk.exec_index, other.exec_index) << context;
     EXPECT_EQ(walk.input_values, other.input_values) << context;
 }
 
 // Both paths, and the choice that compute_rom_image makes, on a buffer that
-// must be well formed.
+// must be well formed: it takes the wide path.
 void expect_paths_agree(const WorkArea& work, std::uint16_t size, const std::string& context) {
     ASSERT_TRUE(exec_buffer_well_formed(work)) << context;
     Outcome walk = fill_image(work, size, Path::PER_ADDRESS);
     EXPECT_TRUE(walk.returned) << context;
     EXPECT_EQ(walk.messages, "") << context;
     expect_same(walk, fill_image(work, size, Path::WIDE), context + " (wide)");
-    expect_same(walk, fill_image(work, size, Path::AUTOMATIC), context + " (chosen)");
+    Outcome chosen = fill_image(work, size, Path::AUTOMATIC);
+    expect_same(walk, chosen, context + " (chosen)");
+    EXPECT_EQ(chosen.path, ImagePath::WIDE) << context;
+}
+
+// compute_rom_image on a buffer that is not well formed: it takes the walk
+// and ends exactly as the walk does, messages and the loop's early end
+// included.
+void expect_the_walk(const WorkArea& work, std::uint16_t size, const std::string& context) {
+    Outcome chosen = fill_image(work, size, Path::AUTOMATIC);
+    expect_same(fill_image(work, size, Path::PER_ADDRESS), chosen, context);
+    EXPECT_EQ(chosen.path, ImagePath::WALK) << context;
 }
 
 // Precedence, implied ANDs, groups and conditionals in every shape the
@@ -181,12 +188,8 @@ public:
     void operand(std::vector<std::uint8_t>& tokens, unsigned depth) {
         unsigned kind = random_.below(depth < 3 ? 6 : 3);
         switch (kind) {
-        case 0:
-            tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1)));
-            break;
-        case 1:
-            tokens.push_back(random_.below(2) ? TOK_TRUE : TOK_FALSE);
-            break;
+        case 0: tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1))); break;
+        case 1: tokens.push_back(random_.below(2) ? TOK_TRUE : TOK_FALSE); break;
         case 2:
             tokens.push_back(TOK_NOT);
             tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1)));
@@ -275,8 +278,7 @@ TEST(WideEvaluation, MalformedBuffersTakeTheWalk) {
         auto work = hand_built(c.tokens);
         ASSERT_FALSE(exec_buffer_well_formed(*work)) << c.name;
         for (std::uint16_t size : {std::uint16_t{2048}, std::uint16_t{32768}}) {
-            expect_same(fill_image(*work, size, Path::PER_ADDRESS),
-                        fill_image(*work, size, Path::AUTOMATIC), c.name);
+            expect_the_walk(*work, size, c.name);
         }
     }
 
@@ -285,8 +287,7 @@ TEST(WideEvaluation, MalformedBuffersTakeTheWalk) {
         {1, TOK_ASSIGN, 1, TOK_IF, TOK_OPEN, 2, TOK_CLOSE, TOK_AND, 3, TOK_ELSE, 4, TOK_EOS});
     Outcome outcome = fill_image(*work, 2048, Path::AUTOMATIC);
     EXPECT_FALSE(outcome.returned);
-    EXPECT_EQ(outcome.messages,
-              "  ###  Software Error 4\n  ###  Error reading Execution Buffer  ###\n");
+    EXPECT_EQ(outcome.messages, expected::software_error(4) + expected::EXEC_READ_ERROR);
     for (std::size_t a = 0; a < 2048; ++a) ASSERT_EQ(outcome.image[a], ERASED) << a;
 }
 
@@ -299,28 +300,35 @@ TEST(WideEvaluation, DamagedBufferTakesTheWalk) {
     moved_end->exec_index = static_cast<std::uint16_t>(moved_end->exec_index + 1);
     for (const WorkArea* work : {damaged_marker.get(), moved_end.get()}) {
         Outcome walk = fill_image(*work, 2048, Path::PER_ADDRESS);
-        EXPECT_EQ(walk.messages, "  ###  Error reading Execution Buffer  ###\n");
-        expect_same(walk, fill_image(*work, 2048, Path::AUTOMATIC), "damaged");
+        EXPECT_EQ(walk.messages, expected::EXEC_READ_ERROR);
+        expect_the_walk(*work, 2048, "damaged");
     }
 }
 
 // One byte of a well-formed buffer replaced by any token value or junk:
-// whichever way compute_rom_image then goes, it ends exactly as the walk.
+// whichever way compute_rom_image then goes, it ends exactly as the walk,
+// and it goes the wide way exactly when the checker accepts the buffer.
 TEST(WideEvaluation, MutatedBuffersEndAsTheWalk) {
-    const std::uint8_t replacements[] = {0,        7,         14,       15,      TOK_NOT,
-                                         TOK_AND,  TOK_OPEN,  TOK_CLOSE, TOK_TRUE, TOK_ELSE,
-                                         TOK_ASSIGN, TOK_IF,  TOK_EOS,  TOK_XOR, TOK_NOR,
-                                         EXEC_MARKER, EXEC_END, 0x80};
+    const std::uint8_t replacements[] = {
+        0,        7,          14,     15,      TOK_NOT, TOK_AND, TOK_OPEN,    TOK_CLOSE, TOK_TRUE,
+        TOK_ELSE, TOK_ASSIGN, TOK_IF, TOK_EOS, TOK_XOR, TOK_NOR, EXEC_MARKER, EXEC_END,  0x80};
     Random random(0x5EEDull);
     BufferMaker maker(random);
+    unsigned mutated_well_formed = 0;
     for (unsigned round = 0; round < 200; ++round) {
         auto work = maker.buffer(1 + random.below(4));
         unsigned at = 1 + random.below(work->exec_index);  // EXEC_END included
         work->exec_buffer[at] = replacements[random.below(sizeof replacements)];
         std::string context = "round " + std::to_string(round) + " at " + std::to_string(at);
-        expect_same(fill_image(*work, 2048, Path::PER_ADDRESS),
-                    fill_image(*work, 2048, Path::AUTOMATIC), context);
+        Outcome chosen = fill_image(*work, 2048, Path::AUTOMATIC);
+        expect_same(fill_image(*work, 2048, Path::PER_ADDRESS), chosen, context);
+        bool well_formed = exec_buffer_well_formed(*work);
+        EXPECT_EQ(chosen.path, well_formed ? ImagePath::WIDE : ImagePath::WALK) << context;
+        mutated_well_formed += well_formed ? 1 : 0;
     }
+    // Both ways were taken.
+    EXPECT_GT(mutated_well_formed, 0u);
+    EXPECT_LT(mutated_well_formed, 200u);
 }
 
 }  // namespace

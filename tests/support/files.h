@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-namespace test_files {
+namespace files {
 
 namespace fs = std::filesystem;
 
@@ -64,4 +64,4 @@ private:
     fs::path path_;
 };
 
-}  // namespace test_files
+}  // namespace files

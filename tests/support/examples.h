@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "test_files.h"
+#include "files.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
 
-namespace example_support {
+namespace examples {
 
 namespace fs = std::filesystem;
-using test_files::read_bytes;
-using test_files::TempDir;
-using test_files::write_bytes;
+using files::read_bytes;
+using files::TempDir;
+using files::write_bytes;
 
 // One design in examples/: NAME.equ and its expected NAME.hex.
 struct ExampleFile {
@@ -125,8 +125,7 @@ inline int run_in(const fs::path& dir, const std::string& command) {
 // exit status.
 inline int run_tool_on_example(const fs::path& dir, const ExampleFile& example) {
     fs::copy_file(examples_dir() / (std::string(example.name) + ".equ"),
-                  dir / (std::string(example.name) + ".equ"),
-                  fs::copy_options::overwrite_existing);
+                  dir / (std::string(example.name) + ".equ"), fs::copy_options::overwrite_existing);
     std::string command = quoted(TAVILORN_BINARY);
     if (*example.arguments != '\0') command += std::string(" ") + example.arguments;
     return run_in(dir, command + " " + example.name);
@@ -141,4 +140,4 @@ inline fs::path tool_hex_path(const fs::path& dir, const ExampleFile& example) {
 
 #endif  // _WIN32
 
-}  // namespace example_support
+}  // namespace examples
