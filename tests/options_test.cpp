@@ -12,14 +12,16 @@
 #include <vector>
 
 #include "checksum.h"
-#include "example_support.h"
-#include "memory_streams.h"
+#include "support/examples.h"
+#include "support/line_ends.h"
+#include "support/streams.h"
+#include "support/work_areas.h"
 #include "translate.h"
 
 namespace {
 
-using memory_streams::MemorySource;
-using memory_streams::StringSink;
+using streams::Source;
+using streams::StringSink;
 
 const std::string FATAL = "  ###     Error Terminates Operation.  ###\n";
 
@@ -156,7 +158,7 @@ TEST(Checksum, MatchesAnIndependentComputation) {
 std::string gnu_lines(const std::string& text) {
     WorkArea work{};
     initial_settings(work);
-    MemorySource source(text);
+    Source source(text);
     platform::TextReader reader(source);
     StringSink out, err;
     platform::Console console{out, err};
@@ -207,14 +209,14 @@ TEST(GnuDiagnostics, StandJustBeforeTheirEchoAndAreAbsentByDefault) {
     const std::string text = "O1 = (A1\n";
     WorkArea work{};
     initial_settings(work);
-    MemorySource plain_source(text);
+    Source plain_source(text);
     platform::TextReader plain_reader(plain_source);
     StringSink out, plain;
     platform::Console plain_console{out, plain};
     translate_equations(work, plain_reader, plain_console);
 
     initial_settings(work);
-    MemorySource source(text);
+    Source source(text);
     platform::TextReader reader(source);
     StringSink gnu;
     platform::Console console{out, gnu};
@@ -229,7 +231,7 @@ TEST(GnuDiagnostics, StandJustBeforeTheirEchoAndAreAbsentByDefault) {
 // reader reads from the HEX file, byte for byte and exactly the chip's size,
 // and the checksum line is that image's.
 TEST(BinaryImage, IsTheHexFilesImageForEveryExample) {
-    using namespace example_support;
+    using namespace examples;
     for (const ExampleFile& example : example_files()) {
         SCOPED_TRACE(example.name);
         TempDir dir;

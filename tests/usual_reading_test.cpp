@@ -13,15 +13,17 @@
 #include <vector>
 
 #include "evaluate.h"
-#include "memory_streams.h"
 #include "platform.h"
+#include "support/line_ends.h"
+#include "support/streams.h"
+#include "support/work_areas.h"
 #include "tokens.h"
 #include "warnings.h"
 #include "workarea.h"
 
 namespace {
 
-using memory_streams::StringSink;
+using streams::StringSink;
 
 std::string rendering(const std::string& text) {
     auto tree = std::make_unique<ExprTree>();
@@ -359,7 +361,7 @@ TEST(UsualReading, FullyParenthesisedEquationsReadAlikeEverywhere) {
         ASSERT_TRUE(read_usual(text.data(), text.size(), *tree)) << text;
         ASSERT_EQ(rendering(text), rendered(term)) << text;
 
-        auto work = memory_streams::translated(line, SIZE);
+        auto work = work_areas::translated(line, SIZE);
         StringSink messages;
         ASSERT_TRUE(compute_rom_image(*work, messages)) << text;
         std::vector<std::uint8_t> usual = usual_image(*tree, SIZE);
@@ -368,7 +370,7 @@ TEST(UsualReading, FullyParenthesisedEquationsReadAlikeEverywhere) {
             ASSERT_EQ(usual[a] & 1u, expected ? 1u : 0u) << text << " at " << a;
             ASSERT_EQ(work->rom_image[a] & 1u, expected ? 1u : 0u) << text << " at " << a;
         }
-        memory_streams::MemorySource source(line);
+        streams::Source source(line);
         platform::TextReader reader(source);
         StringSink err;
         WarningTotals totals = report_warnings(*work, reader, "T.EQU", DiagStyle::PLAIN, err);

@@ -12,16 +12,18 @@
 #include <vector>
 
 #include "evaluate.h"
-#include "memory_streams.h"
 #include "platform.h"
+#include "support/line_ends.h"
+#include "support/streams.h"
+#include "support/work_areas.h"
 #include "translate.h"
 #include "usual_reading.h"
 #include "workarea.h"
 
 namespace {
 
-using memory_streams::MemorySource;
-using memory_streams::StringSink;
+using streams::Source;
+using streams::StringSink;
 
 struct Report {
     std::string err;
@@ -32,7 +34,7 @@ struct Report {
 // read again from source.
 Report report_from(const std::string& text, platform::ByteSource& source, std::uint16_t type = 0,
                    DiagStyle style = DiagStyle::PLAIN) {
-    auto work = memory_streams::translated(text, type);
+    auto work = work_areas::translated(text, type);
     StringSink messages;
     EXPECT_TRUE(compute_rom_image(*work, messages)) << text;
     platform::TextReader reader(source);
@@ -45,7 +47,7 @@ Report report_from(const std::string& text, platform::ByteSource& source, std::u
 
 Report report_on(const std::string& text, std::uint16_t type = 0,
                  DiagStyle style = DiagStyle::PLAIN) {
-    MemorySource source(text);
+    Source source(text);
     return report_from(text, source, type, style);
 }
 
@@ -198,7 +200,7 @@ std::vector<bool> usual_values(const std::string& text) {
 bool translates(WorkArea& work, const std::string& line) {
     initial_settings(work);
     work.eprom_size = 2048;
-    MemorySource source(line);
+    Source source(line);
     platform::TextReader reader(source);
     StringSink out, err;
     platform::Console console{out, err};
@@ -219,7 +221,7 @@ TEST(Warnings, RandomEquationsWarnExactlyWhereTheReadingsDiffer) {
         ASSERT_TRUE(compute_rom_image(*work, messages));
         std::vector<bool> image;
         for (unsigned a = 0; a < 2048; ++a) image.push_back((work->rom_image[a] & 1u) != 0);
-        MemorySource source(line);
+        Source source(line);
         platform::TextReader reader(source);
         StringSink err;
         ASSERT_TRUE(report_warnings(*work, reader, "T", DiagStyle::PLAIN, err).complete) << text;
@@ -401,7 +403,7 @@ TEST(Warnings, GnuStyleNamesTheOutputsPlace) {
         "DESIGN.EQU: note: no equation for O3, O4, O5, O6, O7: they stay 1\n"
         "DESIGN.EQU: note: no output depends on A0, A4, A5, A6, A7, A8, A9, A10, A11, A12\n";
     for (const char* eol : {"\n", "\r\n", "\r"}) {
-        Report report = report_on(memory_streams::with_line_end(text, eol), 0, DiagStyle::GNU);
+        Report report = report_on(line_ends::with_line_end(text, eol), 0, DiagStyle::GNU);
         EXPECT_EQ(report.err, expected) << "line ends "
                                         << (eol[0] == '\n' ? "LF"
                                             : eol[1]       ? "CR LF"
@@ -429,10 +431,10 @@ TEST(Warnings, ReadsTheTextAsTheTranslatorDoes) {
 // ---- No checks without the right text --------------------------------------------
 
 Report report_against(const std::string& translated_text, const std::string& read_text) {
-    auto work = memory_streams::translated(translated_text, 8192);
+    auto work = work_areas::translated(translated_text, 8192);
     StringSink messages;
     EXPECT_TRUE(compute_rom_image(*work, messages));
-    MemorySource source(read_text);
+    Source source(read_text);
     platform::TextReader reader(source);
     StringSink err;
     Report report;
@@ -463,14 +465,14 @@ TEST(Warnings, ATextThatIsNotTheTranslatedOneGetsNoLine) {
 
 TEST(Warnings, AReadErrorIsNoCleanReport) {
     const std::string text = "O1 = A1 | (A2) & A3\n";
-    MemorySource failing(text, MemorySource::SMALL_PIECES, true);
+    Source failing(text, Source::SMALL_PIECES, true);
     Report report = report_from(text, failing, 8192);
     EXPECT_FALSE(report.totals.complete);
     EXPECT_EQ(report.err, "");
 }
 
 TEST(Warnings, NoCleanRunNoReport) {
-    auto work = memory_streams::translated("O1 = A1 | (A2) & A3\n", 8192);
+    auto work = work_areas::translated("O1 = A1 | (A2) & A3\n", 8192);
     StringSink messages;
     ASSERT_TRUE(compute_rom_image(*work, messages));
     for (int fault = 0; fault < 3; ++fault) {
@@ -478,7 +480,7 @@ TEST(Warnings, NoCleanRunNoReport) {
         if (fault == 0) damaged->error_flags = FLAG_EQUATION_ERROR;
         if (fault == 1) damaged->eprom_size = 1000;
         if (fault == 2) damaged->exec_buffer[4] = TOK_CLOSE;
-        MemorySource source("O1 = A1 | (A2) & A3\n");
+        Source source("O1 = A1 | (A2) & A3\n");
         platform::TextReader reader(source);
         StringSink err;
         WarningTotals totals = report_warnings(*damaged, reader, "T", DiagStyle::PLAIN, err);
@@ -493,11 +495,11 @@ public:
 };
 
 TEST(Warnings, AFailedWriteIsNoCompleteReport) {
-    auto work = memory_streams::translated("O1 = A1 | (A2) & A3\n", 8192);
+    auto work = work_areas::translated("O1 = A1 | (A2) & A3\n", 8192);
     StringSink messages;
     ASSERT_TRUE(compute_rom_image(*work, messages));
     for (DiagStyle style : {DiagStyle::PLAIN, DiagStyle::GNU}) {
-        MemorySource source("O1 = A1 | (A2) & A3\n");
+        Source source("O1 = A1 | (A2) & A3\n");
         platform::TextReader reader(source);
         FailingSink err;
         WarningTotals totals = report_warnings(*work, reader, "T", style, err);
