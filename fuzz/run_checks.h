@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "tokens.h"
 #include "workarea.h"
@@ -46,17 +47,6 @@ inline bool hex_file_matches(const char* text, std::size_t length, const std::ui
     return std::memcmp(p, ":00000001FF\r\n", 13) == 0;
 }
 
-inline const char* type_line(std::uint16_t eprom_size) {
-    switch (eprom_size) {
-    case 2048: return "      EPROM: 2716\n";
-    case 4096: return "      EPROM: 2732/2732A\n";
-    case 8192: return "      EPROM: 2764/2764A\n";
-    case 16384: return "      EPROM: 27128\n";
-    case 32768: return "      EPROM: 27256\n";
-    default: return nullptr;
-    }
-}
-
 // Length of the listing's head (the title and the EPROM line) when the
 // listing begins as it must for this work area, else 0.
 inline std::size_t listing_head_length(const WorkArea& work, const char* listing,
@@ -70,11 +60,15 @@ inline std::size_t listing_head_length(const WorkArea& work, const char* listing
         }
         at = 4 + title;
     }
-    const char* type = type_line(work.eprom_size);
+    // Tag: EPROM_TYPES. The listing names the chip as the one table does.
+    const EpromType* type = eprom_type_of_size(work.eprom_size);
     if (type == nullptr) return 0;
-    std::size_t n = std::strlen(type);
-    if (length < at + n || std::memcmp(listing + at, type, n) != 0) return 0;
-    return at + n;
+    for (const char* piece : {"      EPROM: ", type->listing_name, "\n"}) {
+        std::size_t n = std::strlen(piece);
+        if (length < at + n || std::memcmp(listing + at, piece, n) != 0) return 0;
+        at += n;
+    }
+    return at;
 }
 
 // The longest line, its line end included, of text[0..length).
