@@ -8,6 +8,26 @@ std::uint8_t take_token(WorkArea& work) {
     return work.exec_buffer[++work.exec_index];
 }
 
+bool append_op(WideProgram& program, WideOp op, std::uint8_t arg) {
+    if (program.length >= EXEC_BUFFER_SIZE) return false;
+    program.op[program.length] = op;
+    program.arg[program.length] = arg;
+    ++program.length;
+    return true;
+}
+
+bool infix_op(int token, WideOp& op) {
+    switch (token) {
+    case TOK_AND: op = WIDE_AND; return true;
+    case TOK_NAND: op = WIDE_NAND; return true;
+    case TOK_XOR: op = WIDE_XOR; return true;
+    case TOK_XNOR: op = WIDE_XNOR; return true;
+    case TOK_OR: op = WIDE_OR; return true;
+    case TOK_NOR: op = WIDE_NOR; return true;
+    default: return false;
+    }
+}
+
 namespace {
 
 constexpr int NO_TOKEN = -1;  // what the walker sees beyond index 1496
@@ -39,27 +59,9 @@ struct GrammarWalker {
         if (take() != token) ok = false;
     }
     void emit(WideOp op, std::uint8_t arg = 0) {
-        if (program.length >= EXEC_BUFFER_SIZE) {
-            ok = false;
-            return;
-        }
-        program.op[program.length] = op;
-        program.arg[program.length] = arg;
-        ++program.length;
+        if (!append_op(program, op, arg)) ok = false;
     }
     static bool is_number(int token) { return token >= 0 && token <= MAX_NUMBER; }
-
-    static bool infix(int token, WideOp& op) {
-        switch (token) {
-        case TOK_AND: op = WIDE_AND; return true;
-        case TOK_NAND: op = WIDE_NAND; return true;
-        case TOK_XOR: op = WIDE_XOR; return true;
-        case TOK_XNOR: op = WIDE_XNOR; return true;
-        case TOK_OR: op = WIDE_OR; return true;
-        case TOK_NOR: op = WIDE_NOR; return true;
-        default: return false;
-        }
-    }
 
     // group := '(' expression ')'      (the '(' already taken)
     void group() {
@@ -95,7 +97,7 @@ struct GrammarWalker {
         while (ok) {
             WideOp op;
             int token = peek();
-            if (infix(token, op)) {
+            if (infix_op(token, op)) {
                 take();
                 operand();
                 emit(op);

@@ -67,6 +67,13 @@ struct WideProgram {
     std::uint16_t length;
 };
 
+// Appends one operation; false, with the program unchanged, when it is full.
+bool append_op(WideProgram& program, WideOp op, std::uint8_t arg = 0);
+
+// Tag: TOKENS. The postfix operation of an infix operator token; false for
+// any other value.
+bool infix_op(int token, WideOp& op);
+
 // ---- The grammar of a well-formed buffer -----------------------------------------
 //   buffer     := MARKER { statement } END      (END at exec_index)
 //   statement  := number '=' expression EOS

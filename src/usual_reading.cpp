@@ -243,27 +243,29 @@ bool well_made(const ExprTree& tree, std::uint16_t index) {
     return true;
 }
 
+// The node at index when the walk may go on (ok, and the node well made);
+// otherwise ok becomes false and the answer is nullptr.
+const ExprNode* checked_node(const ExprTree& tree, std::uint16_t index, bool& ok) {
+    if (!ok || !well_made(tree, index)) {
+        ok = false;
+        return nullptr;
+    }
+    return &tree.node[index];
+}
+
 struct Compiler {
     const ExprTree& tree;
     WideProgram& program;
     bool ok = true;
 
     void emit(WideOp op, std::uint8_t arg = 0) {
-        if (program.length >= EXEC_BUFFER_SIZE) {
-            ok = false;
-            return;
-        }
-        program.op[program.length] = op;
-        program.arg[program.length] = arg;
-        ++program.length;
+        if (!append_op(program, op, arg)) ok = false;
     }
 
     void node(std::uint16_t index) {
-        if (!ok || !well_made(tree, index)) {
-            ok = false;
-            return;
-        }
-        const ExprNode& n = tree.node[index];
+        const ExprNode* at = checked_node(tree, index, ok);
+        if (at == nullptr) return;
+        const ExprNode& n = *at;
         switch (n.kind) {
         case NodeKind::INPUT: return emit(WIDE_INPUT, n.value);
         case NodeKind::CONSTANT: return emit(n.value != 0 ? WIDE_TRUE : WIDE_FALSE);
@@ -338,10 +340,7 @@ struct Renderer {
 
     // An operand of an operation: in parentheses when it is an operation itself.
     void operand(std::uint16_t index) {
-        if (!ok || !well_made(tree, index)) {
-            ok = false;
-            return;
-        }
+        if (checked_node(tree, index, ok) == nullptr) return;
         if (!compound(index)) return node(index);
         put("(");
         node(index);
@@ -349,11 +348,9 @@ struct Renderer {
     }
 
     void node(std::uint16_t index) {
-        if (!ok || !well_made(tree, index)) {
-            ok = false;
-            return;
-        }
-        const ExprNode& n = tree.node[index];
+        const ExprNode* at = checked_node(tree, index, ok);
+        if (at == nullptr) return;
+        const ExprNode& n = *at;
         switch (n.kind) {
         case NodeKind::INPUT: {
             char name[8];

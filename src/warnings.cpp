@@ -160,18 +160,6 @@ struct GroupingReader {
         return token;
     }
 
-    static bool infix(int token, WideOp& op) {
-        switch (token) {
-        case TOK_AND: op = WIDE_AND; return true;
-        case TOK_NAND: op = WIDE_NAND; return true;
-        case TOK_XOR: op = WIDE_XOR; return true;
-        case TOK_XNOR: op = WIDE_XNOR; return true;
-        case TOK_OR: op = WIDE_OR; return true;
-        case TOK_NOR: op = WIDE_NOR; return true;
-        default: return false;
-        }
-    }
-
     std::uint16_t group() {
         if (++depth > DEPTH_LIMIT) return NO_NODE;
         std::uint16_t inside = expression();
@@ -206,7 +194,7 @@ struct GroupingReader {
         while (left != NO_NODE) {
             WideOp op;
             int token = peek();
-            if (infix(token, op)) {
+            if (infix_op(token, op)) {
                 take();
                 left = add_node(tree, NodeKind::BINARY, op, left, operand());
             } else if (token == TOK_IF) {
