@@ -15,12 +15,20 @@ using platform::TextReader;
 namespace {
 
 constexpr unsigned OUTPUT_LINES = 8;  // O0..O7, the data lines
-constexpr unsigned PLANE_WORDS = ROM_CAPACITY / 64;
+// The image is looked at in blocks of 512 addresses, 8 words of 64: every
+// chip is a whole number of blocks, and a block's words fit in registers
+// while the planes of a vector's outputs are read into them.
+constexpr unsigned BLOCK_WORDS = 8;
+constexpr unsigned BLOCK_ADDRESSES = 64 * BLOCK_WORDS;
+constexpr unsigned BLOCKS = ROM_CAPACITY / BLOCK_ADDRESSES;
 
 // ---- Bit planes of the image --------------------------------------------------------
-// planes[w][n], bit i: output n at address 64w + i. Built once per vector
-// file, so that a vector costs a pass over words, never over bytes.
-std::uint64_t planes[PLANE_WORDS][OUTPUT_LINES];
+// planes[0][b][n][j], bit i: output n is 1 at address 512b + 64j + i;
+// planes[1] the same for 0. Built once per vector file, so that a vector
+// costs a pass over words, never over bytes: the words where a named output
+// is wrong are the OR of the planes of the level it should not have.
+constexpr unsigned PLANE_STRIDE = OUTPUT_LINES * BLOCK_WORDS;  // words from a block to the next
+std::uint64_t planes[2][BLOCKS][OUTPUT_LINES][BLOCK_WORDS];
 
 // Transposes an 8x8 bit matrix held in a word, byte r being row r.
 std::uint64_t transpose8(std::uint64_t x) {
@@ -32,28 +40,48 @@ std::uint64_t transpose8(std::uint64_t x) {
     return x ^ t ^ (t << 28);
 }
 
-void build_planes(const std::uint8_t* image, unsigned size) {
-    for (unsigned w = 0; w < size / 64; ++w) {
-        const std::uint8_t* bytes = image + 64 * w;
-        std::uint64_t plane[OUTPUT_LINES] = {};
-        for (unsigned g = 0; g < 8; ++g) {
-            std::uint64_t columns = 0;  // byte c: the image byte at address 8g + c of the word
-            for (unsigned c = 0; c < 8; ++c) {
-                columns |= static_cast<std::uint64_t>(bytes[8 * g + c]) << (8 * c);
-            }
-            std::uint64_t rows = transpose8(columns);  // byte n: output n at those 8 addresses
-            for (unsigned n = 0; n < OUTPUT_LINES; ++n)
-                plane[n] |= ((rows >> (8 * n)) & 0xFFu) << (8 * g);
+// The planes of the 64 addresses from bytes[0], word j of block b.
+void build_word(const std::uint8_t* bytes, unsigned b, unsigned j) {
+    std::uint64_t plane[OUTPUT_LINES] = {};
+    for (unsigned g = 0; g < 8; ++g) {
+        std::uint64_t columns = 0;  // byte c: the image byte at address 8g + c of the word
+        for (unsigned c = 0; c < 8; ++c) {
+            columns |= static_cast<std::uint64_t>(bytes[8 * g + c]) << (8 * c);
         }
-        std::memcpy(planes[w], plane, sizeof plane);
+        std::uint64_t rows = transpose8(columns);  // byte n: output n at those 8 addresses
+        for (unsigned n = 0; n < OUTPUT_LINES; ++n)
+            plane[n] |= ((rows >> (8 * n)) & 0xFFu) << (8 * g);
+    }
+    for (unsigned n = 0; n < OUTPUT_LINES; ++n) {
+        planes[0][b][n][j] = plane[n];
+        planes[1][b][n][j] = ~plane[n];
     }
 }
 
-unsigned count_ones(std::uint64_t x) {
+void build_planes(const std::uint8_t* image, unsigned size) {
+    for (unsigned b = 0; b < size / BLOCK_ADDRESSES; ++b) {
+        for (unsigned j = 0; j < BLOCK_WORDS; ++j)
+            build_word(image + 64 * (BLOCK_WORDS * b + j), b, j);
+    }
+}
+
+// The 1 bits of each byte of x, in that byte (8 at most).
+std::uint64_t byte_counts(std::uint64_t x) {
     x = x - ((x >> 1) & 0x5555555555555555ull);
     x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+    return (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+}
+
+// The sum of the bytes of x, each at most 64.
+unsigned sum_of_bytes(std::uint64_t x) {
+    const std::uint64_t pairs = (x & 0x00FF00FF00FF00FFull) + ((x >> 8) & 0x00FF00FF00FF00FFull);
+    return static_cast<unsigned>((pairs * 0x0001000100010001ull) >> 48);
+}
+
+unsigned count_ones(unsigned x) {
+    unsigned n = 0;
+    for (; x != 0; x &= x - 1) ++n;
+    return n;
 }
 
 // The index of the lowest 1 of a word that is not 0.
@@ -83,38 +111,101 @@ struct Outcome {
     unsigned first;     // the lowest failing address
 };
 
-// Bit i set where address i of a word matches the vector's six lowest lines.
-std::uint64_t low_pattern(const Vector& v) {
-    std::uint64_t pattern = 0;
-    for (unsigned i = 0; i < 64; ++i) {
-        if ((i & v.input_mask & 63u) == (v.input_value & 63u)) pattern |= std::uint64_t{1} << i;
+// Bit i of word j set where address 64j + i of a block matches the vector's
+// lines A0..A8. Line k < 6 is 1 at the bits of LINE_HIGH[k] in every word.
+void block_pattern(const Vector& v, std::uint64_t (&pattern)[BLOCK_WORDS]) {
+    static constexpr std::uint64_t LINE_HIGH[6] = {
+        0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
+        0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull,
+    };
+    std::uint64_t low = ~std::uint64_t{0};
+    for (unsigned k = 0; k < 6; ++k) {
+        if (((v.input_mask >> k) & 1u) == 0) continue;
+        low &= ((v.input_value >> k) & 1u) != 0 ? LINE_HIGH[k] : ~LINE_HIGH[k];
     }
-    return pattern;
+    const unsigned word_mask = (v.input_mask >> 6) & 7u, word_value = (v.input_value >> 6) & 7u;
+    for (unsigned j = 0; j < BLOCK_WORDS; ++j) pattern[j] = (j & word_mask) == word_value ? low : 0;
 }
 
-// Walks the words whose addresses match the vector's lines A6 and up: the
-// free word bits take every value, in increasing order, so the first failing
-// word found holds the lowest failing address.
-Outcome run_vector(const Vector& v, unsigned size) {
-    const unsigned words = size / 64;
-    const unsigned fixed_word = static_cast<unsigned>(v.input_value >> 6);
-    const unsigned free_bits = ~static_cast<unsigned>(v.input_mask >> 6) & (words - 1);
-    const std::uint64_t pattern = low_pattern(v);
-    std::uint64_t expected[OUTPUT_LINES];
+// The planes a vector reads: for each output it names, the plane of the
+// level it must not have, in block 0.
+struct WrongPlanes {
+    const std::uint64_t* first[OUTPUT_LINES];
+    unsigned count;
+};
+
+WrongPlanes wrong_planes(const Vector& v) {
+    WrongPlanes w{{}, v.outputs};
     for (unsigned k = 0; k < v.outputs; ++k) {
-        expected[k] = ((v.output_value >> v.order[k]) & 1u) != 0 ? ~std::uint64_t{0} : 0;
+        const unsigned n = v.order[k];
+        w.first[k] = planes[(v.output_value >> n) & 1u][0][n];
     }
-    Outcome outcome{size >> count_ones(v.input_mask), 0, 0};
+    return w;
+}
+
+// The matching addresses of one block where a named output is wrong, and
+// their count. The eight words are named one by one so that they stay in
+// registers while the planes are read and their bits are counted.
+unsigned wrong_in_block(const WrongPlanes& read, unsigned b,
+                        const std::uint64_t (&pattern)[BLOCK_WORDS],
+                        std::uint64_t (&wrong)[BLOCK_WORDS]) {
+    std::uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0, w4 = 0, w5 = 0, w6 = 0, w7 = 0;
+    const std::size_t offset = static_cast<std::size_t>(b) * PLANE_STRIDE;
+    for (unsigned k = 0; k < read.count; ++k) {
+        const std::uint64_t* plane = read.first[k] + offset;
+        w0 |= plane[0];
+        w1 |= plane[1];
+        w2 |= plane[2];
+        w3 |= plane[3];
+        w4 |= plane[4];
+        w5 |= plane[5];
+        w6 |= plane[6];
+        w7 |= plane[7];
+    }
+    w0 &= pattern[0];
+    w1 &= pattern[1];
+    w2 &= pattern[2];
+    w3 &= pattern[3];
+    w4 &= pattern[4];
+    w5 &= pattern[5];
+    w6 &= pattern[6];
+    w7 &= pattern[7];
+    if ((w0 | w1 | w2 | w3 | w4 | w5 | w6 | w7) == 0) return 0;
+    wrong[0] = w0;
+    wrong[1] = w1;
+    wrong[2] = w2;
+    wrong[3] = w3;
+    wrong[4] = w4;
+    wrong[5] = w5;
+    wrong[6] = w6;
+    wrong[7] = w7;
+    // Eight words of at most 8 a byte: at most 64 a byte.
+    return sum_of_bytes(byte_counts(w0) + byte_counts(w1) + byte_counts(w2) + byte_counts(w3) +
+                        byte_counts(w4) + byte_counts(w5) + byte_counts(w6) + byte_counts(w7));
+}
+
+// Walks the blocks whose addresses match the vector's lines A9 and up: the
+// free block bits take every value, in increasing order, so the first
+// failing block found holds the lowest failing address.
+Outcome run_vector(const Vector& v, unsigned size) {
+    const unsigned blocks = size / BLOCK_ADDRESSES;
+    const unsigned fixed_block = static_cast<unsigned>(v.input_value >> 9);
+    const unsigned free_bits = ~static_cast<unsigned>(v.input_mask >> 9) & (blocks - 1);
+    std::uint64_t pattern[BLOCK_WORDS];
+    block_pattern(v, pattern);
+    const WrongPlanes read = wrong_planes(v);
+    Outcome outcome{size >> count_ones(static_cast<unsigned>(v.input_mask)), 0, 0};
     unsigned part = 0;
     do {
-        const unsigned w = fixed_word | part;
-        std::uint64_t wrong = 0;
-        for (unsigned k = 0; k < v.outputs; ++k) wrong |= planes[w][v.order[k]] ^ expected[k];
-        wrong &= pattern;
-        if (wrong != 0) {
-            if (outcome.failing == 0) outcome.first = 64 * w + lowest_one(wrong);
-            outcome.failing += count_ones(wrong);
+        const unsigned b = fixed_block | part;
+        std::uint64_t wrong[BLOCK_WORDS];
+        const unsigned count = wrong_in_block(read, b, pattern, wrong);
+        if (count != 0 && outcome.failing == 0) {
+            unsigned j = 0;
+            while (wrong[j] == 0) ++j;
+            outcome.first = BLOCK_ADDRESSES * b + 64 * j + lowest_one(wrong[j]);
         }
+        outcome.failing += count;
         part = (part - free_bits) & free_bits;  // the next value of the free bits
     } while (part != 0);
     return outcome;
