@@ -503,6 +503,35 @@ unsigned column_of(const Line& line, unsigned index) {
     return column;
 }
 
+// The reports, handed on to err in a few large writes rather than six small
+// ones a line: standard error is unbuffered, and a file of failing vectors
+// would otherwise spend more time in the system than in the check.
+class HeldReports final : public OutSink {
+public:
+    explicit HeldReports(OutSink& err) : err_(err) {}
+    HeldReports(const HeldReports&) = delete;
+    HeldReports& operator=(const HeldReports&) = delete;
+
+    bool write(const void* data, std::size_t n) override {
+        if (n > sizeof held_ - length_) flush();
+        if (n > sizeof held_) return err_.write(data, n);
+        std::memcpy(held_ + length_, data, n);
+        length_ += n;
+        return true;
+    }
+    // Writes what is held; false when that failed.
+    bool flush() {
+        const bool written = length_ == 0 || err_.write(held_, length_);
+        length_ = 0;
+        return written;
+    }
+
+private:
+    OutSink& err_;
+    char held_[4096];
+    std::size_t length_ = 0;
+};
+
 struct FileCheck {
     const WorkArea& work;
     const EpromType& type;
@@ -543,7 +572,8 @@ VectorTotals check_vectors(const WorkArea& work, TextReader& vectors, const char
         return VectorTotals{0, 0, 1};
     }
     build_planes(work.rom_image, type->size);
-    FileCheck check{work, *type, file, err, VectorTotals{0, 0, 0}};
+    HeldReports reports(err);
+    FileCheck check{work, *type, file, reports, VectorTotals{0, 0, 0}};
     Line line;
     for (unsigned number = 1;; ++number) {
         read_line(vectors, line);
@@ -561,6 +591,7 @@ VectorTotals check_vectors(const WorkArea& work, TextReader& vectors, const char
         }
         if (line.last) break;
     }
+    reports.flush();
     return check.totals;
 }
 
