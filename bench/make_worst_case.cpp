@@ -1,6 +1,7 @@
-// Writes WORST.EQU and EMPTY.EQU into the directory given (default: the
-// current one) and checks that the worst case translates cleanly into
-// exactly as many tokens as the execution buffer holds.
+// Writes WORST.EQU, EMPTY.EQU and the vector file WHOLE.VEC into the
+// directory given (default: the current one) and checks that the worst case
+// translates cleanly into exactly as many tokens as the execution buffer
+// holds.
 #include <cstdio>
 #include <string>
 
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
                      bench::BUFFER_TOKENS);
         return 1;
     }
-    if (!write_file(dir + "WORST.EQU", text) || !write_file(dir + "EMPTY.EQU", "")) {
+    if (!write_file(dir + "WORST.EQU", text) || !write_file(dir + "EMPTY.EQU", "") ||
+        !write_file(dir + "WHOLE.VEC", bench::whole_chip_vectors())) {
         std::fprintf(stderr, "make_worst_case: cannot write into '%s'\n", dir.c_str());
         return 1;
     }

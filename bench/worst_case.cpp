@@ -160,4 +160,10 @@ std::string worst_case_text() {
     return best;
 }
 
+std::string whole_chip_vectors() {
+    std::string text;
+    for (unsigned i = 0; i < WHOLE_CHIP_VECTORS; ++i) text += ": O7..O0=0xFF\n";
+    return text;
+}
+
 }  // namespace bench

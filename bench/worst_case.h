@@ -1,6 +1,6 @@
 // The equation files the performance figures are measured with: the worst
 // case, as many tokens as the execution buffer holds in fifteen dense
-// statements, and the empty file.
+// statements, and the empty file; and the test vectors checked after them.
 #pragma once
 
 #include <cstddef>
@@ -37,5 +37,12 @@ Translation translate_text(const std::string& text);
 // implied ANDs, groups, negations and conditionals, and as close to
 // BUFFER_TOKENS tokens as the lines allow.
 std::string worst_case_text();
+
+// Whole-chip test vectors: WHOLE_CHIP_VECTORS lines ": O7..O0=0xFF", each
+// naming every data output and no input, so each one speaks about every
+// address. All of them hold on the empty file's image and fail on nearly
+// every address of the worst case's.
+constexpr unsigned WHOLE_CHIP_VECTORS = 1000;
+std::string whole_chip_vectors();
 
 }  // namespace bench

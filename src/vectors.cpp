@@ -1,0 +1,603 @@
+#include "vectors.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "diagnostics.h"
+#include "messages.h"
+#include "platform.h"
+#include "workarea.h"
+
+using platform::OutSink;
+using platform::TextReader;
+
+namespace {
+
+constexpr unsigned OUTPUT_LINES = 8;  // O0..O7, the data lines
+// The image is looked at in blocks of 512 addresses, 8 words of 64: every
+// chip is a whole number of blocks, and a block's words fit in registers
+// while the planes of a vector's outputs are read into them.
+constexpr unsigned BLOCK_WORDS = 8;
+constexpr unsigned BLOCK_ADDRESSES = 64 * BLOCK_WORDS;
+constexpr unsigned BLOCKS = ROM_CAPACITY / BLOCK_ADDRESSES;
+
+// ---- Bit planes of the image --------------------------------------------------------
+// planes[0][b][n][j], bit i: output n is 1 at address 512b + 64j + i;
+// planes[1] the same for 0. Built once per vector file, so that a vector
+// costs a pass over words, never over bytes: the words where a named output
+// is wrong are the OR of the planes of the level it should not have.
+constexpr unsigned PLANE_STRIDE = OUTPUT_LINES * BLOCK_WORDS;  // words from a block to the next
+std::uint64_t planes[2][BLOCKS][OUTPUT_LINES][BLOCK_WORDS];
+
+// Transposes an 8x8 bit matrix held in a word, byte r being row r.
+std::uint64_t transpose8(std::uint64_t x) {
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x = x ^ t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x = x ^ t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    return x ^ t ^ (t << 28);
+}
+
+// The planes of the 64 addresses from bytes[0], word j of block b.
+void build_word(const std::uint8_t* bytes, unsigned b, unsigned j) {
+    std::uint64_t plane[OUTPUT_LINES] = {};
+    for (unsigned g = 0; g < 8; ++g) {
+        std::uint64_t columns = 0;  // byte c: the image byte at address 8g + c of the word
+        for (unsigned c = 0; c < 8; ++c) {
+            columns |= static_cast<std::uint64_t>(bytes[8 * g + c]) << (8 * c);
+        }
+        std::uint64_t rows = transpose8(columns);  // byte n: output n at those 8 addresses
+        for (unsigned n = 0; n < OUTPUT_LINES; ++n)
+            plane[n] |= ((rows >> (8 * n)) & 0xFFu) << (8 * g);
+    }
+    for (unsigned n = 0; n < OUTPUT_LINES; ++n) {
+        planes[0][b][n][j] = plane[n];
+        planes[1][b][n][j] = ~plane[n];
+    }
+}
+
+void build_planes(const std::uint8_t* image, unsigned size) {
+    for (unsigned b = 0; b < size / BLOCK_ADDRESSES; ++b) {
+        for (unsigned j = 0; j < BLOCK_WORDS; ++j)
+            build_word(image + 64 * (BLOCK_WORDS * b + j), b, j);
+    }
+}
+
+// The 1 bits of each byte of x, in that byte (8 at most).
+std::uint64_t byte_counts(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    return (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+}
+
+// The sum of the bytes of x, each at most 64.
+unsigned sum_of_bytes(std::uint64_t x) {
+    const std::uint64_t pairs = (x & 0x00FF00FF00FF00FFull) + ((x >> 8) & 0x00FF00FF00FF00FFull);
+    return static_cast<unsigned>((pairs * 0x0001000100010001ull) >> 48);
+}
+
+unsigned count_ones(unsigned x) {
+    unsigned n = 0;
+    for (; x != 0; x &= x - 1) ++n;
+    return n;
+}
+
+// The index of the lowest 1 of a word that is not 0.
+unsigned lowest_one(std::uint64_t x) {
+    unsigned i = 0;
+    while ((x & 1u) == 0) {
+        x >>= 1;
+        ++i;
+    }
+    return i;
+}
+
+// ---- One vector -----------------------------------------------------------------------
+
+struct Vector {
+    std::uint16_t input_mask;          // address lines the vector fixes
+    std::uint16_t input_value;         // their levels
+    std::uint8_t output_mask;          // outputs it names
+    std::uint8_t output_value;         // their expected levels
+    std::uint8_t order[OUTPUT_LINES];  // the outputs in the order first named
+    std::uint8_t outputs;              // entries in order
+};
+
+struct Outcome {
+    unsigned matching;  // addresses the vector speaks about
+    unsigned failing;   // of those, where a named output is wrong
+    unsigned first;     // the lowest failing address
+};
+
+// Bit i of word j set where address 64j + i of a block matches the vector's
+// lines A0..A8. Line k < 6 is 1 at the bits of LINE_HIGH[k] in every word.
+void block_pattern(const Vector& v, std::uint64_t (&pattern)[BLOCK_WORDS]) {
+    static constexpr std::uint64_t LINE_HIGH[6] = {
+        0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
+        0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull,
+    };
+    std::uint64_t low = ~std::uint64_t{0};
+    for (unsigned k = 0; k < 6; ++k) {
+        if (((v.input_mask >> k) & 1u) == 0) continue;
+        low &= ((v.input_value >> k) & 1u) != 0 ? LINE_HIGH[k] : ~LINE_HIGH[k];
+    }
+    const unsigned word_mask = (v.input_mask >> 6) & 7u, word_value = (v.input_value >> 6) & 7u;
+    for (unsigned j = 0; j < BLOCK_WORDS; ++j) pattern[j] = (j & word_mask) == word_value ? low : 0;
+}
+
+// The planes a vector reads: for each output it names, the plane of the
+// level it must not have, in block 0.
+struct WrongPlanes {
+    const std::uint64_t* first[OUTPUT_LINES];
+    unsigned count;
+};
+
+WrongPlanes wrong_planes(const Vector& v) {
+    WrongPlanes w{{}, v.outputs};
+    for (unsigned k = 0; k < v.outputs; ++k) {
+        const unsigned n = v.order[k];
+        w.first[k] = planes[(v.output_value >> n) & 1u][0][n];
+    }
+    return w;
+}
+
+// The matching addresses of one block where a named output is wrong, and
+// their count. The eight words are named one by one so that they stay in
+// registers while the planes are read and their bits are counted.
+unsigned wrong_in_block(const WrongPlanes& read, unsigned b,
+                        const std::uint64_t (&pattern)[BLOCK_WORDS],
+                        std::uint64_t (&wrong)[BLOCK_WORDS]) {
+    std::uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0, w4 = 0, w5 = 0, w6 = 0, w7 = 0;
+    const std::size_t offset = static_cast<std::size_t>(b) * PLANE_STRIDE;
+    for (unsigned k = 0; k < read.count; ++k) {
+        const std::uint64_t* plane = read.first[k] + offset;
+        w0 |= plane[0];
+        w1 |= plane[1];
+        w2 |= plane[2];
+        w3 |= plane[3];
+        w4 |= plane[4];
+        w5 |= plane[5];
+        w6 |= plane[6];
+        w7 |= plane[7];
+    }
+    w0 &= pattern[0];
+    w1 &= pattern[1];
+    w2 &= pattern[2];
+    w3 &= pattern[3];
+    w4 &= pattern[4];
+    w5 &= pattern[5];
+    w6 &= pattern[6];
+    w7 &= pattern[7];
+    if ((w0 | w1 | w2 | w3 | w4 | w5 | w6 | w7) == 0) return 0;
+    wrong[0] = w0;
+    wrong[1] = w1;
+    wrong[2] = w2;
+    wrong[3] = w3;
+    wrong[4] = w4;
+    wrong[5] = w5;
+    wrong[6] = w6;
+    wrong[7] = w7;
+    // Eight words of at most 8 a byte: at most 64 a byte.
+    return sum_of_bytes(byte_counts(w0) + byte_counts(w1) + byte_counts(w2) + byte_counts(w3) +
+                        byte_counts(w4) + byte_counts(w5) + byte_counts(w6) + byte_counts(w7));
+}
+
+// Walks the blocks whose addresses match the vector's lines A9 and up: the
+// free block bits take every value, in increasing order, so the first
+// failing block found holds the lowest failing address.
+Outcome run_vector(const Vector& v, unsigned size) {
+    const unsigned blocks = size / BLOCK_ADDRESSES;
+    const unsigned fixed_block = static_cast<unsigned>(v.input_value >> 9);
+    const unsigned free_bits = ~static_cast<unsigned>(v.input_mask >> 9) & (blocks - 1);
+    std::uint64_t pattern[BLOCK_WORDS];
+    block_pattern(v, pattern);
+    const WrongPlanes read = wrong_planes(v);
+    Outcome outcome{size >> count_ones(static_cast<unsigned>(v.input_mask)), 0, 0};
+    unsigned part = 0;
+    do {
+        const unsigned b = fixed_block | part;
+        std::uint64_t wrong[BLOCK_WORDS];
+        const unsigned count = wrong_in_block(read, b, pattern, wrong);
+        if (count != 0 && outcome.failing == 0) {
+            unsigned j = 0;
+            while (wrong[j] == 0) ++j;
+            outcome.first = BLOCK_ADDRESSES * b + 64 * j + lowest_one(wrong[j]);
+        }
+        outcome.failing += count;
+        part = (part - free_bits) & free_bits;  // the next value of the free bits
+    } while (part != 0);
+    return outcome;
+}
+
+// "FILE:LINE: On is V at 0xAAAA, expected E (F of M matching addresses fail)".
+void report_failure(const WorkArea& work, const Vector& v, const Outcome& outcome, const char* file,
+                    unsigned line, OutSink& err) {
+    const std::uint8_t wrong =
+        static_cast<std::uint8_t>((work.rom_image[outcome.first] ^ v.output_value) & v.output_mask);
+    unsigned output = 0;
+    for (unsigned k = 0; k < v.outputs; ++k) {
+        if (((wrong >> v.order[k]) & 1u) != 0) {
+            output = v.order[k];
+            break;
+        }
+    }
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "O%u is %u at 0x%04X, expected %u (%u of %u matching addresses fail)", output,
+                  (work.rom_image[outcome.first] >> output) & 1u, outcome.first,
+                  (v.output_value >> output) & 1u, outcome.failing, outcome.matching);
+    put_line_diagnostic(err, file, line, text);
+}
+
+// ---- The vector file's lines ----------------------------------------------------------
+
+struct Line {
+    char text[VECTOR_LINE_LIMIT];
+    unsigned length;           // characters in text
+    unsigned end_column;       // the column after the last character read, kept or not
+    unsigned overflow_column;  // the column of the first character beyond the limit, 0 if none
+    bool last;                 // the file ended on this line
+    bool failed;               // reading it failed
+};
+
+bool ends_line(int c) { return c == '\n' || c == '\r' || c == TextReader::END_OF_TEXT; }
+
+// Reads up to the next line end; characters beyond the limit are counted
+// in the columns, not kept.
+void read_line(TextReader& reader, Line& line) {
+    line.length = 0;
+    line.end_column = 1;
+    line.overflow_column = 0;
+    int c;
+    while (!ends_line(c = reader.get())) {
+        if (line.length < VECTOR_LINE_LIMIT) {
+            line.text[line.length++] = static_cast<char>(c);
+        } else if (line.overflow_column == 0) {
+            line.overflow_column = line.end_column;
+        }
+        line.end_column = next_column(line.end_column, static_cast<char>(c));
+    }
+    line.last = c == TextReader::END_OF_TEXT;
+    line.failed = line.last && reader.failed();
+}
+
+// ---- The grammar of a vector ----------------------------------------------------------
+// vector := inputs ':' outputs, inputs := { An=B | An..Am=N | @N },
+// outputs := { On=B | On..Om=N }, blank-separated; ';' starts a comment.
+
+constexpr int END = -1;
+
+struct Parse {
+    const Line& line;
+    const EpromType& type;
+    unsigned at;       // index of the next character
+    bool after_colon;  // the ':' has been read
+    bool any_item;     // the line holds more than blanks and a comment
+    Vector vector;
+    unsigned error_at;  // index of the offending character
+    char message[160];
+};
+
+int peek(const Parse& p, unsigned ahead = 0) {
+    unsigned i = p.at + ahead;
+    return i < p.line.length ? static_cast<unsigned char>(p.line.text[i]) : END;
+}
+
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char upper_of(int c) { return platform::upper(static_cast<char>(c)); }
+
+// Records the error at index `at`; returns false for the caller to pass on.
+bool fail(Parse& p, unsigned at, const char* format, ...) {
+    p.error_at = at;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(p.message, sizeof p.message, format, arguments);
+    va_end(arguments);
+    return false;
+}
+
+bool unexpected(Parse& p) {
+    int c = peek(p);
+    if (c == END) return fail(p, p.at, "unexpected end of the line");
+    if (c > ' ' && c < 0x7F) return fail(p, p.at, "unexpected '%c'", c);
+    return fail(p, p.at, "unexpected character 0x%02X", static_cast<unsigned>(c));
+}
+
+// An item stands alone: a blank, ':', a comment or the line end follows.
+bool item_ends(Parse& p) {
+    int c = peek(p);
+    if (c == END || c == ';' || c == ':' || is_blank(c)) return true;
+    return unexpected(p);
+}
+
+unsigned digit_value(int c) {
+    if (is_digit(c)) return static_cast<unsigned>(c - '0');
+    if (is_letter(c)) return static_cast<unsigned>(upper_of(c) - 'A' + 10);
+    return 99;
+}
+
+// Large enough never to fit anywhere, small enough never to overflow.
+constexpr std::uint32_t NUMBER_CEILING = 0x1000000;
+
+struct Number {
+    std::uint32_t value;
+    unsigned start;   // index of its first character
+    unsigned length;  // characters as written
+};
+
+// N: decimal, 0x hexadecimal or 0b binary, letters in any case.
+bool take_number(Parse& p, Number& number) {
+    number = Number{0, p.at, 0};
+    if (!is_digit(peek(p))) return fail(p, p.at, "expected a number");
+    unsigned base = 10;
+    const char* base_name = "decimal";
+    if (peek(p) == '0' && upper_of(peek(p, 1)) == 'X') {
+        base = 16;
+        base_name = "hexadecimal";
+    } else if (peek(p) == '0' && upper_of(peek(p, 1)) == 'B') {
+        base = 2;
+        base_name = "binary";
+    }
+    if (base != 10) p.at += 2;
+    const unsigned digits_start = p.at;
+    for (int c = peek(p); is_digit(c) || is_letter(c); c = peek(p)) {
+        if (digit_value(c) >= base) return fail(p, p.at, "'%c' is not a %s digit", c, base_name);
+        number.value = number.value * base + digit_value(c);
+        if (number.value > NUMBER_CEILING) number.value = NUMBER_CEILING;
+        ++p.at;
+    }
+    if (p.at == digits_start) return fail(p, p.at, "expected %s digits", base_name);
+    number.length = p.at - number.start;
+    return true;
+}
+
+// A line name, An or On, its letter at p.at; the chip decides which exist.
+bool take_name(Parse& p, char kind, unsigned& number) {
+    const unsigned start = p.at;
+    ++p.at;
+    if (!is_digit(peek(p))) return fail(p, p.at, "expected a line number after '%c'", kind);
+    number = 0;
+    for (; is_digit(peek(p)); ++p.at) {
+        number = number * 10 + digit_value(peek(p));
+        if (number > 99) number = 99;
+    }
+    const int written = static_cast<int>(p.at - start);
+    const char* name = p.line.text + start;
+    if (kind == 'A' && number >= p.type.address_lines) {
+        return fail(p, start, "%.*s is not an address line of the %s (A0..A%u)", written, name,
+                    p.type.text + 1, p.type.address_lines - 1u);
+    }
+    if (kind == 'O' && number >= OUTPUT_LINES) {
+        return fail(p, start, "%.*s is not a data output (O0..O7)", written, name);
+    }
+    return true;
+}
+
+// Gives one line its level; a line given twice must get the same level.
+bool set_line(Parse& p, char kind, unsigned line, unsigned level, unsigned item_start) {
+    Vector& v = p.vector;
+    if (kind == 'A') {
+        const std::uint16_t bit = static_cast<std::uint16_t>(1u << line);
+        const unsigned before = (v.input_value >> line) & 1u;
+        if ((v.input_mask & bit) != 0 && before != level) {
+            return fail(p, item_start, "A%u is given as %u and as %u", line, before, level);
+        }
+        v.input_mask = static_cast<std::uint16_t>(v.input_mask | bit);
+        if (level != 0) v.input_value = static_cast<std::uint16_t>(v.input_value | bit);
+        return true;
+    }
+    const std::uint8_t bit = output_bit(static_cast<std::uint8_t>(line));
+    const unsigned before = (v.output_value >> line) & 1u;
+    if ((v.output_mask & bit) != 0) {
+        if (before == level) return true;
+        return fail(p, item_start, "O%u is given as %u and as %u", line, before, level);
+    }
+    v.output_mask = static_cast<std::uint8_t>(v.output_mask | bit);
+    if (level != 0) v.output_value = static_cast<std::uint8_t>(v.output_value | bit);
+    v.order[v.outputs++] = static_cast<std::uint8_t>(line);
+    return true;
+}
+
+// An=B, An..Am=N, On=B or On..Om=N, its letter at p.at. The first line
+// named takes N's most significant bit.
+bool take_lines(Parse& p) {
+    const unsigned start = p.at;
+    const char kind = upper_of(peek(p));
+    if (kind == 'A' && p.after_colon) return fail(p, start, "inputs come before ':'");
+    if (kind == 'O' && !p.after_colon) return fail(p, start, "outputs come after ':'");
+    unsigned first = 0, last = 0;
+    if (!take_name(p, kind, first)) return false;
+    last = first;
+    bool range = false;
+    if (peek(p) == '.') {
+        if (peek(p, 1) != '.') return fail(p, p.at, "expected '..'");
+        p.at += 2;
+        if (upper_of(peek(p)) != kind) {
+            return fail(p, p.at, "expected %c and a line number after '..'", kind);
+        }
+        if (!take_name(p, kind, last)) return false;
+        range = true;
+    }
+    if (peek(p) != '=') return fail(p, p.at, "expected '='");
+    ++p.at;
+    Number n;
+    if (!take_number(p, n)) return false;
+    const unsigned width = (first > last ? first - last : last - first) + 1;
+    if (!range && n.value > 1) {
+        return fail(p, n.start, "%.*s is not 0 or 1", static_cast<int>(n.length),
+                    p.line.text + n.start);
+    }
+    if ((n.value >> width) != 0) {
+        return fail(p, n.start, "%.*s does not fit in %u lines", static_cast<int>(n.length),
+                    p.line.text + n.start, width);
+    }
+    for (unsigned j = 0; j < width; ++j) {
+        const unsigned line = first > last ? first - j : first + j;
+        if (!set_line(p, kind, line, (n.value >> (width - 1 - j)) & 1u, start)) return false;
+    }
+    return item_ends(p);
+}
+
+// @N, the '@' at p.at: every address line at once.
+bool take_address(Parse& p) {
+    const unsigned start = p.at;
+    if (p.after_colon) return fail(p, start, "the address comes before ':'");
+    ++p.at;
+    Number n;
+    if (!take_number(p, n)) return false;
+    const int written = static_cast<int>(n.length);
+    const char* text = p.line.text + n.start;
+    if (n.value >= p.type.size) {
+        return fail(p, start, "@%.*s is beyond the last address of the %s, 0x%04X", written, text,
+                    p.type.text + 1, p.type.size - 1u);
+    }
+    Vector& v = p.vector;
+    for (unsigned line = 0; line < p.type.address_lines; ++line) {
+        const unsigned before = (v.input_value >> line) & 1u;
+        if (((v.input_mask >> line) & 1u) != 0 && before != ((n.value >> line) & 1u)) {
+            return fail(p, start, "@%.*s disagrees with A%u=%u", written, text, line, before);
+        }
+    }
+    v.input_mask = static_cast<std::uint16_t>(p.type.size - 1u);
+    v.input_value = static_cast<std::uint16_t>(n.value);
+    return item_ends(p);
+}
+
+bool take_item(Parse& p) {
+    p.any_item = true;
+    switch (upper_of(peek(p))) {
+    case ':':
+        if (p.after_colon) return fail(p, p.at, "a second ':'");
+        p.after_colon = true;
+        ++p.at;
+        return true;
+    case '@': return take_address(p);
+    case 'A':
+    case 'O': return take_lines(p);
+    default: return unexpected(p);
+    }
+}
+
+// Parses the whole line; false with the error recorded when it is malformed.
+// A line of blanks and a comment parses, with any_item false.
+bool parse_vector(Parse& p) {
+    for (;;) {
+        while (is_blank(peek(p))) ++p.at;
+        if (peek(p) == END || peek(p) == ';') break;
+        if (!take_item(p)) return false;
+    }
+    if (!p.any_item) return true;
+    if (!p.after_colon) return fail(p, p.at, "expected ':' and the outputs");
+    if (p.vector.outputs == 0) return fail(p, p.at, "expected an output after ':'");
+    return true;
+}
+
+unsigned column_of(const Line& line, unsigned index) {
+    unsigned column = 1;
+    for (unsigned i = 0; i < index && i < line.length; ++i)
+        column = next_column(column, line.text[i]);
+    return column;
+}
+
+// The reports, handed on to err in a few large writes rather than six small
+// ones a line: standard error is unbuffered, and a file of failing vectors
+// would otherwise spend more time in the system than in the check.
+class HeldReports final : public OutSink {
+public:
+    explicit HeldReports(OutSink& err) : err_(err) {}
+    HeldReports(const HeldReports&) = delete;
+    HeldReports& operator=(const HeldReports&) = delete;
+
+    bool write(const void* data, std::size_t n) override {
+        if (n > sizeof held_ - length_) flush();
+        if (n > sizeof held_) return err_.write(data, n);
+        std::memcpy(held_ + length_, data, n);
+        length_ += n;
+        return true;
+    }
+    // Writes what is held; false when that failed.
+    bool flush() {
+        const bool written = length_ == 0 || err_.write(held_, length_);
+        length_ = 0;
+        return written;
+    }
+
+private:
+    OutSink& err_;
+    char held_[4096];
+    std::size_t length_ = 0;
+};
+
+struct FileCheck {
+    const WorkArea& work;
+    const EpromType& type;
+    const char* file;
+    OutSink& err;
+    VectorTotals totals;
+};
+
+void report_error(FileCheck& check, TextPlace place, const char* text) {
+    put_diagnostic(check.err, check.file, place, "error", text);
+    ++check.totals.errors;
+}
+
+// One line of the file that was read whole.
+void check_line(FileCheck& check, const Line& line, unsigned number) {
+    Parse p{line, check.type, 0, false, false, Vector{}, 0, {}};
+    if (!parse_vector(p)) {
+        report_error(check, TextPlace{number, column_of(line, p.error_at)}, p.message);
+        return;
+    }
+    if (!p.any_item) return;
+    const Outcome outcome = run_vector(p.vector, check.type.size);
+    if (outcome.failing == 0) {
+        ++check.totals.passed;
+        return;
+    }
+    ++check.totals.failed;
+    report_failure(check.work, p.vector, outcome, check.file, number, check.err);
+}
+
+}  // namespace
+
+VectorTotals check_vectors(const WorkArea& work, TextReader& vectors, const char* file,
+                           OutSink& err) {
+    const EpromType* type = eprom_type_of_size(work.eprom_size);
+    if (type == nullptr || type->size > ROM_CAPACITY) {
+        put_software_error(err, SoftwareError::IMAGE_TOO_LARGE);
+        return VectorTotals{0, 0, 1};
+    }
+    build_planes(work.rom_image, type->size);
+    HeldReports reports(err);
+    FileCheck check{work, *type, file, reports, VectorTotals{0, 0, 0}};
+    Line line;
+    for (unsigned number = 1;; ++number) {
+        read_line(vectors, line);
+        if (line.overflow_column != 0) {
+            char text[64];
+            std::snprintf(text, sizeof text, "line longer than %u characters", VECTOR_LINE_LIMIT);
+            report_error(check, TextPlace{number, line.overflow_column}, text);
+        }
+        // A line cut short by a read error is never checked: its end is unknown.
+        if (line.failed) {
+            report_error(check, TextPlace{number, line.end_column},
+                         "cannot be read beyond this point");
+        } else if (line.overflow_column == 0) {
+            check_line(check, line, number);
+        }
+        if (line.last) break;
+    }
+    reports.flush();
+    return check.totals;
+}
+
+bool put_vector_totals(OutSink& out, const VectorTotals& totals) {
+    char text[80];
+    std::snprintf(text, sizeof text, "  Test vectors: %u passed, %u failed\n", totals.passed,
+                  totals.failed);
+    return platform::put_text(out, text);
+}

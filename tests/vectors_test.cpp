@@ -1,0 +1,451 @@
+#include "vectors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "example_support.h"
+#include "memory_streams.h"
+#include "platform.h"
+#include "workarea.h"
+
+namespace {
+
+using memory_streams::MemorySource;
+using memory_streams::StringSink;
+
+using Model = std::function<std::uint8_t(unsigned)>;
+
+// A work area whose image of `size` bytes is model(a) at address a.
+std::unique_ptr<WorkArea> image_of(unsigned size, const Model& model) {
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    work->eprom_size = static_cast<std::uint16_t>(size);
+    for (unsigned a = 0; a < size; ++a) work->rom_image[a] = model(a);
+    work->rom_image[size] = IMAGE_GUARD;
+    return work;
+}
+
+// Each output On follows An: byte a is a's low byte.
+std::uint8_t low_byte(unsigned a) { return static_cast<std::uint8_t>(a & 0xFFu); }
+
+struct Checked {
+    VectorTotals totals;
+    std::string err;
+};
+
+Checked check(const WorkArea& work, const std::string& file_text, bool fail_at_end = false) {
+    MemorySource source(file_text, MemorySource::SMALL_PIECES, fail_at_end);
+    platform::TextReader reader(source);
+    StringSink err;
+    Checked result{check_vectors(work, reader, "v.vec", err), ""};
+    result.err = err.text;
+    return result;
+}
+
+void expect_totals(const VectorTotals& totals, unsigned passed, unsigned failed, unsigned errors) {
+    EXPECT_EQ(totals.passed, passed);
+    EXPECT_EQ(totals.failed, failed);
+    EXPECT_EQ(totals.errors, errors);
+}
+
+TEST(TestVectors, WellFormedVectorsThatHold) {
+    // On a 2716 whose output On is An, every line below is a true claim.
+    auto work = image_of(2048, low_byte);
+    const char* const lines[] = {
+        "A0=1 : O0=1",
+        "a0=1 : o0=1",
+        "A3..A0=0xA : O3..O0=0xA",     // A3=1 A2=0 A1=1 A0=0
+        "A0..A3=0xA : O0..O3=0b1010",  // A0=1 A1=0 A2=1 A3=0
+        "A0..A3=0xA : O3..O0=5",       // the same, read the other way
+        "A7..A0=200 : O7..O0=0xC8",    // decimal
+        "A7..A0=0X0F : O3..O0=0B1111 O7..O4=0",
+        "@0x123 : O7..O0=0x23",
+        "@291 A0=1 : O0=1",  // 291 is 0x123: A0 agrees
+        "A0=1 @0x123 : O0=1",
+        "A10=1 A7..A0=0 : O7..O0=0",  // A10 changes no output
+        "A1=1 A1=1 : O1=1 O1=1",      // the same level twice
+        "A5=0:O5=0",                  // no blanks around ':'
+        "\tA5=0 \t:\tO5=0\t; a comment",
+        "A5=0 : O5=0;comment",
+        "A2..A2=1 : O2..O2=0x1",  // a range of one line
+        "A10..A0=0x7FF : O7..O0=0xFF",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        Checked c = check(*work, std::string(line) + "\n");
+        EXPECT_EQ(c.err, "");
+        expect_totals(c.totals, 1, 0, 0);
+    }
+}
+
+TEST(TestVectors, FailingVectorsReportTheirLowestAddressAndFirstOutput) {
+    auto work = image_of(2048, low_byte);
+    struct Case {
+        const char* line;
+        const char* report;  // after "v.vec:1: "
+    } cases[] = {
+        // No inputs: a claim about every address.
+        {": O7..O0=0xFF", "O7 is 0 at 0x0000, expected 1 (2040 of 2048 matching addresses fail)"},
+        {": O6=1", "O6 is 0 at 0x0000, expected 1 (1024 of 2048 matching addresses fail)"},
+        {"A6=1 : O6=0", "O6 is 1 at 0x0040, expected 0 (1024 of 1024 matching addresses fail)"},
+        // The first bit order read the wrong way round: wrong at every address.
+        {"A3..A0=0xA : O0..O3=0xA",
+         "O0 is 0 at 0x000A, expected 1 (128 of 128 matching addresses fail)"},
+        // Both outputs are wrong at 0x0000; the one named first is reported.
+        {"A1=0 : O2=1 O1=1",
+         "O2 is 0 at 0x0000, expected 1 (1024 of 1024 matching addresses fail)"},
+        {"A1=0 : O1=1 O2=1",
+         "O1 is 0 at 0x0000, expected 1 (1024 of 1024 matching addresses fail)"},
+        // A range names its outputs from the first: O7 before O0.
+        {"A7..A0=0 : O7..O0=0x81",
+         "O7 is 0 at 0x0000, expected 1 (8 of 8 matching addresses fail)"},
+        {"@0x7FF : O0=0", "O0 is 1 at 0x07FF, expected 0 (1 of 1 matching addresses fail)"},
+        // Right at 0x0000 and 0x0001, wrong from 0x0002 on.
+        {"A10=0 A9..A8=0 A7..A2=0 : O1=0",
+         "O1 is 1 at 0x0002, expected 0 (2 of 4 matching addresses fail)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Checked got = check(*work, std::string(c.line) + "\n");
+        EXPECT_EQ(got.err, std::string("v.vec:1: ") + c.report + "\n");
+        expect_totals(got.totals, 0, 1, 0);
+    }
+}
+
+TEST(TestVectors, FaultsAtKnownAddressesAreFound) {
+    // An erased 2716 with O2 stuck at 0 at sixteen addresses from 0x0028
+    // (A10 = 0), and one more at 0x0500 (A10 = 1).
+    auto work = image_of(2048, [](unsigned a) {
+        bool stuck = (a >= 0x28 && a < 0x28 + 16 * 0x40 && (a - 0x28) % 0x40 == 0) || a == 0x500;
+        return static_cast<std::uint8_t>(stuck ? 0xFB : 0xFF);
+    });
+    Checked c = check(*work,
+                      "A10=0 : O2=1\n"              // line 1: the sixteen
+                      "A10=1 : O2=1\n"              // line 2: the one
+                      "A5=0 : O2=1\n"               // line 3: none has A5 = 0 but 0x0500
+                      "A5=1 A8=1 : O2=1\n"          // line 4: 0x0128, 0x0168, ...
+                      ": O7..O3=0x1F O1..O0=3\n");  // line 5: O2 left out
+    EXPECT_EQ(c.err,
+              "v.vec:1: O2 is 0 at 0x0028, expected 1 (16 of 1024 matching addresses fail)\n"
+              "v.vec:2: O2 is 0 at 0x0500, expected 1 (1 of 1024 matching addresses fail)\n"
+              "v.vec:3: O2 is 0 at 0x0500, expected 1 (1 of 1024 matching addresses fail)\n"
+              "v.vec:4: O2 is 0 at 0x0128, expected 1 (8 of 512 matching addresses fail)\n");
+    expect_totals(c.totals, 1, 4, 0);
+}
+
+TEST(TestVectors, EveryChipsLinesAndAddresses) {
+    for (const EpromType& type : EPROM_TYPES) {
+        SCOPED_TRACE(type.text);
+        unsigned last_line = type.address_lines - 1u;
+        auto work = image_of(type.size, [&](unsigned a) {
+            return static_cast<std::uint8_t>(a == type.size - 1u ? 0x7F : 0xFF);
+        });
+        std::string top = "A" + std::to_string(last_line);
+        std::string beyond = "A" + std::to_string(last_line + 1);
+        char last[16];
+        std::snprintf(last, sizeof last, "0x%04X", type.size - 1u);
+        Checked c = check(*work, top + "=0 : O7=1\n" +                  // holds
+                                     top + "=1 : O7=1\n" +              // fails at the top
+                                     "@" + last + " : O6..O0=0x7F\n" +  // holds
+                                     beyond + "=1 : O0=1\n");           // no such line
+        EXPECT_EQ(c.err, "v.vec:2: O7 is 0 at " + std::string(last) + ", expected 1 (1 of " +
+                             std::to_string(type.size / 2) + " matching addresses fail)\n" +
+                             "v.vec:4:1: error: " + beyond + " is not an address line of the " +
+                             (type.text + 1) + " (A0.." + top + ")\n");
+        expect_totals(c.totals, 2, 1, 1);
+    }
+}
+
+TEST(TestVectors, MalformedLinesAreErrorsAtTheirColumn) {
+    auto work = image_of(2048, low_byte);
+    struct Case {
+        const char* line;
+        unsigned column;
+        const char* error;
+    } cases[] = {
+        {"A11=1 : O0=1", 1, "A11 is not an address line of the 2716 (A0..A10)"},
+        {"A99999=1 : O0=1", 1, "A99999 is not an address line of the 2716 (A0..A10)"},
+        {"A0=1 : O8=1", 8, "O8 is not a data output (O0..O7)"},
+        {"A3..A11=1 : O0=1", 5, "A11 is not an address line of the 2716 (A0..A10)"},
+        {"A3=1 A3=0 : O0=1", 6, "A3 is given as 1 and as 0"},
+        {"A3..A0=5 A2=0 : O0=1", 10, "A2 is given as 1 and as 0"},
+        {"@0x10 A4=0 : O0=1", 7, "A4 is given as 1 and as 0"},
+        {"A4=0 @0x10 : O0=1", 6, "@0x10 disagrees with A4=0"},
+        {"@1 @2 : O0=1", 4, "@2 disagrees with A0=1"},
+        {": O1=1 O0..O1=2", 8, "O1 is given as 1 and as 0"},
+        {"A3..A0=0x1F : O0=1", 8, "0x1F does not fit in 4 lines"},
+        {": O7..O0=256", 10, "256 does not fit in 8 lines"},
+        {"A10..A0=99999999999999 : O0=1", 9, "99999999999999 does not fit in 11 lines"},
+        {"A0=2 : O0=1", 4, "2 is not 0 or 1"},
+        {"A0=0x1 : O0=0b10", 13, "0b10 is not 0 or 1"},
+        {"@0x800 : O0=1", 1, "@0x800 is beyond the last address of the 2716, 0x07FF"},
+        {"A0=1 O0=1", 6, "outputs come after ':'"},
+        {": A0=1", 3, "inputs come before ':'"},
+        {": @3", 3, "the address comes before ':'"},
+        {"A0=1", 5, "expected ':' and the outputs"},
+        {"A0=1 ; no outputs", 6, "expected ':' and the outputs"},
+        {"A0=1 :", 7, "expected an output after ':'"},
+        {"A0=1 : ; nothing", 8, "expected an output after ':'"},
+        {": O0=1 : O1=1", 8, "a second ':'"},
+        {"A=1 : O0=1", 2, "expected a line number after 'A'"},
+        {": o=1", 4, "expected a line number after 'O'"},
+        {"A0 : O0=1", 3, "expected '='"},
+        {"A0= 1 : O0=1", 4, "expected a number"},
+        {"A0=x : O0=1", 4, "expected a number"},
+        {"@ : O0=1", 2, "expected a number"},
+        {"A3..A0=0x : O0=1", 10, "expected hexadecimal digits"},
+        {"A3..A0=0b : O0=1", 10, "expected binary digits"},
+        {"A3..A0=0b102 : O0=1", 12, "'2' is not a binary digit"},
+        {"A3..A0=0xAG : O0=1", 11, "'G' is not a hexadecimal digit"},
+        {"A3..A0=12a : O0=1", 10, "'a' is not a decimal digit"},
+        {"A0=1O0=1", 5, "'O' is not a decimal digit"},
+        {"A3.A0=1 : O0=1", 3, "expected '..'"},
+        {"A3..O0=1 : O0=1", 5, "expected A and a line number after '..'"},
+        {"A3.. A0=1 : O0=1", 5, "expected A and a line number after '..'"},
+        {"A0=1,A1=1 : O0=1", 5, "unexpected ','"},
+        {"A0=1 : O0=1 x", 13, "unexpected 'x'"},
+        {"B0=1 : O0=1", 1, "unexpected 'B'"},
+        {"A0=1 : O0=1\x01", 12, "unexpected character 0x01"},
+        {"A0=1 : O0=1 \xE9", 13, "unexpected character 0xE9"},
+        {"\tA11=1 : O0=1", 9, "A11 is not an address line of the 2716 (A0..A10)"},
+        {"A0=1\t\tO0=1", 17, "outputs come after ':'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Checked got = check(*work, std::string(c.line) + "\n");
+        EXPECT_EQ(got.err, "v.vec:1:" + std::to_string(c.column) + ": error: " + c.error + "\n");
+        expect_totals(got.totals, 0, 0, 1);
+    }
+}
+
+TEST(TestVectors, EveryLineIsReportedWithItsNumberWhateverItsEnd) {
+    // LF, CR LF and a lone CR each end a line; comments and blank lines
+    // count as lines. Every malformed line is reported and every
+    // well-formed one checked.
+    auto work = image_of(2048, low_byte);
+    const std::string file =
+        "; vectors for the identity chip\r\n"  // 1
+        "\r\n"                                 // 2
+        "A0=1 : O0=1\r"                        // 3, ended by a lone CR
+        "A11=1 : O0=1\n"                       // 4
+        "   ; indented comment\n"              // 5
+        ": O6=1\r\n"                           // 6
+        "  \t \n"                              // 7
+        "bad\n"                                // 8
+        "A1=1 : O1=1";                         // 9, no line end
+    Checked c = check(*work, file);
+    EXPECT_EQ(c.err,
+              "v.vec:4:1: error: A11 is not an address line of the 2716 (A0..A10)\n"
+              "v.vec:6: O6 is 0 at 0x0000, expected 1 (1024 of 2048 matching addresses fail)\n"
+              "v.vec:8:1: error: unexpected 'b'\n");
+    expect_totals(c.totals, 2, 1, 2);
+}
+
+TEST(TestVectors, EmptyFileAndCtrlZ) {
+    auto work = image_of(2048, low_byte);
+    Checked empty = check(*work, "");
+    EXPECT_EQ(empty.err, "");
+    expect_totals(empty.totals, 0, 0, 0);
+    // The text ends at 0x1A, as the equation file does.
+    Checked ctrl_z = check(*work,
+                           "A0=1 : O0=1\n\x1A"
+                           "A0=1 : O0=0\n");
+    EXPECT_EQ(ctrl_z.err, "");
+    expect_totals(ctrl_z.totals, 1, 0, 0);
+}
+
+TEST(TestVectors, LineLimit) {
+    auto work = image_of(2048, low_byte);
+    const std::string vector = "A0=1 : O0=1 ;";
+    const std::string longest = vector + std::string(VECTOR_LINE_LIMIT - vector.size(), 'x');
+    ASSERT_EQ(longest.size(), 255u);
+    Checked fits = check(*work, longest + "\n");
+    EXPECT_EQ(fits.err, "");
+    expect_totals(fits.totals, 1, 0, 0);
+
+    // One more character: an error at its column, and the next line is read
+    // as a line of its own.
+    Checked over = check(*work, longest + "yy\n: O6=1\n");
+    EXPECT_EQ(over.err,
+              "v.vec:1:256: error: line longer than 255 characters\n"
+              "v.vec:2: O6 is 0 at 0x0000, expected 1 (1024 of 2048 matching addresses fail)\n");
+    expect_totals(over.totals, 0, 1, 1);
+
+    // Tabs move the column, not the count of characters.
+    Checked tabs = check(*work, "\t" + longest.substr(1) + "y");
+    EXPECT_EQ(tabs.err, "v.vec:1:263: error: line longer than 255 characters\n");
+}
+
+TEST(TestVectors, ReadErrorIsNeverTakenForTheEnd) {
+    auto work = image_of(2048, low_byte);
+    // The line the error cuts short is not checked: "0x" might have gone on.
+    Checked cut = check(*work, "A0=1 : O0=1\nA3..A0=0x", true);
+    EXPECT_EQ(cut.err, "v.vec:2:10: error: cannot be read beyond this point\n");
+    expect_totals(cut.totals, 1, 0, 1);
+    EXPECT_FALSE(vectors_passed(cut.totals));
+
+    Checked after_line = check(*work, "A0=1 : O0=1\n", true);
+    EXPECT_EQ(after_line.err, "v.vec:2:1: error: cannot be read beyond this point\n");
+    expect_totals(after_line.totals, 1, 0, 1);
+}
+
+TEST(TestVectors, TotalsLineAndVerdict) {
+    struct Case {
+        VectorTotals totals;
+        const char* line;
+        bool passed;
+    } cases[] = {
+        {{0, 0, 0}, "  Test vectors: 0 passed, 0 failed\n", true},
+        {{12, 0, 0}, "  Test vectors: 12 passed, 0 failed\n", true},
+        {{3, 1, 0}, "  Test vectors: 3 passed, 1 failed\n", false},
+        {{3, 0, 2}, "  Test vectors: 3 passed, 0 failed\n", false},
+    };
+    for (const Case& c : cases) {
+        StringSink out;
+        EXPECT_TRUE(put_vector_totals(out, c.totals));
+        EXPECT_EQ(out.text, c.line);
+        EXPECT_EQ(vectors_passed(c.totals), c.passed) << c.line;
+    }
+}
+
+// The claim checked address by address, as the report must state it.
+std::string reference_report(const WorkArea& work, unsigned in_mask, unsigned in_value,
+                             const std::vector<unsigned>& outputs, unsigned out_value) {
+    unsigned matching = 0, failing = 0, first = 0, output = 0;
+    for (unsigned a = 0; a < work.eprom_size; ++a) {
+        if ((a & in_mask) != in_value) continue;
+        ++matching;
+        for (unsigned n : outputs) {
+            if (((work.rom_image[a] >> n) & 1u) != ((out_value >> n) & 1u)) {
+                if (failing++ == 0) {
+                    first = a;
+                    output = n;
+                }
+                break;
+            }
+        }
+    }
+    if (failing == 0) return "";
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "v.vec:1: O%u is %u at 0x%04X, expected %u (%u of %u matching addresses fail)\n",
+                  output, (work.rom_image[first] >> output) & 1u, first, (out_value >> output) & 1u,
+                  failing, matching);
+    return text;
+}
+
+TEST(TestVectors, WordWideCheckAgreesWithAnAddressByAddressCheck) {
+    // Random images with sparse faults and random vectors, on every chip:
+    // the words of bit planes must give what a walk over the bytes gives.
+    std::mt19937 random(20240611);
+    for (const EpromType& type : EPROM_TYPES) {
+        SCOPED_TRACE(type.text);
+        std::uniform_int_distribution<unsigned> byte(0, 255), address(0, type.size - 1u);
+        auto work = image_of(type.size, [](unsigned a) { return low_byte(a * 0x9Du >> 3); });
+        for (int round = 0; round < 200; ++round) {
+            for (int fault = 0; fault < 3; ++fault)
+                work->rom_image[address(random)] ^= 1u << (byte(random) % 8);
+            unsigned in_mask = address(random) & address(random) & address(random);
+            unsigned in_value = address(random) & in_mask;
+            std::string text;
+            for (unsigned line = 0; line < type.address_lines; ++line) {
+                if ((in_mask >> line) & 1u) {
+                    text += "A" + std::to_string(line) + "=" +
+                            std::to_string((in_value >> line) & 1u) + " ";
+                }
+            }
+            text += ":";
+            std::vector<unsigned> outputs;
+            unsigned out_value = byte(random);
+            for (unsigned n = 0; n < 8; ++n) {
+                if (byte(random) % 3 == 0) outputs.push_back(n);
+            }
+            if (outputs.empty()) outputs.push_back(byte(random) % 8);
+            std::shuffle(outputs.begin(), outputs.end(), random);
+            for (unsigned n : outputs)
+                text += " O" + std::to_string(n) + "=" + std::to_string((out_value >> n) & 1u);
+            SCOPED_TRACE(text);
+            Checked c = check(*work, text + "\n");
+            std::string expected = reference_report(*work, in_mask, in_value, outputs, out_value);
+            ASSERT_EQ(c.err, expected);
+            expect_totals(c.totals, expected.empty() ? 1 : 0, expected.empty() ? 0 : 1, 0);
+        }
+    }
+}
+
+// ---- The examples' vector files -----------------------------------------------------------
+
+using namespace example_support;
+
+// The example's checked-in image in a work area, read with the tests' own
+// strict HEX reader.
+std::unique_ptr<WorkArea> example_image(const ExampleFile& example) {
+    std::vector<std::uint8_t> image;
+    std::string fault =
+        read_intel_hex(read_bytes(examples_dir() / (std::string(example.name) + ".hex")), image);
+    EXPECT_EQ(fault, "");
+    EXPECT_EQ(image.size(), example.size);
+    image.resize(example.size, ERASED);
+    return image_of(static_cast<unsigned>(example.size), [&](unsigned a) { return image[a]; });
+}
+
+std::string example_vectors(const ExampleFile& example) {
+    return read_bytes(examples_dir() / (std::string(example.name) + ".vec"));
+}
+
+TEST(ExampleVectors, EveryExampleHasVectorsAndPassesThem) {
+    for (const ExampleFile& example : example_files()) {
+        SCOPED_TRACE(example.name);
+        std::string text = example_vectors(example);
+        ASSERT_FALSE(text.empty()) << "examples/" << example.name << ".vec is missing or empty";
+        auto work = example_image(example);
+        Checked c = check(*work, text);
+        EXPECT_EQ(c.err, "");
+        EXPECT_GT(c.totals.passed, 0u);
+        expect_totals(c.totals, c.totals.passed, 0, 0);
+    }
+}
+
+TEST(ExampleVectors, EveryVectorOfEveryExampleFailsOnTheInvertedImage) {
+    // No vector is empty of meaning: each one names an output and checks it.
+    for (const ExampleFile& example : example_files()) {
+        SCOPED_TRACE(example.name);
+        auto work = example_image(example);
+        for (unsigned a = 0; a < example.size; ++a) work->rom_image[a] ^= 0xFFu;
+        Checked c = check(*work, example_vectors(example));
+        EXPECT_EQ(c.totals.passed, 0u);
+        EXPECT_GT(c.totals.failed, 0u);
+        EXPECT_EQ(c.totals.errors, 0u);
+    }
+}
+
+TEST(ExampleVectors, ASingleFlippedBitIsCaught) {
+    // Each example's vectors speak about every output at every address, so
+    // one wrong bit anywhere fails a vector. Checked at spread-out addresses
+    // (all of them take a few seconds) and at the first and last.
+    for (const ExampleFile& example : example_files()) {
+        SCOPED_TRACE(example.name);
+        auto work = example_image(example);
+        const std::string text = example_vectors(example);
+        const unsigned size = static_cast<unsigned>(example.size);
+        for (unsigned i = 0; i <= 128; ++i) {
+            unsigned address = i == 128 ? size - 1 : (i * 1013u) % size;
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                work->rom_image[address] ^= 1u << bit;
+                EXPECT_GT(check(*work, text).totals.failed, 0u)
+                    << "O" << bit << " flipped at address " << address;
+                work->rom_image[address] ^= 1u << bit;
+            }
+        }
+    }
+}
+
+}  // namespace
