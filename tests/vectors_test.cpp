@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "example_support.h"
-#include "memory_streams.h"
 #include "platform.h"
+#include "support/examples.h"
+#include "support/streams.h"
 #include "workarea.h"
 
 namespace {
 
-using memory_streams::MemorySource;
-using memory_streams::StringSink;
+using streams::Source;
+using streams::StringSink;
 
 using Model = std::function<std::uint8_t(unsigned)>;
 
@@ -42,7 +42,7 @@ struct Checked {
 };
 
 Checked check(const WorkArea& work, const std::string& file_text, bool fail_at_end = false) {
-    MemorySource source(file_text, MemorySource::SMALL_PIECES, fail_at_end);
+    Source source(file_text, Source::SMALL_PIECES, fail_at_end ? file_text.size() : Source::NEVER);
     platform::TextReader reader(source);
     StringSink err;
     Checked result{check_vectors(work, reader, "v.vec", err), ""};
@@ -383,7 +383,7 @@ TEST(TestVectors, WordWideCheckAgreesWithAnAddressByAddressCheck) {
 
 // ---- The examples' vector files -----------------------------------------------------------
 
-using namespace example_support;
+using namespace examples;
 
 // The example's checked-in image in a work area, read with the tests' own
 // strict HEX reader.

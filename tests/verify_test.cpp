@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "memory_streams.h"
 #include "platform.h"
+#include "support/streams.h"
 #include "workarea.h"
 
 namespace {
 
-using memory_streams::MemorySource;
-using memory_streams::StringSink;
+using streams::Source;
+using streams::StringSink;
 using Bytes = std::vector<std::uint8_t>;
 
 // The image the equations give in these tests: every byte different from
@@ -85,7 +85,7 @@ struct Verified {
 };
 
 Verified verify(const WorkArea& work, const std::string& dump, bool fail_at_end = false) {
-    MemorySource source(dump, 1000, fail_at_end);
+    Source source(dump, 1000, fail_at_end ? dump.size() : Source::NEVER);
     StringSink out, err;
     platform::Console console{out, err};
     Verified v{verify_dump(work, source, "d.hex", console), "", ""};
