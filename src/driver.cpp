@@ -10,6 +10,8 @@
 #include "output.h"
 #include "platform.h"
 #include "translate.h"
+#include "vectors.h"
+#include "verify.h"
 #include "warnings.h"
 
 using platform::Console;
@@ -34,6 +36,8 @@ constexpr const char* NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n
 constexpr const char* BIN_NOT_CREATED = "  ###   .BIN file cannot be created.  ###\n";
 constexpr const char* BIN_NOT_WRITTEN = "  ###   .BIN file cannot be written.  ###\n";
 constexpr const char* NOT_CHECKED = "  ###   Warnings could not be checked.  ###\n";
+constexpr const char* VECTORS_NOT_OPENED = "  ###   Test vector file cannot be opened.  ###\n";
+constexpr const char* DUMP_NOT_OPENED = "  ###   Dump file cannot be opened.  ###\n";
 
 constexpr const char* BANNER =
     "\n            COMBINATIONAL LOGIC in EPROM Program           Rev 2.0\n"
@@ -169,6 +173,13 @@ struct OpenFile {
     }
 };
 
+// Opens a file the options read, by the path as given; never a directory.
+bool open_file(OpenFile& open, const char* path) {
+    if (platform::is_directory(path)) return false;
+    open.file = platform::open_for_reading(path);
+    return open.file != nullptr;
+}
+
 // The equation file open and the output files created: the rest of the run.
 int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
                    const Options& options, Console& console) {
@@ -186,14 +197,24 @@ int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
         if (options.bin) extras.bin = &bin;
     }
     // The warnings read the equation file a second time, from its start.
-    OpenFile again;
-    if (options.warn && (again.file = platform::open_for_reading(hosts.equations)) == nullptr) {
+    OpenFile again, vectors, dump;
+    if (options.warn && !open_file(again, hosts.equations))
         return stop_with(console.err, NOT_OPENED);
+    if (options.test_file != nullptr && !open_file(vectors, options.test_file)) {
+        return stop_with(console.err, VECTORS_NOT_OPENED);
     }
-    platform::FileSource again_source(again.file);
-    platform::TextReader again_reader(again_source);
+    if (options.verify_file != nullptr && !open_file(dump, options.verify_file)) {
+        return stop_with(console.err, DUMP_NOT_OPENED);
+    }
+    platform::FileSource again_source(again.file), vector_source(vectors.file),
+        dump_source(dump.file);
+    platform::TextReader again_reader(again_source), vector_reader(vector_source);
     if (options.warn) extras.warn_text = &again_reader;
     extras.werror = options.werror;
+    if (options.test_file != nullptr) extras.vectors = &vector_reader;
+    extras.vectors_name = options.test_file;
+    if (options.verify_file != nullptr) extras.dump = &dump_source;
+    extras.dump_name = options.verify_file;
     platform::HexSink& image = options.verify_file == nullptr
                                    ? static_cast<platform::HexSink&>(hex)
                                    : static_cast<platform::HexSink&>(no_file);
@@ -286,12 +307,24 @@ int write_image_files(WorkArea& work, platform::HexSink& hex, const RunExtras& e
 // The checks the options ask for, on the computed image, before anything
 // is written. Returns EXIT_COMPLETE when the run may go on.
 int run_checks(const WorkArea& work, const RunExtras& extras, Console& console) {
-    if (extras.warn_text == nullptr) return EXIT_COMPLETE;
-    WarningTotals totals =
-        report_warnings(work, *extras.warn_text, extras.equation_name, extras.diag, console.err);
-    if (!totals.complete) return stop_with(console.err, NOT_CHECKED);
-    if (extras.werror && totals.warnings > 0) return fatal_stop(console.err);
-    return EXIT_COMPLETE;
+    bool passed = true;
+    if (extras.warn_text != nullptr) {
+        WarningTotals totals = report_warnings(work, *extras.warn_text, extras.equation_name,
+                                               extras.diag, console.err);
+        if (!totals.complete) return stop_with(console.err, NOT_CHECKED);
+        if (extras.werror && totals.warnings > 0) passed = false;
+    }
+    if (extras.vectors != nullptr) {
+        VectorTotals totals =
+            check_vectors(work, *extras.vectors, extras.vectors_name, console.err);
+        put_vector_totals(console.out, totals);
+        if (!vectors_passed(totals)) passed = false;
+    }
+    if (extras.dump != nullptr) {
+        VerifyResult result = verify_dump(work, *extras.dump, extras.dump_name, console);
+        if (!verify_passed(result)) passed = false;
+    }
+    return passed ? EXIT_COMPLETE : fatal_stop(console.err);
 }
 
 }  // namespace
@@ -310,8 +343,10 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexS
     // A damaged image is never written: the HEX file stays empty.
     if (!compute_rom_image(work, console.err)) return fatal_stop(console.err);
     int status = run_checks(work, extras, console);
-    if (status != EXIT_COMPLETE) return status;
-    status = write_image_files(work, hex, extras, console);
+    // A --verify run writes no file: the dump was compared instead.
+    if (status == EXIT_COMPLETE && extras.dump == nullptr) {
+        status = write_image_files(work, hex, extras, console);
+    }
     if (status == EXIT_COMPLETE && extras.sum) {
         put_checksum_line(console.out, work.rom_image, work.eprom_size);
     }

@@ -7,6 +7,7 @@
 #include "workarea.h"
 
 namespace platform {
+class ByteSource;
 class TextReader;
 class HexSink;
 struct Console;
@@ -32,10 +33,15 @@ struct RunExtras {
     bool sum = false;                           // --sum
     platform::TextReader* warn_text = nullptr;  // --warn: the equation file read again
     bool werror = false;                        // --werror: a warning fails the run
+    platform::TextReader* vectors = nullptr;    // --test: the vector file
+    const char* vectors_name = nullptr;         //   as given
+    platform::ByteSource* dump = nullptr;       // --verify: the dump; no HEX is written
+    const char* dump_name = nullptr;            //   as given
 };
 
 // The run sequence, from translation to the written HEX file (and BIN file).
 // Returns the exit status; the HEX and BIN files are left empty after every
-// failure.
+// failure. With a dump (--verify) the image is compared with it instead of
+// written, and the status is 0 only when every byte matches.
 int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexSink& hex,
                  platform::Console& console, const RunExtras& extras = RunExtras{});

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -447,5 +448,33 @@ TEST(ExampleVectors, ASingleFlippedBitIsCaught) {
         }
     }
 }
+
+#ifndef _WIN32
+
+// The command line as a user runs it: each example with --test on its own
+// vector file passes them all and writes the checked-in image.
+TEST(ExampleVectors, TheToolPassesEachExampleWithItsVectors) {
+    for (const ExampleFile& example : example_files()) {
+        SCOPED_TRACE(example.name);
+        TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        for (const char* extension : {".equ", ".vec"}) {
+            std::string name = std::string(example.name) + extension;
+            ASSERT_TRUE(write_bytes(dir.path() / name, read_bytes(examples_dir() / name)));
+        }
+        std::string command = quoted(TAVILORN_BINARY) + " --test=" + example.name + ".vec " +
+                              example.arguments + " " + example.name;
+        ASSERT_EQ(run_in(dir.path(), command), 0) << read_bytes(dir.path() / "stderr");
+        std::string out = read_bytes(dir.path() / "stdout");
+        // The totals are the last line: some passed, none failed.
+        EXPECT_TRUE(
+            std::regex_search(out, std::regex("\n  Test vectors: [1-9][0-9]* passed, 0 failed\n$")))
+            << out;
+        EXPECT_TRUE(read_bytes(tool_hex_path(dir.path(), example)) ==
+                    read_bytes(examples_dir() / (std::string(example.name) + ".hex")));
+    }
+}
+
+#endif  // _WIN32
 
 }  // namespace
