@@ -12,6 +12,7 @@
 #include "driver.h"
 #include "output.h"
 #include "platform.h"
+#include "support/streams.h"
 #include "vectors.h"
 #include "verify.h"
 #include "worst_case.h"
@@ -42,23 +43,23 @@ std::string one_output_file() {
 int run(WorkArea& work, const std::string& equations, platform::Console& console) {
     initial_settings(work);
     work.eprom_size = CHIP;
-    in_memory::Bytes source = bench::text_source(equations);
+    streams::Source source = bench::text_source(equations);
     platform::TextReader reader(source);
-    bench::CountingSink hex;
+    streams::Counter hex;
     return run_sequence(work, reader, hex, console);
 }
 
 // A work area after the run on the equation text.
 std::unique_ptr<WorkArea> image_after(const std::string& equations) {
     auto work = std::make_unique<WorkArea>();
-    bench::CountingSink out, err;
+    streams::Counter out, err;
     platform::Console console{out, err};
     run(*work, equations, console);
     return work;
 }
 
 VectorTotals check(const WorkArea& work, const std::string& vectors, platform::OutSink& err) {
-    in_memory::Bytes source = bench::text_source(vectors);
+    streams::Source source = bench::text_source(vectors);
     platform::TextReader reader(source);
     return check_vectors(work, reader, "WHOLE.VEC", err);
 }
@@ -79,7 +80,7 @@ void vectors_alone(benchmark::State& state, const std::string& equations,
     auto work = image_after(equations);
     VectorTotals totals{};
     for (auto _ : state) {
-        bench::CountingSink err;
+        streams::Counter err;
         totals = check(*work, vectors, err);
         benchmark::DoNotOptimize(totals);
     }
@@ -102,7 +103,7 @@ void vectors_one_output_fail(benchmark::State& state) {
 void run_then_vectors(benchmark::State& state, const std::string& equations,
                       const std::string& vectors, unsigned expected_failures) {
     auto work = std::make_unique<WorkArea>();
-    bench::CountingSink out, err;
+    streams::Counter out, err;
     platform::Console console{out, err};
     VectorTotals totals{};
     for (auto _ : state) {
@@ -135,9 +136,9 @@ void verify(benchmark::State& state, bool hex) {
     }
     bool passed = false;
     for (auto _ : state) {
-        in_memory::Bytes source(reinterpret_cast<const unsigned char*>(dump.text.data()),
-                                dump.text.size());
-        bench::CountingSink out, err;
+        streams::Source source(reinterpret_cast<const unsigned char*>(dump.text.data()),
+                               dump.text.size());
+        streams::Counter out, err;
         platform::Console console{out, err};
         passed = verify_passed(verify_dump(*work, source, "DUMP", console));
         benchmark::DoNotOptimize(passed);

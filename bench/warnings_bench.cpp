@@ -13,6 +13,7 @@
 #include "driver.h"
 #include "evaluate.h"
 #include "platform.h"
+#include "support/streams.h"
 #include "warnings.h"
 #include "worst_case.h"
 
@@ -30,18 +31,18 @@ void count_lines(benchmark::State& state, const WarningTotals& totals) {
 // warn, the report follows the run.
 void whole_run(benchmark::State& state, const std::string& text, bool warn) {
     auto work = std::make_unique<WorkArea>();
-    bench::CountingSink out, err, warnings;
+    streams::Counter out, err, warnings;
     platform::Console console{out, err};
     WarningTotals totals{0, 0, true};
     for (auto _ : state) {
         initial_settings(*work);
         work->eprom_size = CHIP;
-        in_memory::Bytes source = bench::text_source(text);
+        streams::Source source = bench::text_source(text);
         platform::TextReader reader(source);
-        bench::CountingSink hex;
+        streams::Counter hex;
         benchmark::DoNotOptimize(run_sequence(*work, reader, hex, console));
         if (warn) {
-            in_memory::Bytes again = bench::text_source(text);
+            streams::Source again = bench::text_source(text);
             platform::TextReader second(again);
             totals = report_warnings(*work, second, "WORST.EQU", DiagStyle::PLAIN, warnings);
         }
@@ -61,11 +62,11 @@ void report_alone(benchmark::State& state, const std::string& text) {
     auto work = std::make_unique<WorkArea>();
     bench::translate_into(*work, text);
     work->eprom_size = CHIP;
-    bench::CountingSink err;
+    streams::Counter err;
     if (!compute_rom_image(*work, err)) state.SkipWithError("no image");
     WarningTotals totals{0, 0, true};
     for (auto _ : state) {
-        in_memory::Bytes source = bench::text_source(text);
+        streams::Source source = bench::text_source(text);
         platform::TextReader reader(source);
         totals = report_warnings(*work, reader, "WORST.EQU", DiagStyle::PLAIN, err);
         benchmark::DoNotOptimize(totals);
