@@ -150,10 +150,12 @@ bool clock_accepted(const char* ctime_text) {
     return true;
 }
 
+bool put_banner(OutSink& out) { return put_text(out, BANNER); }
+
 int tool_main(WorkArea& work, int argc, const char* const* argv, const char* ctime_text,
               Console& console) {
     if (!clock_accepted(ctime_text)) return stop_with(console.err, CLOCK_NOT_SET);
-    put_text(console.out, BANNER);
+    put_banner(console.out);
     if (argc < 1) return stop_with(console.err, NO_FILENAME);
     initial_settings(work);
 
