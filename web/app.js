@@ -219,7 +219,7 @@ function buildMapControls() {
     const role = document.createElement('select');
     role.id = `map-role-A${n}`;
     role.setAttribute('aria-labelledby', name.id);
-    for (const [value, text] of [['fixed', 'level'], ['rows', 'rows'], ['columns', 'columns']]) {
+    for (const [value, text] of [['fixed', 'level'], ['rows', 'row'], ['columns', 'column']]) {
       const option = document.createElement('option');
       option.value = value;
       option.textContent = text;
