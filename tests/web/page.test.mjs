@@ -96,10 +96,20 @@ describe('equation errors', () => {
     ]);
     const faulty = await page.$$eval('#editor-marks-text .faulty', (rows) => rows.map((r) => r.dataset.line));
     assert.deepEqual(faulty, ['2', '3', '4']);
-    // The mark lies over the very character in the editor.
-    const [markBox, lineHeight] = await page.$eval('#editor-marks-text mark', (m) => [
-      m.getBoundingClientRect().toJSON(), parseFloat(getComputedStyle(m).lineHeight)]);
-    assert.ok(markBox.width > 0 && markBox.height > 0 && lineHeight > 0);
+    // The mark lies over the very character in the editor: the text grid
+    // of the textarea (its padding, one character width a column, one line
+    // height a line) puts the 11th character of line 2 there.
+    const place = await page.$eval('#editor-marks-text mark', (mark) => {
+      const editor = document.getElementById('equations');
+      const style = getComputedStyle(editor);
+      const box = editor.getBoundingClientRect();
+      const m = mark.getBoundingClientRect();
+      const left = box.left + parseFloat(style.paddingLeft) - editor.scrollLeft;
+      const top = box.top + parseFloat(style.paddingTop) - editor.scrollTop;
+      return { column: (m.left - left) / m.width, line: (m.top + m.height / 2 - top) / parseFloat(style.lineHeight) };
+    });
+    assert.ok(Math.abs(place.column - 10) < 0.05, `mark at column ${place.column + 1}`);
+    assert.equal(Math.floor(place.line), 1, `mark on line ${place.line + 1}`);
 
     assert.equal(await page.getAttribute('#equations', 'aria-invalid'), 'true');
     assert.equal(await page.isDisabled('#download-hex'), true);
