@@ -74,16 +74,23 @@ function showFileNames() {
 let windowTimer = 0;
 let runPending = false;
 
+// Whether a run is waiting for the window's end; the status shows it
+// (data-pending), so that scripts can tell when the result is the text's.
+function setPending(pending) {
+  runPending = pending;
+  $('status').dataset.pending = pending ? '1' : '0';
+}
+
 function requestRun() {
   if (windowTimer) {
-    runPending = true;
+    setPending(true);
     return;
   }
   runNow();
   windowTimer = setTimeout(() => {
     windowTimer = 0;
     if (runPending) {
-      runPending = false;
+      setPending(false);
       requestRun();
     }
   }, RUN_WINDOW_MS);

@@ -86,6 +86,7 @@ describe('equation errors', () => {
     assert.equal(tool.status, 1);
     assert.equal(tool.hex.length, 0);
 
+    assert.deepEqual(page.errors, []);
     const marks = await page.$$eval('#editor-marks-text mark', (all) => all.map((m) => ({
       line: Number(m.dataset.line), character: Number(m.dataset.character), text: m.textContent,
     })));

@@ -96,6 +96,10 @@ export async function openBrowser() {
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (error) => errors.push(error.message));
+      page.on('requestfailed', (r) => errors.push(`${r.url()}: ${r.failure()?.errorText}`));
+      page.on('response', (r) => {
+        if (r.status() >= 400) errors.push(`${r.url()}: HTTP ${r.status()}`);
+      });
       page.errors = errors;
       await page.goto(site.url);
       await page.waitForFunction(() => document.documentElement.dataset.state !== 'loading');
@@ -110,12 +114,15 @@ export async function openBrowser() {
   };
 }
 
-// Does action and waits for the run it starts (the status's run count).
+// Does action and waits for the run it starts (the status's run count), and
+// for any run still waiting behind it, so that the page shows the text's run.
 export async function afterRun(page, action) {
   const before = Number(await page.getAttribute('#status', 'data-run'));
   await action();
-  await page.waitForFunction(
-    (n) => Number(document.getElementById('status').dataset.run) > n, before, { timeout: 10000 });
+  await page.waitForFunction((n) => {
+    const status = document.getElementById('status');
+    return Number(status.dataset.run) > n && status.dataset.pending === '0';
+  }, before, { timeout: 10000 });
 }
 
 export async function loadExample(page, name) {
