@@ -254,6 +254,8 @@ bool clock_accepted(const char* ctime_text) {
     return true;
 }
 
+bool put_banner(OutSink& out) { return put_text(out, BANNER); }
+
 int tool_main(WorkArea& work, int argc, const char* const* argv, const char* ctime_text,
               Console& console) {
     Options options;
@@ -264,7 +266,7 @@ int tool_main(WorkArea& work, int argc, const char* const* argv, const char* cti
         return EXIT_COMPLETE;
     }
     if (!clock_accepted(ctime_text)) return stop_with(console.err, CLOCK_NOT_SET);
-    put_text(console.out, BANNER);
+    put_banner(console.out);
     ArgumentWalk walk(argc, argv);
     const char* argument = walk.next_plain();
     if (argument == nullptr) return stop_with(console.err, NO_FILENAME);

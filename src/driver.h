@@ -9,6 +9,7 @@
 namespace platform {
 class ByteSource;
 class TextReader;
+class OutSink;
 class HexSink;
 struct Console;
 }  // namespace platform
@@ -18,6 +19,10 @@ constexpr std::size_t NAME_ARGUMENT_LIMIT = 12;
 // The clock test on a 26-character ctime text: false for the years it refuses
 // (second digit not '0' and last two digits 80 to 90).
 bool clock_accepted(const char* ctime_text);
+
+// Writes the banner, with which the standard output of every run that
+// passes the clock test begins. Returns false if the write failed.
+bool put_banner(platform::OutSink& out);
 
 // The entry routine: clock test, banner, command line, files, run sequence.
 // Returns the exit status. ctime_text is the host's local time.

@@ -82,7 +82,6 @@ struct PlaceCounter {
 constexpr int NO_ERROR = -1;  // an action that completed
 constexpr SoftwareError NO_FAULT = static_cast<SoftwareError>(0);
 constexpr int BYTE_END = 0xFF;  // ends the input like the end of the file
-constexpr char MARKER_BYTE = 0x17;
 constexpr const char* READ_FAILED = "  ###   Equation file cannot be read.  ###\n";
 constexpr const char* OVERFLOW_TEXT = "Error: too many chars in all equations combined.\n";
 
@@ -637,7 +636,7 @@ struct Translator {
         // echo above is shifted one column by its leading space.
         char marker[LINE_BUFFER_SIZE + 2];
         std::memset(marker, ' ', width);
-        marker[width] = MARKER_BYTE;
+        marker[width] = ERROR_MARKER;
         marker[width + 1] = '\n';
         err.write(marker, width + 2u);
         platform::put_text(err, "  Error in equation: ");

@@ -28,6 +28,10 @@ constexpr std::size_t EQUATION_ERROR_COUNT = 8;
 // Tag: EQUATION_ERRORS. The message of each EquationError, by its value.
 extern const char* const equation_error_message[EQUATION_ERROR_COUNT];
 
+// The byte of an error report's marker line, under the offending character
+// (one column further, since the echoed line starts with a space).
+constexpr char ERROR_MARKER = 0x17;
+
 // What translate_equations returns.
 constexpr int TRANSLATED = 0;           // the whole file was read; see error_flags
 constexpr int TRANSLATION_STOPPED = 1;  // fatal_stop's line was written: end the run

@@ -1,0 +1,464 @@
+// The page in a real browser (Debian's chromium), against the command-line
+// tool built from the same core: every example's listing, messages, HEX and
+// BIN; equation errors shown and marked; the maps of a known design; the
+// further checks' panes; layout, keyboard, and the time from a keystroke to
+// the listing on the worst-case file.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync, readdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  CLI, MAKE_WORST_CASE, MARKER_SHOWN, SITE, afterRun, checksumLine, chooseType, download,
+  exampleFiles, exampleText, imageOfHex, loadExample, openBrowser, runCli, setText,
+} from './support.mjs';
+
+let browser;
+
+before(async () => {
+  for (const [what, path] of [['the site (cmake --build --preset wasm)', join(SITE, 'index.html')],
+                              ['the tool (cmake --build --preset default)', CLI]]) {
+    if (!existsSync(path)) throw new Error(`${what} is missing: ${path}`);
+  }
+  browser = await openBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+// The page's run of what is in the editor, next to the tool's run of the same
+// text with the same type argument.
+async function comparePageWithTool(page, text, argument, name) {
+  const tool = runCli(text, argument, name.toLowerCase());
+  assert.equal(await page.textContent('#listing'), tool.stdout, 'listing (standard output)');
+  assert.equal(await page.textContent('#messages'), tool.stderr.replaceAll('\x17', MARKER_SHOWN),
+               'messages (standard error)');
+  assert.equal(await page.getAttribute('#status', 'data-exit'), String(tool.status), 'exit status');
+  return tool;
+}
+
+describe('the page runs each text as the command line does', () => {
+  const cases = exampleFiles().map((e) => ({ ...e, label: `${e.name} ${e.argument}`.trim() }));
+  // The type selector: the same designs on other chips.
+  cases.push({ name: 'sevenseg', argument: '/27256', size: 32768, label: 'sevenseg on a 27256' });
+  cases.push({ name: 'memmap', argument: '/2716', size: 2048, label: 'memmap on a 2716' });
+  cases.push({ name: 'glue', argument: '/2732', size: 4096, label: 'glue on a 2732' });
+
+  for (const c of cases) {
+    test(c.label, async () => {
+      const page = await browser.newPage();
+      await loadExample(page, c.name);
+      await chooseType(page, c.argument);
+      const tool = await comparePageWithTool(page, exampleText(c.name), c.argument, c.name);
+      assert.equal(tool.status, 0);
+
+      const hex = await download(page, '#download-hex');
+      assert.equal(hex.name, `${c.name.toUpperCase()}.HEX`);
+      assert.ok(hex.bytes.equals(tool.hex), 'HEX file byte for byte');
+      const image = imageOfHex(tool.hex);
+      assert.equal(image.length, c.size);
+      const bin = await download(page, '#download-bin');
+      assert.equal(bin.name, `${c.name.toUpperCase()}.BIN`);
+      assert.ok(bin.bytes.equals(image), 'BIN file: the image the HEX file holds');
+      assert.equal(await page.textContent('#checksum'), checksumLine(image));
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
+});
+
+describe('equation errors', () => {
+  test('each faulty line shows its message and the offending character is marked', async () => {
+    const page = await browser.newPage();
+    const text = [
+      'O1 = A1',
+      'O2 = A3 & $ | A1', // illegal character, at the '$'
+      'O1 = A2', //          the second equation for O1, found at its '='
+      '\tO3 = (A1 | A2', //  missing ), at the line end; the tab is one character
+      'O4 = A1',
+      '',
+    ].join('\n');
+    await setText(page, text);
+    const tool = await comparePageWithTool(page, text, '', 'faulty');
+    assert.equal(tool.status, 1);
+    assert.equal(tool.hex.length, 0);
+
+    assert.deepEqual(page.errors, []);
+    const marks = await page.$$eval('#editor-marks-text mark', (all) => all.map((m) => ({
+      line: Number(m.dataset.line), character: Number(m.dataset.character), text: m.textContent,
+    })));
+    assert.deepEqual(marks, [
+      { line: 2, character: 11, text: '$' },
+      { line: 3, character: 4, text: '=' },
+      { line: 4, character: 15, text: ' ' }, // behind the line's last character
+    ]);
+    const faulty = await page.$$eval('#editor-marks-text .faulty', (rows) => rows.map((r) => r.dataset.line));
+    assert.deepEqual(faulty, ['2', '3', '4']);
+    // The mark lies over the very character in the editor: the text grid
+    // of the textarea (its padding, one character width a column, one line
+    // height a line) puts the 11th character of line 2 there.
+    const place = await page.$eval('#editor-marks-text mark', (mark) => {
+      const editor = document.getElementById('equations');
+      const style = getComputedStyle(editor);
+      const box = editor.getBoundingClientRect();
+      const m = mark.getBoundingClientRect();
+      const left = box.left + parseFloat(style.paddingLeft) - editor.scrollLeft;
+      const top = box.top + parseFloat(style.paddingTop) - editor.scrollTop;
+      return { column: (m.left - left) / m.width, line: (m.top + m.height / 2 - top) / parseFloat(style.lineHeight) };
+    });
+    assert.ok(Math.abs(place.column - 10) < 0.05, `mark at column ${place.column + 1}`);
+    assert.equal(Math.floor(place.line), 1, `mark on line ${place.line + 1}`);
+
+    assert.equal(await page.getAttribute('#equations', 'aria-invalid'), 'true');
+    assert.equal(await page.isDisabled('#download-hex'), true);
+    assert.equal(await page.isDisabled('#download-bin'), true);
+    assert.equal(await page.textContent('#checksum'), '\u2014');
+
+    // The list of places leads to each character.
+    const places = await page.$$eval('#error-places button', (all) => all.map((b) => b.textContent));
+    assert.deepEqual(places, [
+      'Line 2, character 11: illegal character',
+      'Line 3, character 4: duplicate equation for Output',
+      'Line 4, character 15: missing  )',
+    ]);
+    await page.click('#error-places li:nth-child(2) button');
+    const selection = await page.$eval('#equations', (t) => [
+      document.activeElement === t, t.value.slice(t.selectionStart, t.selectionEnd), t.selectionStart]);
+    assert.deepEqual(selection, [true, '=', text.indexOf('O1 = A2') + 3]);
+
+    // Mended, the marks go and the files come back.
+    await setText(page, text.replace(' & $', '').replace('O1 = A2', 'O5 = A2').replace('| A2\n', '| A2)\n'));
+    assert.equal(await page.$$eval('#editor-marks-text mark', (m) => m.length), 0);
+    assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
+    assert.equal(await page.isDisabled('#download-hex'), false);
+    await page.context().close();
+  });
+
+  test('a line too long and a typed error are reported as on the command line', async () => {
+    const page = await browser.newPage();
+    const long = `O1 = A1${' '.repeat(80)}\nO2 = A2\n`;
+    await setText(page, long);
+    await comparePageWithTool(page, long, '', 'long');
+    const marks = await page.$$eval('#editor-marks-text mark', (all) => all.map((m) => m.dataset.character));
+    assert.deepEqual(marks, ['81']);
+
+    // Typed key by key into the editor, as a user does.
+    await setText(page, '');
+    await page.click('#equations');
+    await page.keyboard.type('O2 = A3 ^ !', { delay: 5 });
+    await page.waitForFunction(() => document.getElementById('equations').value === 'O2 = A3 ^ !');
+    await page.waitForTimeout(100);
+    await comparePageWithTool(page, 'O2 = A3 ^ !', '', 'typed');
+    await page.context().close();
+  });
+});
+
+describe('opened files', () => {
+  test('a file that is not UTF-8 reaches the core byte for byte', async () => {
+    const page = await browser.newPage();
+    // A Latin-1 comment of 79 bytes and its LF: the most a line holds, and
+    // one more if the page turned the 0xE9 into UTF-8. CR LF line ends.
+    const comment = Buffer.concat([Buffer.from('; caf'), Buffer.from([0xe9]), Buffer.from(' '.repeat(73))]);
+    const good = Buffer.concat([Buffer.from('/2732\r\nO1 = A1 ^ A11\r\n'), comment, Buffer.from('\r\nO2 = !A3\r\n')]);
+    const faulty = Buffer.concat([good, Buffer.from('O3 = A1 & \xe9 A2\r\n', 'latin1')]);
+    const dir = mkdtempSync(join(tmpdir(), 'tavilorn-open-'));
+    try {
+      for (const [name, bytes, status] of [['latin', good, 0], ['faulty', faulty, 1]]) {
+        const path = join(dir, `${name}.equ`);
+        writeFileSync(path, bytes);
+        await afterRun(page, () => page.setInputFiles('#open-file', path));
+        assert.equal(await page.inputValue('#name'), `${name}.equ`);
+        const tool = await comparePageWithTool(page, bytes, '', name);
+        assert.equal(tool.status, status);
+        if (status === 0) {
+          const hex = await download(page, '#download-hex');
+          assert.equal(hex.name, `${name.toUpperCase()}.HEX`);
+          assert.ok(hex.bytes.equals(tool.hex));
+        }
+      }
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+    await page.context().close();
+  });
+});
+
+// Seven segments a..g on O0..O6 as an LED digit shows 0-9 and A b C d E F.
+const SEGMENTS_LIT = [
+  'abcdef', 'bc', 'abdeg', 'abcdg', 'bcfg', 'acdfg', 'acdefg', 'abc',
+  'abcdefg', 'abcdfg', 'abcefg', 'cdefg', 'adef', 'bcdeg', 'adefg', 'aefg',
+];
+
+async function kmapCells(page) {
+  return page.$$eval('#kmap td', (cells) => cells.map((c) => ({
+    address: parseInt(c.dataset.address, 16), value: c.dataset.value,
+  })));
+}
+
+describe('maps of the seven-segment decoder', () => {
+  test('each segment is lit for the digits that show it', async () => {
+    const page = await browser.newPage();
+    await loadExample(page, 'sevenseg');
+    // Rows A3 A2 and columns A1 A0 in Gray code: the digit on A3..A0.
+    const heads = await page.$$eval('#kmap th', (all) => all.map((t) => t.textContent));
+    assert.deepEqual(heads, ['A3 A2 \\ A1 A0', '00', '01', '11', '10', '00', '01', '11', '10']);
+    for (let segment = 0; segment < 7; segment += 1) {
+      await page.check(`#map-output-O${segment}`);
+      const letter = 'abcdefg'[segment];
+      const cells = await kmapCells(page);
+      assert.equal(cells.length, 16);
+      const lit = cells.filter((c) => c.value === '1').map((c) => c.address).sort((a, b) => a - b);
+      const expected = [...SEGMENTS_LIT.keys()].filter((d) => SEGMENTS_LIT[d].includes(letter));
+      assert.deepEqual(lit, expected, `segment ${letter}`);
+    }
+    // A4 blanks the digit.
+    await page.click('#map-level-A4');
+    assert.equal(await page.getAttribute('#map-level-A4', 'aria-pressed'), 'true');
+    assert.deepEqual((await kmapCells(page)).filter((c) => c.value === '1'), []);
+    assert.ok((await kmapCells(page)).every((c) => (c.address & 0x10) !== 0));
+    await page.click('#map-level-A4');
+
+    // The decimal point O7 follows A5 unless A4 blanks: rows A5 A4 now.
+    await page.check('#map-output-O7');
+    await page.selectOption('#map-role-A3', 'fixed');
+    await page.selectOption('#map-role-A2', 'fixed');
+    await page.selectOption('#map-role-A5', 'rows');
+    await page.selectOption('#map-role-A4', 'rows');
+    const rows = await page.$$eval('#kmap tbody tr', (all) => all.map((r) => [
+      r.querySelector('th').textContent, ...[...r.querySelectorAll('td')].map((c) => c.dataset.value)]));
+    assert.deepEqual(rows, [
+      ['00', '0', '0', '0', '0'], ['01', '0', '0', '0', '0'],
+      ['11', '0', '0', '0', '0'], ['10', '1', '1', '1', '1'],
+    ]);
+
+    // Three column inputs run 000 001 011 010 110 111 101 100.
+    await page.selectOption('#map-role-A2', 'columns');
+    const columns = await page.$$eval('#kmap thead th', (all) => all.slice(1).map((t) => t.textContent));
+    assert.deepEqual(columns, ['000', '001', '011', '010', '110', '111', '101', '100']);
+    // A group takes four inputs at most.
+    await page.selectOption('#map-role-A3', 'columns');
+    assert.equal(await page.$eval('#map-role-A6 option[value="columns"]', (o) => o.disabled), true);
+    assert.equal(await page.$eval('#map-role-A6 option[value="rows"]', (o) => o.disabled), false);
+
+    // The whole chip: O7 is 1 where A5 is 1 and A4 is 0, a quarter of it.
+    assert.equal(await page.getAttribute('#chip-map', 'data-lit'), '512');
+    const pixel = (address) => page.$eval('#chip-map', (canvas, a) => {
+      const [r] = canvas.getContext('2d').getImageData(a % canvas.width, Math.floor(a / canvas.width), 1, 1).data;
+      return r;
+    }, address);
+    const litRed = await pixel(0x020);
+    assert.notEqual(litRed, await pixel(0x030)); // A5 and A4 both 1: dark
+    assert.notEqual(litRed, await pixel(0x000));
+    assert.equal(litRed, await pixel(0x7EF)); // A10..A6 do not matter
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+// A failing vector for the test-vector entry, in the format web_test reads.
+// Fill in once the module exports web_test; null until then.
+const FAILING_VECTORS = null;
+
+describe('further checks', () => {
+  test('a differing dump is shown, an identical one passes', async () => {
+    const page = await browser.newPage();
+    await loadExample(page, 'decoder');
+    const report = (await page.textContent('#verify-report')).trim();
+    if (report === 'Not available in this build.') {
+      assert.equal(await page.isDisabled('#verify-file'), true);
+      return;
+    }
+    const bin = await download(page, '#download-bin');
+    const dir = mkdtempSync(join(tmpdir(), 'tavilorn-dump-'));
+    try {
+      const same = join(dir, 'SAME.BIN');
+      const differing = join(dir, 'DIFFER.BIN');
+      writeFileSync(same, bin.bytes);
+      const changed = Buffer.from(bin.bytes);
+      changed[0x123] ^= 0x10;
+      writeFileSync(differing, changed);
+      await page.setInputFiles('#verify-file', differing);
+      await page.waitForFunction(() => (document.getElementById('verify-report').dataset.status ?? '') !== '');
+      assert.notEqual(await page.getAttribute('#verify-report', 'data-status'), '0');
+      assert.match(await page.textContent('#verify-report'), /0123|123/i);
+      await page.setInputFiles('#verify-file', same);
+      await page.waitForFunction(() => document.getElementById('verify-report').dataset.status === '0');
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+    await page.context().close();
+  });
+
+  test('a failing vector is shown', async () => {
+    const page = await browser.newPage();
+    await loadExample(page, 'decoder');
+    const pane = (await page.textContent('#vectors')).trim();
+    if (pane === 'Not available in this build.') {
+      assert.equal(await page.isDisabled('#vector-input'), true);
+      return;
+    }
+    assert.ok(FAILING_VECTORS, 'web_test is exported: write FAILING_VECTORS in its format');
+    await page.fill('#vector-input', FAILING_VECTORS);
+    await page.waitForFunction(() => (document.getElementById('vectors').dataset.status ?? '') !== '');
+    assert.notEqual(await page.getAttribute('#vectors', 'data-status'), '0');
+    await page.context().close();
+  });
+
+  test('the warnings pane shows the module\'s report or says it is missing', async () => {
+    const page = await browser.newPage();
+    await loadExample(page, 'glue');
+    const pane = (await page.textContent('#warnings')).trim();
+    if (pane !== 'Not available in this build.') {
+      assert.notEqual(await page.getAttribute('#warnings', 'data-status'), '');
+    }
+    await page.context().close();
+  });
+});
+
+// Where every pane and control is, to the pixel.
+async function layout(page) {
+  return page.$$eval('section, #equations, #status, #listing, #messages, .checksum-line, #download-hex, ' +
+                     '#kmap, #chip-map, #warnings, #vectors, #verify-report',
+  (all) => all.map((e) => {
+    const r = e.getBoundingClientRect();
+    return `${e.id || e.className}${e.querySelector("h2")?.textContent ?? ""}: ${r.x},${r.y} ${r.width}x${r.height}`;
+  }));
+}
+
+describe('layout and keyboard', () => {
+  for (const width of [360, 1280]) {
+    test(`at ${width} px: readable, and nothing moves while one types`, async () => {
+      const page = await browser.newPage({ width, height: 900 });
+      await loadExample(page, 'sevenseg');
+      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+      assert.ok(overflow <= 0, `the page is ${overflow} px wider than the window`);
+      const fontSize = await page.$eval('#listing', (e) => parseFloat(getComputedStyle(e).fontSize));
+      assert.ok(fontSize >= 12);
+      if (width >= 900) {
+        const [editor, listing] = await Promise.all(['#equations', '#listing'].map((s) => page.$eval(s, (e) => e.getBoundingClientRect().toJSON())));
+        assert.ok(listing.x >= editor.x + editor.width, 'listing beside the editor');
+      }
+
+      const before = await layout(page);
+      const text = await page.inputValue('#equations');
+      const at = text.indexOf('O7 = A5 !A4') + 'O7 = A5 !A4'.length;
+      await page.$eval('#equations', (t, a) => { t.focus(); t.setSelectionRange(a, a); }, at);
+      await afterRun(page, () => page.keyboard.type(' &'));
+      await page.waitForTimeout(60);
+      assert.equal(await page.getAttribute('#status', 'data-exit'), '1');
+      assert.deepEqual(await layout(page), before, 'after an error');
+      await afterRun(page, () => page.keyboard.press('Backspace'));
+      await afterRun(page, () => page.keyboard.press('Backspace'));
+      await page.waitForTimeout(60);
+      assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
+      assert.deepEqual(await layout(page), before, 'after mending it');
+      await page.context().close();
+    });
+  }
+
+  test('every control is reached and used with the keyboard', async () => {
+    const page = await browser.newPage();
+    await loadExample(page, 'memmap');
+    const reached = new Set();
+    await page.evaluate(() => document.activeElement?.blur());
+    for (let i = 0; i < 80; i += 1) {
+      await page.keyboard.press('Tab');
+      reached.add(await page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName));
+    }
+    for (const id of ['example', 'type', 'name', 'open-file', 'equations', 'listing', 'messages',
+                      'download-hex', 'download-bin', 'map-output-O0', 'map-role-A0', 'map-level-A4']) {
+      assert.ok(reached.has(id), `Tab reaches #${id}`);
+    }
+
+    // The type selector by keyboard: from the file's own type to the 2716.
+    await page.focus('#type');
+    await afterRun(page, () => page.keyboard.press('ArrowDown'));
+    assert.match(await page.textContent('#listing'), /EPROM: 2716\n/);
+    // The output by the arrow keys, a level by the space bar.
+    await page.focus('#map-output-O0');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.isChecked('#map-output-O1'), true);
+    assert.match(await page.textContent('#kmap caption'), /^O1:/);
+    await page.focus('#map-level-A4');
+    await page.keyboard.press('Space');
+    assert.equal(await page.getAttribute('#map-level-A4', 'aria-pressed'), 'true');
+    await page.context().close();
+  });
+});
+
+describe('figures', () => {
+  test('size of the module and the page\'s scripts', (t) => {
+    const files = readdirSync(SITE).filter((f) => /\.(js|wasm)$/.test(f));
+    const sizes = files.map((f) => [f, statSync(join(SITE, f)).size]);
+    const total = sizes.reduce((a, [, s]) => a + s, 0);
+    const line = `WebAssembly and JavaScript: ${(total / 1024).toFixed(1)} KB (${sizes.map(([f, s]) => `${f} ${s}`).join(', ')})`;
+    t.diagnostic(line);
+    console.log(line);
+  });
+
+  test('a keystroke on the worst-case file updates the listing in...', async (t) => {
+    if (!existsSync(MAKE_WORST_CASE)) {
+      t.skip(`no ${MAKE_WORST_CASE} (cmake --build --preset bench)`);
+      return;
+    }
+    const dir = mkdtempSync(join(tmpdir(), 'tavilorn-worst-'));
+    let text;
+    try {
+      const made = spawnSync(MAKE_WORST_CASE, [dir], { timeout: 20000 });
+      assert.equal(made.status, 0, made.stderr?.toString());
+      text = readFileSync(join(dir, 'WORST.EQU'), 'latin1');
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+    const page = await browser.newPage();
+    await setText(page, text);
+    await chooseType(page, '/27256');
+    await comparePageWithTool(page, text, '/27256', 'worst');
+    assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
+
+    // An input number whose digit can change without changing the token count.
+    const digit = text.search(/A1(?![0-9])/) + 1;
+    assert.ok(digit > 0);
+    await page.evaluate(() => {
+      window.keystrokes = [];
+      document.addEventListener('keydown', (e) => { window.keyAt = e.timeStamp; }, true);
+      new MutationObserver(() => {
+        const updated = performance.now();
+        requestAnimationFrame(() => window.keystrokes.push({
+          listing: updated - window.keyAt, frame: performance.now() - window.keyAt,
+        }));
+      }).observe(document.getElementById('listing'), { childList: true, characterData: true, subtree: true });
+    });
+    const COUNT = 30;
+    for (let i = 0; i < COUNT; i += 1) {
+      await page.$eval('#equations', (e, at) => { e.focus(); e.setSelectionRange(at, at + 1); }, digit);
+      await page.keyboard.press(i % 2 === 0 ? '2' : '1');
+      await page.waitForFunction((n) => window.keystrokes.length > n, i);
+      await page.waitForTimeout(80); // a typing pace: beyond the page's run window
+    }
+    assert.match(await page.textContent('#listing'), /EPROM: 27256/);
+    const times = await page.evaluate(() => window.keystrokes);
+    const stat = (key) => {
+      const sorted = times.map((x) => x[key]).sort((a, b) => a - b);
+      return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms`;
+    };
+    const line = `Keystroke to listing on the worst-case file (27256, ${COUNT} keystrokes): ` +
+                 `${stat('listing')}; to the next frame: ${stat('frame')}`;
+    t.diagnostic(line);
+    console.log(line);
+    await page.context().close();
+  });
+
+  test('screenshot for the README', async () => {
+    const page = await browser.newPage({ width: 1280, height: 800 });
+    await loadExample(page, 'sevenseg');
+    const out = process.env.TAVILORN_SCREENSHOT ?? join(dirname(SITE), 'page.png');
+    mkdirSync(dirname(out), { recursive: true });
+    await page.screenshot({ path: out, fullPage: false });
+    console.log(`screenshot: ${out}`);
+    await page.context().close();
+  });
+});

@@ -1,0 +1,151 @@
+// What the browser tests share: where things are, the command-line tool run
+// on a text, an Intel HEX reader of their own, the checksum line computed
+// here, and the browser with the site served.
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { crc32 } from 'node:zlib';
+
+import { chromium } from 'playwright-core';
+
+import { serve } from './server.mjs';
+
+export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const SITE = process.env.TAVILORN_SITE ?? join(ROOT, 'build/wasm/web');
+export const CLI = process.env.TAVILORN_CLI ?? join(ROOT, 'build/default/tavilorn');
+export const MAKE_WORST_CASE =
+  process.env.TAVILORN_MAKE_WORST_CASE ?? join(ROOT, 'build/bench/make_worst_case');
+export const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
+export const MARKER_SHOWN = '\u21a8';
+
+// The examples and the command line that makes each one's HEX file, read from
+// the list the unit tests use.
+export function exampleFiles() {
+  const header = readFileSync(join(ROOT, 'tests/example_support.h'), 'utf8');
+  const list = header.slice(header.indexOf('example_files()'));
+  const files = [...list.matchAll(/\{"(\w+)", "([^"]*)", (\d+)\}/g)].map((m) => ({
+    name: m[1],
+    argument: m[2],
+    size: Number(m[3]),
+  }));
+  if (files.length === 0) throw new Error('no examples found in tests/example_support.h');
+  return files;
+}
+
+export const exampleText = (name) => readFileSync(join(ROOT, 'examples', `${name}.equ`), 'utf8');
+
+// The tool run on the text (a string, written as UTF-8, or bytes) as NAME.equ in a directory of its own, with the
+// argument ('' or a type) before the name.
+export function runCli(text, argument = '', name = 'page') {
+  const dir = mkdtempSync(join(tmpdir(), 'tavilorn-web-'));
+  try {
+    writeFileSync(join(dir, `${name}.equ`), text);
+    const args = argument ? [argument, name] : [name];
+    const run = spawnSync(CLI, args, { cwd: dir, timeout: 20000 });
+    if (run.error) throw run.error;
+    const hexPath = join(dir, `${name.toUpperCase()}.HEX`);
+    return {
+      status: run.status,
+      stdout: run.stdout.toString('utf8'),
+      stderr: run.stderr.toString('utf8'),
+      hex: existsSync(hexPath) ? readFileSync(hexPath) : Buffer.alloc(0),
+    };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The image an Intel HEX file holds: data records from address 0 up, each
+// checked, then the end record.
+export function imageOfHex(hex) {
+  const lines = hex.toString('latin1').split('\r\n');
+  const bytes = [];
+  for (const line of lines) {
+    if (line === '') continue;
+    if (!/^:([0-9A-F]{2})+$/.test(line)) throw new Error(`not a record: ${line}`);
+    const record = Buffer.from(line.slice(1), 'hex');
+    const sum = record.reduce((a, b) => a + b, 0);
+    if (sum % 256 !== 0) throw new Error(`checksum wrong: ${line}`);
+    const [count, high, low, type] = record;
+    if (type === 1) break;
+    if ((high << 8 | low) !== bytes.length) throw new Error(`address out of order: ${line}`);
+    bytes.push(...record.subarray(4, 4 + count));
+  }
+  return Buffer.from(bytes);
+}
+
+// The checksum line the page shows (without its leading blanks): the sum of
+// the bytes modulo 65536 and zlib's CRC-32, upper-case hexadecimal.
+export function checksumLine(image) {
+  const sum = image.reduce((a, b) => (a + b) & 0xffff, 0);
+  const hex = (value, digits) => value.toString(16).toUpperCase().padStart(digits, '0');
+  return `Checksum: 0x${hex(sum, 4)} (sum of ${image.length} bytes), CRC-32: 0x${hex(crc32(image), 8)}`;
+}
+
+// The served site and the browser, for one test file.
+export async function openBrowser() {
+  const site = await serve(SITE);
+  const browser = await chromium.launch({ executablePath: CHROMIUM, timeout: 30000 });
+  return {
+    site,
+    browser,
+    async newPage(viewport = { width: 1280, height: 1000 }) {
+      const context = await browser.newContext({ viewport, acceptDownloads: true });
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      page.on('requestfailed', (r) => errors.push(`${r.url()}: ${r.failure()?.errorText}`));
+      page.on('response', (r) => {
+        if (r.status() >= 400) errors.push(`${r.url()}: HTTP ${r.status()}`);
+      });
+      page.errors = errors;
+      await page.goto(site.url);
+      await page.waitForFunction(() => document.documentElement.dataset.state !== 'loading');
+      const state = await page.evaluate(() => document.documentElement.dataset.state);
+      if (state !== 'ready') throw new Error(`page ${state}: ${await page.textContent('#load-state')}`);
+      return page;
+    },
+    async close() {
+      await browser.close();
+      await site.close();
+    },
+  };
+}
+
+// Does action and waits for the run it starts (the status's run count), and
+// for any run still waiting behind it, so that the page shows the text's run.
+export async function afterRun(page, action) {
+  const before = Number(await page.getAttribute('#status', 'data-run'));
+  await action();
+  await page.waitForFunction((n) => {
+    const status = document.getElementById('status');
+    return Number(status.dataset.run) > n && status.dataset.pending === '0';
+  }, before, { timeout: 10000 });
+}
+
+export async function loadExample(page, name) {
+  await afterRun(page, () => page.selectOption('#example', name));
+  await page.waitForFunction((n) => document.getElementById('name').value === n, name.toUpperCase());
+}
+
+// Chooses the type of a command-line argument ('' for the file's own).
+export async function chooseType(page, argument) {
+  const value = argument
+    ? await page.$eval(`#type option[data-argument="${argument}"]`, (o) => o.value)
+    : '0';
+  if ((await page.inputValue('#type')) === value) return;
+  await afterRun(page, () => page.selectOption('#type', value));
+}
+
+export async function setText(page, text) {
+  await afterRun(page, () => page.fill('#equations', text));
+}
+
+// The bytes of the file a download button gives, and its suggested name.
+export async function download(page, selector) {
+  const [file] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
+  const path = await file.path();
+  return { name: file.suggestedFilename(), bytes: readFileSync(path) };
+}

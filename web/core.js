@@ -1,0 +1,106 @@
+// The core as WebAssembly, seen from the page: a run of an equation text as
+// the command line runs a file with that content, and the further checks the
+// module may offer. Every answer is copied out of the module's memory, which
+// the next call overwrites.
+import createTavilorn from './tavilorn.js';
+
+// The byte the error report puts under the offending character.
+export const MARKER = '\x17';
+
+const decoder = new TextDecoder();
+const encoder = new TextEncoder();
+
+// The further checks, by the entry function that runs each (see
+// src/web_entry.h); a build without one shows that pane as unavailable.
+const CHECKS = {
+  warnings: '_web_warnings',  // int web_warnings(void): the last run's text
+  vectors: '_web_test',       // int web_test(const unsigned char*, size_t): vectors
+  verify: '_web_verify',      // int web_verify(const unsigned char*, size_t): a dump
+};
+
+export async function loadCore() {
+  const m = await createTavilorn();
+  const heap = () => m.HEAPU8;
+  const bytesAt = (pointer, length) => heap().slice(pointer >>> 0, (pointer >>> 0) + (length >>> 0));
+  const textAt = (pointer, length) => decoder.decode(bytesAt(pointer, length));
+  const cString = (pointer) => {
+    const start = pointer >>> 0;
+    let end = start;
+    while (heap()[end] !== 0) end += 1;
+    return decoder.decode(heap().subarray(start, end));
+  };
+
+  // Puts text (a string, as UTF-8) or bytes into one of the input buffers;
+  // returns the byte count, or -1 when they do not fit.
+  const put = (pointer, capacity, content) => {
+    const room = heap().subarray(pointer >>> 0, (pointer >>> 0) + (capacity >>> 0));
+    if (typeof content === 'string') {
+      const { read, written } = encoder.encodeInto(content, room);
+      return read === content.length ? written : -1;
+    }
+    if (content.length > room.length) return -1;
+    room.set(content);
+    return content.length;
+  };
+
+  const types = [];
+  for (let i = 1; i <= m._web_type_count(); i += 1) {
+    types.push({
+      index: i,
+      text: cString(m._web_type_text(i)),
+      name: cString(m._web_type_name(i)),
+      size: m._web_type_size(i) >>> 0,
+    });
+  }
+
+  const paneResult = (status) => ({
+    status,
+    stdout: textAt(m._web_pane_stdout(), m._web_pane_stdout_length()),
+    stderr: textAt(m._web_pane_stderr(), m._web_pane_stderr_length()),
+  });
+
+  // A further check on bytes or text put into the second input buffer.
+  const checkOn = (name, content) => {
+    const length = put(m._web_aux_input(), m._web_aux_input_capacity(), content);
+    if (length < 0) return { tooLarge: true };
+    return paneResult(m[name](m._web_aux_input(), length));
+  };
+
+  const features = {};
+  for (const [key, name] of Object.entries(CHECKS)) features[key] = typeof m[name] === 'function';
+
+  return {
+    types,
+    features,
+    inputCapacity: m._web_input_capacity() >>> 0,
+
+    // The run of the text with the type (0: from the file), or null when the
+    // text does not fit the module's input buffer.
+    run(text, typeIndex) {
+      const length = put(m._web_input(), m._web_input_capacity(), text);
+      if (length < 0) return null;
+      const status = m._web_run(m._web_input(), length, typeIndex);
+      const errors = [];
+      const count = m._web_error_count() >>> 0;
+      for (let i = 0; i < count; i += 1) {
+        errors.push({ line: m._web_error_line(i) >>> 0, byte: m._web_error_byte(i) >>> 0 });
+      }
+      return {
+        status,
+        stdout: textAt(m._web_stdout(), m._web_stdout_length()),
+        stderr: textAt(m._web_stderr(), m._web_stderr_length()),
+        truncated: m._web_truncated() >>> 0,
+        hex: bytesAt(m._web_hex(), m._web_hex_length()),
+        image: bytesAt(m._web_image(), m._web_image_length()),
+        checksum: cString(m._web_checksum()),
+        errors,
+      };
+    },
+
+    // The further checks, each on the last run: { status, stdout, stderr },
+    // { tooLarge } when the input does not fit, null when the module lacks it.
+    warnings: () => (features.warnings ? paneResult(m[CHECKS.warnings]()) : null),
+    testVectors: (text) => (features.vectors ? checkOn(CHECKS.vectors, text) : null),
+    verify: (bytes) => (features.verify ? checkOn(CHECKS.verify, bytes) : null),
+  };
+}
