@@ -365,50 +365,84 @@ TEST_F(RunEnd, SizeLimitIsAWriteFailure) {
 
 // ---- Signals ---------------------------------------------------------------------
 
-// One step of a run of BIG on a HEX file holding an earlier image, as the
-// tool makes its system calls: the earlier image emptied (fsync 1), the
-// listing (write 1), 17 writes of records (writes 2 to 18), the temporary
-// file synced (fsync 2), renamed over the name, and the directory synced
-// (fsync 3).
+// One step of a run of BIG on a HEX file holding an earlier image, found in
+// a trace of the run: the first `call` in a line holding `marker`, or with
+// `after`, the first `call` after such a line. The steps are counted in a
+// trace rather than written down, since a sanitizer's own calls (writes into
+// its pipes) come between the tool's.
 struct Step {
-    const char* call;
-    int nth;
     const char* what;
+    const char* call;
+    const char* marker;
+    bool after;
+    bool named;  // the image holds the name by then (strace signals as the call starts)
 };
 
 const Step STEPS[] = {
-    {"fsync", 1, "the earlier image emptied"},
-    {"write", 1, "the listing"},
-    {"write", 2, "the first records"},
-    {"write", 10, "half of the records"},
-    {"write", 18, "the end record"},
-    {"fsync", 2, "the records synced"},
-    {"rename", 1, "the image taking the name"},
-    {"fsync", 3, "the directory synced"},
+    {"the earlier image emptied", "fsync", "", false, false},
+    {"the listing", "write", "write(1,", false, false},
+    {"the first records", "write", "\":20000000", false, false},
+    {"half of the records", "write", "\":20400000", false, false},
+    {"the end record", "write", "\":00000001FF", false, false},
+    {"the records synced", "fsync", "\":00000001FF", true, false},
+    {"the image taking the name", "rename", "", false, false},
+    {"the directory synced", "fsync", "rename(", true, true},
 };
 
-// strace delivers the signal at the nth such call: SIGINT, SIGTERM and SIGHUP
+// The step's call as strace counts it (1 for the first such call); 0 when
+// the trace lacks it.
+int nth_call(const std::string& trace, const Step& step) {
+    std::istringstream lines(trace);
+    const std::string call = std::string(step.call) + "(";
+    bool armed = !step.after;
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        bool marked = line.find(step.marker) != std::string::npos;
+        if (line.compare(0, call.size(), call) == 0) {
+            ++count;
+            if (armed && (step.after || marked)) return count;
+        }
+        if (step.after && marked) armed = true;
+    }
+    return 0;
+}
+
+// The tool's command line for BIG under strace with the given options.
+std::vector<std::string> under_strace(std::initializer_list<std::string> options) {
+    std::vector<std::string> argv = {usable_strace(), "-qq"};
+    argv.insert(argv.end(), options);
+    argv.push_back("--");
+    for (const std::string& a : tool_args(BIG)) argv.push_back(a);
+    return argv;
+}
+
+// strace delivers the signal at each step: SIGINT, SIGTERM and SIGHUP
 // leave the HEX file empty and no temporary file; SIGKILL, which no process
-// can catch, leaves the file empty or complete, and the next run takes the
-// name again (its lock went with the killed process) and removes the
-// leftover.
+// can catch, leaves the file empty until the image has taken the name and
+// complete after, and the next run takes the name again (its lock went with
+// the killed process) and removes the leftover.
 TEST_F(RunEnd, SignalAtEachStepOfTheWrite) {
     NEED_STRACE();
+    lay_out({&BIG}, "BIG.HEX");
+    const fs::path trace = capture("trace") / "strace";
+    fs::create_directories(trace.parent_path());
+    Launch traced;
+    traced.traced = true;
+    traced.argv = under_strace({"-o", trace.string(), "-e", "trace=write,fsync,rename"});
+    ASSERT_EQ(run(traced).status, 0);
+    const std::string calls = read_bytes(trace);
     for (const Step& step : STEPS) {
+        const int nth = nth_call(calls, step);
+        ASSERT_GT(nth, 0) << "the trace lacks " << step.what << ":\n" << calls;
         for (int s : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
             std::string where = std::string(signal_name(s)) + " at " + step.what;
             lay_out({&BIG}, "BIG.HEX");
             Launch launch;
             launch.traced = true;
-            launch.argv = {usable_strace(),
-                           "-qq",
-                           "-o",
-                           "/dev/null",
-                           "-e",
-                           std::string("inject=") + step.call + ":signal=" + std::to_string(s) +
-                               ":when=" + std::to_string(step.nth),
-                           "--"};
-            for (const std::string& a : tool_args(BIG)) launch.argv.push_back(a);
+            launch.argv =
+                under_strace({"-o", "/dev/null", "-e",
+                              std::string("inject=") + step.call + ":signal=" + std::to_string(s) +
+                                  ":when=" + std::to_string(nth)});
             Ended ended = run(launch);
             ASSERT_EQ(ended.failure, "") << where;
             EXPECT_EQ(ended.signal, s)
@@ -420,7 +454,7 @@ TEST_F(RunEnd, SignalAtEachStepOfTheWrite) {
                 EXPECT_EQ(entries(), (std::set<std::string>{"BIG.HEX", "big.equ"})) << where;
                 continue;
             }
-            EXPECT_TRUE(found == "empty" || found == "BIG") << where << ": " << found;
+            EXPECT_EQ(found, step.named ? "BIG" : "empty") << where;
             Launch again;
             again.argv = tool_args(BIG);
             Ended next = run(again, "again");
@@ -457,9 +491,7 @@ TEST_F(RunEnd, SignalFromOutsideInTheMiddleOfASlowWrite) {
         lay_out({&BIG}, "BIG.HEX");
         Launch launch;
         launch.traced = true;
-        launch.argv = {
-            usable_strace(), "-qq", "-o", "/dev/null", "-e", "inject=write:delay_exit=20000", "--"};
-        for (const std::string& a : tool_args(BIG)) launch.argv.push_back(a);
+        launch.argv = under_strace({"-o", "/dev/null", "-e", "inject=write:delay_exit=20000"});
         Child child = start(work(), capture(), launch);
         ASSERT_EQ(child.failure, "");
         // Half of the records are in the temporary file: the tool is held
