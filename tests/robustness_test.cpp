@@ -250,6 +250,48 @@ Ended wait_for(const Child& child) {
     return ended;
 }
 
+// One step of a run of BIG on a HEX file holding an earlier image, found in
+// a trace of the run: the first `call` in a line holding `marker`, or with
+// `after`, the first `call` after such a line. The steps are counted in a
+// trace rather than written down, since a sanitizer's own calls (writes into
+// its pipes) come between the tool's.
+struct Step {
+    const char* what;
+    const char* call;
+    const char* marker;
+    bool after;
+    bool named;  // the image holds the name by then (strace signals as the call starts)
+};
+
+const Step STEPS[] = {
+    {"the earlier image emptied", "fsync", "", false, false},
+    {"the listing", "write", "write(1,", false, false},
+    {"the first records", "write", "\":20000000", false, false},
+    {"half of the records", "write", "\":20400000", false, false},
+    {"the end record", "write", "\":00000001FF", false, false},
+    {"the records synced", "fsync", "\":00000001FF", true, false},
+    {"the image taking the name", "rename", "", false, false},
+    {"the directory synced", "fsync", "rename(", true, true},
+};
+
+// The step's call as strace counts it (1 for the first such call); 0 when
+// the trace lacks it.
+int nth_call(const std::string& trace, const Step& step) {
+    std::istringstream lines(trace);
+    const std::string call = std::string(step.call) + "(";
+    bool armed = !step.after;
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        bool marked = line.find(step.marker) != std::string::npos;
+        if (line.compare(0, call.size(), call) == 0) {
+            ++count;
+            if (armed && (step.after || marked)) return count;
+        }
+        if (step.after && marked) armed = true;
+    }
+    return 0;
+}
+
 // ---- The directory of a run -----------------------------------------------------
 
 // A fresh directory: work/ is the tool's current directory, capture/ keeps
@@ -290,6 +332,10 @@ protected:
 
     std::string hex(const std::string& name = "P.HEX") const { return read_bytes(work() / name); }
 
+    // The step's call as strace counts it in an undisturbed run of BIG
+    // (traced once); 0 when the trace lacks it.
+    int traced_call(const Step& step);
+
     // The equation files must be exactly as laid out.
     void expect_unchanged(std::initializer_list<const Design*> designs) const {
         for (const Design* d : designs) {
@@ -299,6 +345,7 @@ protected:
 
 private:
     test_files::TempDir root_{"tavilorn-robust"};
+    std::string trace_;  // strace's lines of an undisturbed run of BIG
 };
 
 // strace where it is installed and may trace here; empty otherwise.
@@ -365,48 +412,6 @@ TEST_F(RunEnd, SizeLimitIsAWriteFailure) {
 
 // ---- Signals ---------------------------------------------------------------------
 
-// One step of a run of BIG on a HEX file holding an earlier image, found in
-// a trace of the run: the first `call` in a line holding `marker`, or with
-// `after`, the first `call` after such a line. The steps are counted in a
-// trace rather than written down, since a sanitizer's own calls (writes into
-// its pipes) come between the tool's.
-struct Step {
-    const char* what;
-    const char* call;
-    const char* marker;
-    bool after;
-    bool named;  // the image holds the name by then (strace signals as the call starts)
-};
-
-const Step STEPS[] = {
-    {"the earlier image emptied", "fsync", "", false, false},
-    {"the listing", "write", "write(1,", false, false},
-    {"the first records", "write", "\":20000000", false, false},
-    {"half of the records", "write", "\":20400000", false, false},
-    {"the end record", "write", "\":00000001FF", false, false},
-    {"the records synced", "fsync", "\":00000001FF", true, false},
-    {"the image taking the name", "rename", "", false, false},
-    {"the directory synced", "fsync", "rename(", true, true},
-};
-
-// The step's call as strace counts it (1 for the first such call); 0 when
-// the trace lacks it.
-int nth_call(const std::string& trace, const Step& step) {
-    std::istringstream lines(trace);
-    const std::string call = std::string(step.call) + "(";
-    bool armed = !step.after;
-    int count = 0;
-    for (std::string line; std::getline(lines, line);) {
-        bool marked = line.find(step.marker) != std::string::npos;
-        if (line.compare(0, call.size(), call) == 0) {
-            ++count;
-            if (armed && (step.after || marked)) return count;
-        }
-        if (step.after && marked) armed = true;
-    }
-    return 0;
-}
-
 // The tool's command line for BIG under strace with the given options.
 std::vector<std::string> under_strace(std::initializer_list<std::string> options) {
     std::vector<std::string> argv = {usable_strace(), "-qq"};
@@ -416,6 +421,20 @@ std::vector<std::string> under_strace(std::initializer_list<std::string> options
     return argv;
 }
 
+int RunEnd::traced_call(const Step& step) {
+    if (trace_.empty()) {
+        lay_out({&BIG}, "BIG.HEX");
+        const fs::path file = capture("trace") / "strace";
+        fs::create_directories(file.parent_path());
+        Launch traced;
+        traced.traced = true;
+        traced.argv = under_strace({"-o", file.string(), "-e", "trace=write,fsync,rename"});
+        EXPECT_EQ(run(traced, "traced").status, 0);
+        trace_ = read_bytes(file);
+    }
+    return nth_call(trace_, step);
+}
+
 // strace delivers the signal at each step: SIGINT, SIGTERM and SIGHUP
 // leave the HEX file empty and no temporary file; SIGKILL, which no process
 // can catch, leaves the file empty until the image has taken the name and
@@ -423,17 +442,9 @@ std::vector<std::string> under_strace(std::initializer_list<std::string> options
 // the killed process) and removes the leftover.
 TEST_F(RunEnd, SignalAtEachStepOfTheWrite) {
     NEED_STRACE();
-    lay_out({&BIG}, "BIG.HEX");
-    const fs::path trace = capture("trace") / "strace";
-    fs::create_directories(trace.parent_path());
-    Launch traced;
-    traced.traced = true;
-    traced.argv = under_strace({"-o", trace.string(), "-e", "trace=write,fsync,rename"});
-    ASSERT_EQ(run(traced).status, 0);
-    const std::string calls = read_bytes(trace);
     for (const Step& step : STEPS) {
-        const int nth = nth_call(calls, step);
-        ASSERT_GT(nth, 0) << "the trace lacks " << step.what << ":\n" << calls;
+        const int nth = traced_call(step);
+        ASSERT_GT(nth, 0) << "the trace lacks " << step.what;
         for (int s : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
             std::string where = std::string(signal_name(s)) + " at " + step.what;
             lay_out({&BIG}, "BIG.HEX");
@@ -489,20 +500,22 @@ TEST_F(RunEnd, SignalFromOutsideInTheMiddleOfASlowWrite) {
     const fs::path temp = work() / (".BIG.HEX" + TEMP_SUFFIX);
     for (int s : {SIGINT, SIGTERM, SIGKILL}) {
         lay_out({&BIG}, "BIG.HEX");
+        // Every write slowed (strace holds the tool, and a signal with it,
+        // for 30 ms after each): the records still to come after the first
+        // half leave a quarter of a second for the signal to arrive.
         Launch launch;
         launch.traced = true;
-        launch.argv = under_strace({"-o", "/dev/null", "-e", "inject=write:delay_exit=20000"});
+        launch.argv = under_strace({"-o", "/dev/null", "-e", "inject=write:delay_exit=30000"});
         Child child = start(work(), capture(), launch);
         ASSERT_EQ(child.failure, "");
-        // Half of the records are in the temporary file: the tool is held
-        // behind one of its writes. Should it end first, the wait ends too.
+        // Should the tool end first, the wait ends too.
         pid_t tool = -1;
         bool half_written = false;
         std::error_code ec;
         for (int waited_ms = 0; waited_ms < RUN_TIME_LIMIT_MS && !half_written; ++waited_ms) {
             if (tool < 0) tool = child_of(child.pid);
             if (tool > 0 && ::kill(tool, 0) != 0) break;
-            half_written = tool > 0 && fs::file_size(temp, ec) >= 8 * 4928 && !ec;
+            half_written = tool > 0 && fs::file_size(temp, ec) >= 9 * 4928 && !ec;
             ::usleep(1000);
         }
         if (!half_written) {
@@ -514,7 +527,11 @@ TEST_F(RunEnd, SignalFromOutsideInTheMiddleOfASlowWrite) {
         Ended ended = wait_for(child);
         ASSERT_EQ(ended.failure, "");
         EXPECT_EQ(ended.signal, s) << signal_name(s) << " (status " << ended.status << ")";
-        EXPECT_EQ(verdict(hex("BIG.HEX"), {&BIG}), "empty") << signal_name(s);
+        std::string found = verdict(hex("BIG.HEX"), {&BIG});
+        // SIGKILL can only be late enough to find the image whole when this
+        // test was held up for the rest of the records.
+        EXPECT_TRUE(found == "empty" || (s == SIGKILL && found == "BIG"))
+            << signal_name(s) << ": " << found;
         if (s != SIGKILL) {
             EXPECT_EQ(entries(), (std::set<std::string>{"BIG.HEX", "big.equ"})) << signal_name(s);
         }
