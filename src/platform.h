@@ -184,6 +184,8 @@ public:
     bool create(const char* host);
     // True after create() failed because another run holds the file.
     bool in_use() const { return in_use_; }
+    // Adds n bytes to the image; false once any write failed (a full disk,
+    // the file size limit).
     bool write(const void* data, std::size_t n) override;
     // Makes the written records the file's contents, on the disk: they are
     // synced and take the name in one step, with the permission bits of the
@@ -217,8 +219,9 @@ private:
 // seen to fail). A write beyond the file size limit fails instead of killing
 // the process. SIGINT, SIGTERM, SIGHUP and SIGPIPE (those not ignored
 // already) empty every image file the process holds, remove its temporary
-// file, and end the process by the same signal. False when a closed
-// descriptor could not be opened: the process must end without writing.
+// file, and end the process by the same signal. False when any of this
+// failed (a closed descriptor that could not be opened): the process must
+// end without writing.
 // On Windows it does nothing and answers true.
 bool guard_process();
 
