@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "test_files.h"
+#include "support/files.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using test_files::read_bytes;
-using test_files::write_bytes;
+using files::read_bytes;
+using files::write_bytes;
 
 const std::string RECORD = ":00000001FF\r\n";
 const std::string OLDER_IMAGE = ":0100000055AA\r\n:00000001FF\r\n";
@@ -36,7 +36,7 @@ const std::string LEFTOVER = ".A.HEX.tavilorn-unfinished";
 class ImageFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::make_unique<test_files::TempDir>("tavilorn-image");
+        dir_ = std::make_unique<files::TempDir>("tavilorn-image");
         ASSERT_TRUE(dir_->ok());
         previous_ = fs::current_path();
         fs::current_path(dir_->path());
@@ -60,7 +60,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<test_files::TempDir> dir_;
+    std::unique_ptr<files::TempDir> dir_;
     fs::path previous_;
 };
 

@@ -29,23 +29,22 @@ extern char** environ;  // POSIX: the process environment
 #include <string>
 #include <vector>
 
-#include "example_support.h"
-#include "test_files.h"
+#include "support/examples.h"
+#include "support/expected_messages.h"
+#include "support/files.h"
+#include "support/tools.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using test_files::read_bytes;
-using test_files::write_bytes;
+using files::read_bytes;
+using files::write_bytes;
 
-const std::string BANNER =
-    "\n            COMBINATIONAL LOGIC in EPROM Program           Rev 2.0\n"
-    "                                                            2 Jan 1992\n";
-const std::string FATAL = "  ###     Error Terminates Operation.  ###\n";
-const std::string NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n" + FATAL;
-const std::string LISTING_LOST = "  ###   Listing cannot be written.  ###\n" + FATAL;
-const std::string IN_USE = "  ###   .HEX file is in use by another run.  ###\n" + FATAL;
+using expected::BANNER;
+const std::string NOT_WRITTEN = expected::NOT_WRITTEN + expected::FATAL;
+const std::string LISTING_LOST = expected::LISTING_NOT_WRITTEN + expected::FATAL;
+const std::string IN_USE = expected::HEX_IN_USE + expected::FATAL;
 const std::string TEMP_SUFFIX = ".tavilorn-unfinished";
 
 // ---- Designs and what a HEX file holds ----------------------------------------
@@ -74,7 +73,7 @@ const Design BAD = {"BAD", "p.equ", "O1 = A1\nO1 = A2\n", "/2716", 2048, nullptr
 std::string verdict(const std::string& hex, std::initializer_list<const Design*> designs) {
     if (hex.empty()) return "empty";
     std::vector<std::uint8_t> image;
-    std::string fault = example_support::read_intel_hex(hex, image);
+    std::string fault = examples::read_intel_hex(hex, image);
     if (!fault.empty()) return "damaged: " + fault;
     for (const Design* d : designs) {
         if (d->byte == nullptr || image.size() != d->size) continue;
@@ -344,7 +343,7 @@ protected:
     }
 
 private:
-    test_files::TempDir root_{"tavilorn-robust"};
+    files::TempDir root_{"tavilorn-robust"};
     std::string trace_;  // strace's lines of an undisturbed run of BIG
 };
 
@@ -360,13 +359,9 @@ std::string usable_strace() {
     return found;
 }
 
-#define NEED_STRACE()                                                                        \
-    do {                                                                                     \
-        if (usable_strace().empty()) {                                                       \
-            GTEST_SKIP() << "strace is not installed or may not trace here (Debian package " \
-                            "strace; .ci/run installs it)";                                  \
-        }                                                                                    \
-    } while (0)
+// strace is needed where the tests of the other tools are: CI installs it.
+#define NEED_STRACE() \
+    SKIP_UNLESS_INSTALLED(!usable_strace().empty(), "strace (able to trace processes here)")
 
 const char* signal_name(int s) {
     switch (s) {
