@@ -38,6 +38,9 @@ constexpr const char* BIN_NOT_WRITTEN = "  ###   .BIN file cannot be written.  #
 constexpr const char* NOT_CHECKED = "  ###   Warnings could not be checked.  ###\n";
 constexpr const char* VECTORS_NOT_OPENED = "  ###   Test vector file cannot be opened.  ###\n";
 constexpr const char* DUMP_NOT_OPENED = "  ###   Dump file cannot be opened.  ###\n";
+constexpr const char* HEX_IN_USE = "  ###   .HEX file is in use by another run.  ###\n";
+constexpr const char* BIN_IN_USE = "  ###   .BIN file is in use by another run.  ###\n";
+constexpr const char* LISTING_NOT_WRITTEN = "  ###   Listing cannot be written.  ###\n";
 
 constexpr const char* BANNER =
     "\n            COMBINATIONAL LOGIC in EPROM Program           Rev 2.0\n"
@@ -192,8 +195,12 @@ int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
     NoFile no_file;
     platform::HexFile hex, bin;
     if (options.verify_file == nullptr) {
-        if (!hex.create(hosts.hex)) return stop_with(console.err, NOT_CREATED);
-        if (options.bin && !bin.create(hosts.bin)) return stop_with(console.err, BIN_NOT_CREATED);
+        if (!hex.create(hosts.hex)) {
+            return stop_with(console.err, hex.in_use() ? HEX_IN_USE : NOT_CREATED);
+        }
+        if (options.bin && !bin.create(hosts.bin)) {
+            return stop_with(console.err, bin.in_use() ? BIN_IN_USE : BIN_NOT_CREATED);
+        }
         if (options.bin) extras.bin = &bin;
     }
     // The warnings read the equation file a second time, from its start.
@@ -345,10 +352,13 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexS
     // A damaged image is never written: the HEX file stays empty.
     if (!compute_rom_image(work, console.err)) return fatal_stop(console.err);
     int status = run_checks(work, extras, console);
+    if (status != EXIT_COMPLETE) return status;
+    // Everything standard output has taken so far, the banner and the
+    // listing, must have been delivered before an image is written: status 0
+    // says that the listing was there to be read before burning.
+    if (!console.out.flush()) return stop_with(console.err, LISTING_NOT_WRITTEN);
     // A --verify run writes no file: the dump was compared instead.
-    if (status == EXIT_COMPLETE && extras.dump == nullptr) {
-        status = write_image_files(work, hex, extras, console);
-    }
+    if (extras.dump == nullptr) status = write_image_files(work, hex, extras, console);
     if (status == EXIT_COMPLETE && extras.sum) {
         put_checksum_line(console.out, work.rom_image, work.eprom_size);
     }

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "driver.h"
+#include "messages.h"
 #include "platform.h"
 
 namespace {
@@ -8,8 +9,13 @@ WorkArea work;  // the one work area of the run, static as the tool requires
 }
 
 int main(int argc, char** argv) {
+    // First of all, before any file is opened (the clock's zone file
+    // included): a closed standard descriptor must not become a file's.
+    if (!platform::guard_process()) return EXIT_STOPPED;
     platform::StreamSink out(stdout);
-    platform::StreamSink err(stderr);
+    // Standard output goes out before every message, so that a log taking
+    // both streams reads in the order of the run.
+    platform::StreamSink err(stderr, &out);
     platform::Console console{out, err};
     char now[26];
     platform::local_time_text(now);

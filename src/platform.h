@@ -1,7 +1,10 @@
 // Host layer: the few services the tool needs from the system it runs on,
 // the same on every host. Streams are our own: the equation file is read
 // as bytes and turned into text here, and the HEX file is written as bytes,
-// so line ends never depend on the host's C library.
+// so line ends never depend on the host's C library. It also owns what a
+// run must survive on the host: closed standard descriptors, signals, size
+// limits, a second run on the same image file, and a write cut short, none
+// of which may leave part of an image under an image file's name.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +56,9 @@ class OutSink {
 public:
     // Writes n bytes; returns false if they could not all be written.
     virtual bool write(const void* data, std::size_t n) = 0;
+    // Hands on whatever the sink still holds; false when that, or any write
+    // before it, failed. A sink that holds nothing back only answers.
+    virtual bool flush() { return true; }
 
 protected:
     ~OutSink() = default;
@@ -95,14 +101,21 @@ private:
     std::FILE* file_;
 };
 
-// An OutSink over a stdio stream (standard output and standard error).
+// An OutSink over a stdio stream (standard output and standard error). A
+// failed write is remembered: flush() reports it however late it is called.
+// `first`, when given, is flushed before every write here, so that standard
+// output reaches a destination the two streams share (a log) before a
+// message written after it to standard error.
 class StreamSink final : public OutSink {
 public:
-    explicit StreamSink(std::FILE* file) : file_(file) {}
+    explicit StreamSink(std::FILE* file, OutSink* first = nullptr) : file_(file), first_(first) {}
     bool write(const void* data, std::size_t n) override;
+    bool flush() override;
 
 private:
     std::FILE* file_;
+    OutSink* first_;
+    bool ok_ = true;  // every write so far succeeded
 };
 
 // Longest host path this layer handles: a name argument of 12 characters
@@ -133,25 +146,84 @@ bool same_file(const char* host_a, const char* host_b);
 // Opens the equation file for binary reading; nullptr on failure.
 std::FILE* open_for_reading(const char* host);
 
-// The HEX file on disk: created or truncated, written in binary mode.
+// Longest path of an image file's target (the file a link leads to) that
+// this layer handles, its NUL included.
+constexpr std::size_t IMAGE_PATH_SIZE = 4096;
+
+// An image file on disk (the HEX file, or any file that receives an image),
+// written so that its name only ever holds an empty file or the complete
+// image of one run:
+// - create() claims the name for this run: the file is opened (created if
+//   need be) and locked against other runs, then emptied, and a temporary
+//   file is made beside it. The records go into the temporary file, and
+//   finish() puts it in the file's place in one step. Where the name is a
+//   symbolic link, the link stays and the file it leads to is replaced.
+// - A name that is not a regular file (a FIFO, a device) is written in place:
+//   it has no contents to replace.
+// - The temporary file lies in the target's directory, named '.', the
+//   target's name and ".tavilorn-unfinished": more than HOST_PATH_SIZE - 1
+//   characters, a name no tool name can take. A leftover of a killed run is
+//   removed by the next run on the name, which holds the lock.
+// - At most four image files are claimed at once in one process.
+// - On Windows the file is not locked, and a link is replaced itself.
 class HexFile final : public HexSink {
 public:
     HexFile() = default;
     HexFile(const HexFile&) = delete;
     HexFile& operator=(const HexFile&) = delete;
-    // Closes a file that a stopped run left open; its contents stay as they are.
+    // Removes the temporary file of an unfinished image; the name keeps what
+    // it holds. In a process prepared by guard_process() the file stays open
+    // and locked until the process ends, so that no other run takes the name
+    // before this one has ended and a late signal still empties it;
+    // elsewhere (tests) the file is closed and its lock given up here.
     ~HexFile();
-    // Creates or truncates the file; false when that fails.
+    // Claims the file named host (at most IMAGE_PATH_SIZE - 1 characters)
+    // and leaves it empty; false when that fails. When another run holds the
+    // file, in_use() is true and the file is left untouched; after any other
+    // failure the file is empty or was never opened.
     bool create(const char* host);
+    // True after create() failed because another run holds the file.
+    bool in_use() const { return in_use_; }
+    // Adds n bytes to the image; false once any write failed (a full disk,
+    // the file size limit).
     bool write(const void* data, std::size_t n) override;
+    // Makes the written records the file's contents, on the disk: they are
+    // synced and take the name in one step, with the permission bits of the
+    // file they replace. False when any write or step failed; the name then
+    // holds an empty file or, after a failure behind the replacement, the
+    // image until discard() empties it.
     bool finish() override;
+    // Leaves the file under the name empty and removes the temporary file.
     void discard() override;
 
 private:
-    std::FILE* file_ = nullptr;
-    char host_[HOST_PATH_SIZE] = {};
-    bool ok_ = true;  // every write so far succeeded
+    int slot_ = -1;          // this file's entry among those a signal empties
+    bool created_ = false;   // create() succeeded
+    bool in_use_ = false;    // create() found the file held by another run
+    bool in_place_ = false;  // the records go straight to the named file
+    bool replaced_ = false;  // the temporary file has taken the name
+    bool ok_ = true;         // every write so far succeeded
+#if defined(_WIN32)
+    std::FILE* file_ = nullptr;  // the temporary file, or the named file in place
+#else
+    int name_fd_ = -1;  // the file found under the name, locked
+    int temp_fd_ = -1;  // the temporary file, locked too
+#endif
+    char target_[IMAGE_PATH_SIZE] = {};  // the file the name leads to
 };
+
+// Prepares the process for runs; called first in main, before any file is
+// opened. Each of the descriptors 0, 1 and 2 that is closed is opened on
+// the null device for reading only, so that no file opened later takes its
+// number and whatever is written to that stream fails as a write (and is
+// seen to fail). A write beyond the file size limit fails instead of killing
+// the process. SIGINT, SIGTERM, SIGHUP and SIGPIPE (those not ignored
+// already) empty every image file the process holds, remove its temporary
+// file, and end the process by the same signal. False when any of this
+// failed (a closed descriptor that could not be opened): the process must
+// end without writing.
+// On Windows it does nothing and answers true.
+bool guard_process();
 
 // The host's local time in the 26-character ctime layout
 // ("Wed Jun 30 21:49:08 1993\n" and NUL), written into text.

@@ -520,7 +520,7 @@ public:
         return true;
     }
     // Writes what is held; false when that failed.
-    bool flush() {
+    bool flush() override {
         const bool written = length_ == 0 || err_.write(held_, length_);
         length_ = 0;
         return written;

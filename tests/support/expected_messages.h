@@ -14,6 +14,8 @@ inline const std::string FATAL = "  ###     Error Terminates Operation.  ###\n";
 inline const std::string NOT_FOUND = "  ###   Equation file cannot be found.  ###\n";
 inline const std::string READ_FAILED = "  ###   Equation file cannot be read.  ###\n";
 inline const std::string NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n";
+inline const std::string HEX_IN_USE = "  ###   .HEX file is in use by another run.  ###\n";
+inline const std::string LISTING_NOT_WRITTEN = "  ###   Listing cannot be written.  ###\n";
 inline const std::string EXEC_READ_ERROR = "  ###  Error reading Execution Buffer  ###\n";
 inline const std::string IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex Buffer  ###\n";
 

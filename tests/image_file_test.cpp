@@ -1,0 +1,282 @@
+// The image file on disk (platform::HexFile) and the standard streams' sink:
+// the name holds an empty file until the whole image replaces it in one
+// step, links and permission bits survive the replacement, a second claim on
+// the same file is refused, and a stream remembers a write that failed.
+#include "platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "support/files.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using files::read_bytes;
+using files::write_bytes;
+
+const std::string RECORD = ":00000001FF\r\n";
+const std::string OLDER_IMAGE = ":0100000055AA\r\n:00000001FF\r\n";
+const std::string LEFTOVER = ".A.HEX.tavilorn-unfinished";
+
+// Runs each test in a fresh temporary directory, its current directory.
+class ImageFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::make_unique<files::TempDir>("tavilorn-image");
+        ASSERT_TRUE(dir_->ok());
+        previous_ = fs::current_path();
+        fs::current_path(dir_->path());
+    }
+    void TearDown() override {
+        if (!previous_.empty()) fs::current_path(previous_);
+        dir_.reset();
+    }
+
+    // The names in dir, links and hidden files included.
+    static std::set<std::string> entries(const fs::path& dir = ".") {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    static bool write_text(platform::HexFile& file, const std::string& text) {
+        return file.write(text.data(), text.size());
+    }
+
+private:
+    std::unique_ptr<files::TempDir> dir_;
+    fs::path previous_;
+};
+
+TEST_F(ImageFile, NameHoldsAnEmptyFileUntilTheImageIsComplete) {
+    ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
+    platform::HexFile file;
+    ASSERT_TRUE(file.create("A.HEX"));
+    EXPECT_EQ(read_bytes("A.HEX"), "") << "an earlier image must not outlive the start of a run";
+    ASSERT_TRUE(write_text(file, RECORD));
+    EXPECT_EQ(read_bytes("A.HEX"), "") << "records are never written under the name";
+    std::set<std::string> during = entries();
+    ASSERT_EQ(during.size(), 2u);
+    std::string temp = *during.begin() == "A.HEX" ? *during.rbegin() : *during.begin();
+    EXPECT_EQ(temp, LEFTOVER);
+    EXPECT_GT(temp.size(), platform::HOST_PATH_SIZE - 1)
+        << "a temporary file's name must be one no tool name can resolve to";
+
+    ASSERT_TRUE(file.finish());
+    EXPECT_EQ(read_bytes("A.HEX"), RECORD);
+    EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"});
+    // A failure found after the replacement: the image goes again.
+    file.discard();
+    EXPECT_EQ(read_bytes("A.HEX"), "");
+}
+
+TEST_F(ImageFile, StoppedRunLeavesAnEmptyFileAndNoTemporaryFile) {
+    for (bool discarded : {false, true}) {
+        ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
+        {
+            platform::HexFile file;
+            ASSERT_TRUE(file.create("A.HEX"));
+            ASSERT_TRUE(write_text(file, RECORD));
+            if (discarded) file.discard();
+        }
+        EXPECT_EQ(read_bytes("A.HEX"), "") << discarded;
+        EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"}) << discarded;
+    }
+}
+
+TEST_F(ImageFile, LeftoverOfAKilledRunNeitherStopsNorOutlivesTheNextRun) {
+    ASSERT_TRUE(write_bytes("A.HEX", ""));
+    ASSERT_TRUE(write_bytes(LEFTOVER, ":20000000FFFF"));
+    platform::HexFile file;
+    ASSERT_TRUE(file.create("A.HEX"));
+    ASSERT_TRUE(write_text(file, RECORD));
+    ASSERT_TRUE(file.finish());
+    EXPECT_EQ(read_bytes("A.HEX"), RECORD);
+    EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"});
+}
+
+#ifndef _WIN32
+
+mode_t mode_of(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST_F(ImageFile, ReplacementKeepsThePermissionBits) {
+    mode_t previous_umask = ::umask(022);
+    struct Case {
+        const char* what;
+        bool exists;
+        mode_t mode;
+        mode_t expected;
+    } cases[] = {
+        {"owner and group only", true, 0640, 0640},
+        {"everyone may write", true, 0666, 0666},
+        {"executable", true, 0750, 0750},
+        {"new file, umask 022", false, 0, 0644},
+    };
+    for (const Case& c : cases) {
+        fs::remove("A.HEX");
+        if (c.exists) {
+            ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
+            ASSERT_EQ(::chmod("A.HEX", c.mode), 0);
+        }
+        platform::HexFile file;
+        ASSERT_TRUE(file.create("A.HEX")) << c.what;
+        ASSERT_TRUE(write_text(file, RECORD));
+        ASSERT_TRUE(file.finish()) << c.what;
+        EXPECT_EQ(mode_of("A.HEX"), c.expected) << c.what;
+        EXPECT_EQ(read_bytes("A.HEX"), RECORD) << c.what;
+    }
+    ::umask(previous_umask);
+}
+
+TEST_F(ImageFile, LinkStaysAndTheFileItLeadsToTakesTheImage) {
+    struct Case {
+        const char* what;
+        bool target_exists;
+        const char* name;  // what the image file is opened as
+    } cases[] = {
+        {"a link", true, "A.HEX"},
+        {"a link to a link", true, "B.HEX"},
+        {"a dangling link", false, "A.HEX"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all("OUT");
+        fs::remove("A.HEX");
+        fs::remove("B.HEX");
+        fs::create_directory("OUT");
+        if (c.target_exists) {
+            ASSERT_TRUE(write_bytes("OUT/T.HEX", OLDER_IMAGE));
+        }
+        fs::create_symlink("OUT/T.HEX", "A.HEX");
+        fs::create_symlink("A.HEX", "B.HEX");
+
+        platform::HexFile file;
+        ASSERT_TRUE(file.create(c.name)) << c.what;
+        EXPECT_EQ(read_bytes("OUT/T.HEX"), "") << c.what;
+        ASSERT_TRUE(write_text(file, RECORD));
+        ASSERT_TRUE(file.finish()) << c.what;
+        EXPECT_TRUE(fs::is_symlink("A.HEX")) << c.what;
+        EXPECT_TRUE(fs::is_symlink("B.HEX")) << c.what;
+        EXPECT_EQ(read_bytes("OUT/T.HEX"), RECORD) << c.what;
+        EXPECT_EQ(entries("OUT"), std::set<std::string>{"T.HEX"}) << c.what;
+        EXPECT_EQ(entries(), (std::set<std::string>{"A.HEX", "B.HEX", "OUT"})) << c.what;
+    }
+}
+
+TEST_F(ImageFile, FifoAndDeviceAreWrittenInPlace) {
+    ASSERT_EQ(::mkfifo("A.HEX", 0600), 0);
+    // A reader, so that opening the FIFO for writing does not wait.
+    int reader = ::open("A.HEX", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        platform::HexFile file;
+        ASSERT_TRUE(file.create("A.HEX"));
+        ASSERT_TRUE(write_text(file, RECORD));
+        ASSERT_TRUE(file.finish());
+    }
+    char got[64] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), static_cast<ssize_t>(RECORD.size()));
+    EXPECT_EQ(std::string(got), RECORD);
+    ::close(reader);
+    EXPECT_TRUE(fs::is_fifo("A.HEX"));
+    EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"});
+
+    platform::HexFile null_device;
+    ASSERT_TRUE(null_device.create("/dev/null"));
+    ASSERT_TRUE(write_text(null_device, RECORD));
+    EXPECT_TRUE(null_device.finish());
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(ImageFile, SecondClaimOnTheFileIsRefusedAndLeavesItAlone) {
+    ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
+    fs::create_symlink("A.HEX", "LINK.HEX");
+    auto first = std::make_unique<platform::HexFile>();
+    ASSERT_TRUE(first->create("A.HEX"));
+    ASSERT_FALSE(first->in_use());
+
+    // While the first claim writes, and after its image took the name.
+    for (bool finished : {false, true}) {
+        if (finished) {
+            ASSERT_TRUE(write_text(*first, RECORD));
+            ASSERT_TRUE(first->finish());
+        }
+        std::string before = read_bytes("A.HEX");
+        for (const char* name : {"A.HEX", "LINK.HEX"}) {
+            platform::HexFile second;
+            EXPECT_FALSE(second.create(name)) << name << ", finished " << finished;
+            EXPECT_TRUE(second.in_use()) << name;
+            second.discard();
+        }
+        EXPECT_EQ(read_bytes("A.HEX"), before) << "a refused claim must not touch the file";
+        EXPECT_EQ(entries().size(), finished ? 2u : 3u) << "no temporary file of the refused claim";
+    }
+
+    // Once the first claim has ended, the file is free again.
+    first.reset();
+    platform::HexFile third;
+    EXPECT_TRUE(third.create("A.HEX"));
+    EXPECT_FALSE(third.in_use());
+}
+
+TEST_F(ImageFile, FailedClaimIsNotInUse) {
+    fs::create_directory("DIR.HEX");
+    platform::HexFile file;
+    EXPECT_FALSE(file.create("DIR.HEX"));
+    EXPECT_FALSE(file.in_use());
+    EXPECT_FALSE(write_text(file, RECORD));
+    EXPECT_FALSE(file.finish());
+    EXPECT_TRUE(fs::is_directory("DIR.HEX"));
+}
+
+TEST(StreamSink, RemembersAWriteThatFailed) {
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (full == nullptr) GTEST_SKIP() << "no /dev/full on this host";
+    platform::StreamSink sink(full);
+    // Buffered: the write itself succeeds, its delivery fails.
+    EXPECT_TRUE(sink.write("listing\n", 8));
+    EXPECT_FALSE(sink.flush());
+    EXPECT_FALSE(sink.flush()) << "a failure found once must stay reported";
+    std::fclose(full);
+}
+
+#endif  // _WIN32
+
+// Two streams into one file, as `tool > log 2>&1` makes them: whatever the
+// buffered one holds goes out before the other one writes.
+TEST_F(ImageFile, MessageStreamDeliversTheOtherStreamFirst) {
+    std::FILE* out_file = std::fopen("log", "ab");
+    std::FILE* err_file = std::fopen("log", "ab");
+    ASSERT_NE(out_file, nullptr);
+    ASSERT_NE(err_file, nullptr);
+    ASSERT_EQ(std::setvbuf(out_file, nullptr, _IOFBF, 4096), 0);
+    ASSERT_EQ(std::setvbuf(err_file, nullptr, _IONBF, 0), 0);
+    platform::StreamSink out(out_file);
+    platform::StreamSink err(err_file, &out);
+    EXPECT_TRUE(out.write("banner\n", 7));
+    EXPECT_TRUE(err.write("error\n", 6));
+    EXPECT_TRUE(out.flush());
+    std::fclose(out_file);
+    std::fclose(err_file);
+    EXPECT_EQ(read_bytes("log"), "banner\nerror\n");
+}
+
+}  // namespace

@@ -1,0 +1,720 @@
+// How a run ends under faults that act on the process itself, so each case
+// runs the built tool as a child process: a file size limit, signals at each
+// step of the image's write, two runs on one HEX name, closed standard
+// descriptors, a standard output that cannot take the listing, and a log
+// that takes both streams. After each run the HEX file is read with the
+// strict reader of the tests: it holds nothing, or exactly one design's
+// complete image; the equation file is never changed.
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;  // POSIX: the process environment
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/examples.h"
+#include "support/expected_messages.h"
+#include "support/files.h"
+#include "support/tools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using files::read_bytes;
+using files::write_bytes;
+
+using expected::BANNER;
+const std::string NOT_WRITTEN = expected::NOT_WRITTEN + expected::FATAL;
+const std::string LISTING_LOST = expected::LISTING_NOT_WRITTEN + expected::FATAL;
+const std::string IN_USE = expected::HEX_IN_USE + expected::FATAL;
+const std::string TEMP_SUFFIX = ".tavilorn-unfinished";
+
+// ---- Designs and what a HEX file holds ----------------------------------------
+
+struct Design {
+    const char* name;  // what a verdict calls it
+    const char* file;  // the equation file
+    const char* text;  // its contents
+    const char* type;  // the command line's EPROM type
+    std::size_t size;  // bytes of that EPROM
+    std::uint8_t (*byte)(unsigned address);
+};
+
+const Design BIG = {"BIG", "big.equ", "O0 = A0 ^ A14\n", "/27256", 32768, [](unsigned a) {
+                        return static_cast<std::uint8_t>(0xFE | ((a ^ (a >> 14)) & 1u));
+                    }};
+const Design P = {"P",     "p.equ", "O1 = 1\nO2 = 0\n",
+                  "/2716", 2048,    [](unsigned) { return std::uint8_t{0xFB}; }};
+const Design Q = {"Q",     "p.txt", "O1 = 0\n",
+                  "/2732", 4096,    [](unsigned) { return std::uint8_t{0xFD}; }};
+// Two equations for one output: the run stops after translation.
+const Design BAD = {"BAD", "p.equ", "O1 = A1\nO1 = A2\n", "/2716", 2048, nullptr};
+
+// What the HEX file holds: "empty", the name of the one design whose
+// complete image it is, or what is wrong with it.
+std::string verdict(const std::string& hex, std::initializer_list<const Design*> designs) {
+    if (hex.empty()) return "empty";
+    std::vector<std::uint8_t> image;
+    std::string fault = examples::read_intel_hex(hex, image);
+    if (!fault.empty()) return "damaged: " + fault;
+    for (const Design* d : designs) {
+        if (d->byte == nullptr || image.size() != d->size) continue;
+        bool same = true;
+        for (unsigned a = 0; a < d->size && same; ++a) same = image[a] == d->byte(a);
+        if (same) return d->name;
+    }
+    return "a whole image of no design here (" + std::to_string(image.size()) + " bytes)";
+}
+
+// ---- Running the tool -----------------------------------------------------------
+
+// What a standard descriptor of the child is.
+enum class Stream {
+    CAPTURED,     // a file of the capture directory (standard input: /dev/null)
+    CLOSED,       // not open at all
+    DEV_FULL,     // /dev/full: every write fails with ENOSPC
+    BROKEN_PIPE,  // a pipe whose reading end is closed: SIGPIPE, or EPIPE
+    WITH_STDOUT,  // standard error only: the same file as standard output
+};
+
+struct Launch {
+    std::vector<std::string> argv;  // the program and its arguments
+    Stream in = Stream::CAPTURED;
+    Stream out = Stream::CAPTURED;
+    Stream err = Stream::CAPTURED;
+    long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default; -1: none
+    bool ignore_sigpipe = false;
+    bool traced = false;  // under strace: LeakSanitizer cannot run its own tracer there
+};
+
+struct Ended {
+    int status = -1;      // exit status, -1 when it did not exit
+    int signal = 0;       // the signal that ended it, 0 when none
+    std::string out;      // standard output (and error, WITH_STDOUT)
+    std::string err;      // standard error
+    std::string failure;  // why it could not be run or waited for
+};
+
+std::string find_on_path(const char* command) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        fs::path candidate = fs::path(dir) / command;
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return "";
+}
+
+// The tool's command line for a design: its type and its equation file.
+std::vector<std::string> tool_args(const Design& d) { return {TAVILORN_BINARY, d.type, d.file}; }
+
+// A started child; the capture directory keeps its standard streams.
+struct Child {
+    pid_t pid = -1;
+    fs::path capture;
+    std::string failure;
+};
+
+// Opens what the descriptor `fd` of the child is to be; -1 for CLOSED and
+// for WITH_STDOUT, which are made in the child.
+int open_stream(int fd, Stream stream, const fs::path& capture) {
+    switch (stream) {
+    case Stream::CAPTURED:
+        if (fd == 0) return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        return ::open((capture / (fd == 1 ? "stdout" : "stderr")).c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    case Stream::DEV_FULL: return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    case Stream::BROKEN_PIPE: {
+        int ends[2];
+        if (::pipe(ends) != 0) return -1;
+        ::close(ends[0]);
+        ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+        return ends[1];
+    }
+    case Stream::CLOSED:
+    case Stream::WITH_STDOUT: return -1;
+    }
+    return -1;
+}
+
+Child start(const fs::path& dir, const fs::path& capture, const Launch& launch) {
+    Child child;
+    child.capture = capture;
+    fs::create_directories(capture);
+    // Everything the child needs is made before the fork.
+    std::vector<std::string> environment;
+    std::string asan;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) {
+            asan = *e + 13;
+        } else {
+            environment.push_back(*e);
+        }
+    }
+    if (launch.traced) asan += asan.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+    if (!asan.empty()) environment.push_back("ASAN_OPTIONS=" + asan);
+    std::vector<std::string> words = launch.argv;
+    std::vector<char*> argv, envp;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const Stream streams[3] = {launch.in, launch.out, launch.err};
+    int opened[3];
+    for (int fd = 0; fd < 3; ++fd) {
+        opened[fd] = open_stream(fd, streams[fd], capture);
+        bool needed = streams[fd] != Stream::CLOSED && streams[fd] != Stream::WITH_STDOUT;
+        if (needed && opened[fd] < 0)
+            child.failure = "cannot prepare descriptor " + std::to_string(fd);
+    }
+    std::string work = dir.string();
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(launch.file_size_limit);
+
+    if (child.failure.empty()) {
+        std::fflush(nullptr);
+        child.pid = ::fork();
+        if (child.pid < 0) child.failure = std::string("fork: ") + std::strerror(errno);
+    }
+    if (child.pid == 0) {
+        ::setpgid(0, 0);
+        for (int fd = 0; fd < 3; ++fd) {
+            if (opened[fd] >= 0 && ::dup2(opened[fd], fd) < 0) ::_exit(126);
+        }
+        if (streams[2] == Stream::WITH_STDOUT && ::dup2(1, 2) < 0) ::_exit(126);
+        for (int fd = 0; fd < 3; ++fd) {
+            if (streams[fd] == Stream::CLOSED) ::close(fd);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(s, SIG_DFL);
+        if (launch.ignore_sigpipe) ::signal(SIGPIPE, SIG_IGN);
+        if (launch.file_size_limit >= 0 && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        if (::chdir(work.c_str()) != 0) ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    for (int fd : opened) {
+        if (fd >= 0) ::close(fd);
+    }
+    return child;
+}
+
+constexpr int RUN_TIME_LIMIT_MS = 60000;  // far beyond any run of the tool
+
+Ended wait_for(const Child& child) {
+    Ended ended;
+    ended.failure = child.failure;
+    if (child.pid <= 0) return ended;
+    int wait_status = 0;
+    for (int waited_ms = 0;; ++waited_ms) {
+        pid_t done = ::waitpid(child.pid, &wait_status, WNOHANG);
+        if (done == child.pid) break;
+        if (done < 0 && errno != EINTR) {
+            ended.failure = std::string("waitpid: ") + std::strerror(errno);
+            return ended;
+        }
+        if (waited_ms >= RUN_TIME_LIMIT_MS) {
+            ::kill(-child.pid, SIGKILL);
+            ::waitpid(child.pid, &wait_status, 0);
+            ended.failure = "the run did not end within a minute";
+            return ended;
+        }
+        ::usleep(1000);
+    }
+    if (WIFEXITED(wait_status)) ended.status = WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) ended.signal = WTERMSIG(wait_status);
+    if (ended.status == 126 || ended.status == 127) ended.failure = "the program did not start";
+    ended.out = read_bytes(child.capture / "stdout");
+    ended.err = read_bytes(child.capture / "stderr");
+    return ended;
+}
+
+// One step of a run of BIG on a HEX file holding an earlier image, found in
+// a trace of the run: the first `call` in a line holding `marker`, or with
+// `after`, the first `call` after such a line. The steps are counted in a
+// trace rather than written down, since a sanitizer's own calls (writes into
+// its pipes) come between the tool's.
+struct Step {
+    const char* what;
+    const char* call;
+    const char* marker;
+    bool after;
+    bool named;  // the image holds the name by then (strace signals as the call starts)
+};
+
+const Step STEPS[] = {
+    {"the earlier image emptied", "fsync", "", false, false},
+    {"the listing", "write", "write(1,", false, false},
+    {"the first records", "write", "\":20000000", false, false},
+    {"half of the records", "write", "\":20400000", false, false},
+    {"the end record", "write", "\":00000001FF", false, false},
+    {"the records synced", "fsync", "\":00000001FF", true, false},
+    {"the image taking the name", "rename", "", false, false},
+    {"the directory synced", "fsync", "rename(", true, true},
+};
+
+// The step's call as strace counts it (1 for the first such call); 0 when
+// the trace lacks it.
+int nth_call(const std::string& trace, const Step& step) {
+    std::istringstream lines(trace);
+    const std::string call = std::string(step.call) + "(";
+    bool armed = !step.after;
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        bool marked = line.find(step.marker) != std::string::npos;
+        if (line.compare(0, call.size(), call) == 0) {
+            ++count;
+            if (armed && (step.after || marked)) return count;
+        }
+        if (step.after && marked) armed = true;
+    }
+    return 0;
+}
+
+// ---- The directory of a run -----------------------------------------------------
+
+// A fresh directory: work/ is the tool's current directory, capture/ keeps
+// the children's standard streams out of it.
+class RunEnd : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(root_.ok()); }
+
+    fs::path work() const { return root_.path() / "work"; }
+    fs::path capture(const std::string& run = "run") const {
+        return root_.path() / "capture" / run;
+    }
+
+    // Clears the work directory and lays out the designs' equation files,
+    // and under hex_name (when given) an earlier image that every run must
+    // replace or empty.
+    void lay_out(std::initializer_list<const Design*> designs, const std::string& hex_name = "") {
+        fs::remove_all(work());
+        fs::create_directories(work());
+        for (const Design* d : designs) ASSERT_TRUE(write_bytes(work() / d->file, d->text));
+        if (!hex_name.empty()) {
+            ASSERT_TRUE(write_bytes(work() / hex_name, ":0100000055AA\r\n:00000001FF\r\n"));
+        }
+    }
+
+    Ended run(const Launch& launch, const std::string& name = "run") {
+        return wait_for(start(work(), capture(name), launch));
+    }
+
+    // The work directory's names; a run leaves only the equation files and
+    // the HEX file behind.
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(work()))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
+    std::string hex(const std::string& name = "P.HEX") const { return read_bytes(work() / name); }
+
+    // The step's call as strace counts it in an undisturbed run of BIG
+    // (traced once); 0 when the trace lacks it.
+    int traced_call(const Step& step);
+
+    // The equation files must be exactly as laid out.
+    void expect_unchanged(std::initializer_list<const Design*> designs) const {
+        for (const Design* d : designs) {
+            EXPECT_EQ(read_bytes(work() / d->file), d->text) << d->file << " was changed";
+        }
+    }
+
+private:
+    files::TempDir root_{"tavilorn-robust"};
+    std::string trace_;  // strace's lines of an undisturbed run of BIG
+};
+
+// strace where it is installed and may trace here; empty otherwise.
+std::string usable_strace() {
+    static const std::string found = [] {
+        std::string strace = find_on_path("strace");
+        if (strace.empty()) return std::string();
+        int status = std::system((strace + " -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str());
+        return (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) ? strace
+                                                                               : std::string();
+    }();
+    return found;
+}
+
+// strace is needed where the tests of the other tools are: CI installs it.
+#define NEED_STRACE() \
+    SKIP_UNLESS_INSTALLED(!usable_strace().empty(), "strace (able to trace processes here)")
+
+const char* signal_name(int s) {
+    switch (s) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGKILL: return "SIGKILL";
+    case SIGPIPE: return "SIGPIPE";
+    default: return "a signal";
+    }
+}
+
+// ---- A size limit ----------------------------------------------------------------
+
+// The limit acts on every file the run writes: below the listing's size it
+// is the listing that cannot be written. SIGXFSZ is left at its default,
+// which kills a process that does not ignore it.
+TEST_F(RunEnd, SizeLimitIsAWriteFailure) {
+    struct Case {
+        const char* what;
+        long limit;
+        std::string err;
+    } cases[] = {
+        {"in the middle of the records", 39424, NOT_WRITTEN},
+        {"in the first records", 1000, NOT_WRITTEN},
+        {"in the banner", 100, LISTING_LOST},
+    };
+    for (const Case& c : cases) {
+        lay_out({&BIG}, "BIG.HEX");
+        Launch launch;
+        launch.argv = tool_args(BIG);
+        launch.file_size_limit = c.limit;
+        Ended ended = run(launch);
+        ASSERT_EQ(ended.failure, "") << c.what;
+        EXPECT_EQ(ended.signal, 0) << c.what << ": the limit killed the run";
+        EXPECT_EQ(ended.status, 1) << c.what;
+        EXPECT_EQ(ended.err, c.err) << c.what;
+        EXPECT_EQ(verdict(hex("BIG.HEX"), {&BIG}), "empty") << c.what;
+        EXPECT_EQ(entries(), (std::set<std::string>{"BIG.HEX", "big.equ"})) << c.what;
+        expect_unchanged({&BIG});
+    }
+}
+
+// ---- Signals ---------------------------------------------------------------------
+
+// The tool's command line for BIG under strace with the given options.
+std::vector<std::string> under_strace(std::initializer_list<std::string> options) {
+    std::vector<std::string> argv = {usable_strace(), "-qq"};
+    argv.insert(argv.end(), options);
+    argv.push_back("--");
+    for (const std::string& a : tool_args(BIG)) argv.push_back(a);
+    return argv;
+}
+
+int RunEnd::traced_call(const Step& step) {
+    if (trace_.empty()) {
+        lay_out({&BIG}, "BIG.HEX");
+        const fs::path file = capture("trace") / "strace";
+        fs::create_directories(file.parent_path());
+        Launch traced;
+        traced.traced = true;
+        traced.argv = under_strace({"-o", file.string(), "-e", "trace=write,fsync,rename"});
+        EXPECT_EQ(run(traced, "traced").status, 0);
+        trace_ = read_bytes(file);
+    }
+    return nth_call(trace_, step);
+}
+
+// strace delivers the signal at each step: SIGINT, SIGTERM and SIGHUP
+// leave the HEX file empty and no temporary file; SIGKILL, which no process
+// can catch, leaves the file empty until the image has taken the name and
+// complete after, and the next run takes the name again (its lock went with
+// the killed process) and removes the leftover.
+TEST_F(RunEnd, SignalAtEachStepOfTheWrite) {
+    NEED_STRACE();
+    for (const Step& step : STEPS) {
+        const int nth = traced_call(step);
+        ASSERT_GT(nth, 0) << "the trace lacks " << step.what;
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+            std::string where = std::string(signal_name(s)) + " at " + step.what;
+            lay_out({&BIG}, "BIG.HEX");
+            Launch launch;
+            launch.traced = true;
+            launch.argv =
+                under_strace({"-o", "/dev/null", "-e",
+                              std::string("inject=") + step.call + ":signal=" + std::to_string(s) +
+                                  ":when=" + std::to_string(nth)});
+            Ended ended = run(launch);
+            ASSERT_EQ(ended.failure, "") << where;
+            EXPECT_EQ(ended.signal, s)
+                << where << ": not ended by the signal (status " << ended.status << ")";
+            std::string found = verdict(hex("BIG.HEX"), {&BIG});
+            expect_unchanged({&BIG});
+            if (s != SIGKILL) {
+                EXPECT_EQ(found, "empty") << where;
+                EXPECT_EQ(entries(), (std::set<std::string>{"BIG.HEX", "big.equ"})) << where;
+                continue;
+            }
+            EXPECT_EQ(found, step.named ? "BIG" : "empty") << where;
+            Launch again;
+            again.argv = tool_args(BIG);
+            Ended next = run(again, "again");
+            EXPECT_EQ(next.status, 0) << where << ", the next run: " << next.err;
+            EXPECT_EQ(verdict(hex("BIG.HEX"), {&BIG}), "BIG") << where << ", the next run";
+            EXPECT_EQ(entries(), (std::set<std::string>{"BIG.HEX", "big.equ"}))
+                << where << ": the next run must remove the leftover";
+        }
+    }
+}
+
+// The process whose parent is parent; -1 when there is none (yet).
+pid_t child_of(pid_t parent) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat = read_bytes(entry.path() / "stat");
+        std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        char state;
+        long ppid = 0;
+        if (fields >> state >> ppid && ppid == parent) return static_cast<pid_t>(std::stol(name));
+    }
+    return -1;
+}
+
+// A signal sent from outside, as a terminal or a build system sends it, while
+// the records go out slowly (strace holds the tool after each write).
+TEST_F(RunEnd, SignalFromOutsideInTheMiddleOfASlowWrite) {
+    NEED_STRACE();
+    const fs::path temp = work() / (".BIG.HEX" + TEMP_SUFFIX);
+    for (int s : {SIGINT, SIGTERM, SIGKILL}) {
+        lay_out({&BIG}, "BIG.HEX");
+        // Every write slowed (strace holds the tool, and a signal with it,
+        // for 30 ms after each): the records still to come after the first
+        // half leave a quarter of a second for the signal to arrive.
+        Launch launch;
+        launch.traced = true;
+        launch.argv = under_strace({"-o", "/dev/null", "-e", "inject=write:delay_exit=30000"});
+        Child child = start(work(), capture(), launch);
+        ASSERT_EQ(child.failure, "");
+        // Should the tool end first, the wait ends too.
+        pid_t tool = -1;
+        bool half_written = false;
+        std::error_code ec;
+        for (int waited_ms = 0; waited_ms < RUN_TIME_LIMIT_MS && !half_written; ++waited_ms) {
+            if (tool < 0) tool = child_of(child.pid);
+            if (tool > 0 && ::kill(tool, 0) != 0) break;
+            half_written = tool > 0 && fs::file_size(temp, ec) >= 9 * 4928 && !ec;
+            ::usleep(1000);
+        }
+        if (!half_written) {
+            ::kill(-child.pid, SIGKILL);
+            wait_for(child);
+            FAIL() << "the records never reached half of the temporary file";
+        }
+        ASSERT_EQ(::kill(tool, s), 0);
+        Ended ended = wait_for(child);
+        ASSERT_EQ(ended.failure, "");
+        EXPECT_EQ(ended.signal, s) << signal_name(s) << " (status " << ended.status << ")";
+        std::string found = verdict(hex("BIG.HEX"), {&BIG});
+        // SIGKILL can only be late enough to find the image whole when this
+        // test was held up for the rest of the records.
+        EXPECT_TRUE(found == "empty" || (s == SIGKILL && found == "BIG"))
+            << signal_name(s) << ": " << found;
+        if (s != SIGKILL) {
+            EXPECT_EQ(entries(), (std::set<std::string>{"BIG.HEX", "big.equ"})) << signal_name(s);
+        }
+        expect_unchanged({&BIG});
+    }
+}
+
+// ---- Two runs on one HEX name ---------------------------------------------------
+
+// P.EQU (a 2716) and P.TXT (a 2732) both make P.HEX. The later run is
+// refused with a message and leaves the file alone, so the file always holds
+// the image of a run that ended with status 0.
+TEST_F(RunEnd, TwoRunsOnOneHexNameNeverMix) {
+    lay_out({&P, &Q});
+    int refused = 0;
+    for (int round = 1; round <= 200; ++round) {
+        Launch a, b;
+        a.argv = tool_args(P);
+        b.argv = tool_args(Q);
+        Child first = start(work(), capture("a"), a);
+        Child second = start(work(), capture("b"), b);
+        Ended p = wait_for(first), q = wait_for(second);
+        ASSERT_EQ(p.failure + q.failure, "") << "round " << round;
+        for (const Ended* e : {&p, &q}) {
+            ASSERT_EQ(e->signal, 0) << "round " << round;
+            ASSERT_TRUE(e->status == 0 || (e->status == 1 && e->err == IN_USE))
+                << "round " << round << ": status " << e->status << "\n"
+                << e->err;
+            if (e->status == 0) {
+                ASSERT_EQ(e->err, "") << "round " << round;
+            }
+        }
+        ASSERT_TRUE(p.status == 0 || q.status == 0) << "round " << round << ": neither run wrote";
+        refused += (p.status != 0) + (q.status != 0);
+        std::string found = verdict(hex(), {&P, &Q});
+        if (p.status != 0) {
+            ASSERT_EQ(found, "Q") << "round " << round;
+        } else if (q.status != 0) {
+            ASSERT_EQ(found, "P") << "round " << round;
+        } else {
+            ASSERT_TRUE(found == "P" || found == "Q") << "round " << round << ": " << found;
+        }
+        ASSERT_EQ(entries(), (std::set<std::string>{"P.HEX", "p.equ", "p.txt"}))
+            << "round " << round;
+    }
+    expect_unchanged({&P, &Q});
+    RecordProperty("refused_runs", refused);
+}
+
+// A run that finds the HEX file locked by another process stops at once:
+// the file and its contents stay as they were. Once the lock is gone, the
+// next run writes.
+TEST_F(RunEnd, HexFileHeldByAnotherProcessIsLeftAlone) {
+    lay_out({&P}, "P.HEX");
+    const std::string earlier = hex();
+    int holder = ::open((work() / "P.HEX").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    Launch launch;
+    launch.argv = tool_args(P);
+    Ended ended = run(launch);
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.out, BANNER);
+    EXPECT_EQ(ended.err, IN_USE);
+    EXPECT_EQ(hex(), earlier);
+    EXPECT_EQ(entries(), (std::set<std::string>{"P.HEX", "p.equ"}));
+    ::close(holder);
+    Ended next = run(launch, "next");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(verdict(hex(), {&P}), "P");
+    expect_unchanged({&P});
+}
+
+// ---- Standard descriptors and streams --------------------------------------------
+
+// Every combination of closed descriptors 0, 1 and 2, for a run that writes
+// its image and one that stops at an equation error. A closed descriptor
+// never becomes a file's, so no message lands in the HEX file; a closed
+// standard output means an undelivered listing, a fatal error.
+TEST_F(RunEnd, ClosedStandardDescriptors) {
+    Launch plain;
+    plain.argv = tool_args(P);
+    lay_out({&P});
+    const Ended clean = run(plain, "clean");
+    ASSERT_EQ(clean.status, 0);
+    lay_out({&BAD});
+    const Ended failed = run(plain, "failed");
+    ASSERT_EQ(failed.status, 1);
+    ASSERT_EQ(failed.out, BANNER);
+
+    for (const Design* d : {&P, &BAD}) {
+        for (int closed = 0; closed < 8; ++closed) {
+            bool in_closed = closed & 1, out_closed = closed & 2, err_closed = closed & 4;
+            std::string what = std::string(d->name) + (in_closed ? ", 0" : "") +
+                               (out_closed ? ", 1" : "") + (err_closed ? ", 2" : "") + " closed";
+            lay_out({d}, "P.HEX");
+            Launch launch = plain;
+            if (in_closed) launch.in = Stream::CLOSED;
+            if (out_closed) launch.out = Stream::CLOSED;
+            if (err_closed) launch.err = Stream::CLOSED;
+            Ended ended = run(launch);
+            ASSERT_EQ(ended.failure, "") << what;
+            EXPECT_EQ(ended.signal, 0) << what;
+            bool writes = d == &P && !out_closed;
+            EXPECT_EQ(ended.status, writes ? 0 : 1) << what;
+            EXPECT_EQ(verdict(hex(), {&P}), writes ? "P" : "empty") << what;
+            if (!out_closed) {
+                EXPECT_EQ(ended.out, d == &P ? clean.out : failed.out) << what;
+            }
+            if (!err_closed) {
+                std::string expected = d == &P ? (out_closed ? LISTING_LOST : "") : failed.err;
+                EXPECT_EQ(ended.err, expected) << what;
+            }
+            EXPECT_EQ(entries(), (std::set<std::string>{"P.HEX", d->file})) << what;
+            expect_unchanged({d});
+        }
+    }
+}
+
+// A listing that cannot be delivered is never passed over: the run stops
+// before its image, or ends by SIGPIPE as a pipeline expects.
+TEST_F(RunEnd, StandardOutputThatCannotTakeTheListing) {
+    struct Case {
+        const char* what;
+        Stream out;
+        bool ignore_sigpipe;
+        int status;  // -1: ended by SIGPIPE
+    } cases[] = {
+        {"/dev/full", Stream::DEV_FULL, false, 1},
+        {"a pipe nobody reads", Stream::BROKEN_PIPE, false, -1},
+        {"a pipe nobody reads, SIGPIPE ignored", Stream::BROKEN_PIPE, true, 1},
+    };
+    for (const Case& c : cases) {
+        lay_out({&P}, "P.HEX");
+        Launch launch;
+        launch.argv = tool_args(P);
+        launch.out = c.out;
+        launch.ignore_sigpipe = c.ignore_sigpipe;
+        Ended ended = run(launch);
+        ASSERT_EQ(ended.failure, "") << c.what;
+        if (c.status < 0) {
+            EXPECT_EQ(ended.signal, SIGPIPE) << c.what << " (status " << ended.status << ")";
+            EXPECT_EQ(ended.err, "") << c.what;
+        } else {
+            EXPECT_EQ(ended.signal, 0) << c.what;
+            EXPECT_EQ(ended.status, c.status) << c.what;
+            EXPECT_EQ(ended.err, LISTING_LOST) << c.what;
+        }
+        EXPECT_EQ(verdict(hex(), {&P}), "empty") << c.what;
+        EXPECT_EQ(entries(), (std::set<std::string>{"P.HEX", "p.equ"})) << c.what;
+        expect_unchanged({&P});
+    }
+}
+
+// `tavilorn ... > log 2>&1`: the log holds what the run wrote in the order it
+// wrote it, standard output first wherever it came first.
+TEST_F(RunEnd, CombinedLogReadsInTheOrderOfTheRun) {
+    struct Case {
+        const char* what;
+        const Design* design;
+        std::vector<std::string> args;  // after the program; empty: the design's own
+        long file_size_limit;
+    } cases[] = {
+        {"an equation error", &BAD, {}, -1},
+        {"a HEX file that cannot be written", &BIG, {}, 39424},
+        {"the help text", &P, {"/?"}, -1},
+    };
+    for (const Case& c : cases) {
+        lay_out({c.design});
+        Launch launch;
+        launch.argv = tool_args(*c.design);
+        if (!c.args.empty()) {
+            launch.argv = {TAVILORN_BINARY};
+            for (const std::string& a : c.args) launch.argv.push_back(a);
+        }
+        launch.file_size_limit = c.file_size_limit;
+        Ended separate = run(launch, "separate");
+        ASSERT_EQ(separate.failure, "") << c.what;
+        ASSERT_FALSE(separate.out.empty() || separate.err.empty()) << c.what;
+        lay_out({c.design});
+        launch.err = Stream::WITH_STDOUT;
+        Ended combined = run(launch, "combined");
+        ASSERT_EQ(combined.failure, "") << c.what;
+        EXPECT_EQ(combined.status, separate.status) << c.what;
+        EXPECT_EQ(combined.out, separate.out + separate.err) << c.what;
+    }
+}
+
+}  // namespace
+
+#endif  // _WIN32
