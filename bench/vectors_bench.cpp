@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "driver.h"
+#include "run.h"
 #include "output.h"
 #include "platform.h"
 #include "support/streams.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "driver.h"
+#include "run.h"
 #include "evaluate.h"
 #include "platform.h"
 #include "support/streams.h"

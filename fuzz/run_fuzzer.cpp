@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver.h"
+#include "run.h"
 #include "harness.h"
 #include "messages.h"
 #include "platform.h"

@@ -3,16 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "checksum.h"
-#include "evaluate.h"
 #include "messages.h"
 #include "options.h"
-#include "output.h"
 #include "platform.h"
-#include "translate.h"
-#include "vectors.h"
-#include "verify.h"
-#include "warnings.h"
+#include "run.h"
 
 using platform::Console;
 using platform::OutSink;
@@ -32,19 +26,11 @@ constexpr const char* NAME_IS_HEX = "  ###   Equation filename contains .HEX .  
 constexpr const char* NOT_FOUND = "  ###   Equation file cannot be found.  ###\n";
 constexpr const char* NOT_OPENED = "  ###   Equation file cannot be opened.  ###\n";
 constexpr const char* NOT_CREATED = "  ###   .HEX file cannot be created.  ###\n";
-constexpr const char* NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n";
 constexpr const char* BIN_NOT_CREATED = "  ###   .BIN file cannot be created.  ###\n";
-constexpr const char* BIN_NOT_WRITTEN = "  ###   .BIN file cannot be written.  ###\n";
-constexpr const char* NOT_CHECKED = "  ###   Warnings could not be checked.  ###\n";
 constexpr const char* VECTORS_NOT_OPENED = "  ###   Test vector file cannot be opened.  ###\n";
 constexpr const char* DUMP_NOT_OPENED = "  ###   Dump file cannot be opened.  ###\n";
 constexpr const char* HEX_IN_USE = "  ###   .HEX file is in use by another run.  ###\n";
 constexpr const char* BIN_IN_USE = "  ###   .BIN file is in use by another run.  ###\n";
-constexpr const char* LISTING_NOT_WRITTEN = "  ###   Listing cannot be written.  ###\n";
-
-constexpr const char* BANNER =
-    "\n            COMBINATIONAL LOGIC in EPROM Program           Rev 2.0\n"
-    "                                                            2 Jan 1992\n";
 
 // Kept byte for byte, its spelling included: users know it this way.
 constexpr const char* HELP_TEXT =
@@ -261,8 +247,6 @@ bool clock_accepted(const char* ctime_text) {
     return true;
 }
 
-bool put_banner(OutSink& out) { return put_text(out, BANNER); }
-
 int tool_main(WorkArea& work, int argc, const char* const* argv, const char* ctime_text,
               Console& console) {
     Options options;
@@ -287,80 +271,4 @@ int tool_main(WorkArea& work, int argc, const char* const* argv, const char* cti
         if (status != GO_ON) return status;
     }
     return run_on_files(work, name, options, console);
-}
-
-namespace {
-
-// Writes the image into the HEX file and, with --bin, the BIN file; after
-// any failure both are left empty. Returns the status.
-int write_image_files(WorkArea& work, platform::HexSink& hex, const RunExtras& extras,
-                      Console& console) {
-    bool written = write_hex_file(work, hex);
-    written = hex.finish() && written;
-    if (!written) {
-        hex.discard();
-        if (extras.bin != nullptr) extras.bin->discard();
-        return stop_with(console.err, NOT_WRITTEN);
-    }
-    if (extras.bin == nullptr) return EXIT_COMPLETE;
-    written = write_bin_file(work, *extras.bin);
-    written = extras.bin->finish() && written;
-    if (!written) {
-        extras.bin->discard();
-        hex.discard();
-        return stop_with(console.err, BIN_NOT_WRITTEN);
-    }
-    return EXIT_COMPLETE;
-}
-
-// The checks the options ask for, on the computed image, before anything
-// is written. Returns EXIT_COMPLETE when the run may go on.
-int run_checks(const WorkArea& work, const RunExtras& extras, Console& console) {
-    bool passed = true;
-    if (extras.warn_text != nullptr) {
-        WarningTotals totals = report_warnings(work, *extras.warn_text, extras.equation_name,
-                                               extras.diag, console.err);
-        if (!totals.complete) return stop_with(console.err, NOT_CHECKED);
-        if (extras.werror && totals.warnings > 0) passed = false;
-    }
-    if (extras.vectors != nullptr) {
-        VectorTotals totals =
-            check_vectors(work, *extras.vectors, extras.vectors_name, console.err);
-        put_vector_totals(console.out, totals);
-        if (!vectors_passed(totals)) passed = false;
-    }
-    if (extras.dump != nullptr) {
-        VerifyResult result = verify_dump(work, *extras.dump, extras.dump_name, console);
-        if (!verify_passed(result)) passed = false;
-    }
-    return passed ? EXIT_COMPLETE : fatal_stop(console.err);
-}
-
-}  // namespace
-
-int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexSink& hex,
-                 Console& console, const RunExtras& extras) {
-    const char* gnu_file = extras.diag == DiagStyle::GNU ? extras.equation_name : nullptr;
-    if (translate_equations(work, equations, console, gnu_file) != TRANSLATED) return EXIT_STOPPED;
-    if (work.eprom_size == EPROM_UNCHOSEN) work.eprom_size = EPROM_DEFAULT;
-    if (work.error_flags != 0) return fatal_stop(console.err);
-    print_listing(work, console.out);
-    if (work.eprom_size > ROM_CAPACITY) {
-        put_software_error(console.err, SoftwareError::IMAGE_TOO_LARGE);
-        return fatal_stop(console.err);
-    }
-    // A damaged image is never written: the HEX file stays empty.
-    if (!compute_rom_image(work, console.err)) return fatal_stop(console.err);
-    int status = run_checks(work, extras, console);
-    if (status != EXIT_COMPLETE) return status;
-    // Everything standard output has taken so far, the banner and the
-    // listing, must have been delivered before an image is written: status 0
-    // says that the listing was there to be read before burning.
-    if (!console.out.flush()) return stop_with(console.err, LISTING_NOT_WRITTEN);
-    // A --verify run writes no file: the dump was compared instead.
-    if (extras.dump == nullptr) status = write_image_files(work, hex, extras, console);
-    if (status == EXIT_COMPLETE && extras.sum) {
-        put_checksum_line(console.out, work.rom_image, work.eprom_size);
-    }
-    return status;
 }

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver.h"
 #include "messages.h"
 #include "platform.h"
+#include "run.h"
 #include "translate.h"
 #include "workarea.h"
 

@@ -1,6 +1,7 @@
 // The driver: the clock test, and the run sequence from translation to the
 // written HEX file, driven from memory.
 #include "driver.h"
+#include "run.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,48 @@ TEST(RunSequence, DamagedMarkerStopsTheRun) {
     EXPECT_EQ(run.status, EXIT_STOPPED);
     EXPECT_EQ(run.err.text, EXEC_READ_ERROR + FATAL);
     EXPECT_EQ(run.hex.bytes, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Standard output whose flush fails once text containing `after` has been
+// written: the listing arrives, a later line does not.
+class LateFailingOut final : public platform::OutSink {
+public:
+    explicit LateFailingOut(std::string after) : after_(std::move(after)) {}
+    bool write(const void* data, std::size_t n) override {
+        text.append(static_cast<const char*>(data), n);
+        return true;
+    }
+    bool flush() override { return text.find(after_) == std::string::npos; }
+    std::string text;
+
+private:
+    std::string after_;
+};
+
+// The checksum line is part of what status 0 promises: when it cannot be
+// delivered, the images already written are emptied again.
+TEST(RunSequence, UndeliveredChecksumLineLeavesBothImagesEmpty) {
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    work->eprom_size = 2048;
+    streams::Source source(std::string("O1 = A1\n"));
+    platform::TextReader reader(source);
+    LateFailingOut out("Checksum:");
+    StringSink err;
+    platform::Console console{out, err};
+    streams::Hex hex, bin;
+    RunExtras extras;
+    extras.bin = &bin;
+    extras.sum = true;
+    EXPECT_EQ(run_sequence(*work, reader, hex, console, extras), EXIT_STOPPED);
+    EXPECT_NE(out.text.find("  Checksum: 0x"), std::string::npos);
+    EXPECT_EQ(err.text, "  ###   Listing cannot be written.  ###\n" + FATAL);
+    EXPECT_EQ(hex.bytes, "");
+    EXPECT_EQ(bin.bytes, "");
 }
 
 }  // namespace

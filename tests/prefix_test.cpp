@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "run.h"
 #include "messages.h"
 #include "platform.h"
 #include "support/examples.h"

@@ -1,0 +1,42 @@
+// The run sequence: one run of the tool on an equation text, from the
+// translation through the listing, the ROM image and the checks to the
+// written image files. The command line (driver) and the browser build
+// (web_entry) both run it; it opens no file itself.
+#pragma once
+
+#include "diagnostics.h"
+#include "workarea.h"
+
+namespace platform {
+class ByteSource;
+class HexSink;
+class OutSink;
+class TextReader;
+struct Console;
+}  // namespace platform
+
+// Writes the banner, with which the standard output of every run that
+// passes the clock test begins. Returns false if the write failed.
+bool put_banner(platform::OutSink& out);
+
+// What the options add to one run, with the files they use; the default is
+// the plain run.
+struct RunExtras {
+    DiagStyle diag = DiagStyle::PLAIN;          // --diag
+    const char* equation_name = nullptr;        // as found on disk, for the editors' lines
+    platform::HexSink* bin = nullptr;           // --bin: the BIN file, created empty
+    bool sum = false;                           // --sum
+    platform::TextReader* warn_text = nullptr;  // --warn: the equation file read again
+    bool werror = false;                        // --werror: a warning fails the run
+    platform::TextReader* vectors = nullptr;    // --test: the vector file
+    const char* vectors_name = nullptr;         //   as given
+    platform::ByteSource* dump = nullptr;       // --verify: the dump; no HEX is written
+    const char* dump_name = nullptr;            //   as given
+};
+
+// The run sequence, from translation to the written HEX file (and BIN file).
+// Returns the exit status; the HEX and BIN files are left empty after every
+// failure. With a dump (--verify) the image is compared with it instead of
+// written, and the status is 0 only when every byte matches.
+int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexSink& hex,
+                 platform::Console& console, const RunExtras& extras = RunExtras{});
