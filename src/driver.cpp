@@ -14,24 +14,6 @@ using platform::put_text;
 
 namespace {
 
-// Tag: MESSAGES. Framed as two spaces, "###", three spaces, the text, two
-// spaces, "###".
-constexpr const char* CLOCK_NOT_SET = "  ###   System Clock not set.  ###\n";
-constexpr const char* NO_FILENAME = "  ###   Equation filename not provided.  ###\n";
-constexpr const char* MULTIPLE_EPROMS = "  ###   Multiple EPROMs selected.  ###\n";
-constexpr const char* ASK_FOR_HELP = "\n    Enter   TAVILORN /?   for assistance.\n";
-constexpr const char* NAME_TOO_LONG = "  ###   Equation filename too long.  ###\n";
-constexpr const char* MULTIPLE_FILES = "  ###   Multiple equation files requested.  ###\n";
-constexpr const char* NAME_IS_HEX = "  ###   Equation filename contains .HEX .  ###\n";
-constexpr const char* NOT_FOUND = "  ###   Equation file cannot be found.  ###\n";
-constexpr const char* NOT_OPENED = "  ###   Equation file cannot be opened.  ###\n";
-constexpr const char* NOT_CREATED = "  ###   .HEX file cannot be created.  ###\n";
-constexpr const char* BIN_NOT_CREATED = "  ###   .BIN file cannot be created.  ###\n";
-constexpr const char* VECTORS_NOT_OPENED = "  ###   Test vector file cannot be opened.  ###\n";
-constexpr const char* DUMP_NOT_OPENED = "  ###   Dump file cannot be opened.  ###\n";
-constexpr const char* HEX_IN_USE = "  ###   .HEX file is in use by another run.  ###\n";
-constexpr const char* BIN_IN_USE = "  ###   .BIN file is in use by another run.  ###\n";
-
 // Kept byte for byte, its spelling included: users know it this way.
 constexpr const char* HELP_TEXT =
     "\n"
@@ -83,7 +65,7 @@ int take_name(WorkArea& work, const char* argument, NameArgument& name, OutSink&
         return GO_ON;
     }
     if (std::strcmp(work.file_name + name.dot_position, ".HEX") == 0)
-        return stop_with(err, NAME_IS_HEX);
+        return stop_with(err, framed::NAME_IS_HEX);
     return GO_ON;
 }
 
@@ -96,7 +78,7 @@ int take_argument(WorkArea& work, const char* argument, int& types_taken, NameAr
     }
     bool names_type = std::strncmp(argument, "/27", 3) == 0;
     // A second type is refused before it is recognised, valid or not.
-    if (names_type && types_taken > 0) return stop_with(err, MULTIPLE_EPROMS);
+    if (names_type && types_taken > 0) return stop_with(err, framed::MULTIPLE_EPROMS);
     for (const EpromType& type : EPROM_TYPES) {
         if (equal_ignoring_case(argument, type.text)) {
             work.eprom_size = type.size;
@@ -105,11 +87,11 @@ int take_argument(WorkArea& work, const char* argument, int& types_taken, NameAr
         }
     }
     if (names_type) {
-        put_text(err, ASK_FOR_HELP);
+        put_text(err, framed::ASK_FOR_HELP);
         return EXIT_STOPPED;
     }
-    if (std::strlen(argument) > NAME_ARGUMENT_LIMIT) return stop_with(err, NAME_TOO_LONG);
-    if (name.name_length > 0) return stop_with(err, MULTIPLE_FILES);
+    if (std::strlen(argument) > NAME_ARGUMENT_LIMIT) return stop_with(err, framed::NAME_TOO_LONG);
+    if (name.name_length > 0) return stop_with(err, framed::MULTIPLE_FILES);
     return take_name(work, argument, name, err);
 }
 
@@ -182,22 +164,23 @@ int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
     platform::HexFile hex, bin;
     if (options.verify_file == nullptr) {
         if (!hex.create(hosts.hex)) {
-            return stop_with(console.err, hex.in_use() ? HEX_IN_USE : NOT_CREATED);
+            return stop_with(console.err, hex.in_use() ? framed::HEX_IN_USE : framed::NOT_CREATED);
         }
         if (options.bin && !bin.create(hosts.bin)) {
-            return stop_with(console.err, bin.in_use() ? BIN_IN_USE : BIN_NOT_CREATED);
+            return stop_with(console.err,
+                             bin.in_use() ? framed::BIN_IN_USE : framed::BIN_NOT_CREATED);
         }
         if (options.bin) extras.bin = &bin;
     }
     // The warnings read the equation file a second time, from its start.
     OpenFile again, vectors, dump;
     if (options.warn && !open_file(again, hosts.equations))
-        return stop_with(console.err, NOT_OPENED);
+        return stop_with(console.err, framed::NOT_OPENED);
     if (options.test_file != nullptr && !open_file(vectors, options.test_file)) {
-        return stop_with(console.err, VECTORS_NOT_OPENED);
+        return stop_with(console.err, framed::VECTORS_NOT_OPENED);
     }
     if (options.verify_file != nullptr && !open_file(dump, options.verify_file)) {
-        return stop_with(console.err, DUMP_NOT_OPENED);
+        return stop_with(console.err, framed::DUMP_NOT_OPENED);
     }
     platform::FileSource again_source(again.file), vector_source(vectors.file),
         dump_source(dump.file);
@@ -218,17 +201,18 @@ int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
 int run_on_files(WorkArea& work, const NameArgument& name, const Options& options,
                  Console& console) {
     HostNames hosts;
-    if (!find_equation_file(work, name, hosts.equations)) return stop_with(console.err, NOT_FOUND);
+    if (!find_equation_file(work, name, hosts.equations))
+        return stop_with(console.err, framed::NOT_FOUND);
     // Opening a directory for reading succeeds on some hosts.
     std::FILE* equations = platform::is_directory(hosts.equations)
                                ? nullptr
                                : platform::open_for_reading(hosts.equations);
-    if (equations == nullptr) return stop_with(console.err, NOT_OPENED);
+    if (equations == nullptr) return stop_with(console.err, framed::NOT_OPENED);
     int status = EXIT_STOPPED;
     if (!output_name(work, name, ".HEX", hosts, hosts.hex)) {
-        status = stop_with(console.err, NOT_CREATED);
+        status = stop_with(console.err, framed::NOT_CREATED);
     } else if (options.bin && !output_name(work, name, ".BIN", hosts, hosts.bin)) {
-        status = stop_with(console.err, BIN_NOT_CREATED);
+        status = stop_with(console.err, framed::BIN_NOT_CREATED);
     } else {
         status = run_with_files(work, equations, hosts, options, console);
     }
@@ -256,11 +240,11 @@ int tool_main(WorkArea& work, int argc, const char* const* argv, const char* cti
         if (options.version) put_version(console.out);
         return EXIT_COMPLETE;
     }
-    if (!clock_accepted(ctime_text)) return stop_with(console.err, CLOCK_NOT_SET);
+    if (!clock_accepted(ctime_text)) return stop_with(console.err, framed::CLOCK_NOT_SET);
     put_banner(console.out);
     ArgumentWalk walk(argc, argv);
     const char* argument = walk.next_plain();
-    if (argument == nullptr) return stop_with(console.err, NO_FILENAME);
+    if (argument == nullptr) return stop_with(console.err, framed::NO_FILENAME);
     initial_settings(work);
 
     work.file_name[0] = '\0';

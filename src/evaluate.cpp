@@ -153,17 +153,6 @@ void set_wide_inputs(unsigned first, std::uint64_t (&inputs)[INPUT_COUNT][WIDE_W
     }
 }
 
-// An 8x8 bit matrix in a word, row r in byte r: swaps bit c of row r with
-// bit r of row c.
-std::uint64_t transpose8(std::uint64_t x) {
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x = x ^ t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x = x ^ t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    return x ^ t ^ (t << 28);
-}
-
 // flips[n] holds, one bit per address, where output n's bit is flipped.
 void apply_flips(const std::uint64_t (&flips)[8][WIDE_WORDS], std::uint8_t* bytes) {
     for (unsigned j = 0; j < WIDE_WORDS; ++j) {

@@ -1,6 +1,7 @@
-// Messages shared by every stage of the run: the exit statuses, the fatal
-// stop that ends a failed run, and the software errors (internal faults).
-// The texts of one stage's own messages stay with that stage.
+// Messages: the exit statuses, the fatal stop that ends a failed run, the
+// framed messages of the command line and the run sequence, and the
+// software errors (internal faults). The translator's and the evaluator's
+// own texts stay with them.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,31 @@ class OutSink;
 // Exit statuses.
 constexpr int EXIT_COMPLETE = 0;
 constexpr int EXIT_STOPPED = 1;
+
+// Tag: MESSAGES. The messages of the command line and the run sequence,
+// each a whole line, framed as two spaces, "###", three spaces, the text,
+// two spaces, "###" (all but the help request's line).
+namespace framed {
+constexpr const char* CLOCK_NOT_SET = "  ###   System Clock not set.  ###\n";
+constexpr const char* NO_FILENAME = "  ###   Equation filename not provided.  ###\n";
+constexpr const char* MULTIPLE_EPROMS = "  ###   Multiple EPROMs selected.  ###\n";
+constexpr const char* ASK_FOR_HELP = "\n    Enter   TAVILORN /?   for assistance.\n";
+constexpr const char* NAME_TOO_LONG = "  ###   Equation filename too long.  ###\n";
+constexpr const char* MULTIPLE_FILES = "  ###   Multiple equation files requested.  ###\n";
+constexpr const char* NAME_IS_HEX = "  ###   Equation filename contains .HEX .  ###\n";
+constexpr const char* NOT_FOUND = "  ###   Equation file cannot be found.  ###\n";
+constexpr const char* NOT_OPENED = "  ###   Equation file cannot be opened.  ###\n";
+constexpr const char* NOT_CREATED = "  ###   .HEX file cannot be created.  ###\n";
+constexpr const char* BIN_NOT_CREATED = "  ###   .BIN file cannot be created.  ###\n";
+constexpr const char* VECTORS_NOT_OPENED = "  ###   Test vector file cannot be opened.  ###\n";
+constexpr const char* DUMP_NOT_OPENED = "  ###   Dump file cannot be opened.  ###\n";
+constexpr const char* HEX_IN_USE = "  ###   .HEX file is in use by another run.  ###\n";
+constexpr const char* BIN_IN_USE = "  ###   .BIN file is in use by another run.  ###\n";
+constexpr const char* NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n";
+constexpr const char* BIN_NOT_WRITTEN = "  ###   .BIN file cannot be written.  ###\n";
+constexpr const char* NOT_CHECKED = "  ###   Warnings could not be checked.  ###\n";
+constexpr const char* LISTING_NOT_WRITTEN = "  ###   Listing cannot be written.  ###\n";
+}  // namespace framed
 
 // Writes fatal_stop's line on err. Returns EXIT_STOPPED, the status with
 // which the caller ends the process; nothing after it may run.

@@ -15,13 +15,6 @@ using platform::put_text;
 
 namespace {
 
-// Tag: MESSAGES. Framed as two spaces, "###", three spaces, the text, two
-// spaces, "###".
-constexpr const char* NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n";
-constexpr const char* BIN_NOT_WRITTEN = "  ###   .BIN file cannot be written.  ###\n";
-constexpr const char* NOT_CHECKED = "  ###   Warnings could not be checked.  ###\n";
-constexpr const char* LISTING_NOT_WRITTEN = "  ###   Listing cannot be written.  ###\n";
-
 constexpr const char* BANNER =
     "\n            COMBINATIONAL LOGIC in EPROM Program           Rev 2.0\n"
     "                                                            2 Jan 1992\n";
@@ -41,7 +34,7 @@ int write_image_files(WorkArea& work, platform::HexSink& hex, const RunExtras& e
     if (!written) {
         hex.discard();
         if (extras.bin != nullptr) extras.bin->discard();
-        return stop_with(console.err, NOT_WRITTEN);
+        return stop_with(console.err, framed::NOT_WRITTEN);
     }
     if (extras.bin == nullptr) return EXIT_COMPLETE;
     written = write_bin_file(work, *extras.bin);
@@ -49,7 +42,7 @@ int write_image_files(WorkArea& work, platform::HexSink& hex, const RunExtras& e
     if (!written) {
         extras.bin->discard();
         hex.discard();
-        return stop_with(console.err, BIN_NOT_WRITTEN);
+        return stop_with(console.err, framed::BIN_NOT_WRITTEN);
     }
     return EXIT_COMPLETE;
 }
@@ -61,7 +54,7 @@ int run_checks(const WorkArea& work, const RunExtras& extras, Console& console) 
     if (extras.warn_text != nullptr) {
         WarningTotals totals = report_warnings(work, *extras.warn_text, extras.equation_name,
                                                extras.diag, console.err);
-        if (!totals.complete) return stop_with(console.err, NOT_CHECKED);
+        if (!totals.complete) return stop_with(console.err, framed::NOT_CHECKED);
         if (extras.werror && totals.warnings > 0) passed = false;
     }
     if (extras.vectors != nullptr) {
@@ -97,7 +90,7 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexS
     // Everything standard output has taken so far, the banner and the
     // listing, must have been delivered before an image is written: status 0
     // says that the listing was there to be read before burning.
-    if (!console.out.flush()) return stop_with(console.err, LISTING_NOT_WRITTEN);
+    if (!console.out.flush()) return stop_with(console.err, framed::LISTING_NOT_WRITTEN);
     // A --verify run writes no file: the dump was compared instead.
     if (extras.dump == nullptr) status = write_image_files(work, hex, extras, console);
     if (status != EXIT_COMPLETE || !extras.sum) return status;
@@ -107,5 +100,5 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexS
     if (console.out.flush()) return EXIT_COMPLETE;
     hex.discard();
     if (extras.bin != nullptr) extras.bin->discard();
-    return stop_with(console.err, LISTING_NOT_WRITTEN);
+    return stop_with(console.err, framed::LISTING_NOT_WRITTEN);
 }

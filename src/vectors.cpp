@@ -30,16 +30,6 @@ constexpr unsigned BLOCKS = ROM_CAPACITY / BLOCK_ADDRESSES;
 constexpr unsigned PLANE_STRIDE = OUTPUT_LINES * BLOCK_WORDS;  // words from a block to the next
 std::uint64_t planes[2][BLOCKS][OUTPUT_LINES][BLOCK_WORDS];
 
-// Transposes an 8x8 bit matrix held in a word, byte r being row r.
-std::uint64_t transpose8(std::uint64_t x) {
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x = x ^ t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x = x ^ t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    return x ^ t ^ (t << 28);
-}
-
 // The planes of the 64 addresses from bytes[0], word j of block b.
 void build_word(const std::uint8_t* bytes, unsigned b, unsigned j) {
     std::uint64_t plane[OUTPUT_LINES] = {};

@@ -9,12 +9,8 @@
 
 #include <cstdint>
 
-namespace platform {
-class OutSink;
-class TextReader;
-}  // namespace platform
-
-struct WorkArea;
+#include "platform.h"
+#include "workarea.h"
 
 // Longest vector line, its line end not counted; a longer line is an error
 // of the vector file.

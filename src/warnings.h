@@ -27,12 +27,8 @@
 
 #include "diagnostics.h"
 
-namespace platform {
-class OutSink;
-class TextReader;
-}  // namespace platform
-
-struct WorkArea;
+#include "platform.h"
+#include "workarea.h"
 
 struct WarningTotals {
     unsigned warnings;  // warning lines written
