@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "run.h"
 #include "evaluate.h"
 #include "platform.h"
+#include "run.h"
 #include "support/streams.h"
 #include "workarea.h"
 #include "worst_case.h"

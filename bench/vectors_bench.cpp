@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "run.h"
 #include "output.h"
 #include "platform.h"
+#include "run.h"
 #include "support/streams.h"
 #include "vectors.h"
 #include "verify.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "run.h"
 #include "evaluate.h"
 #include "platform.h"
+#include "run.h"
 #include "support/streams.h"
 #include "warnings.h"
 #include "worst_case.h"

@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "run.h"
 #include "harness.h"
 #include "messages.h"
 #include "platform.h"
+#include "run.h"
 #include "run_checks.h"
 #include "support/expected_messages.h"
 #include "support/streams.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "run.h"
 #include "messages.h"
 #include "platform.h"
+#include "run.h"
 #include "support/examples.h"
 #include "support/expected_messages.h"
 #include "support/files.h"
