@@ -23,14 +23,14 @@ export const MARKER_SHOWN = '\u21a8';
 // The examples and the command line that makes each one's HEX file, read from
 // the list the unit tests use.
 export function exampleFiles() {
-  const header = readFileSync(join(ROOT, 'tests/example_support.h'), 'utf8');
+  const header = readFileSync(join(ROOT, 'tests/support/examples.h'), 'utf8');
   const list = header.slice(header.indexOf('example_files()'));
   const files = [...list.matchAll(/\{"(\w+)", "([^"]*)", (\d+)\}/g)].map((m) => ({
     name: m[1],
     argument: m[2],
     size: Number(m[3]),
   }));
-  if (files.length === 0) throw new Error('no examples found in tests/example_support.h');
+  if (files.length === 0) throw new Error('no examples found in tests/support/examples.h');
   return files;
 }
 
