@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/files.h"
+#include "support/in_temp_dir.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -33,19 +34,8 @@ const std::string OLDER_IMAGE = ":0100000055AA\r\n:00000001FF\r\n";
 const std::string LEFTOVER = ".A.HEX.tavilorn-unfinished";
 
 // Runs each test in a fresh temporary directory, its current directory.
-class ImageFile : public ::testing::Test {
+class ImageFile : public files::InTempDir {
 protected:
-    void SetUp() override {
-        dir_ = std::make_unique<files::TempDir>("tavilorn-image");
-        ASSERT_TRUE(dir_->ok());
-        previous_ = fs::current_path();
-        fs::current_path(dir_->path());
-    }
-    void TearDown() override {
-        if (!previous_.empty()) fs::current_path(previous_);
-        dir_.reset();
-    }
-
     // The names in dir, links and hidden files included.
     static std::set<std::string> entries(const fs::path& dir = ".") {
         std::set<std::string> names;
@@ -58,10 +48,6 @@ protected:
     static bool write_text(platform::HexFile& file, const std::string& text) {
         return file.write(text.data(), text.size());
     }
-
-private:
-    std::unique_ptr<files::TempDir> dir_;
-    fs::path previous_;
 };
 
 TEST_F(ImageFile, NameHoldsAnEmptyFileUntilTheImageIsComplete) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/files.h"
+#include "support/in_temp_dir.h"
 #include "support/streams.h"
 
 namespace fs = std::filesystem;
@@ -110,19 +111,8 @@ TEST(TextReader, ReportsAReadErrorAsFailureNotAsTheEnd) {
 #ifndef _WIN32
 
 // Runs each test in a fresh temporary directory, its current directory.
-class HostFiles : public ::testing::Test {
+class HostFiles : public files::InTempDir {
 protected:
-    void SetUp() override {
-        dir_ = std::make_unique<files::TempDir>("tavilorn-platform");
-        ASSERT_TRUE(dir_->ok());
-        previous_ = fs::current_path();
-        fs::current_path(dir_->path());
-    }
-    void TearDown() override {
-        if (!previous_.empty()) fs::current_path(previous_);
-        dir_.reset();
-    }
-
     static void make_file(const std::string& name, const std::string& bytes = "O0 = 1\n") {
         ASSERT_TRUE(files::write_bytes(name, bytes)) << name;
     }
@@ -135,10 +125,6 @@ protected:
         EXPECT_NE(std::memchr(host, '\0', platform::HOST_PATH_SIZE), nullptr);
         return host;
     }
-
-private:
-    std::unique_ptr<files::TempDir> dir_;
-    fs::path previous_;
 };
 
 TEST_F(HostFiles, ResolveNamePrefersTheExactSpelling) {

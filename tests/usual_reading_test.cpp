@@ -15,6 +15,7 @@
 #include "evaluate.h"
 #include "platform.h"
 #include "support/line_ends.h"
+#include "support/random.h"
 #include "support/streams.h"
 #include "support/work_areas.h"
 #include "tokens.h"
@@ -167,20 +168,7 @@ TEST(UsualReading, CompilesOnlyWhatFits) {
 
 // ---- Random fully parenthesised equations ----------------------------------------
 
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    unsigned below(unsigned n) {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return static_cast<unsigned>((state_ >> 11) % n);
-    }
-    bool chance(unsigned in) { return below(in) == 0; }
-
-private:
-    std::uint64_t state_;
-};
+using random_cases::Random;
 
 // An equation of the test's own, its value by definition.
 struct Term {

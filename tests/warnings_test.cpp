@@ -14,6 +14,7 @@
 #include "evaluate.h"
 #include "platform.h"
 #include "support/line_ends.h"
+#include "support/random.h"
 #include "support/streams.h"
 #include "support/work_areas.h"
 #include "translate.h"
@@ -143,19 +144,7 @@ TEST(Warnings, UsualReadingComparesEveryOutputAtEveryAddress) {
 // is fully parenthesised) gives the image, its Y gives the textbook reading
 // of the equation, they first differ where it says, and where there is no
 // warning the textbook reading is the image.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    unsigned below(unsigned n) {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return static_cast<unsigned>((state_ >> 11) % n);
-    }
-
-private:
-    std::uint64_t state_;
-};
+using random_cases::Random;
 
 std::string random_operand(Random& random, unsigned depth);
 

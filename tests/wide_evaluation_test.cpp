@@ -10,6 +10,7 @@
 
 #include "evaluate.h"
 #include "support/expected_messages.h"
+#include "support/random.h"
 #include "support/streams.h"
 #include "support/work_areas.h"
 #include "tokens.h"
@@ -161,20 +162,7 @@ TEST(WideEvaluation, TranslatedEquationsGiveTheWalksImage) {
     }
 }
 
-// A small generator with the same sequence on every host.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    unsigned below(unsigned n) {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return static_cast<unsigned>((state_ >> 11) % n);
-    }
-
-private:
-    std::uint64_t state_;
-};
+using random_cases::Random;
 
 const std::uint8_t INFIX_TOKENS[] = {TOK_AND, TOK_NAND, TOK_XOR, TOK_XNOR, TOK_OR, TOK_NOR};
 
