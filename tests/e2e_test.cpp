@@ -77,17 +77,6 @@ bool is_equation_file_name(const fs::path& path) {
     return ext == ".EQU" || ext == ".equ";
 }
 
-// The full path of a command found on PATH, empty when there is none.
-std::string find_on_path(const char* command) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        fs::path candidate = fs::path(dir) / command;
-        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return "";
-}
-
 }  // namespace
 
 // ---- Running the tool -------------------------------------------------------
@@ -124,7 +113,7 @@ ToolResult run_tool(const fs::path& work_dir, const fs::path& capture_dir, const
     const char* asan_options = std::getenv("ASAN_OPTIONS");
     std::string asan = asan_options != nullptr ? asan_options : "";
     if (!run.faketime.empty()) {
-        words.push_back(find_on_path("faketime"));
+        words.push_back(tools::find_on_path("faketime"));
         words.push_back(run.faketime);
         // faketime preloads its library, which a sanitized tool would refuse.
         asan += asan.empty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
@@ -344,7 +333,7 @@ TEST_P(EndToEnd, MatchesItsFixture) {
     run.args = read_lines(c.dir / "args");
     if (fs::exists(c.dir / "faketime")) {
         run.faketime = trimmed(read_bytes(c.dir / "faketime"));
-        SKIP_UNLESS_INSTALLED(!find_on_path("faketime").empty(), "faketime");
+        SKIP_UNLESS_INSTALLED(!tools::find_on_path("faketime").empty(), "faketime");
         if (UNDER_ADDRESS_SANITIZER) {
             // libfaketime's clock functions and the sanitizer's start-up wait
             // on each other: the tool never starts. The clock rule itself is

@@ -113,16 +113,6 @@ struct Ended {
     std::string failure;  // why it could not be run or waited for
 };
 
-std::string find_on_path(const char* command) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        fs::path candidate = fs::path(dir) / command;
-        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return "";
-}
-
 // The tool's command line for a design: its type and its equation file.
 std::vector<std::string> tool_args(const Design& d) { return {TAVILORN_BINARY, d.type, d.file}; }
 
@@ -350,7 +340,7 @@ private:
 // strace where it is installed and may trace here; empty otherwise.
 std::string usable_strace() {
     static const std::string found = [] {
-        std::string strace = find_on_path("strace");
+        std::string strace = tools::find_on_path("strace");
         if (strace.empty()) return std::string();
         int status = std::system((strace + " -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str());
         return (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) ? strace

@@ -7,10 +7,30 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace tools {
+
+#ifndef _WIN32
+// The full path of a command found on PATH, empty when there is none.
+inline std::string find_on_path(const char* command) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        std::filesystem::path candidate = std::filesystem::path(dir) / command;
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return "";
+}
+#endif
 
 // TAVILORN_REQUIRE_TOOLS is set to 1.
 inline bool required() {
