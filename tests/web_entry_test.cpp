@@ -35,6 +35,10 @@ WebRun web_run_text(const std::string& text, int type_index = 0) {
     return r;
 }
 
+// What the last check added on each stream.
+std::string pane_out() { return std::string(web_pane_stdout(), web_pane_stdout_length()); }
+std::string pane_err() { return std::string(web_pane_stderr(), web_pane_stderr_length()); }
+
 #ifndef _WIN32
 
 // The selector's index of a command-line type argument, 0 for none.
@@ -139,9 +143,6 @@ int web_check(Check check, const std::string& second) {
     }
     return WEB_NOT_RUN;
 }
-
-std::string pane_out() { return std::string(web_pane_stdout(), web_pane_stdout_length()); }
-std::string pane_err() { return std::string(web_pane_stderr(), web_pane_stderr_length()); }
 
 // The pieces' streams as letters, after checking that they take turns and
 // cover each stream's capture exactly.
