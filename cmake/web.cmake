@@ -4,6 +4,7 @@
 #   index.html and the page's files    from web/
 #   tavilorn.js, tavilorn.wasm          the module
 #   examples/*.equ, examples/index.json the example designs and their list
+#   examples/*.vec                      their test vectors
 
 set(TAVILORN_SITE_DIR ${CMAKE_BINARY_DIR}/web)
 
@@ -43,15 +44,14 @@ target_link_options(tavilorn_web PRIVATE
 # The page's own files and the examples, copied beside the module.
 file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS LIST_DIRECTORIES false
      ${CMAKE_CURRENT_SOURCE_DIR}/web/*)
-file(GLOB WEB_EXAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/examples/*.equ)
+file(GLOB WEB_EXAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/examples/*.equ
+     ${CMAKE_CURRENT_SOURCE_DIR}/examples/*.vec)
 set(WEB_SITE_FILES "")
 set(WEB_EXAMPLE_NAMES "")
 foreach(file IN LISTS WEB_PAGE_FILES WEB_EXAMPLE_FILES)
   get_filename_component(name ${file} NAME)
-  if(file MATCHES "\\.equ$")
+  if(file MATCHES "\\.(equ|vec)$")
     set(target ${TAVILORN_SITE_DIR}/examples/${name})
-    get_filename_component(stem ${file} NAME_WE)
-    list(APPEND WEB_EXAMPLE_NAMES "\"${stem}\"")
   else()
     set(target ${TAVILORN_SITE_DIR}/${name})
   endif()
@@ -59,6 +59,10 @@ foreach(file IN LISTS WEB_PAGE_FILES WEB_EXAMPLE_FILES)
     COMMAND ${CMAKE_COMMAND} -E copy ${file} ${target}
     DEPENDS ${file} VERBATIM)
   list(APPEND WEB_SITE_FILES ${target})
+  if(file MATCHES "\\.equ$")
+    get_filename_component(stem ${file} NAME_WE)
+    list(APPEND WEB_EXAMPLE_NAMES "\"${stem}\"")
+  endif()
 endforeach()
 list(JOIN WEB_EXAMPLE_NAMES ", " WEB_EXAMPLE_JSON)
 file(CONFIGURE OUTPUT ${TAVILORN_SITE_DIR}/examples/index.json

@@ -1,8 +1,8 @@
 #include "web_entry.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "checksum.h"
 #include "messages.h"
 #include "platform.h"
 #include "run.h"
@@ -12,7 +12,8 @@
 namespace {
 
 // Keeps the first Capacity bytes written to it; a write that does not fit
-// keeps what fits, fails and marks the capture as truncated.
+// keeps what fits, fails and marks the capture as truncated. Counts every
+// byte offered, kept or not.
 template <std::size_t Capacity>
 class Capture final : public platform::OutSink {
 public:
@@ -21,25 +22,31 @@ public:
         std::size_t taken = n < room ? n : room;
         if (taken > 0) std::memcpy(bytes_ + kept_, data, taken);
         kept_ += taken;
+        offered_ += n;
         if (taken < n) truncated_ = true;
         return taken == n;
     }
     void clear() {
         kept_ = 0;
+        offered_ = 0;
         truncated_ = false;
     }
     const char* data() const { return bytes_; }
     std::size_t size() const { return kept_; }
+    std::size_t offered() const { return offered_; }
     bool truncated() const { return truncated_; }
 
 private:
     char bytes_[Capacity];
     std::size_t kept_ = 0;
+    std::size_t offered_ = 0;
     bool truncated_ = false;
 };
 
-// The HEX file in memory. It is complete only if every byte fitted.
-class HexCapture final : public platform::HexSink {
+// A file of the run (HEX, BIN) in memory. It is complete only if every byte
+// fitted.
+template <std::size_t Capacity>
+class FileCapture final : public platform::HexSink {
 public:
     bool write(const void* data, std::size_t n) override {
         return !finished_ && bytes_.write(data, n);
@@ -57,8 +64,38 @@ public:
     std::size_t size() const { return bytes_.size(); }
 
 private:
-    Capture<WEB_HEX_CAPACITY> bytes_;
+    Capture<Capacity> bytes_;
     bool finished_ = false;
+};
+
+// The files of a check run. Its image is the plain run's, whose files are
+// kept already: what it writes is dropped, and every write succeeds, as on a
+// disk with room.
+class DroppedFile final : public platform::HexSink {
+public:
+    bool write(const void*, std::size_t) override { return true; }
+    bool finish() override { return true; }
+    void discard() override {}
+};
+
+// The equation text read again, or the second input, from memory.
+class MemorySource final : public platform::ByteSource {
+public:
+    MemorySource(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+
+    long read(unsigned char* into, std::size_t capacity) override {
+        std::size_t n = size_ - taken_;
+        if (n > capacity) n = capacity;
+        if (n > 0) std::memcpy(into, data_ + taken_, n);
+        taken_ += n;
+        // At most what the reader asked for: one block of its own.
+        return static_cast<long>(n);
+    }
+
+private:
+    const unsigned char* data_;
+    std::size_t size_;
+    std::size_t taken_ = 0;
 };
 
 // The equation text, handed to the reader one byte a read, so that the count
@@ -151,42 +188,99 @@ private:
     std::size_t place_count_ = 0;
 };
 
-// ---- CRC-32 -----------------------------------------------------------------------
-// The reflected polynomial of zlib's CRC-32, one table entry a byte value.
-struct CrcTable {
-    std::uint32_t entry[256];
+// ---- The panes ---------------------------------------------------------------------
+// The order of a check's two streams: runs of bytes of one stream, taking
+// turns. Once more changes come than it holds, the order is lost.
+class PieceOrder {
+public:
+    void clear() {
+        count_ = 0;
+        lost_ = false;
+    }
+    void note(int stream, std::size_t bytes) {
+        if (bytes == 0 || lost_) return;
+        if (count_ > 0 && pieces_[count_ - 1].stream == stream) {
+            pieces_[count_ - 1].length += bytes;
+        } else if (count_ == WEB_PANE_PIECE_LIMIT) {
+            lost_ = true;
+        } else {
+            pieces_[count_++] = {stream, bytes};
+        }
+    }
+    std::size_t count() const { return lost_ ? 0 : count_; }
+    int stream(std::size_t index) const { return index < count() ? pieces_[index].stream : 0; }
+    std::size_t length(std::size_t index) const {
+        return index < count() ? pieces_[index].length : 0;
+    }
+
+private:
+    struct Piece {
+        int stream;
+        std::size_t length;
+    };
+    Piece pieces_[WEB_PANE_PIECE_LIMIT];
+    std::size_t count_ = 0;
+    bool lost_ = false;
 };
 
-constexpr CrcTable make_crc_table() {
-    CrcTable table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table.entry[n] = c;
+// One stream of the panes. A check run passes over the first bytes, those
+// the plain run wrote too; the rest are kept and their place in the order
+// noted.
+template <std::size_t Capacity>
+class PaneStream final : public platform::OutSink {
+public:
+    PaneStream(int stream, PieceOrder& order) : stream_(stream), order_(order) {}
+
+    bool write(const void* data, std::size_t n) override {
+        std::size_t passed = n < pass_over_ ? n : pass_over_;
+        pass_over_ -= passed;
+        std::size_t before = bytes_.size();
+        bool written = bytes_.write(static_cast<const char*>(data) + passed, n - passed);
+        order_.note(stream_, bytes_.size() - before);
+        return written;
     }
-    return table;
-}
+    void clear() {
+        bytes_.clear();
+        pass_over_ = 0;
+    }
+    void pass_over(std::size_t n) { pass_over_ = n; }
+    const Capture<Capacity>& bytes() const { return bytes_; }
 
-constexpr CrcTable CRC_TABLE = make_crc_table();
-
-std::uint32_t crc32_of(const std::uint8_t* bytes, std::size_t count) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < count; ++i) c = CRC_TABLE.entry[(c ^ bytes[i]) & 0xFFu] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
+private:
+    Capture<Capacity> bytes_;
+    int stream_;
+    PieceOrder& order_;
+    std::size_t pass_over_ = 0;
+};
 
 // ---- The module's state -------------------------------------------------------------
 // Static, as the tool's own work area is; one run at a time.
 WorkArea work;
 unsigned char input[WEB_INPUT_CAPACITY];
 unsigned char aux_input[WEB_AUX_INPUT_CAPACITY];
+char aux_name[WEB_AUX_NAME_CAPACITY];
 Capture<WEB_STDOUT_CAPACITY> run_out;
 RunErrors run_err;
-HexCapture run_hex;
-std::size_t image_length = 0;
+FileCapture<WEB_HEX_CAPACITY> run_hex;
+FileCapture<WEB_BIN_CAPACITY> run_bin;
 char checksum_line[WEB_CHECKSUM_LINE_SIZE];
-Capture<WEB_STDOUT_CAPACITY> pane_out;
-Capture<WEB_STDERR_CAPACITY> pane_err;
+
+// What a check needs of the last run: its text and type, and how much it
+// wrote on each stream beyond the banner.
+struct LastRun {
+    const unsigned char* text = nullptr;
+    std::size_t length = 0;
+    int type_index = WEB_NOT_RUN;  // WEB_NOT_RUN: nothing to check
+    std::size_t listing_bytes = 0;
+    std::size_t message_bytes = 0;
+};
+LastRun last_run;
+
+// A check has a work area of its own, so that the image of the run stays.
+WorkArea check_work;
+PieceOrder pane_order;
+PaneStream<WEB_STDOUT_CAPACITY> pane_out{WEB_STDOUT, pane_order};
+PaneStream<WEB_STDERR_CAPACITY> pane_err{WEB_STDERR, pane_order};
 platform::Console pane_console{pane_out, pane_err};
 
 const EpromType* type_at(int type_index) {
@@ -194,35 +288,68 @@ const EpromType* type_at(int type_index) {
     return &EPROM_TYPES[type_index - 1];
 }
 
+// Sets eprom_size as the command line's type argument does, before the
+// file is read; type_index is in range.
+void start_work(WorkArea& area, int type_index) {
+    initial_settings(area);
+    if (type_index > 0) area.eprom_size = type_at(type_index)->size;
+}
+
 void clear_run_outputs() {
     run_out.clear();
     run_err.start(nullptr);
     run_hex.clear();
-    image_length = 0;
+    run_bin.clear();
     checksum_line[0] = '\0';
+    last_run = LastRun{};
+    begin_pane_output();
+}
+
+// The line --sum writes, kept with a NUL behind it.
+void keep_checksum_line(const WorkArea& area) {
+    Capture<WEB_CHECKSUM_LINE_SIZE - 1> line;
+    bool written = put_checksum_line(line, area.rom_image, area.eprom_size);
+    std::size_t length = written ? line.size() : 0;
+    std::memcpy(checksum_line, line.data(), length);
+    checksum_line[length] = '\0';
+}
+
+// The check's second input by its name; never read beyond the buffer.
+const char* second_input_name() {
+    aux_name[WEB_AUX_NAME_CAPACITY - 1] = '\0';
+    return aux_name;
+}
+
+// Keeps the text of a run in the input buffer for the checks, unless it is
+// there already; false when it does not fit.
+bool keep_text(const unsigned char* text, std::size_t length) {
+    if (length > WEB_INPUT_CAPACITY) return false;
+    // The text may lie within the buffer itself.
+    if (length > 0 && text != input) std::memmove(input, text, length);
+    return true;
+}
+
+bool checkable(const unsigned char* second, std::size_t length) {
+    return last_run.type_index != WEB_NOT_RUN && (second != nullptr || length == 0);
+}
+
+// The last run's text and type through the run sequence again, with what
+// extras adds, on the panes' console, which passes over the plain run's
+// own output.
+int run_again(platform::Console& console, const RunExtras& extras) {
+    pane_out.pass_over(last_run.listing_bytes);
+    pane_err.pass_over(last_run.message_bytes);
+    start_work(check_work, last_run.type_index);
+    MemorySource source(last_run.text, last_run.length);
+    platform::TextReader reader(source);
+    DroppedFile files;
+    return run_sequence(check_work, reader, files, console, extras);
 }
 
 }  // namespace
 
-bool format_checksum_line(const std::uint8_t* bytes, std::size_t count, char* line,
-                          std::size_t size) {
-    if (size < WEB_CHECKSUM_LINE_SIZE) {
-        if (size > 0) line[0] = '\0';
-        return false;
-    }
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < count; ++i) sum = (sum + bytes[i]) & 0xFFFFu;
-    int n = std::snprintf(line, size, "  Checksum: 0x%04X (sum of %lu bytes), CRC-32: 0x%08lX", sum,
-                          static_cast<unsigned long>(count),
-                          static_cast<unsigned long>(crc32_of(bytes, count)));
-    if (n < 0 || static_cast<std::size_t>(n) >= size) {
-        line[0] = '\0';
-        return false;
-    }
-    return true;
-}
-
 platform::Console& begin_pane_output() {
+    pane_order.clear();
     pane_out.clear();
     pane_err.clear();
     return pane_console;
@@ -234,6 +361,8 @@ unsigned char* web_input(void) { return input; }
 std::size_t web_input_capacity(void) { return WEB_INPUT_CAPACITY; }
 unsigned char* web_aux_input(void) { return aux_input; }
 std::size_t web_aux_input_capacity(void) { return WEB_AUX_INPUT_CAPACITY; }
+char* web_aux_name(void) { return aux_name; }
+std::size_t web_aux_name_capacity(void) { return WEB_AUX_NAME_CAPACITY; }
 
 int web_type_count(void) { return static_cast<int>(EPROM_TYPE_COUNT); }
 const char* web_type_text(int type_index) {
@@ -253,21 +382,24 @@ int web_run(const unsigned char* text, std::size_t length, int type_index) {
     clear_run_outputs();
     if (type_index < 0 || type_index > static_cast<int>(EPROM_TYPE_COUNT)) return WEB_NOT_RUN;
     if (text == nullptr && length > 0) return WEB_NOT_RUN;
-    initial_settings(work);
-    // As the command line's type argument does, before the file is read.
-    if (type_index > 0) work.eprom_size = type_at(type_index)->size;
+    start_work(work, type_index);
 
     TrackedText source(text, length);
     platform::TextReader reader(source);
     platform::Console console{run_out, run_err};
     run_err.start(&source);
     put_banner(run_out);
-    int status = run_sequence(work, reader, run_hex, console);
+    std::size_t banner_bytes = run_out.offered();
+    // As --bin writes it; the HEX file and the BIN file go together.
+    RunExtras extras;
+    extras.bin = &run_bin;
+    int status = run_sequence(work, reader, run_hex, console, extras);
     run_err.stop();
-    if (status == EXIT_COMPLETE) {
-        image_length = work.eprom_size;
-        format_checksum_line(work.rom_image, image_length, checksum_line, sizeof checksum_line);
+    if (keep_text(text, length)) {
+        last_run = {input, length, type_index, run_out.offered() - banner_bytes,
+                    run_err.capture().offered()};
     }
+    if (status == EXIT_COMPLETE) keep_checksum_line(work);
     return status;
 }
 
@@ -280,14 +412,16 @@ unsigned web_truncated(void) {
     unsigned bits = 0;
     if (run_out.truncated()) bits |= WEB_STDOUT_TRUNCATED;
     if (run_err.capture().truncated()) bits |= WEB_STDERR_TRUNCATED;
-    if (pane_out.truncated() || pane_err.truncated()) bits |= WEB_PANE_TRUNCATED;
+    if (pane_out.bytes().truncated() || pane_err.bytes().truncated()) bits |= WEB_PANE_TRUNCATED;
     return bits;
 }
 
 const char* web_hex(void) { return run_hex.data(); }
 std::size_t web_hex_length(void) { return run_hex.size(); }
-const std::uint8_t* web_image(void) { return work.rom_image; }
-std::size_t web_image_length(void) { return image_length; }
+const std::uint8_t* web_image(void) {
+    return reinterpret_cast<const std::uint8_t*>(run_bin.data());
+}
+std::size_t web_image_length(void) { return run_bin.size(); }
 const char* web_checksum(void) { return checksum_line; }
 
 std::size_t web_error_count(void) { return run_err.place_count(); }
@@ -298,9 +432,45 @@ unsigned web_error_byte(std::size_t index) {
     return index < run_err.place_count() ? run_err.place(index).byte : 0;
 }
 
-const char* web_pane_stdout(void) { return pane_out.data(); }
-std::size_t web_pane_stdout_length(void) { return pane_out.size(); }
-const char* web_pane_stderr(void) { return pane_err.data(); }
-std::size_t web_pane_stderr_length(void) { return pane_err.size(); }
+int web_warnings(void) {
+    platform::Console& c = begin_pane_output();
+    if (!checkable(nullptr, 0)) return WEB_NOT_RUN;
+    // The command line opens the equation file a second time.
+    MemorySource again(last_run.text, last_run.length);
+    platform::TextReader again_reader(again);
+    RunExtras extras;
+    extras.warn_text = &again_reader;
+    return run_again(c, extras);
+}
+
+int web_test(const unsigned char* vectors, std::size_t length) {
+    platform::Console& c = begin_pane_output();
+    if (!checkable(vectors, length)) return WEB_NOT_RUN;
+    MemorySource source(vectors, length);
+    platform::TextReader reader(source);
+    RunExtras extras;
+    extras.vectors = &reader;
+    extras.vectors_name = second_input_name();
+    return run_again(c, extras);
+}
+
+int web_verify(const unsigned char* dump, std::size_t length) {
+    platform::Console& c = begin_pane_output();
+    if (!checkable(dump, length)) return WEB_NOT_RUN;
+    MemorySource source(dump, length);
+    RunExtras extras;
+    extras.dump = &source;
+    extras.dump_name = second_input_name();
+    return run_again(c, extras);
+}
+
+const char* web_pane_stdout(void) { return pane_out.bytes().data(); }
+std::size_t web_pane_stdout_length(void) { return pane_out.bytes().size(); }
+const char* web_pane_stderr(void) { return pane_err.bytes().data(); }
+std::size_t web_pane_stderr_length(void) { return pane_err.bytes().size(); }
+
+std::size_t web_pane_piece_count(void) { return pane_order.count(); }
+int web_pane_piece_stream(std::size_t index) { return pane_order.stream(index); }
+std::size_t web_pane_piece_length(std::size_t index) { return pane_order.length(index); }
 
 }  // extern "C"

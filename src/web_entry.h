@@ -1,14 +1,17 @@
 // Web entry: the run driven from memory, for the browser page (the core
 // built as a WebAssembly module) and for any host that has no files. It owns
 // the run's fixed buffers: the equation text handed in, what the run writes
-// on standard output and standard error, the HEX file, the places of the
-// equation errors and the checksum line. A run here is the command line's run
-// of the same text: the banner, then the run sequence with the type that a
+// on standard output and standard error, the HEX and BIN files, the places
+// of the equation errors and the checksum line; and the further checks
+// (--warn, --test, --verify) on the text of the last run, with what they
+// add to the command line's output. A run here is the command line's run of
+// the same text: the banner, then the run sequence with the type that a
 // "/27xx" argument would choose; the clock test and the files are left out.
 //
 // Plain C functions, so that a WebAssembly host can call them by name; every
 // pointer they return points into this module's static buffers and stays
-// valid, with the same contents, until the next run.
+// valid, with the same contents, until the next run (the pane captures:
+// until the next check).
 #pragma once
 
 #include <cstddef>
@@ -26,39 +29,49 @@ constexpr std::size_t WEB_STDERR_CAPACITY = 65536;        // every message of a 
 // A 27256's HEX file: 1024 records of 32 bytes (77 characters each) and the
 // end record (13 characters).
 constexpr std::size_t WEB_HEX_CAPACITY = 32768 / 32 * 77 + 13;
+// The BIN file: one byte an address of the largest chip.
+constexpr std::size_t WEB_BIN_CAPACITY = 32768;
 constexpr std::size_t WEB_ERROR_PLACE_LIMIT = 1024;  // equation errors whose place is kept
-constexpr std::size_t WEB_CHECKSUM_LINE_SIZE = 80;
+constexpr std::size_t WEB_CHECKSUM_LINE_SIZE = 80;   // the --sum line, its line end and a NUL
+constexpr std::size_t WEB_AUX_NAME_CAPACITY = 256;   // the second input's name and its NUL
+// Changes of stream in a check's output whose order is kept (web_pane_piece_*).
+constexpr std::size_t WEB_PANE_PIECE_LIMIT = 64;
 
-// web_run's status when it did not run: a type index out of range.
+// The status of web_run when it did not run (a type index out of range), and
+// of a check when there is no run to check.
 constexpr int WEB_NOT_RUN = -1;
+
+// web_pane_piece_stream's answers.
+constexpr int WEB_STDOUT = 1;
+constexpr int WEB_STDERR = 2;
 
 // Bits of web_truncated(): which captures dropped bytes beyond their capacity.
 constexpr unsigned WEB_STDOUT_TRUNCATED = 1u;
 constexpr unsigned WEB_STDERR_TRUNCATED = 2u;
 constexpr unsigned WEB_PANE_TRUNCATED = 4u;
 
-// Writes the checksum line of an image into line (size bytes, at least
-// WEB_CHECKSUM_LINE_SIZE): "  Checksum: 0xHHHH (sum of N bytes), CRC-32:
-// 0xHHHHHHHH", without a line end. The checksum is the sum of the bytes
-// modulo 65536, the CRC the one zlib computes; hexadecimal digits are upper
-// case. Returns false, with line empty, when size is too small.
-bool format_checksum_line(const std::uint8_t* bytes, std::size_t count, char* line,
-                          std::size_t size);
-
-// Empties the pane captures (web_pane_stdout, web_pane_stderr) and returns
-// the console that writes into them, for a further check run from here.
+// Empties the pane captures (web_pane_stdout, web_pane_stderr and their
+// pieces) and returns the console that writes into them, for a further check
+// run from here. Everything written on it is kept, up to the capacities.
 platform::Console& begin_pane_output();
 
 extern "C" {
 
 // ---- Inputs --------------------------------------------------------------------
-// The buffer a host writes the equation text into before web_run.
+// The buffer a host writes the equation text into before web_run, and
+// where web_run keeps the text it ran for the checks.
 unsigned char* web_input(void);
 std::size_t web_input_capacity(void);
 // The buffer for a second input (a dump read back, test vectors), kept apart
 // from the equation text.
 unsigned char* web_aux_input(void);
 std::size_t web_aux_input_capacity(void);
+// The second input's file name as the command line would be given it
+// (--test=NAME, --verify=NAME), which its reports name: a NUL-terminated
+// text the host writes here before web_test or web_verify; "" at first.
+// Its last byte is taken as a NUL whatever the host wrote.
+char* web_aux_name(void);
+std::size_t web_aux_name_capacity(void);
 
 // ---- The EPROM types, for the host's selector --------------------------------
 // Index 0 is "from the file"; 1 to web_type_count() the chips in the order of
@@ -76,7 +89,10 @@ unsigned web_type_size(int type_index);
 // run sequence, with eprom_size set beforehand as the argument of type_index
 // sets it (0: no argument, the type comes from the file or the default).
 // Returns the exit status, or WEB_NOT_RUN (and clears every output) for a
-// type_index out of range. Everything from the previous run is replaced.
+// type_index out of range. Everything from the previous run is replaced, and
+// the panes of its checks are emptied. A text handed in from elsewhere is
+// copied into web_input() for the checks (which then have nothing to check
+// when it is longer than WEB_INPUT_CAPACITY).
 int web_run(const unsigned char* text, std::size_t length, int type_index);
 
 // What the last run wrote on standard output (the banner and the listing) and
@@ -93,13 +109,15 @@ unsigned web_truncated(void);
 const char* web_hex(void);
 std::size_t web_hex_length(void);
 
-// The ROM image of the last run, byte a at address a: eprom_size bytes after
-// a successful run, none (length 0) after a failed one. The BIN file.
+// The BIN file of the last run, as --bin writes it: the ROM image, byte a
+// at address a, eprom_size bytes after a successful run; empty (length 0)
+// after a failed one.
 const std::uint8_t* web_image(void);
 std::size_t web_image_length(void);
 
-// The checksum line of that image (format_checksum_line), NUL-terminated;
-// "" after a failed run.
+// The line --sum adds to standard output after a successful run ("  Checksum:
+// 0xHHHH (sum of N bytes), CRC-32: 0xHHHHHHHH" and its line end),
+// NUL-terminated; "" after a failed run.
 const char* web_checksum(void);
 
 // The equation errors the last run reported, in file order. Line counts from
@@ -111,14 +129,41 @@ std::size_t web_error_count(void);
 unsigned web_error_line(std::size_t index);
 unsigned web_error_byte(std::size_t index);
 
-// ---- Further panes ------------------------------------------------------------------
-// The text a further check (a warning report, a test-vector run, a dump
-// verification) wrote, kept apart from the run's own output so that the
-// listing stays as it is. Such a check is a further entry function of this
-// module that fills these captures through begin_pane_output().
+// ---- Further checks ---------------------------------------------------------------
+// Each check runs the text and type of the last web_run again as the command
+// line runs them with one option more, and keeps what that option adds to
+// the plain run's output: standard output after the listing, and standard
+// error after the plain run's messages (the plain run's own output is passed
+// over, so that the listing stays where it is). Warnings are in the plain
+// style, the command line's default. No file of a check is kept: the HEX
+// and BIN files stay the plain run's. Each returns the command line's exit
+// status, or WEB_NOT_RUN, with the panes empty, when no run is there to
+// check (none yet, the last had a type index out of range, or its text did
+// not fit web_input()) or the input is nullptr with a length. The text is
+// read from web_input(), where web_run left it: a host that writes there
+// between a run and its checks checks what it wrote.
+//   web_warnings: --warn; web_test: --test=NAME with those vectors;
+//   web_verify: --verify=NAME with that dump (which writes no file).
+// NAME is web_aux_name(); the host may hand in web_aux_input().
+int web_warnings(void);
+int web_test(const unsigned char* vectors, std::size_t length);
+int web_verify(const unsigned char* dump, std::size_t length);
+
+// What the last check (or begin_pane_output's user) wrote on standard output
+// and on standard error; not NUL-terminated.
 const char* web_pane_stdout(void);
 std::size_t web_pane_stdout_length(void);
 const char* web_pane_stderr(void);
 std::size_t web_pane_stderr_length(void);
+
+// The order in which the two were written, as a terminal shows them: piece i
+// is the next web_pane_piece_length(i) bytes of the stream
+// web_pane_piece_stream(i) (WEB_STDOUT or WEB_STDERR), pieces of the two
+// streams taking turns. The count is 0 when there was nothing, or when the
+// streams changed more than WEB_PANE_PIECE_LIMIT times and the order is not
+// kept; an index out of range gives 0.
+std::size_t web_pane_piece_count(void);
+int web_pane_piece_stream(std::size_t index);
+std::size_t web_pane_piece_length(std::size_t index);
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // The web entry runs a text as the command line runs a file with that
-// content, and tells the page where each equation error is.
+// content, tells the page where each equation error is, and runs the
+// further checks as the command line's options run them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,6 +34,10 @@ WebRun web_run_text(const std::string& text, int type_index = 0) {
     r.checksum = web_checksum();
     return r;
 }
+
+// What the last check added on each stream.
+std::string pane_out() { return std::string(web_pane_stdout(), web_pane_stdout_length()); }
+std::string pane_err() { return std::string(web_pane_stderr(), web_pane_stderr_length()); }
 
 #ifndef _WIN32
 
@@ -91,6 +96,137 @@ TEST(WebEntry, RunsEveryTextAsTheCommandLineDoes) {
             EXPECT_EQ(web.image, "");
             EXPECT_EQ(web.checksum, "");
         }
+
+        // The BIN file as --bin writes it, and the line --sum adds.
+        EXPECT_EQ(examples::run_in(dir.path(), command + " --bin --sum T"), tool_status);
+        EXPECT_EQ(web.image, read_bytes(dir.path() / "T.BIN"));
+        EXPECT_EQ(web.out + web.checksum, read_bytes(dir.path() / "stdout"));
+    }
+}
+
+enum class Check { WARN, TEST, VERIFY };
+
+// A check of a text through the web entry, beside the command line's run of
+// the same text with the check's option.
+struct CheckCase {
+    std::string label;
+    std::string text;
+    const char* argument;  // "" or a type argument
+    Check check;
+    std::string second;  // the vectors or the dump
+    // The streams of the pane's pieces in their order ('O' standard output,
+    // 'E' standard error); nullptr where the case leaves it open.
+    const char* order;
+};
+
+// The second input's name, as the command line is given it.
+const char* second_name(Check check) { return check == Check::VERIFY ? "DUMP.BIN" : "T.VEC"; }
+
+std::string option_of(Check check) {
+    switch (check) {
+    case Check::WARN: return "--warn";
+    case Check::TEST: return std::string("--test=") + second_name(check);
+    case Check::VERIFY: return std::string("--verify=") + second_name(check);
+    }
+    return "";
+}
+
+// Runs the check on the last run, with the second input handed in as the
+// page hands it in: in web_aux_input(), named in web_aux_name().
+int web_check(Check check, const std::string& second) {
+    std::memcpy(web_aux_input(), second.data(), second.size());
+    std::strcpy(web_aux_name(), second_name(check));
+    switch (check) {
+    case Check::WARN: return web_warnings();
+    case Check::TEST: return web_test(web_aux_input(), second.size());
+    case Check::VERIFY: return web_verify(web_aux_input(), second.size());
+    }
+    return WEB_NOT_RUN;
+}
+
+// The pieces' streams as letters, after checking that they take turns and
+// cover each stream's capture exactly.
+std::string piece_order() {
+    std::string order;
+    std::size_t out = 0, err = 0;
+    for (std::size_t i = 0; i < web_pane_piece_count(); ++i) {
+        int stream = web_pane_piece_stream(i);
+        char letter = stream == WEB_STDOUT ? 'O' : stream == WEB_STDERR ? 'E' : '?';
+        EXPECT_NE(web_pane_piece_length(i), 0u) << i;
+        EXPECT_TRUE(order.empty() || order.back() != letter) << "pieces " << order << letter;
+        (stream == WEB_STDOUT ? out : err) += web_pane_piece_length(i);
+        order += letter;
+    }
+    EXPECT_EQ(out, web_pane_stdout_length());
+    EXPECT_EQ(err, web_pane_stderr_length());
+    return order;
+}
+
+std::string with_byte_changed(std::string bytes, std::size_t at, unsigned char mask) {
+    bytes[at] = static_cast<char>(bytes[at] ^ mask);
+    return bytes;
+}
+
+TEST(WebEntry, ChecksAddWhatTheCommandLinesOptionsAdd) {
+    std::vector<CheckCase> cases;
+    for (const auto& example : examples::example_files()) {
+        std::string name = example.name, text = example_text(example.name);
+        std::string vectors = read_bytes(examples_dir() / (name + ".vec"));
+        std::string hex = read_bytes(examples_dir() / (name + ".hex"));
+        ASSERT_NE(vectors, "") << name;
+        cases.push_back({name + " --warn", text, example.arguments, Check::WARN, "", nullptr});
+        cases.push_back({name + " --test", text, example.arguments, Check::TEST, vectors, "O"});
+        cases.push_back({name + " --verify", text, example.arguments, Check::VERIFY, hex, "O"});
+    }
+    const std::string decoder = example_text("decoder");
+    WebRun plain = web_run_text(decoder);
+    ASSERT_EQ(plain.status, EXIT_COMPLETE);
+    const std::string& image = plain.image;
+    cases.push_back({"a failing vector among passing ones", decoder, "", Check::TEST,
+                     "A5..A3=0b001 A2..A0=1 : O1=0\nA5..A3=0b001 A2..A0=0 : O0=1\n", "EOE"});
+    cases.push_back({"malformed vectors", decoder, "", Check::TEST,
+                     "A3=1 : O9=1\r\nA5..A3 = 0b001 : O0\r\nA3=0 : O7..O0=0xFF\r\n", "EOE"});
+    cases.push_back({"no vectors", decoder, "", Check::TEST, "", "O"});
+    cases.push_back({"a differing dump", decoder, "", Check::VERIFY,
+                     with_byte_changed(with_byte_changed(image, 0x123, 0x04), 0x7FF, 0x81), "OE"});
+    cases.push_back({"a dump too short", decoder, "", Check::VERIFY, image.substr(0, 2000), "OE"});
+    cases.push_back({"a malformed HEX dump", decoder, "", Check::VERIFY,
+                     ":10000000FF\r\n:00000001FF\r\n", "E"});
+    cases.push_back({"a 2716 dump of a 27256", example_text("sevenseg"), "/27256", Check::VERIFY,
+                     read_bytes(examples_dir() / "sevenseg.hex"), "OE"});
+    cases.push_back({"warnings and notes", "O9 = A1\nO1 = A13 ^ A2\nO2 = A1 | A2 & A3\nO3 = 1\n",
+                     "/2716", Check::WARN, "", "E"});
+    // After a stopped run a check adds nothing.
+    for (Check check : {Check::WARN, Check::TEST, Check::VERIFY}) {
+        cases.push_back(
+            {"stopped run, " + option_of(check), "O1 = A1 &\n", "", check, "A0=0 : O1=0\n", ""});
+    }
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        examples::TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        ASSERT_TRUE(examples::write_bytes(dir.path() / "T.EQU", c.text));
+        ASSERT_TRUE(examples::write_bytes(dir.path() / second_name(c.check), c.second));
+        std::string command = examples::quoted(TAVILORN_BINARY) + " " + option_of(c.check);
+        if (*c.argument != '\0') command += std::string(" ") + c.argument;
+        int tool_status = examples::run_in(dir.path(), command + " T");
+
+        WebRun run = web_run_text(c.text, type_index_of(c.argument));
+        EXPECT_EQ(web_check(c.check, c.second), tool_status);
+        EXPECT_EQ(run.out + pane_out(), read_bytes(dir.path() / "stdout"));
+        EXPECT_EQ(run.err + pane_err(), read_bytes(dir.path() / "stderr"));
+        std::string order = piece_order();
+        if (c.order != nullptr) {
+            EXPECT_EQ(order, c.order);
+        }
+        EXPECT_EQ(web_truncated(), 0u);
+        // The run's own output and files stay as they were.
+        WebRun after = run;
+        after.out.assign(web_stdout(), web_stdout_length());
+        after.image.assign(reinterpret_cast<const char*>(web_image()), web_image_length());
+        after.hex.assign(web_hex(), web_hex_length());
+        EXPECT_EQ(after.out + after.image + after.hex, run.out + run.image + run.hex);
     }
 }
 
@@ -169,22 +305,57 @@ TEST(WebEntry, FailedRunLeavesNothingToBurn) {
     EXPECT_NE(bad.err.find("Error Terminates Operation."), std::string::npos);
 }
 
-TEST(WebEntry, ChecksumLine) {
-    const std::string digits = "123456789";
-    char line[WEB_CHECKSUM_LINE_SIZE];
-    ASSERT_TRUE(format_checksum_line(reinterpret_cast<const std::uint8_t*>(digits.data()),
-                                     digits.size(), line, sizeof line));
-    EXPECT_STREQ(line, "  Checksum: 0x01DD (sum of 9 bytes), CRC-32: 0xCBF43926");
-
+TEST(WebEntry, ChecksumLineIsTheLineOfSum) {
     // An erased 2716: the sum wraps at 65536.
     WebRun erased = web_run_text("", 1);
-    EXPECT_EQ(erased.checksum, "  Checksum: 0xF800 (sum of 2048 bytes), CRC-32: 0x3F55D17F");
+    EXPECT_EQ(erased.checksum, "  Checksum: 0xF800 (sum of 2048 bytes), CRC-32: 0x3F55D17F\n");
     WebRun none = web_run_text("", 0);
     EXPECT_EQ(none.checksum.substr(0, 39), "  Checksum: 0xE000 (sum of 8192 bytes),");
+}
 
-    char small[WEB_CHECKSUM_LINE_SIZE - 1];
-    EXPECT_FALSE(format_checksum_line(nullptr, 0, small, sizeof small));
-    EXPECT_STREQ(small, "");
+TEST(WebEntry, ChecksNeedARun) {
+    const unsigned char vectors[] = "A0=0 : O0=1\n";
+    // No run: a type index out of range, and a run whose check gets no input.
+    for (int bad : {-1, web_type_count() + 1}) {
+        web_run_text("O0 = A0\n", bad);
+        EXPECT_EQ(web_warnings(), WEB_NOT_RUN) << bad;
+        EXPECT_EQ(web_test(vectors, sizeof vectors - 1), WEB_NOT_RUN) << bad;
+        EXPECT_EQ(web_verify(vectors, sizeof vectors - 1), WEB_NOT_RUN) << bad;
+        EXPECT_EQ(pane_out() + pane_err(), "") << bad;
+        EXPECT_EQ(web_pane_piece_count(), 0u) << bad;
+    }
+    web_run_text("O0 = A0\n", 1);
+    EXPECT_EQ(web_test(nullptr, 5), WEB_NOT_RUN);
+    EXPECT_EQ(web_verify(nullptr, 5), WEB_NOT_RUN);
+
+    // A new run empties the panes of the last.
+    ASSERT_EQ(web_test(vectors, sizeof vectors - 1), EXIT_STOPPED);
+    ASSERT_NE(pane_err(), "");
+    web_run_text("O0 = A0\n", 1);
+    EXPECT_EQ(pane_out() + pane_err(), "");
+    EXPECT_EQ(web_pane_piece_count(), 0u);
+    EXPECT_EQ(web_pane_piece_stream(0), 0);
+    EXPECT_EQ(web_pane_piece_length(0), 0u);
+
+    // A name that fills its buffer is cut at the buffer's last byte.
+    std::memset(web_aux_name(), 'N', web_aux_name_capacity());
+    EXPECT_EQ(web_test(vectors, sizeof vectors - 1), EXIT_STOPPED);
+    std::string name(web_aux_name_capacity() - 1, 'N');
+    EXPECT_EQ(pane_err().substr(0, name.size() + 3), name + ":1:");
+}
+
+TEST(WebEntry, ManyFailingVectorsAreCutAtThePanesCapacity) {
+    ASSERT_EQ(web_run_text("O0 = A0\n", 1).status, EXIT_COMPLETE);
+    std::string vectors;
+    for (unsigned a = 0; a < 2048; ++a) vectors += "A10..A0=" + std::to_string(a) + " : O0=0\n";
+    std::strcpy(web_aux_name(), "MANY.VEC");
+    EXPECT_EQ(web_test(reinterpret_cast<const unsigned char*>(vectors.data()), vectors.size()),
+              EXIT_STOPPED);
+    EXPECT_EQ(web_pane_stderr_length(), WEB_STDERR_CAPACITY);
+    EXPECT_NE(web_truncated() & WEB_PANE_TRUNCATED, 0u);
+    EXPECT_EQ(web_truncated() & (WEB_STDOUT_TRUNCATED | WEB_STDERR_TRUNCATED), 0u);
+    // Half of them fail; the totals still reach standard output.
+    EXPECT_EQ(pane_out(), "  Test vectors: 1024 passed, 1024 failed\n");
 }
 
 TEST(WebEntry, ManyMessagesAreCutAtTheCapacities) {

@@ -68,6 +68,7 @@ function showFileNames() {
   $('download-hex').querySelector('.file-name').textContent = hex;
   $('download-bin').querySelector('.file-name').textContent = bin;
   $('file-names').textContent = `${hex} and ${bin}`;
+  $('vector-name').textContent = fileName('VEC');
 }
 
 // ---- The run ------------------------------------------------------------------------
@@ -100,6 +101,11 @@ function runNow() {
   const result = state.core.run(equationContent(), Number($('type').value));
   state.runs += 1;
   if (result === null) {
+    // Not run: nothing of an earlier text may be left to download or check.
+    state.result = null;
+    showFiles({ status: -1, image: [] });
+    showMaps();
+    showChecks();
     showStatus(`The text is longer than the page takes (${state.core.inputCapacity} bytes).`, 'none');
     return;
   }
@@ -111,9 +117,7 @@ function runNow() {
   showRunStatus(result);
   showFiles(result);
   showMaps();
-  showWarnings();
-  showVectors();
-  showVerification();
+  showChecks();
 }
 
 function typeOfSize(size) {
@@ -313,40 +317,87 @@ function showChipHover(event) {
 }
 
 // ---- Further checks ---------------------------------------------------------------
-function paneText(result) {
-  if (result === null) return UNAVAILABLE;
-  if (result.tooLarge) return 'Too large for the page.';
-  return result.stdout + result.stderr.replaceAll(MARKER, SHOWN_MARKER);
+// Each pane shows what its option adds to the command line's output, both
+// streams in the order written, standard error marked; an empty pane says
+// why through its data-empty text, so that its text stays the tool's bytes.
+const EMPTY = {
+  stopped: 'The run stopped: there is no image to check.',
+  warnings: 'No warnings and no notes.',
+  vectors: 'No vectors yet: type them above, or load an example with its own.',
+  dump: 'No dump yet.',
+};
+
+function showPane(id, result, empty = '') {
+  const pane = $(id);
+  const checked = result !== null && !result.tooLarge;
+  if (!checked) {
+    pane.textContent = result === null ? UNAVAILABLE : 'Too large for the page.';
+  } else {
+    pane.replaceChildren(...result.pieces.map((piece) => {
+      const text = piece.text.replaceAll(MARKER, SHOWN_MARKER);
+      if (piece.stream === 'stdout') return document.createTextNode(text);
+      const span = document.createElement('span');
+      span.className = 'stderr';
+      span.textContent = text;
+      return span;
+    }));
+    if (result.truncated) pane.append('\n(Cut at the page\u2019s limit.)');
+  }
+  pane.dataset.status = checked ? String(result.status) : '';
+  pane.dataset.empty = empty;
 }
 
-function showPane(id, result) {
-  const pane = $(id);
-  pane.textContent = paneText(result);
-  pane.dataset.status = result && !result.tooLarge ? String(result.status) : '';
+// The panes of a run that stopped: each option would add nothing, and the
+// command line would end with the run's own status. No status when the text
+// was not run.
+function stoppedPane(id) {
+  showPane(id, { status: state.result ? state.result.status : '', pieces: [] }, EMPTY.stopped);
 }
+
+const ran = () => state.result && state.result.status === 0;
 
 function showWarnings() {
-  if (state.core.features.warnings) showPane('warnings', state.core.warnings());
+  if (!state.core.features.warnings) return;
+  if (!ran()) {
+    stoppedPane('warnings');
+    return;
+  }
+  showPane('warnings', state.core.warnings(), EMPTY.warnings);
 }
 
 function showVectors() {
   if (!state.core.features.vectors) return;
   const text = $('vector-input').value;
   if (text === '') {
-    showPane('vectors', { status: '', stdout: '', stderr: '' });
-    return;
+    showPane('vectors', { status: '', pieces: [] }, EMPTY.vectors);
+  } else if (!ran()) {
+    stoppedPane('vectors');
+  } else {
+    showPane('vectors', state.core.testVectors(text, fileName('VEC')));
   }
-  showPane('vectors', state.core.testVectors(text));
 }
 
 function showVerification() {
-  if (!state.core.features.verify || state.dump === null) return;
-  showPane('verify-report', state.core.verify(state.dump.bytes));
+  if (!state.core.features.verify) return;
+  if (state.dump === null) {
+    showPane('verify-report', { status: '', pieces: [] }, EMPTY.dump);
+  } else if (!ran()) {
+    stoppedPane('verify-report');
+  } else {
+    showPane('verify-report', state.core.verify(state.dump.bytes, state.dump.name));
+  }
+}
+
+function showChecks() {
+  showWarnings();
+  showVectors();
+  showVerification();
 }
 
 async function takeDump(file) {
   if (!file) return;
   state.dump = { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
+  $('dump-name').textContent = `${file.name}, ${state.dump.bytes.length} bytes`;
   showVerification();
 }
 
@@ -357,9 +408,7 @@ function setUpChecks() {
     showPane('vectors', null);
     $('vector-input').disabled = true;
   }
-  if (features.verify) {
-    showPane('verify-report', { status: '', stdout: 'No dump yet.\n', stderr: '' });
-  } else {
+  if (!features.verify) {
     showPane('verify-report', null);
     $('verify-file').disabled = true;
     $('verify-drop').classList.add('unavailable');
@@ -380,10 +429,18 @@ function setUpChecks() {
 }
 
 // ---- Examples and files -----------------------------------------------------------
+// An example's own test vectors, NAME.vec beside it; '' when it has none.
+async function exampleVectors(name) {
+  const response = await fetch(`examples/${encodeURIComponent(name)}.vec`);
+  return response.ok ? response.text() : '';
+}
+
 async function loadExample(name) {
   const response = await fetch(`examples/${encodeURIComponent(name)}.equ`);
   if (!response.ok) throw new Error(`examples/${name}.equ: ${response.status}`);
-  state.editor.text = await response.text();
+  const text = await response.text();
+  $('vector-input').value = await exampleVectors(name);
+  state.editor.text = text;
   state.bytewise = false;
   $('name').value = name.toUpperCase();
   $('type').value = '0';
@@ -437,7 +494,10 @@ async function start() {
   setUpChecks();
   $('equations').addEventListener('input', requestRun);
   type.addEventListener('change', runNow);
-  $('name').addEventListener('input', showFileNames);
+  $('name').addEventListener('input', () => {
+    showFileNames();
+    showVectors(); // the vectors' reports name their file
+  });
   $('open-file').addEventListener('change', (e) => openFile(e.target.files[0]));
   $('download-hex').addEventListener('click', () => download(state.result.hex, fileName('HEX')));
   $('download-bin').addEventListener('click', () => download(state.result.image, fileName('BIN')));

@@ -13,10 +13,15 @@ const encoder = new TextEncoder();
 // The further checks, by the entry function that runs each (see
 // src/web_entry.h); a build without one shows that pane as unavailable.
 const CHECKS = {
-  warnings: '_web_warnings',  // int web_warnings(void): the last run's text
-  vectors: '_web_test',       // int web_test(const unsigned char*, size_t): vectors
-  verify: '_web_verify',      // int web_verify(const unsigned char*, size_t): a dump
+  warnings: '_web_warnings',  // int web_warnings(void): --warn on the last run's text
+  vectors: '_web_test',       // int web_test(const unsigned char*, size_t): --test=NAME
+  verify: '_web_verify',      // int web_verify(const unsigned char*, size_t): --verify=NAME
 };
+
+// web_pane_piece_stream's answers.
+const STDOUT = 1;
+const STDERR = 2;
+const PANE_TRUNCATED = 4; // a bit of web_truncated()
 
 export async function loadCore() {
   const m = await createTavilorn();
@@ -53,17 +58,54 @@ export async function loadCore() {
     });
   }
 
-  const paneResult = (status) => ({
-    status,
-    stdout: textAt(m._web_pane_stdout(), m._web_pane_stdout_length()),
-    stderr: textAt(m._web_pane_stderr(), m._web_pane_stderr_length()),
-  });
+  // What a check added to the command line's output: each stream, and both
+  // in the order written, as pieces { stream: 'stdout' | 'stderr', text }.
+  const paneResult = (status) => {
+    const out = bytesAt(m._web_pane_stdout(), m._web_pane_stdout_length());
+    const err = bytesAt(m._web_pane_stderr(), m._web_pane_stderr_length());
+    const pieces = [];
+    const at = { [STDOUT]: 0, [STDERR]: 0 };
+    const count = m._web_pane_piece_count ? m._web_pane_piece_count() >>> 0 : 0;
+    for (let i = 0; i < count; i += 1) {
+      const stream = m._web_pane_piece_stream(i);
+      const length = m._web_pane_piece_length(i) >>> 0;
+      const bytes = stream === STDOUT ? out : err;
+      pieces.push({
+        stream: stream === STDOUT ? 'stdout' : 'stderr',
+        text: decoder.decode(bytes.subarray(at[stream], at[stream] + length)),
+      });
+      at[stream] += length;
+    }
+    // The order not kept (or a module without it): one stream, then the other.
+    if (count === 0) {
+      if (out.length) pieces.push({ stream: 'stdout', text: decoder.decode(out) });
+      if (err.length) pieces.push({ stream: 'stderr', text: decoder.decode(err) });
+    }
+    return {
+      status,
+      stdout: decoder.decode(out),
+      stderr: decoder.decode(err),
+      pieces,
+      truncated: (m._web_truncated() & PANE_TRUNCATED) !== 0,
+    };
+  };
+
+  // The name the check's reports give the second input, as the command line
+  // is given it; cut to what the module's buffer holds.
+  const putName = (name) => {
+    if (!m._web_aux_name) return;
+    const capacity = m._web_aux_name_capacity() >>> 0;
+    const room = heap().subarray(m._web_aux_name() >>> 0, (m._web_aux_name() >>> 0) + capacity - 1);
+    const { written } = encoder.encodeInto(name, room);
+    heap()[(m._web_aux_name() >>> 0) + written] = 0;
+  };
 
   // A further check on bytes or text put into the second input buffer.
-  const checkOn = (name, content) => {
+  const checkOn = (entry, content, name) => {
     const length = put(m._web_aux_input(), m._web_aux_input_capacity(), content);
     if (length < 0) return { tooLarge: true };
-    return paneResult(m[name](m._web_aux_input(), length));
+    putName(name);
+    return paneResult(m[entry](m._web_aux_input(), length));
   };
 
   const features = {};
@@ -97,10 +139,12 @@ export async function loadCore() {
       };
     },
 
-    // The further checks, each on the last run: { status, stdout, stderr },
-    // { tooLarge } when the input does not fit, null when the module lacks it.
+    // The further checks, each on the last run, the vectors and the dump
+    // under the name the command line would be given: { status, stdout,
+    // stderr, pieces, truncated }, { tooLarge } when the input does not fit,
+    // null when the module lacks the check.
     warnings: () => (features.warnings ? paneResult(m[CHECKS.warnings]()) : null),
-    testVectors: (text) => (features.vectors ? checkOn(CHECKS.vectors, text) : null),
-    verify: (bytes) => (features.verify ? checkOn(CHECKS.verify, bytes) : null),
+    testVectors: (text, name) => (features.vectors ? checkOn(CHECKS.vectors, text, name) : null),
+    verify: (bytes, name) => (features.verify ? checkOn(CHECKS.verify, bytes, name) : null),
   };
 }

@@ -1,8 +1,9 @@
 // The page in a real browser (Debian's chromium), against the command-line
 // tool built from the same core: every example's listing, messages, HEX and
-// BIN; equation errors shown and marked; the maps of a known design; the
-// further checks' panes; layout, keyboard, and the time from a keystroke to
-// the listing on the worst-case file.
+// BIN files and checksum line, its warnings and its vectors; failing vectors
+// and differing dumps against --test and --verify; equation errors shown and
+// marked; the maps of a known design; layout, keyboard, and the time from a
+// keystroke to the listing on the worst-case file.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync, readdirSync } from 'node:fs';
@@ -11,8 +12,8 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  CLI, MAKE_WORST_CASE, MARKER_SHOWN, SITE, afterRun, checksumLine, chooseType, download,
-  exampleFiles, exampleText, imageOfHex, loadExample, openBrowser, runCli, setText,
+  CLI, MAKE_WORST_CASE, MARKER_SHOWN, SITE, afterRun, chooseType, download, exampleFiles,
+  exampleText, exampleVectors, imageOfHex, loadExample, openBrowser, paneStreams, runCli, setText,
 } from './support.mjs';
 
 let browser;
@@ -40,6 +41,19 @@ async function comparePageWithTool(page, text, argument, name) {
   return tool;
 }
 
+// A check's pane against the tool run with the check's option: the pane shows
+// what the option adds to the plain run's output (plain), stream by stream,
+// and the option's exit status.
+async function comparePaneWithTool(page, selector, plain, tool) {
+  const pane = await paneStreams(page, selector);
+  for (const stream of ['stdout', 'stderr']) {
+    assert.ok(tool[stream].startsWith(plain[stream]), `${selector}: the option's ${stream} begins with the plain run's`);
+    assert.equal(pane[stream], tool[stream].slice(plain[stream].length), `${selector}: ${stream}`);
+  }
+  assert.equal(pane.status, String(tool.status), `${selector}: exit status`);
+  return pane;
+}
+
 describe('the page runs each text as the command line does', () => {
   const cases = exampleFiles().map((e) => ({ ...e, label: `${e.name} ${e.argument}`.trim() }));
   // The type selector: the same designs on other chips.
@@ -58,12 +72,24 @@ describe('the page runs each text as the command line does', () => {
       const hex = await download(page, '#download-hex');
       assert.equal(hex.name, `${c.name.toUpperCase()}.HEX`);
       assert.ok(hex.bytes.equals(tool.hex), 'HEX file byte for byte');
-      const image = imageOfHex(tool.hex);
-      assert.equal(image.length, c.size);
+      assert.equal(imageOfHex(tool.hex).length, c.size);
+      // The BIN file and the checksum line as --bin and --sum write them.
+      const text = exampleText(c.name);
+      const withFiles = runCli(text, c.argument, c.name, { options: ['--bin', '--sum'] });
       const bin = await download(page, '#download-bin');
       assert.equal(bin.name, `${c.name.toUpperCase()}.BIN`);
-      assert.ok(bin.bytes.equals(image), 'BIN file: the image the HEX file holds');
-      assert.equal(await page.textContent('#checksum'), checksumLine(image));
+      assert.ok(bin.bytes.equals(withFiles.bin), 'BIN file byte for byte');
+      assert.ok(withFiles.stdout.startsWith(tool.stdout));
+      assert.equal(await page.textContent('#checksum'), withFiles.stdout.slice(tool.stdout.length).trim());
+
+      // The warnings, and the example's own vectors, as --warn and --test.
+      await comparePaneWithTool(page, '#warnings', tool, runCli(text, c.argument, c.name, { options: ['--warn'] }));
+      const vectorFile = `${c.name.toUpperCase()}.VEC`;
+      assert.equal(await page.inputValue('#vector-input'), exampleVectors(c.name));
+      const tested = runCli(text, c.argument, c.name, {
+        options: [`--test=${vectorFile}`], files: { [vectorFile]: exampleVectors(c.name) },
+      });
+      await comparePaneWithTool(page, '#vectors', tool, tested);
       assert.deepEqual(page.errors, []);
       await page.context().close();
     });
@@ -157,6 +183,32 @@ describe('equation errors', () => {
 });
 
 describe('opened files', () => {
+  test('a text too long for the core leaves nothing to download or check', async () => {
+    const page = await browser.newPage();
+    await loadExample(page, 'decoder');
+    assert.equal(await page.isDisabled('#download-bin'), false);
+    const long = `${exampleText('decoder')}${'; a comment line\n'.repeat(70000)}`;
+    // Set at once: typing that much takes the browser too long.
+    await afterRun(page, () => page.$eval('#equations', (editor, text) => {
+      editor.value = text;
+      editor.dispatchEvent(new Event('input'));
+    }, long));
+    assert.equal(await page.getAttribute('#status', 'data-exit'), 'none');
+    assert.match(await page.textContent('#status'), /longer than the page takes \(1048576 bytes\)/);
+    assert.equal(await page.isDisabled('#download-hex'), true);
+    assert.equal(await page.isDisabled('#download-bin'), true);
+    assert.equal(await page.textContent('#checksum'), '\u2014');
+    for (const selector of ['#warnings', '#vectors']) {
+      assert.deepEqual(await paneStreams(page, selector), { stdout: '', stderr: '', text: '', status: '' }, selector);
+    }
+    // Back within the limit, the text runs and its checks with it.
+    await setText(page, exampleText('decoder'));
+    assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
+    assert.match(await page.textContent('#vectors'), /Test vectors: 13 passed, 0 failed/);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
   test('a file that is not UTF-8 reaches the core byte for byte', async () => {
     const page = await browser.newPage();
     // A Latin-1 comment of 79 bytes and its LF: the most a line holds, and
@@ -258,62 +310,133 @@ describe('maps of the seven-segment decoder', () => {
   });
 });
 
-// A failing vector for the test-vector entry, in the format web_test reads.
-// Fill in once the module exports web_test; null until then.
-const FAILING_VECTORS = null;
+// Vectors for the decoder: the second fails (with G1 high and both enables
+// low, A2..A0 = 0 selects O0, which is then 0), the third is no vector.
+const FAILING_VECTORS = [
+  'A5..A3=0b001 A2..A0=1 : O1=0 O0=1',
+  'A5..A3=0b001 A2..A0=0 : O0=1',
+  'A3=1 : O9=1',
+  '',
+].join('\n');
+
+// Drops the file (name, bytes) on the element, as a file dragged from the desktop.
+async function dropFile(page, selector, name, bytes) {
+  const transfer = await page.evaluateHandle(({ fileName, content }) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(content)], fileName));
+    return data;
+  }, { fileName: name, content: [...bytes] });
+  await page.dispatchEvent(selector, 'dragover', { dataTransfer: transfer });
+  await page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
+}
+
+const waitForPane = (page, selector, text) => page.waitForFunction(
+  ([s, t]) => document.querySelector(s).textContent.includes(t), [selector, text]);
 
 describe('further checks', () => {
   test('a differing dump is shown, an identical one passes', async () => {
     const page = await browser.newPage();
     await loadExample(page, 'decoder');
-    const report = (await page.textContent('#verify-report')).trim();
-    if (report === 'Not available in this build.') {
-      assert.equal(await page.isDisabled('#verify-file'), true);
-      return;
-    }
+    assert.equal(await page.isDisabled('#verify-file'), false);
+    assert.equal(await page.textContent('#verify-report'), '');
+    assert.equal(await page.$eval('#verify-report', (p) => getComputedStyle(p, '::before').content),
+                 '"No dump yet."');
+    const text = exampleText('decoder');
+    const plain = runCli(text, '', 'decoder');
     const bin = await download(page, '#download-bin');
+    const changed = Buffer.from(bin.bytes);
+    changed[0x123] ^= 0x04;
+    changed[0x7ff] ^= 0x81;
     const dir = mkdtempSync(join(tmpdir(), 'tavilorn-dump-'));
     try {
-      const same = join(dir, 'SAME.BIN');
+      // Chosen with the file input.
       const differing = join(dir, 'DIFFER.BIN');
-      writeFileSync(same, bin.bytes);
-      const changed = Buffer.from(bin.bytes);
-      changed[0x123] ^= 0x10;
       writeFileSync(differing, changed);
       await page.setInputFiles('#verify-file', differing);
-      await page.waitForFunction(() => (document.getElementById('verify-report').dataset.status ?? '') !== '');
-      assert.notEqual(await page.getAttribute('#verify-report', 'data-status'), '0');
-      assert.match(await page.textContent('#verify-report'), /0123|123/i);
-      await page.setInputFiles('#verify-file', same);
-      await page.waitForFunction(() => document.getElementById('verify-report').dataset.status === '0');
+      await waitForPane(page, '#verify-report', 'Verify:');
+      const tool = runCli(text, '', 'decoder', {
+        options: ['--verify=DIFFER.BIN'], files: { 'DIFFER.BIN': changed },
+      });
+      const pane = await comparePaneWithTool(page, '#verify-report', plain, tool);
+      assert.equal(pane.stdout, [
+        '  0x0123: chip 0xFB, equations 0xFF, differs in O2',
+        '  0x07FF: chip 0x7E, equations 0xFF, differs in O0, O7',
+        '  Verify: 2 of 2048 bytes differ (O0, O2, O7)',
+        '',
+      ].join('\n'));
+      assert.match(pane.stderr, /Error Terminates Operation/);
+      assert.equal(pane.status, '1');
+      assert.match(await page.textContent('#dump-name'), /^DIFFER\.BIN, 2048 bytes$/);
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
+
+    // Dropped on the zone: the downloaded HEX file itself matches.
+    const hex = await download(page, '#download-hex');
+    await dropFile(page, '#verify-drop', 'DECODER.HEX', hex.bytes);
+    await waitForPane(page, '#verify-report', 'all 2048 bytes match');
+    const same = await comparePaneWithTool(page, '#verify-report', plain, runCli(text, '', 'decoder', {
+      options: ['--verify=DECODER.HEX'], files: { 'DECODER.HEX': hex.bytes },
+    }));
+    assert.deepEqual([same.stdout, same.stderr, same.status], ['  Verify: all 2048 bytes match\n', '', '0']);
+
+    // The dump stays: a change of the equations is verified against it at once.
+    await setText(page, text.replace(/^O0 = .*$/m, 'O0 = 1'));
+    const after = await paneStreams(page, '#verify-report');
+    assert.equal(after.status, '1');
+    assert.match(after.stdout, /^  0x0008: chip 0xFE, equations 0xFF, differs in O0$/m);
+    assert.deepEqual(page.errors, []);
     await page.context().close();
   });
 
-  test('a failing vector is shown', async () => {
+  test('a failing vector and a malformed one are shown', async () => {
     const page = await browser.newPage();
     await loadExample(page, 'decoder');
-    const pane = (await page.textContent('#vectors')).trim();
-    if (pane === 'Not available in this build.') {
-      assert.equal(await page.isDisabled('#vector-input'), true);
-      return;
-    }
-    assert.ok(FAILING_VECTORS, 'web_test is exported: write FAILING_VECTORS in its format');
+    assert.equal(await page.isDisabled('#vector-input'), false);
+    await page.fill('#name', 'dec');
     await page.fill('#vector-input', FAILING_VECTORS);
-    await page.waitForFunction(() => (document.getElementById('vectors').dataset.status ?? '') !== '');
-    assert.notEqual(await page.getAttribute('#vectors', 'data-status'), '0');
+    await waitForPane(page, '#vectors', 'Test vectors:');
+    const text = exampleText('decoder');
+    const tool = runCli(text, '', 'decoder', {
+      options: ['--test=DEC.VEC'], files: { 'DEC.VEC': FAILING_VECTORS },
+    });
+    const pane = await comparePaneWithTool(page, '#vectors', runCli(text, '', 'decoder'), tool);
+    assert.equal(pane.status, '1');
+    assert.equal(pane.stdout, '  Test vectors: 1 passed, 1 failed\n');
+    assert.match(pane.stderr, /^DEC\.VEC:2: O0 is 0 at 0x0008, expected 1 \(\d+ of \d+ matching addresses fail\)$/m);
+    assert.match(pane.stderr, /^DEC\.VEC:3:\d+: error: /m);
+    // In the order the tool writes them: the reports, the totals, the stop.
+    assert.match(pane.text, /^DEC\.VEC:2: [^]*DEC\.VEC:3:[^]*Test vectors: [^]*Error Terminates Operation/);
+    assert.equal(await page.$eval('#vectors .stderr', (e) => getComputedStyle(e).color !== getComputedStyle(e.parentElement).color), true);
+
+    // No vectors: nothing to run.
+    await page.fill('#vector-input', '');
+    assert.deepEqual(await paneStreams(page, '#vectors'), { stdout: '', stderr: '', text: '', status: '' });
+    assert.deepEqual(page.errors, []);
     await page.context().close();
   });
 
-  test('the warnings pane shows the module\'s report or says it is missing', async () => {
+  test('warnings and notes are those of --warn; a stopped run has none', async () => {
     const page = await browser.newPage();
-    await loadExample(page, 'glue');
-    const pane = (await page.textContent('#warnings')).trim();
-    if (pane !== 'Not available in this build.') {
-      assert.notEqual(await page.getAttribute('#warnings', 'data-status'), '');
+    const text = 'O9 = A1\nO1 = A13 ^ A2\nO2 = A1 | A2 & A3\nO3 = 1\n';
+    await setText(page, text);
+    await chooseType(page, '/2716');
+    const plain = runCli(text, '/2716', 'warn');
+    await comparePageWithTool(page, text, '/2716', 'warn');
+    const pane = await comparePaneWithTool(page, '#warnings', plain, runCli(text, '/2716', 'warn', { options: ['--warn'] }));
+    assert.match(pane.stderr, /^  Warning: O9 is not an output of the EPROM/m);
+    assert.match(pane.stderr, /^  Warning: A13 is not an input of a 2716: it reads 0$/m);
+    assert.match(pane.stderr, /^  Note: no equation for O0, O4, O5, O6, O7: they stay 1$/m);
+
+    // A stopped run: every check would add nothing and end as the run ends.
+    await setText(page, 'O1 = A1 &\n');
+    for (const selector of ['#warnings', '#vectors']) {
+      const stopped = await paneStreams(page, selector);
+      assert.equal(stopped.text, '', selector);
     }
+    assert.equal(await page.getAttribute('#warnings', 'data-status'), '1');
+    assert.match(await page.$eval('#warnings', (p) => getComputedStyle(p, '::before').content), /run stopped/);
+    assert.deepEqual(page.errors, []);
     await page.context().close();
   });
 });
@@ -405,11 +528,12 @@ describe('figures', () => {
       return;
     }
     const dir = mkdtempSync(join(tmpdir(), 'tavilorn-worst-'));
-    let text;
+    let text, vectors;
     try {
       const made = spawnSync(MAKE_WORST_CASE, [dir], { timeout: 20000 });
       assert.equal(made.status, 0, made.stderr?.toString());
       text = readFileSync(join(dir, 'WORST.EQU'), 'latin1');
+      vectors = readFileSync(join(dir, 'WHOLE.VEC'), 'latin1');
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
@@ -418,6 +542,13 @@ describe('figures', () => {
     await chooseType(page, '/27256');
     await comparePageWithTool(page, text, '/27256', 'worst');
     assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
+    // Every pane at work on each keystroke: the warnings, 1000 vectors over
+    // the whole chip, and a dump of the whole chip to verify.
+    await page.fill('#vector-input', vectors);
+    await waitForPane(page, '#vectors', 'Test vectors:');
+    const bin = await download(page, '#download-bin');
+    await dropFile(page, '#verify-drop', 'WORST.BIN', bin.bytes);
+    await waitForPane(page, '#verify-report', 'Verify: all 32768 bytes match');
 
     // An input number whose digit can change without changing the token count.
     const digit = text.search(/A1(?![0-9])/) + 1;
@@ -445,20 +576,36 @@ describe('figures', () => {
       const sorted = times.map((x) => x[key]).sort((a, b) => a - b);
       return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms`;
     };
-    const line = `Keystroke to listing on the worst-case file (27256, ${COUNT} keystrokes): ` +
+    const line = `Keystroke to listing and checks on the worst-case file (27256, ${COUNT} keystrokes): ` +
                  `${stat('listing')}; to the next frame: ${stat('frame')}`;
     t.diagnostic(line);
     console.log(line);
     await page.context().close();
   });
 
-  test('screenshot for the README', async () => {
+  test('screenshots for the README', async () => {
     const page = await browser.newPage({ width: 1280, height: 800 });
     await loadExample(page, 'sevenseg');
     const out = process.env.TAVILORN_SCREENSHOT ?? join(dirname(SITE), 'page.png');
     mkdirSync(dirname(out), { recursive: true });
     await page.screenshot({ path: out, fullPage: false });
     console.log(`screenshot: ${out}`);
+
+    // The checks of the decoder: one failing vector more, and a dump with
+    // two bits wrong.
+    await loadExample(page, 'decoder');
+    await page.fill('#vector-input', `${exampleVectors('decoder')}A5..A3=0b001 A2..A0=0 : O0=1\n`);
+    const bin = await download(page, '#download-bin');
+    const changed = Buffer.from(bin.bytes);
+    changed[0x123] ^= 0x04;
+    changed[0x7ff] ^= 0x81;
+    await dropFile(page, '#verify-drop', 'DECODER.BIN', changed);
+    await waitForPane(page, '#verify-report', 'Verify:');
+    await page.$eval('#vector-input', (t) => { t.scrollTop = t.scrollHeight; });
+    await page.$eval('#vectors', (t) => { t.scrollLeft = 0; });
+    const checks = process.env.TAVILORN_CHECKS_SCREENSHOT ?? join(dirname(out), 'page-checks.png');
+    await page.locator('.stack').nth(1).screenshot({ path: checks });
+    console.log(`screenshot: ${checks}`);
     await page.context().close();
   });
 });

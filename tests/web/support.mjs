@@ -1,12 +1,11 @@
 // What the browser tests share: where things are, the command-line tool run
-// on a text, an Intel HEX reader of their own, the checksum line computed
-// here, and the browser with the site served.
+// on a text, an Intel HEX reader of their own, a pane's streams, and the
+// browser with the site served.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { crc32 } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
@@ -22,39 +21,60 @@ export const MARKER_SHOWN = '\u21a8';
 
 // The examples and the command line that makes each one's HEX file, read from
 // the list the unit tests use.
+const EXAMPLE_LIST = 'tests/support/examples.h';
 export function exampleFiles() {
-  const header = readFileSync(join(ROOT, 'tests/support/examples.h'), 'utf8');
+  const header = readFileSync(join(ROOT, EXAMPLE_LIST), 'utf8');
   const list = header.slice(header.indexOf('example_files()'));
   const files = [...list.matchAll(/\{"(\w+)", "([^"]*)", (\d+)\}/g)].map((m) => ({
     name: m[1],
     argument: m[2],
     size: Number(m[3]),
   }));
-  if (files.length === 0) throw new Error('no examples found in tests/support/examples.h');
+  if (files.length === 0) throw new Error(`no examples found in ${EXAMPLE_LIST}`);
   return files;
 }
 
 export const exampleText = (name) => readFileSync(join(ROOT, 'examples', `${name}.equ`), 'utf8');
+export const exampleVectors = (name) => readFileSync(join(ROOT, 'examples', `${name}.vec`), 'utf8');
 
-// The tool run on the text (a string, written as UTF-8, or bytes) as NAME.equ in a directory of its own, with the
-// argument ('' or a type) before the name.
-export function runCli(text, argument = '', name = 'page') {
+// The tool run on the text (a string, written as UTF-8, or bytes) as NAME.equ
+// in a directory of its own, with the options and the argument ('' or a type)
+// before the name; files ({ name: content }) are written beside it first.
+export function runCli(text, argument = '', name = 'page', { options = [], files = {} } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'tavilorn-web-'));
   try {
     writeFileSync(join(dir, `${name}.equ`), text);
-    const args = argument ? [argument, name] : [name];
+    for (const [file, content] of Object.entries(files)) writeFileSync(join(dir, file), content);
+    const args = [...options, ...(argument ? [argument] : []), name];
     const run = spawnSync(CLI, args, { cwd: dir, timeout: 20000 });
     if (run.error) throw run.error;
-    const hexPath = join(dir, `${name.toUpperCase()}.HEX`);
+    const made = (extension) => {
+      const path = join(dir, `${name.toUpperCase()}.${extension}`);
+      return existsSync(path) ? readFileSync(path) : null;
+    };
     return {
       status: run.status,
       stdout: run.stdout.toString('utf8'),
       stderr: run.stderr.toString('utf8'),
-      hex: existsSync(hexPath) ? readFileSync(hexPath) : Buffer.alloc(0),
+      hex: made('HEX') ?? Buffer.alloc(0),
+      bin: made('BIN'), // null unless --bin made it
     };
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// What a pane shows, split by stream: the text nodes are standard output,
+// the .stderr spans standard error; and the status it shows.
+export async function paneStreams(page, selector) {
+  return page.$eval(selector, (pane) => {
+    const streams = { stdout: '', stderr: '', text: pane.textContent, status: pane.dataset.status };
+    for (const node of pane.childNodes) {
+      const stderr = node.nodeType === Node.ELEMENT_NODE && node.classList.contains('stderr');
+      streams[stderr ? 'stderr' : 'stdout'] += node.textContent;
+    }
+    return streams;
+  });
 }
 
 // The image an Intel HEX file holds: data records from address 0 up, each
@@ -74,14 +94,6 @@ export function imageOfHex(hex) {
     bytes.push(...record.subarray(4, 4 + count));
   }
   return Buffer.from(bytes);
-}
-
-// The checksum line the page shows (without its leading blanks): the sum of
-// the bytes modulo 65536 and zlib's CRC-32, upper-case hexadecimal.
-export function checksumLine(image) {
-  const sum = image.reduce((a, b) => (a + b) & 0xffff, 0);
-  const hex = (value, digits) => value.toString(16).toUpperCase().padStart(digits, '0');
-  return `Checksum: 0x${hex(sum, 4)} (sum of ${image.length} bytes), CRC-32: 0x${hex(crc32(image), 8)}`;
 }
 
 // The served site and the browser, for one test file.
