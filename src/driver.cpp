@@ -49,7 +49,7 @@ struct NameArgument {
     std::size_t dot_position = 0;  // index of the last '.', 0 when none
 };
 
-constexpr int GO_ON = -1;  // the argument loop's "no exit status yet"
+constexpr int GO_ON = -1;  // a step that stopped nothing: no exit status yet
 
 // Takes the equation file's name into file_name; returns GO_ON or a status.
 int take_name(WorkArea& work, const char* argument, NameArgument& name, OutSink& err) {
@@ -151,46 +151,62 @@ bool open_file(OpenFile& open, const char* path) {
     return open.file != nullptr;
 }
 
-// The equation file open and the output files created: the rest of the run.
-int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
-                   const Options& options, Console& console) {
-    platform::FileSource source(equations);
-    platform::TextReader reader(source);
-    RunExtras extras;
-    extras.diag = options.diag;
-    extras.equation_name = hosts.equations;
-    extras.sum = options.sum;
-    NoFile no_file;
-    platform::HexFile hex, bin;
-    if (options.verify_file == nullptr) {
-        if (!hex.create(hosts.hex)) {
-            return stop_with(console.err, hex.in_use() ? framed::HEX_IN_USE : framed::NOT_CREATED);
-        }
-        if (options.bin && !bin.create(hosts.bin)) {
-            return stop_with(console.err,
-                             bin.in_use() ? framed::BIN_IN_USE : framed::BIN_NOT_CREATED);
-        }
-        if (options.bin) extras.bin = &bin;
+// The image files created empty, HEX and with --bin BIN; a --verify run
+// creates none. Returns GO_ON or the status of a stopped run.
+int create_image_files(const HostNames& hosts, const Options& options, platform::HexFile& hex,
+                       platform::HexFile& bin, Console& console) {
+    if (options.verify_file != nullptr) return GO_ON;
+    if (!hex.create(hosts.hex)) {
+        return stop_with(console.err, hex.in_use() ? framed::HEX_IN_USE : framed::NOT_CREATED);
     }
-    // The warnings read the equation file a second time, from its start.
-    OpenFile again, vectors, dump;
-    if (options.warn && !open_file(again, hosts.equations))
+    if (options.bin && !bin.create(hosts.bin)) {
+        return stop_with(console.err, bin.in_use() ? framed::BIN_IN_USE : framed::BIN_NOT_CREATED);
+    }
+    return GO_ON;
+}
+
+// The files the options read: the equation file again for the warnings,
+// the vector file, the dump. Returns GO_ON or the status of a stopped run.
+int open_option_files(const HostNames& hosts, const Options& options, OpenFile& again,
+                      OpenFile& vectors, OpenFile& dump, Console& console) {
+    if (options.warn && !open_file(again, hosts.equations)) {
         return stop_with(console.err, framed::NOT_OPENED);
+    }
     if (options.test_file != nullptr && !open_file(vectors, options.test_file)) {
         return stop_with(console.err, framed::VECTORS_NOT_OPENED);
     }
     if (options.verify_file != nullptr && !open_file(dump, options.verify_file)) {
         return stop_with(console.err, framed::DUMP_NOT_OPENED);
     }
-    platform::FileSource again_source(again.file), vector_source(vectors.file),
+    return GO_ON;
+}
+
+// The equation file open: the image files created, the options' files
+// opened, then the run sequence on them.
+int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
+                   const Options& options, Console& console) {
+    platform::HexFile hex, bin;
+    int status = create_image_files(hosts, options, hex, bin, console);
+    if (status != GO_ON) return status;
+    OpenFile again, vectors, dump;
+    status = open_option_files(hosts, options, again, vectors, dump, console);
+    if (status != GO_ON) return status;
+
+    platform::FileSource source(equations), again_source(again.file), vector_source(vectors.file),
         dump_source(dump.file);
-    platform::TextReader again_reader(again_source), vector_reader(vector_source);
-    if (options.warn) extras.warn_text = &again_reader;
+    platform::TextReader reader(source), again_reader(again_source), vector_reader(vector_source);
+    RunExtras extras;
+    extras.diag = options.diag;
+    extras.equation_name = hosts.equations;
+    extras.sum = options.sum;
     extras.werror = options.werror;
-    if (options.test_file != nullptr) extras.vectors = &vector_reader;
     extras.vectors_name = options.test_file;
-    if (options.verify_file != nullptr) extras.dump = &dump_source;
     extras.dump_name = options.verify_file;
+    if (options.bin && options.verify_file == nullptr) extras.bin = &bin;
+    if (options.warn) extras.warn_text = &again_reader;
+    if (options.test_file != nullptr) extras.vectors = &vector_reader;
+    if (options.verify_file != nullptr) extras.dump = &dump_source;
+    NoFile no_file;
     platform::HexSink& image = options.verify_file == nullptr
                                    ? static_cast<platform::HexSink&>(hex)
                                    : static_cast<platform::HexSink&>(no_file);
