@@ -12,7 +12,7 @@ namespace {
 
 enum class OptionId : unsigned char { BIN, SUM, DIAG, TEST, VERIFY, WARN, WERROR, HELP, VERSION };
 
-struct OptionSpec {
+struct OptionRow {
     const char* name;  // with its "--"
     OptionId id;
     const char* value_name;  // nullptr for an option without a value
@@ -21,7 +21,7 @@ struct OptionSpec {
 
 // Tag: OPTIONS. The usage below is made from this table; the manual page,
 // the README and the completion script (contrib/) list the same options.
-constexpr OptionSpec OPTION_TABLE[] = {
+constexpr OptionRow OPTION_TABLE[] = {
     {"--bin", OptionId::BIN, nullptr, "also write the image as raw binary, NAME.BIN"},
     {"--sum", OptionId::SUM, nullptr, "show the image's 16-bit sum and CRC-32"},
     {"--diag", OptionId::DIAG, "STYLE", "plain, or gnu: also FILE:LINE:COLUMN: lines"},
@@ -51,11 +51,11 @@ std::size_t name_length(const char* argument) {
     return equals != nullptr ? static_cast<std::size_t>(equals - argument) : std::strlen(argument);
 }
 
-const OptionSpec* find_option(const char* argument) {
+const OptionRow* find_option(const char* argument) {
     std::size_t length = name_length(argument);
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        if (std::strlen(spec.name) == length && std::strncmp(spec.name, argument, length) == 0) {
-            return &spec;
+    for (const OptionRow& row : OPTION_TABLE) {
+        if (std::strlen(row.name) == length && std::strncmp(row.name, argument, length) == 0) {
+            return &row;
         }
     }
     return nullptr;
@@ -82,22 +82,22 @@ bool refuse(OutSink& err, const char* before, const char* name, const char* afte
 }
 
 // A value option met twice would leave one of its files unchecked.
-bool set_value(const char*& field, const char* value, const OptionSpec& spec, OutSink& err) {
-    if (field != nullptr) return refuse(err, "Option ", spec.name, " given twice.");
+bool set_value(const char*& field, const char* value, const OptionRow& row, OutSink& err) {
+    if (field != nullptr) return refuse(err, "Option ", row.name, " given twice.");
     field = value;
     return true;
 }
 
-bool apply(const OptionSpec& spec, const char* value, Options& options, OutSink& err) {
-    switch (spec.id) {
+bool apply(const OptionRow& row, const char* value, Options& options, OutSink& err) {
+    switch (row.id) {
     case OptionId::BIN: options.bin = true; return true;
     case OptionId::SUM: options.sum = true; return true;
     case OptionId::WARN: options.warn = true; return true;
     case OptionId::WERROR: options.warn = options.werror = true; return true;
     case OptionId::HELP: options.help = !options.version; return true;
     case OptionId::VERSION: options.version = !options.help; return true;
-    case OptionId::TEST: return set_value(options.test_file, value, spec, err);
-    case OptionId::VERIFY: return set_value(options.verify_file, value, spec, err);
+    case OptionId::TEST: return set_value(options.test_file, value, row, err);
+    case OptionId::VERIFY: return set_value(options.verify_file, value, row, err);
     case OptionId::DIAG:
         if (std::strcmp(value, "plain") == 0) {
             options.diag = DiagStyle::PLAIN;
@@ -119,9 +119,9 @@ ArgumentWalk::Kind ArgumentWalk::classify(int i, int& value_at) const {
     value_at = -1;
     if (options_over_ || !is_option_text(argument)) return Kind::PLAIN;
     if (std::strcmp(argument, "--") == 0) return Kind::END_OF_OPTIONS;
-    const OptionSpec* spec = find_option(argument);
+    const OptionRow* row = find_option(argument);
     bool separate =
-        spec != nullptr && spec->value_name != nullptr && std::strchr(argument, '=') == nullptr;
+        row != nullptr && row->value_name != nullptr && std::strchr(argument, '=') == nullptr;
     if (separate && i + 1 < argc_) value_at = i + 1;
     return Kind::OPTION;
 }
@@ -157,34 +157,33 @@ bool take_options(int argc, const char* const* argv, Options& options, OutSink& 
     const char* option;
     const char* value;
     while (walk.next_option(option, value)) {
-        const OptionSpec* spec = find_option(option);
-        if (spec == nullptr)
-            return refuse(err, "Unknown option ", option, name_length(option), ".");
-        bool takes_value = spec->value_name != nullptr;
+        const OptionRow* row = find_option(option);
+        if (row == nullptr) return refuse(err, "Unknown option ", option, name_length(option), ".");
+        bool takes_value = row->value_name != nullptr;
         if (!takes_value && value != nullptr) {
-            return refuse(err, "Option ", spec->name, " takes no value.");
+            return refuse(err, "Option ", row->name, " takes no value.");
         }
         if (takes_value && (value == nullptr || *value == '\0')) {
-            return refuse(err, "Option ", spec->name, " needs a value.");
+            return refuse(err, "Option ", row->name, " needs a value.");
         }
-        if (!apply(*spec, value, options, err)) return false;
+        if (!apply(*row, value, options, err)) return false;
     }
     return true;
 }
 
 void put_usage(OutSink& out) {
     put_text(out, USAGE_HEAD);
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        std::size_t width = std::strlen(spec.name);
+    for (const OptionRow& row : OPTION_TABLE) {
+        std::size_t width = std::strlen(row.name);
         put_text(out, "  ");
-        put_text(out, spec.name);
-        if (spec.value_name != nullptr) {
+        put_text(out, row.name);
+        if (row.value_name != nullptr) {
             put_text(out, "=");
-            put_text(out, spec.value_name);
-            width += 1 + std::strlen(spec.value_name);
+            put_text(out, row.value_name);
+            width += 1 + std::strlen(row.value_name);
         }
         for (; width < USAGE_NAME_WIDTH; ++width) put_text(out, " ");
-        put_text(out, spec.help);
+        put_text(out, row.help);
         put_text(out, "\n");
     }
 }
