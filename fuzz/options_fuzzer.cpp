@@ -1,0 +1,212 @@
+// The option pre-pass on an arbitrary command line: the input split at its
+// NUL bytes is argv. Besides crashes it checks that the walk accounts for
+// every argument exactly once, as a second and plain reading of the rule in
+// options.h classifies it, and that take_options accepts, refuses and
+// reports exactly as that reading says: on refusal one framed line naming
+// the first bad option, then the fatal line; on acceptance nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "harness.h"
+#include "options.h"
+#include "support/expected_messages.h"
+#include "support/streams.h"
+
+namespace {
+
+constexpr std::size_t MAX_INPUT = 1 << 16;
+constexpr std::size_t MAX_ARGS = MAX_INPUT + 1;
+
+char text[MAX_INPUT + 1];
+const char* argv[MAX_ARGS];
+streams::Capture<1 << 18> err;
+
+enum class Role : unsigned char { PLAIN, OPTION, VALUE, END_OF_OPTIONS };
+Role roles[MAX_ARGS];
+
+// ---- The rule, read plainly --------------------------------------------------------------
+
+struct Known {
+    const char* name;
+    bool takes_value;
+};
+
+constexpr Known KNOWN[] = {
+    {"--bin", false},    {"--sum", false},   {"--diag", true},
+    {"--test", true},    {"--verify", true}, {"--warn", false},
+    {"--werror", false}, {"--help", false},  {"--version", false},
+};
+
+// The option's name: up to its first '=' or its end.
+std::string name_of(const char* argument) {
+    const char* equals = std::strchr(argument, '=');
+    return equals != nullptr ? std::string(argument, equals) : std::string(argument);
+}
+
+const Known* known(const char* argument) {
+    const std::string name = name_of(argument);
+    for (const Known& k : KNOWN) {
+        if (name == k.name) return &k;
+    }
+    return nullptr;
+}
+
+void classify(int argc) {
+    bool over = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (over || a.compare(0, 2, "--") != 0 || a.find("/?") != std::string::npos) {
+            roles[i] = Role::PLAIN;
+        } else if (a == "--") {
+            roles[i] = Role::END_OF_OPTIONS;
+            over = true;
+        } else {
+            roles[i] = Role::OPTION;
+            const Known* k = known(argv[i]);
+            if (k != nullptr && k->takes_value && a.find('=') == std::string::npos &&
+                i + 1 < argc) {
+                roles[++i] = Role::VALUE;
+            }
+        }
+    }
+}
+
+// The value of the option at index i: after its first '=', else its
+// separate value, else none.
+const char* value_of(int argc, int i) {
+    const char* equals = std::strchr(argv[i], '=');
+    if (equals != nullptr) return equals + 1;
+    return i + 1 < argc && roles[i + 1] == Role::VALUE ? argv[i + 1] : nullptr;
+}
+
+// What take_options must write for these options: "" when they are all
+// valid, else the framed message about the first bad one. Fills options.
+std::string expected_refusal(int argc, Options& options) {
+    for (int i = 0; i < argc; ++i) {
+        if (roles[i] != Role::OPTION) continue;
+        const Known* k = known(argv[i]);
+        const char* value = value_of(argc, i);
+        const std::string name = name_of(argv[i]);
+        if (k == nullptr) return "Unknown option " + name + ".";
+        if (!k->takes_value && value != nullptr) return "Option " + name + " takes no value.";
+        if (k->takes_value && (value == nullptr || *value == '\0')) {
+            return "Option " + name + " needs a value.";
+        }
+        if (name == "--bin") options.bin = true;
+        if (name == "--sum") options.sum = true;
+        if (name == "--warn") options.warn = true;
+        if (name == "--werror") options.warn = options.werror = true;
+        if (name == "--help") options.help = !options.version;
+        if (name == "--version") options.version = !options.help;
+        const char** field = name == "--test"     ? &options.test_file
+                             : name == "--verify" ? &options.verify_file
+                                                  : nullptr;
+        if (field != nullptr) {
+            if (*field != nullptr) return "Option " + name + " given twice.";
+            *field = value;
+        }
+        if (name == "--diag") {
+            if (std::strcmp(value, "plain") == 0) {
+                options.diag = DiagStyle::PLAIN;
+            } else if (std::strcmp(value, "gnu") == 0) {
+                options.diag = DiagStyle::GNU;
+            } else {
+                return std::string("Option --diag takes plain or gnu, not ") + value + ".";
+            }
+        }
+    }
+    return "";
+}
+
+// ---- The walk against it -------------------------------------------------------------------
+
+int index_of(int argc, const char* argument) {
+    for (int i = 0; i < argc; ++i) {
+        if (argv[i] == argument) return i;
+    }
+    harness::fail("the walk returned a pointer that is no argument");
+}
+
+void check_walk(int argc) {
+    static unsigned char seen[MAX_ARGS];
+    std::memset(seen, 0, static_cast<std::size_t>(argc));
+    ArgumentWalk plain(argc, argv);
+    int last = -1;
+    for (const char* a = plain.next_plain(); a != nullptr; a = plain.next_plain()) {
+        const int i = index_of(argc, a);
+        harness::require(i > last, "next_plain out of order");
+        harness::require(roles[i] == Role::PLAIN, "next_plain returned what is no plain argument");
+        ++seen[i];
+        last = i;
+    }
+    ArgumentWalk walk(argc, argv);
+    const char* option;
+    const char* value;
+    last = -1;
+    while (walk.next_option(option, value)) {
+        const int i = index_of(argc, option);
+        harness::require(i > last, "next_option out of order");
+        harness::require(roles[i] == Role::OPTION, "next_option returned what is no option");
+        harness::require(value == value_of(argc, i), "next_option gave the wrong value");
+        ++seen[i];
+        if (i + 1 < argc && value == argv[i + 1]) ++seen[i + 1];
+        last = i;
+    }
+    int unseen = 0;
+    for (int i = 0; i < argc; ++i) {
+        harness::require(seen[i] <= 1, "an argument taken twice by the walk");
+        if (seen[i] == 0) {
+            harness::require(roles[i] == Role::END_OF_OPTIONS,
+                             "an argument neither plain, an option nor a value");
+            ++unseen;
+        }
+    }
+    harness::require(unseen <= 1, "more than one \"--\" ended the options");
+}
+
+bool same_options(const Options& a, const Options& b) {
+    return a.help == b.help && a.version == b.version && a.bin == b.bin && a.sum == b.sum &&
+           a.diag == b.diag && a.test_file == b.test_file && a.verify_file == b.verify_file &&
+           a.warn == b.warn && a.werror == b.werror;
+}
+
+void check_take_options(int argc) {
+    Options expected;
+    const std::string refusal = expected_refusal(argc, expected);
+    Options options;
+    err.clear();
+    const bool taken = take_options(argc, argv, options, err);
+    harness::require(err.complete(), "harness: standard error capture too small");
+    if (refusal.empty()) {
+        harness::require(taken, "take_options refused valid options");
+        harness::require(err.size() == 0, "take_options wrote on accepting");
+        harness::require(same_options(options, expected), "take_options set other options");
+        return;
+    }
+    harness::require(!taken, "take_options accepted a bad option");
+    const std::string framed = "  ###   " + refusal + "  ###\n";
+    harness::require(
+        err.text() == framed + expected::FATAL,
+        "refusal is not the framed line about the first bad option and the fatal line");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > MAX_INPUT) return 0;
+    std::memcpy(text, data, size);
+    text[size] = '\0';
+    int argc = 0;
+    if (size > 0) {
+        argv[argc++] = text;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (text[i] == '\0') argv[argc++] = text + i + 1;
+        }
+    }
+    classify(argc);
+    check_walk(argc);
+    check_take_options(argc);
+    return 0;
+}
