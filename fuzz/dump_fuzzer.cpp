@@ -148,9 +148,8 @@ bool is_binary(const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-__attribute__((no_sanitize("coverage"))) void check_binary(const Outcome& o, std::size_t type,
-                                                           const std::uint8_t* data,
-                                                           std::size_t size) {
+[[clang::no_sanitize("coverage")]] void check_binary(const Outcome& o, std::size_t type,
+                                                     const std::uint8_t* data, std::size_t size) {
     const unsigned chip = EPROM_TYPES[type].size;
     VerifyResult expected{false, 0, 0, 0, 0};
     std::string list;

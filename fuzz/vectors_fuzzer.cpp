@@ -246,10 +246,9 @@ std::string output_item(Choices& c, Claim& v, const WorkArea& work) {
 // The report of a vector, by looking at every address of the chip. Its
 // comparisons guide no mutation, so they are left untraced: they would cost
 // most of the time of an input.
-__attribute__((no_sanitize("coverage"))) std::string evaluate_plainly(const WorkArea& work,
-                                                                      const Claim& v,
-                                                                      unsigned number,
-                                                                      VectorTotals& totals) {
+[[clang::no_sanitize("coverage")]] std::string evaluate_plainly(const WorkArea& work,
+                                                                const Claim& v, unsigned number,
+                                                                VectorTotals& totals) {
     unsigned matching = 0, failing = 0, first = 0;
     for (unsigned a = 0; a < work.eprom_size; ++a) {
         if ((a & v.input_mask) != v.input_value) continue;
