@@ -22,16 +22,6 @@ namespace {
 constexpr unsigned VECTORS = bench::WHOLE_CHIP_VECTORS;
 constexpr std::uint16_t CHIP = 32768;  // a 27256
 
-// Keeps what is written, for the dump the verify benchmarks read.
-class KeepingSink final : public platform::OutSink {
-public:
-    bool write(const void* data, std::size_t n) override {
-        text.append(static_cast<const char*>(data), n);
-        return true;
-    }
-    std::string text;
-};
-
 // 1000 vectors of one output each, O0 to O7 in turn.
 std::string one_output_file() {
     std::string text;
@@ -128,7 +118,7 @@ void run_empty_then_vectors(benchmark::State& state) {
 // A dump that matches the worst case's image, binary or as the tool's HEX.
 void verify(benchmark::State& state, bool hex) {
     auto work = image_after(bench::worst_case_text());
-    KeepingSink dump;
+    streams::StringSink dump;
     if (hex) {
         write_hex_file(*work, dump);
     } else {

@@ -154,20 +154,26 @@ TEST(Checksum, MatchesAnIndependentComputation) {
     }
 }
 
-// The editors' lines a translation writes with --diag=gnu, in order.
-std::string gnu_lines(const std::string& text) {
+// Standard error of a translation of text, with gnu_file for --diag=gnu.
+std::string translation_errors(const std::string& text, const char* gnu_file) {
     WorkArea work{};
     initial_settings(work);
     Source source(text);
     platform::TextReader reader(source);
     StringSink out, err;
     platform::Console console{out, err};
-    translate_equations(work, reader, console, "t.equ");
+    translate_equations(work, reader, console, gnu_file);
+    return err.text;
+}
+
+// The editors' lines a translation writes with --diag=gnu, in order.
+std::string gnu_lines(const std::string& text) {
+    const std::string errors = translation_errors(text, "t.equ");
     std::string lines;
     std::size_t at = 0;
-    while ((at = err.text.find("t.equ:", at)) != std::string::npos) {
-        std::size_t end = err.text.find('\n', at);
-        lines += err.text.substr(at, end - at + 1);
+    while ((at = errors.find("t.equ:", at)) != std::string::npos) {
+        std::size_t end = errors.find('\n', at);
+        lines += errors.substr(at, end - at + 1);
         at = end;
     }
     return lines;
@@ -207,22 +213,10 @@ TEST(GnuDiagnostics, NameTheOffendingCharactersPhysicalPlace) {
 
 TEST(GnuDiagnostics, StandJustBeforeTheirEchoAndAreAbsentByDefault) {
     const std::string text = "O1 = (A1\n";
-    WorkArea work{};
-    initial_settings(work);
-    Source plain_source(text);
-    platform::TextReader plain_reader(plain_source);
-    StringSink out, plain;
-    platform::Console plain_console{out, plain};
-    translate_equations(work, plain_reader, plain_console);
-
-    initial_settings(work);
-    Source source(text);
-    platform::TextReader reader(source);
-    StringSink gnu;
-    platform::Console console{out, gnu};
-    translate_equations(work, reader, console, "t.equ");
-    EXPECT_EQ(gnu.text, "t.equ:1:9: error: missing )\n" + plain.text);
-    EXPECT_EQ(plain.text.find("t.equ"), std::string::npos);
+    const std::string plain = translation_errors(text, nullptr);
+    const std::string gnu = translation_errors(text, "t.equ");
+    EXPECT_EQ(gnu, "t.equ:1:9: error: missing )\n" + plain);
+    EXPECT_EQ(plain.find("t.equ"), std::string::npos);
 }
 
 #ifndef _WIN32
