@@ -8,9 +8,9 @@
 #include <string>
 
 #include "evaluate.h"
-#include "platform.h"
 #include "run.h"
-#include "support/streams.h"
+#include "streams.h"
+#include "support/memory_streams.h"
 #include "workarea.h"
 #include "worst_case.h"
 

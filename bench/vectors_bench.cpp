@@ -10,9 +10,9 @@
 #include <string>
 
 #include "output.h"
-#include "platform.h"
 #include "run.h"
-#include "support/streams.h"
+#include "streams.h"
+#include "support/memory_streams.h"
 #include "vectors.h"
 #include "verify.h"
 #include "worst_case.h"

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "evaluate.h"
-#include "platform.h"
 #include "run.h"
-#include "support/streams.h"
+#include "streams.h"
+#include "support/memory_streams.h"
 #include "warnings.h"
 #include "worst_case.h"
 

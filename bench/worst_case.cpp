@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform.h"
-#include "support/streams.h"
+#include "streams.h"
+#include "support/memory_streams.h"
 #include "tokens.h"
 #include "translate.h"
 #include "workarea.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "support/streams.h"
+#include "support/memory_streams.h"
 
 struct WorkArea;
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "harness.h"
-#include "platform.h"
-#include "support/streams.h"
+#include "streams.h"
+#include "support/memory_streams.h"
 #include "verify.h"
 #include "workarea.h"
 

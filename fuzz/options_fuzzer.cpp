@@ -12,7 +12,7 @@
 #include "harness.h"
 #include "options.h"
 #include "support/expected_messages.h"
-#include "support/streams.h"
+#include "support/memory_streams.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 
 #include "harness.h"
 #include "messages.h"
-#include "platform.h"
 #include "run.h"
 #include "run_checks.h"
+#include "streams.h"
 #include "support/expected_messages.h"
-#include "support/streams.h"
+#include "support/memory_streams.h"
 #include "translate.h"
 #include "workarea.h"
 

@@ -6,7 +6,7 @@
 
 #include "harness.h"
 #include "support/expected_messages.h"
-#include "support/streams.h"
+#include "support/memory_streams.h"
 #include "translate.h"
 #include "workarea.h"
 

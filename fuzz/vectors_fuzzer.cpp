@@ -15,8 +15,8 @@
 
 #include "evaluate.h"
 #include "harness.h"
-#include "platform.h"
-#include "support/streams.h"
+#include "streams.h"
+#include "support/memory_streams.h"
 #include "translate.h"
 #include "vectors.h"
 #include "workarea.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform.h"
+#include "streams.h"
 
 namespace {
 

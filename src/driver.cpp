@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host.h"
 #include "messages.h"
 #include "options.h"
-#include "platform.h"
 #include "run.h"
 
 using platform::Console;
@@ -126,7 +126,7 @@ bool output_name(WorkArea& work, const NameArgument& name, const char* extension
 }
 
 // A HEX file that is never there: a --verify run writes no file.
-class NoFile final : public platform::HexSink {
+class NoFile final : public platform::ImageSink {
 public:
     bool write(const void*, std::size_t) override { return false; }
     bool finish() override { return false; }
@@ -153,8 +153,8 @@ bool open_file(OpenFile& open, const char* path) {
 
 // The image files created empty, HEX and with --bin BIN; a --verify run
 // creates none. Returns GO_ON or the status of a stopped run.
-int create_image_files(const HostNames& hosts, const Options& options, platform::HexFile& hex,
-                       platform::HexFile& bin, Console& console) {
+int create_image_files(const HostNames& hosts, const Options& options, platform::ImageFile& hex,
+                       platform::ImageFile& bin, Console& console) {
     if (options.verify_file != nullptr) return GO_ON;
     if (!hex.create(hosts.hex)) {
         return stop_with(console.err, hex.in_use() ? framed::HEX_IN_USE : framed::NOT_CREATED);
@@ -185,7 +185,7 @@ int open_option_files(const HostNames& hosts, const Options& options, OpenFile& 
 // opened, then the run sequence on them.
 int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
                    const Options& options, Console& console) {
-    platform::HexFile hex, bin;
+    platform::ImageFile hex, bin;
     int status = create_image_files(hosts, options, hex, bin, console);
     if (status != GO_ON) return status;
     OpenFile again, vectors, dump;
@@ -207,9 +207,9 @@ int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
     if (options.test_file != nullptr) extras.vectors = &vector_reader;
     if (options.verify_file != nullptr) extras.dump = &dump_source;
     NoFile no_file;
-    platform::HexSink& image = options.verify_file == nullptr
-                                   ? static_cast<platform::HexSink&>(hex)
-                                   : static_cast<platform::HexSink&>(no_file);
+    platform::ImageSink& image = options.verify_file == nullptr
+                                     ? static_cast<platform::ImageSink&>(hex)
+                                     : static_cast<platform::ImageSink&>(no_file);
     return run_sequence(work, reader, image, console, extras);
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "messages.h"
-#include "platform.h"
+#include "streams.h"
 #include "tokens.h"
 #include "workarea.h"
 
@@ -170,7 +170,7 @@ void apply_flips(const std::uint64_t (&flips)[8][WIDE_WORDS], std::uint8_t* byte
 
 }  // namespace
 
-void evaluate_wide(const WideProgram& program, unsigned first, std::uint8_t* bytes) {
+void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes) {
     std::uint64_t inputs[INPUT_COUNT][WIDE_WORDS];
     set_wide_inputs(first, inputs);
     std::uint64_t flips[8][WIDE_WORDS] = {};
@@ -180,56 +180,56 @@ void evaluate_wide(const WideProgram& program, unsigned first, std::uint8_t* byt
         std::uint64_t* a = top[-1];
         std::uint64_t* b = top[0];
         switch (program.op[i]) {
-        case WIDE_INPUT:
+        case OP_INPUT:
             ++top;
             for (unsigned j = 0; j < WIDE_WORDS; ++j) top[0][j] = inputs[arg][j];
             break;
-        case WIDE_NOT_INPUT:
+        case OP_NOT_INPUT:
             ++top;
             for (unsigned j = 0; j < WIDE_WORDS; ++j) top[0][j] = ~inputs[arg][j];
             break;
-        case WIDE_FALSE:
-        case WIDE_TRUE: {
+        case OP_FALSE:
+        case OP_TRUE: {
             ++top;
-            std::uint64_t level = program.op[i] == WIDE_TRUE ? ~0ull : 0;
+            std::uint64_t level = program.op[i] == OP_TRUE ? ~0ull : 0;
             for (unsigned j = 0; j < WIDE_WORDS; ++j) top[0][j] = level;
             break;
         }
-        case WIDE_NOT:
+        case OP_NOT:
             for (unsigned j = 0; j < WIDE_WORDS; ++j) b[j] = ~b[j];
             break;
-        case WIDE_AND:
+        case OP_AND:
             for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] &= b[j];
             --top;
             break;
-        case WIDE_NAND:
+        case OP_NAND:
             for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] = ~(a[j] & b[j]);
             --top;
             break;
-        case WIDE_XOR:
+        case OP_XOR:
             for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] ^= b[j];
             --top;
             break;
-        case WIDE_XNOR:
+        case OP_XNOR:
             for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] = ~(a[j] ^ b[j]);
             --top;
             break;
-        case WIDE_OR:
+        case OP_OR:
             for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] |= b[j];
             --top;
             break;
-        case WIDE_NOR:
+        case OP_NOR:
             for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] = ~(a[j] | b[j]);
             --top;
             break;
-        case WIDE_SELECT: {
+        case OP_SELECT: {
             std::uint64_t* c = top[-2];
             for (unsigned j = 0; j < WIDE_WORDS; ++j) c[j] = (c[j] & a[j]) | (~c[j] & b[j]);
             top -= 2;
             break;
         }
-        case WIDE_STORE:
-            // compile_wide leaves out the statements that flip no bit; the
+        case OP_STORE:
+            // compile_postfix leaves out the statements that flip no bit; the
             // test keeps any other program inside flips.
             if (output_bit(arg) != 0) {
                 for (unsigned j = 0; j < WIDE_WORDS; ++j) flips[arg][j] ^= ~b[j];
@@ -288,8 +288,8 @@ static_assert(2048 % WIDE_ADDRESSES == 0, "every EPROM size takes the wide evalu
 
 bool evaluate_addresses_wide(WorkArea& work) {
     if (work.eprom_size > ROM_CAPACITY || work.eprom_size % WIDE_ADDRESSES != 0) return false;
-    WideProgram program;
-    if (!compile_wide(work, program)) return false;
+    PostfixProgram program;
+    if (!compile_postfix(work, program)) return false;
     for (unsigned first = 0; first < work.eprom_size; first += WIDE_ADDRESSES) {
         evaluate_wide(program, first, work.rom_image + first);
     }

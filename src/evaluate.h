@@ -66,7 +66,7 @@ std::int16_t skip_operand(WorkArea& work);
 // ---- Many addresses at once ---------------------------------------------------------
 // A well-formed buffer only ever yields 0 or 1, and for 0 and 1 skipping a
 // right operand gives the same value as evaluating it. Such a buffer is
-// compiled once into postfix (compile_wide) and evaluated for many addresses
+// compiled once into postfix (compile_postfix) and evaluated for many addresses
 // at once: one bit per address in a 64-bit word, WIDE_WORDS words side by side.
 
 constexpr unsigned WORD_ADDRESSES = 64;
@@ -78,4 +78,4 @@ constexpr unsigned WIDE_ADDRESSES = WORD_ADDRESSES * WIDE_WORDS;
 // multiple of WIDE_ADDRESSES) and applies the results to bytes[0] onwards
 // exactly as the per-address walk applies them to the image: a statement
 // whose value is 0 flips its output's bit.
-void evaluate_wide(const WideProgram& program, unsigned first, std::uint8_t* bytes);
+void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes);

@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "driver.h"
+#include "host.h"
 #include "messages.h"
-#include "platform.h"
 
 namespace {
 WorkArea work;  // the one work area of the run, static as the tool requires

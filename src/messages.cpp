@@ -1,6 +1,6 @@
 #include "messages.h"
 
-#include "platform.h"
+#include "streams.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "messages.h"
-#include "platform.h"
+#include "streams.h"
 
 using platform::OutSink;
 using platform::put_text;

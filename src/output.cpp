@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform.h"
+#include "streams.h"
 #include "tokens.h"
 #include "workarea.h"
 

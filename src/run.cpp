@@ -4,7 +4,7 @@
 #include "evaluate.h"
 #include "messages.h"
 #include "output.h"
-#include "platform.h"
+#include "streams.h"
 #include "translate.h"
 #include "vectors.h"
 #include "verify.h"
@@ -27,7 +27,7 @@ namespace {
 
 // Writes the image into the HEX file and, with --bin, the BIN file; after
 // any failure both are left empty. Returns the status.
-int write_image_files(WorkArea& work, platform::HexSink& hex, const RunExtras& extras,
+int write_image_files(WorkArea& work, platform::ImageSink& hex, const RunExtras& extras,
                       Console& console) {
     bool written = write_hex_file(work, hex);
     written = hex.finish() && written;
@@ -72,7 +72,7 @@ int run_checks(const WorkArea& work, const RunExtras& extras, Console& console) 
 
 }  // namespace
 
-int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexSink& hex,
+int run_sequence(WorkArea& work, platform::TextReader& equations, platform::ImageSink& hex,
                  Console& console, const RunExtras& extras) {
     const char* gnu_file = extras.diag == DiagStyle::GNU ? extras.equation_name : nullptr;
     if (translate_equations(work, equations, console, gnu_file) != TRANSLATED) return EXIT_STOPPED;

@@ -9,7 +9,7 @@
 
 namespace platform {
 class ByteSource;
-class HexSink;
+class ImageSink;
 class OutSink;
 class TextReader;
 struct Console;
@@ -24,7 +24,7 @@ bool put_banner(platform::OutSink& out);
 struct RunExtras {
     DiagStyle diag = DiagStyle::PLAIN;          // --diag
     const char* equation_name = nullptr;        // as found on disk, for the editors' lines
-    platform::HexSink* bin = nullptr;           // --bin: the BIN file, created empty
+    platform::ImageSink* bin = nullptr;         // --bin: the BIN file, created empty
     bool sum = false;                           // --sum
     platform::TextReader* warn_text = nullptr;  // --warn: the equation file read again
     bool werror = false;                        // --werror: a warning fails the run
@@ -38,5 +38,5 @@ struct RunExtras {
 // Returns the exit status; the HEX and BIN files are left empty after every
 // failure. With a dump (--verify) the image is compared with it instead of
 // written, and the status is 0 only when every byte matches.
-int run_sequence(WorkArea& work, platform::TextReader& equations, platform::HexSink& hex,
+int run_sequence(WorkArea& work, platform::TextReader& equations, platform::ImageSink& hex,
                  platform::Console& console, const RunExtras& extras = RunExtras{});

@@ -8,7 +8,7 @@ std::uint8_t take_token(WorkArea& work) {
     return work.exec_buffer[++work.exec_index];
 }
 
-bool append_op(WideProgram& program, WideOp op, std::uint8_t arg) {
+bool append_op(PostfixProgram& program, PostfixOp op, std::uint8_t arg) {
     if (program.length >= EXEC_BUFFER_SIZE) return false;
     program.op[program.length] = op;
     program.arg[program.length] = arg;
@@ -16,14 +16,14 @@ bool append_op(WideProgram& program, WideOp op, std::uint8_t arg) {
     return true;
 }
 
-bool infix_op(int token, WideOp& op) {
+bool infix_op(int token, PostfixOp& op) {
     switch (token) {
-    case TOK_AND: op = WIDE_AND; return true;
-    case TOK_NAND: op = WIDE_NAND; return true;
-    case TOK_XOR: op = WIDE_XOR; return true;
-    case TOK_XNOR: op = WIDE_XNOR; return true;
-    case TOK_OR: op = WIDE_OR; return true;
-    case TOK_NOR: op = WIDE_NOR; return true;
+    case TOK_AND: op = OP_AND; return true;
+    case TOK_NAND: op = OP_NAND; return true;
+    case TOK_XOR: op = OP_XOR; return true;
+    case TOK_XNOR: op = OP_XNOR; return true;
+    case TOK_OR: op = OP_OR; return true;
+    case TOK_NOR: op = OP_NOR; return true;
     default: return false;
     }
 }
@@ -39,7 +39,7 @@ constexpr int NO_TOKEN = -1;  // what the walker sees beyond index 1496
 // tokens. The recursion is as deep as the groups nest.
 struct GrammarWalker {
     const WorkArea& work;
-    WideProgram& program;
+    PostfixProgram& program;
     std::uint16_t position;  // index of the last token taken
     bool ok;                 // no rule broken so far
 
@@ -58,7 +58,7 @@ struct GrammarWalker {
     void expect(int token) {
         if (take() != token) ok = false;
     }
-    void emit(WideOp op, std::uint8_t arg = 0) {
+    void emit(PostfixOp op, std::uint8_t arg = 0) {
         if (!append_op(program, op, arg)) ok = false;
     }
     static bool is_number(int token) { return token >= 0 && token <= MAX_NUMBER; }
@@ -72,20 +72,20 @@ struct GrammarWalker {
     // operand := number | '0' | '1' | '!' number | group | '!' group
     void operand() {
         int token = take();
-        if (is_number(token)) return emit(WIDE_INPUT, static_cast<std::uint8_t>(token));
+        if (is_number(token)) return emit(OP_INPUT, static_cast<std::uint8_t>(token));
         switch (token) {
-        case TOK_FALSE: return emit(WIDE_FALSE);
-        case TOK_TRUE: return emit(WIDE_TRUE);
+        case TOK_FALSE: return emit(OP_FALSE);
+        case TOK_TRUE: return emit(OP_TRUE);
         case TOK_OPEN: return group();
         case TOK_NOT: {
             int negated = take();
-            if (is_number(negated)) return emit(WIDE_NOT_INPUT, static_cast<std::uint8_t>(negated));
+            if (is_number(negated)) return emit(OP_NOT_INPUT, static_cast<std::uint8_t>(negated));
             if (negated != TOK_OPEN) {
                 ok = false;
                 return;
             }
             group();
-            return emit(WIDE_NOT);
+            return emit(OP_NOT);
         }
         default: ok = false;
         }
@@ -95,7 +95,7 @@ struct GrammarWalker {
     void expression() {
         operand();
         while (ok) {
-            WideOp op;
+            PostfixOp op;
             int token = peek();
             if (infix_op(token, op)) {
                 take();
@@ -106,7 +106,7 @@ struct GrammarWalker {
                 operand();
                 expect(TOK_ELSE);
                 operand();
-                emit(WIDE_SELECT);
+                emit(OP_SELECT);
             } else {
                 return;
             }
@@ -121,7 +121,7 @@ struct GrammarWalker {
         expect(TOK_ASSIGN);
         expression();
         expect(TOK_EOS);
-        emit(WIDE_STORE, static_cast<std::uint8_t>(output));
+        emit(OP_STORE, static_cast<std::uint8_t>(output));
         // Its value would flip no bit: the statement is left out.
         if (ok && output_bit(static_cast<std::uint8_t>(output)) == 0) program.length = start;
     }
@@ -136,7 +136,7 @@ struct GrammarWalker {
 
 }  // namespace
 
-bool compile_wide(const WorkArea& work, WideProgram& program) {
+bool compile_postfix(const WorkArea& work, PostfixProgram& program) {
     program.length = 0;
     GrammarWalker walker{work, program, 0, true};
     return walker.buffer();
@@ -145,6 +145,6 @@ bool compile_wide(const WorkArea& work, WideProgram& program) {
 bool exec_buffer_well_formed(const WorkArea& work) {
     // Static: a program is larger than a stack frame should be, and one run
     // checks one buffer at a time.
-    static WideProgram scratch;
-    return compile_wide(work, scratch);
+    static PostfixProgram scratch;
+    return compile_postfix(work, scratch);
 }

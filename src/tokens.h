@@ -44,35 +44,35 @@ std::uint8_t take_token(WorkArea& work);
 
 // ---- Postfix programs -----------------------------------------------------------
 // Postfix operations; each takes its operands from a value stack.
-enum WideOp : std::uint8_t {
-    WIDE_INPUT,      // push input arg
-    WIDE_NOT_INPUT,  // push the negation of input arg
-    WIDE_FALSE,
-    WIDE_TRUE,
-    WIDE_NOT,  // negate the top
-    WIDE_AND,
-    WIDE_NAND,
-    WIDE_XOR,
-    WIDE_XNOR,
-    WIDE_OR,
-    WIDE_NOR,
-    WIDE_SELECT,  // condition, then, else -> one value
-    WIDE_STORE,   // pop; where it is 0, output arg's bit is flipped
+enum PostfixOp : std::uint8_t {
+    OP_INPUT,      // push input arg
+    OP_NOT_INPUT,  // push the negation of input arg
+    OP_FALSE,
+    OP_TRUE,
+    OP_NOT,  // negate the top
+    OP_AND,
+    OP_NAND,
+    OP_XOR,
+    OP_XNOR,
+    OP_OR,
+    OP_NOR,
+    OP_SELECT,  // condition, then, else -> one value
+    OP_STORE,   // pop; where it is 0, output arg's bit is flipped
 };
 
 // One operation at most for every token of the buffer.
-struct WideProgram {
+struct PostfixProgram {
     std::uint8_t op[EXEC_BUFFER_SIZE];
     std::uint8_t arg[EXEC_BUFFER_SIZE];
     std::uint16_t length;
 };
 
 // Appends one operation; false, with the program unchanged, when it is full.
-bool append_op(WideProgram& program, WideOp op, std::uint8_t arg = 0);
+bool append_op(PostfixProgram& program, PostfixOp op, std::uint8_t arg = 0);
 
 // Tag: TOKENS. The postfix operation of an infix operator token; false for
 // any other value.
-bool infix_op(int token, WideOp& op);
+bool infix_op(int token, PostfixOp& op);
 
 // ---- The grammar of a well-formed buffer -----------------------------------------
 //   buffer     := MARKER { statement } END      (END at exec_index)
@@ -85,7 +85,7 @@ bool infix_op(int token, WideOp& op);
 // Statements for outputs 8 to 14 change no byte and are left out. Returns
 // false, with the program unusable, where the buffer breaks the grammar.
 // Reads nothing beyond index 1496.
-bool compile_wide(const WorkArea& work, WideProgram& program);
+bool compile_postfix(const WorkArea& work, PostfixProgram& program);
 
-// True when exec_buffer follows the grammar above (compile_wide succeeds).
+// True when exec_buffer follows the grammar above (compile_postfix succeeds).
 bool exec_buffer_well_formed(const WorkArea& work);

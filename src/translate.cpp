@@ -4,7 +4,7 @@
 
 #include "diagnostics.h"
 #include "messages.h"
-#include "platform.h"
+#include "streams.h"
 #include "tokens.h"
 #include "workarea.h"
 

@@ -24,7 +24,7 @@ enum class Lexeme : std::uint8_t {
     INPUT,     // value: its number
     CONSTANT,  // value: 0 or 1
     NOT,       // a '!' that makes no negated operator
-    OPERATOR,  // value: its WideOp
+    OPERATOR,  // value: its PostfixOp
     OPEN,
     CLOSE,
     IF,
@@ -41,27 +41,27 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The plain operator of an operator character; false for any other.
-bool plain_operator(char c, WideOp& op) {
+bool plain_operator(char c, PostfixOp& op) {
     switch (c) {
-    case '&': op = WIDE_AND; return true;
-    case '^': op = WIDE_XOR; return true;
-    case '|': op = WIDE_OR; return true;
+    case '&': op = OP_AND; return true;
+    case '^': op = OP_XOR; return true;
+    case '|': op = OP_OR; return true;
     default: return false;
     }
 }
 
-// WIDE_NAND, WIDE_XNOR and WIDE_NOR follow their plain operators.
-WideOp negated(WideOp op) { return static_cast<WideOp>(op + 1); }
+// OP_NAND, OP_XNOR and OP_NOR follow their plain operators.
+PostfixOp negated(PostfixOp op) { return static_cast<PostfixOp>(op + 1); }
 
 // Tightest first: AND, XOR, OR.
 enum Rank : std::uint8_t { RANK_AND, RANK_XOR, RANK_OR };
 
 Rank rank_of(std::uint8_t op) {
     switch (op) {
-    case WIDE_AND:
-    case WIDE_NAND: return RANK_AND;
-    case WIDE_XOR:
-    case WIDE_XNOR: return RANK_XOR;
+    case OP_AND:
+    case OP_NAND: return RANK_AND;
+    case OP_XOR:
+    case OP_XNOR: return RANK_XOR;
     default: return RANK_OR;
     }
 }
@@ -92,7 +92,7 @@ struct TextbookParser {
         while (from < length && is_blank(text[from])) ++from;
         if (from >= length) return {Lexeme::END, 0};
         char c = text[from++];
-        WideOp op;
+        PostfixOp op;
         if (plain_operator(c, op)) return {Lexeme::OPERATOR, op};
         switch (c) {
         case 'A':
@@ -163,7 +163,7 @@ struct TextbookParser {
         std::uint16_t left = unary();
         while (left != NO_NODE) {
             Token token = peek();
-            std::uint8_t op = WIDE_AND;
+            std::uint8_t op = OP_AND;
             if (token.lexeme == Lexeme::OPERATOR && rank_of(token.value) == RANK_AND) {
                 take();
                 op = token.value;
@@ -255,10 +255,10 @@ const ExprNode* checked_node(const ExprTree& tree, std::uint16_t index, bool& ok
 
 struct Compiler {
     const ExprTree& tree;
-    WideProgram& program;
+    PostfixProgram& program;
     bool ok = true;
 
-    void emit(WideOp op, std::uint8_t arg = 0) {
+    void emit(PostfixOp op, std::uint8_t arg = 0) {
         if (!append_op(program, op, arg)) ok = false;
     }
 
@@ -267,23 +267,23 @@ struct Compiler {
         if (at == nullptr) return;
         const ExprNode& n = *at;
         switch (n.kind) {
-        case NodeKind::INPUT: return emit(WIDE_INPUT, n.value);
-        case NodeKind::CONSTANT: return emit(n.value != 0 ? WIDE_TRUE : WIDE_FALSE);
+        case NodeKind::INPUT: return emit(OP_INPUT, n.value);
+        case NodeKind::CONSTANT: return emit(n.value != 0 ? OP_TRUE : OP_FALSE);
         case NodeKind::NOT: {
             const ExprNode& inner = tree.node[n.child[0]];
-            if (inner.kind == NodeKind::INPUT) return emit(WIDE_NOT_INPUT, inner.value);
+            if (inner.kind == NodeKind::INPUT) return emit(OP_NOT_INPUT, inner.value);
             node(n.child[0]);
-            return emit(WIDE_NOT);
+            return emit(OP_NOT);
         }
         case NodeKind::BINARY:
             node(n.child[0]);
             node(n.child[1]);
-            return emit(static_cast<WideOp>(n.value));
+            return emit(static_cast<PostfixOp>(n.value));
         case NodeKind::SELECT:
             node(n.child[0]);
             node(n.child[1]);
             node(n.child[2]);
-            return emit(WIDE_SELECT);
+            return emit(OP_SELECT);
         }
         ok = false;
     }
@@ -291,11 +291,11 @@ struct Compiler {
 
 }  // namespace
 
-bool compile_tree(const ExprTree& tree, std::uint8_t output, WideProgram& program) {
+bool compile_tree(const ExprTree& tree, std::uint8_t output, PostfixProgram& program) {
     std::uint16_t start = program.length;
     Compiler compiler{tree, program};
     compiler.node(tree.root);
-    compiler.emit(WIDE_STORE, output);
+    compiler.emit(OP_STORE, output);
     if (!compiler.ok) program.length = start;
     return compiler.ok;
 }
@@ -306,12 +306,12 @@ namespace {
 
 const char* operator_text(std::uint8_t op) {
     switch (op) {
-    case WIDE_AND: return " & ";
-    case WIDE_NAND: return " !& ";
-    case WIDE_XOR: return " ^ ";
-    case WIDE_XNOR: return " !^ ";
-    case WIDE_OR: return " | ";
-    case WIDE_NOR: return " !| ";
+    case OP_AND: return " & ";
+    case OP_NAND: return " !& ";
+    case OP_XOR: return " ^ ";
+    case OP_XNOR: return " !^ ";
+    case OP_OR: return " | ";
+    case OP_NOR: return " !| ";
     default: return nullptr;
     }
 }

@@ -21,7 +21,7 @@ enum class NodeKind : std::uint8_t {
     INPUT,     // value: the input's number
     CONSTANT,  // value: 0 or 1
     NOT,       // child[0] negated
-    BINARY,    // value: a WideOp from WIDE_AND to WIDE_NOR; child[0] left, child[1] right
+    BINARY,    // value: a PostfixOp from OP_AND to OP_NOR; child[0] left, child[1] right
     SELECT,    // child[0] ? child[1] : child[2]
 };
 
@@ -65,10 +65,10 @@ bool read_usual(const char* text, std::size_t length, ExprTree& tree);
 
 // ---- What a tree is used for -------------------------------------------------------
 
-// Appends the postfix operations that compute the tree and a WIDE_STORE for
+// Appends the postfix operations that compute the tree and a OP_STORE for
 // output to program. Returns false, with program as it was, when they do not
 // fit in it or the tree is empty.
-bool compile_tree(const ExprTree& tree, std::uint8_t output, WideProgram& program);
+bool compile_tree(const ExprTree& tree, std::uint8_t output, PostfixProgram& program);
 
 // Room that the rendering of any tree fits in, its NUL included.
 constexpr std::size_t RENDER_SIZE = 8 * TREE_NODES + 1;

@@ -6,7 +6,7 @@
 
 #include "diagnostics.h"
 #include "messages.h"
-#include "platform.h"
+#include "streams.h"
 #include "workarea.h"
 
 using platform::OutSink;

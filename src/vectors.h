@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform.h"
+#include "streams.h"
 #include "workarea.h"
 
 // Longest vector line, its line end not counted; a longer line is an error

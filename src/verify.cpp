@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "diagnostics.h"
-#include "platform.h"
+#include "streams.h"
 #include "workarea.h"
 
 using platform::OutSink;

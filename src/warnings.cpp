@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "evaluate.h"
-#include "platform.h"
+#include "streams.h"
 #include "tokens.h"
 #include "usual_reading.h"
 #include "workarea.h"
@@ -192,7 +192,7 @@ struct GroupingReader {
     std::uint16_t expression() {
         std::uint16_t left = operand();
         while (left != NO_NODE) {
-            WideOp op;
+            PostfixOp op;
             int token = peek();
             if (infix_op(token, op)) {
                 take();
@@ -265,7 +265,7 @@ struct Analysis {
     SourceText source;
     StatementFacts facts[STATEMENT_LIMIT];
     unsigned count;
-    WideProgram usual;      // the textbook readings of the statements for O0..O7
+    PostfixProgram usual;   // the textbook readings of the statements for O0..O7
     std::uint8_t compared;  // bit n: output n's reading is in usual
     std::uint32_t first_difference[8];
     ExprTree tool_tree;

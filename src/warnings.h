@@ -27,7 +27,7 @@
 
 #include "diagnostics.h"
 
-#include "platform.h"
+#include "streams.h"
 #include "workarea.h"
 
 struct WarningTotals {

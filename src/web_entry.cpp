@@ -4,8 +4,8 @@
 
 #include "checksum.h"
 #include "messages.h"
-#include "platform.h"
 #include "run.h"
+#include "streams.h"
 #include "translate.h"
 #include "workarea.h"
 
@@ -46,7 +46,7 @@ private:
 // A file of the run (HEX, BIN) in memory. It is complete only if every byte
 // fitted.
 template <std::size_t Capacity>
-class FileCapture final : public platform::HexSink {
+class FileCapture final : public platform::ImageSink {
 public:
     bool write(const void* data, std::size_t n) override {
         return !finished_ && bytes_.write(data, n);
@@ -71,7 +71,7 @@ private:
 // The files of a check run. Its image is the plain run's, whose files are
 // kept already: what it writes is dropped, and every write succeeds, as on a
 // disk with room.
-class DroppedFile final : public platform::HexSink {
+class DroppedFile final : public platform::ImageSink {
 public:
     bool write(const void*, std::size_t) override { return true; }
     bool finish() override { return true; }

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "messages.h"
-#include "platform.h"
+#include "streams.h"
 #include "support/expected_messages.h"
-#include "support/streams.h"
+#include "support/memory_streams.h"
 #include "support/work_areas.h"
 #include "tokens.h"
 #include "workarea.h"

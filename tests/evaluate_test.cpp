@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/expected_messages.h"
-#include "support/streams.h"
+#include "support/memory_streams.h"
 #include "tokens.h"
 #include "workarea.h"
 

@@ -194,7 +194,7 @@ TEST(Examples, IntelHexReaderRefusesDamagedFiles) {
 
 #ifndef _WIN32
 
-TEST(Examples, ToolRegeneratesEveryCheckedInHexFile) {
+TEST(Examples, ToolRegeneratesEveryCheckedInImageFile) {
     for (const ExampleFile& example : example_files()) {
         SCOPED_TRACE(example.name);
         TempDir dir;

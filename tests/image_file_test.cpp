@@ -1,8 +1,8 @@
-// The image file on disk (platform::HexFile) and the standard streams' sink:
+// The image file on disk (platform::ImageFile) and the standard streams' sink:
 // the name holds an empty file until the whole image replaces it in one
 // step, links and permission bits survive the replacement, a second claim on
 // the same file is refused, and a stream remembers a write that failed.
-#include "platform.h"
+#include "host.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +45,14 @@ protected:
         return names;
     }
 
-    static bool write_text(platform::HexFile& file, const std::string& text) {
+    static bool write_text(platform::ImageFile& file, const std::string& text) {
         return file.write(text.data(), text.size());
     }
 };
 
 TEST_F(ImageFile, NameHoldsAnEmptyFileUntilTheImageIsComplete) {
     ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
-    platform::HexFile file;
+    platform::ImageFile file;
     ASSERT_TRUE(file.create("A.HEX"));
     EXPECT_EQ(read_bytes("A.HEX"), "") << "an earlier image must not outlive the start of a run";
     ASSERT_TRUE(write_text(file, RECORD));
@@ -76,7 +76,7 @@ TEST_F(ImageFile, StoppedRunLeavesAnEmptyFileAndNoTemporaryFile) {
     for (bool discarded : {false, true}) {
         ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
         {
-            platform::HexFile file;
+            platform::ImageFile file;
             ASSERT_TRUE(file.create("A.HEX"));
             ASSERT_TRUE(write_text(file, RECORD));
             if (discarded) file.discard();
@@ -89,7 +89,7 @@ TEST_F(ImageFile, StoppedRunLeavesAnEmptyFileAndNoTemporaryFile) {
 TEST_F(ImageFile, LeftoverOfAKilledRunNeitherStopsNorOutlivesTheNextRun) {
     ASSERT_TRUE(write_bytes("A.HEX", ""));
     ASSERT_TRUE(write_bytes(LEFTOVER, ":20000000FFFF"));
-    platform::HexFile file;
+    platform::ImageFile file;
     ASSERT_TRUE(file.create("A.HEX"));
     ASSERT_TRUE(write_text(file, RECORD));
     ASSERT_TRUE(file.finish());
@@ -123,7 +123,7 @@ TEST_F(ImageFile, ReplacementKeepsThePermissionBits) {
             ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
             ASSERT_EQ(::chmod("A.HEX", c.mode), 0);
         }
-        platform::HexFile file;
+        platform::ImageFile file;
         ASSERT_TRUE(file.create("A.HEX")) << c.what;
         ASSERT_TRUE(write_text(file, RECORD));
         ASSERT_TRUE(file.finish()) << c.what;
@@ -154,7 +154,7 @@ TEST_F(ImageFile, LinkStaysAndTheFileItLeadsToTakesTheImage) {
         fs::create_symlink("OUT/T.HEX", "A.HEX");
         fs::create_symlink("A.HEX", "B.HEX");
 
-        platform::HexFile file;
+        platform::ImageFile file;
         ASSERT_TRUE(file.create(c.name)) << c.what;
         EXPECT_EQ(read_bytes("OUT/T.HEX"), "") << c.what;
         ASSERT_TRUE(write_text(file, RECORD));
@@ -173,7 +173,7 @@ TEST_F(ImageFile, FifoAndDeviceAreWrittenInPlace) {
     int reader = ::open("A.HEX", O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     {
-        platform::HexFile file;
+        platform::ImageFile file;
         ASSERT_TRUE(file.create("A.HEX"));
         ASSERT_TRUE(write_text(file, RECORD));
         ASSERT_TRUE(file.finish());
@@ -185,7 +185,7 @@ TEST_F(ImageFile, FifoAndDeviceAreWrittenInPlace) {
     EXPECT_TRUE(fs::is_fifo("A.HEX"));
     EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"});
 
-    platform::HexFile null_device;
+    platform::ImageFile null_device;
     ASSERT_TRUE(null_device.create("/dev/null"));
     ASSERT_TRUE(write_text(null_device, RECORD));
     EXPECT_TRUE(null_device.finish());
@@ -195,7 +195,7 @@ TEST_F(ImageFile, FifoAndDeviceAreWrittenInPlace) {
 TEST_F(ImageFile, SecondClaimOnTheFileIsRefusedAndLeavesItAlone) {
     ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
     fs::create_symlink("A.HEX", "LINK.HEX");
-    auto first = std::make_unique<platform::HexFile>();
+    auto first = std::make_unique<platform::ImageFile>();
     ASSERT_TRUE(first->create("A.HEX"));
     ASSERT_FALSE(first->in_use());
 
@@ -207,7 +207,7 @@ TEST_F(ImageFile, SecondClaimOnTheFileIsRefusedAndLeavesItAlone) {
         }
         std::string before = read_bytes("A.HEX");
         for (const char* name : {"A.HEX", "LINK.HEX"}) {
-            platform::HexFile second;
+            platform::ImageFile second;
             EXPECT_FALSE(second.create(name)) << name << ", finished " << finished;
             EXPECT_TRUE(second.in_use()) << name;
             second.discard();
@@ -218,14 +218,14 @@ TEST_F(ImageFile, SecondClaimOnTheFileIsRefusedAndLeavesItAlone) {
 
     // Once the first claim has ended, the file is free again.
     first.reset();
-    platform::HexFile third;
+    platform::ImageFile third;
     EXPECT_TRUE(third.create("A.HEX"));
     EXPECT_FALSE(third.in_use());
 }
 
 TEST_F(ImageFile, FailedClaimIsNotInUse) {
     fs::create_directory("DIR.HEX");
-    platform::HexFile file;
+    platform::ImageFile file;
     EXPECT_FALSE(file.create("DIR.HEX"));
     EXPECT_FALSE(file.in_use());
     EXPECT_FALSE(write_text(file, RECORD));

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "evaluate.h"
-#include "platform.h"
+#include "streams.h"
 #include "support/examples.h"
-#include "support/streams.h"
+#include "support/memory_streams.h"
 #include "support/tools.h"
 #include "translate.h"
 #include "workarea.h"

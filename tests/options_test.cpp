@@ -14,7 +14,7 @@
 #include "checksum.h"
 #include "support/examples.h"
 #include "support/line_ends.h"
-#include "support/streams.h"
+#include "support/memory_streams.h"
 #include "support/work_areas.h"
 #include "translate.h"
 
@@ -224,7 +224,7 @@ TEST(GnuDiagnostics, StandJustBeforeTheirEchoAndAreAbsentByDefault) {
 // Every example with --bin --sum: the BIN file is the image the strict
 // reader reads from the HEX file, byte for byte and exactly the chip's size,
 // and the checksum line is that image's.
-TEST(BinaryImage, IsTheHexFilesImageForEveryExample) {
+TEST(BinaryImage, IsTheImageFilesImageForEveryExample) {
     using namespace examples;
     for (const ExampleFile& example : example_files()) {
         SCOPED_TRACE(example.name);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/files.h"
-#include "support/streams.h"
+#include "support/memory_streams.h"
 #include "support/tools.h"
 #include "support/work_areas.h"
 #include "tokens.h"

@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "host.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "support/files.h"
 #include "support/in_temp_dir.h"
-#include "support/streams.h"
+#include "support/memory_streams.h"
 
 namespace fs = std::filesystem;
 
@@ -188,18 +188,18 @@ TEST_F(HostFiles, SameFileSeesThroughLinks) {
     EXPECT_FALSE(platform::same_file("MISSING.HEX", "TART.EQU"));
 }
 
-TEST_F(HostFiles, HexFileDiscardLeavesAnEmptyFile) {
+TEST_F(HostFiles, ImageFileDiscardLeavesAnEmptyFile) {
     make_file("A.HEX", "an older image\r\n");
     make_file("B.HEX", "an older image\r\n");
     const char record[] = ":00000001FF\r\n";
 
-    platform::HexFile unfinished;
+    platform::ImageFile unfinished;
     ASSERT_TRUE(unfinished.create("A.HEX"));
     EXPECT_TRUE(unfinished.write(record, sizeof record - 1));
     unfinished.discard();
     EXPECT_EQ(fs::file_size("A.HEX"), 0u);
 
-    platform::HexFile finished;
+    platform::ImageFile finished;
     ASSERT_TRUE(finished.create("B.HEX"));
     EXPECT_TRUE(finished.write(record, sizeof record - 1));
     EXPECT_TRUE(finished.finish());

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "messages.h"
-#include "platform.h"
 #include "run.h"
+#include "streams.h"
 #include "support/examples.h"
 #include "support/expected_messages.h"
 #include "support/files.h"
 #include "support/line_ends.h"
-#include "support/streams.h"
+#include "support/memory_streams.h"
 #include "workarea.h"
 
 namespace {

@@ -569,7 +569,7 @@ TEST_F(RunEnd, TwoRunsOnOneHexNameNeverMix) {
 // A run that finds the HEX file locked by another process stops at once:
 // the file and its contents stay as they were. Once the lock is gone, the
 // next run writes.
-TEST_F(RunEnd, HexFileHeldByAnotherProcessIsLeftAlone) {
+TEST_F(RunEnd, ImageFileHeldByAnotherProcessIsLeftAlone) {
     lay_out({&P}, "P.HEX");
     const std::string earlier = hex();
     int holder = ::open((work() / "P.HEX").c_str(), O_RDONLY | O_CLOEXEC);

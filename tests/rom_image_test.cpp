@@ -10,7 +10,7 @@
 
 #include "evaluate.h"
 #include "support/expected_messages.h"
-#include "support/streams.h"
+#include "support/memory_streams.h"
 #include "support/work_areas.h"
 #include "tokens.h"
 #include "workarea.h"

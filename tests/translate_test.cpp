@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "streams.h"
 #include "support/expected_messages.h"
 #include "support/files.h"
 #include "support/line_ends.h"
-#include "support/streams.h"
+#include "support/memory_streams.h"
 #include "support/token_words.h"
 #include "tokens.h"
 #include "workarea.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "evaluate.h"
-#include "platform.h"
+#include "streams.h"
 #include "support/line_ends.h"
+#include "support/memory_streams.h"
 #include "support/random.h"
-#include "support/streams.h"
 #include "support/work_areas.h"
 #include "tokens.h"
 #include "warnings.h"
@@ -151,7 +151,7 @@ TEST(UsualReading, ReadsOnlyTheLengthGiven) {
 TEST(UsualReading, CompilesOnlyWhatFits) {
     auto tree = std::make_unique<ExprTree>();
     ASSERT_TRUE(read_usual("A1 & A2", 7, *tree));
-    auto program = std::make_unique<WideProgram>();
+    auto program = std::make_unique<PostfixProgram>();
     program->length = EXEC_BUFFER_SIZE - 3;  // room for three of its four operations
     EXPECT_FALSE(compile_tree(*tree, 1, *program));
     EXPECT_EQ(program->length, EXEC_BUFFER_SIZE - 3);
@@ -323,7 +323,7 @@ std::string rendered(const Term& term, bool outermost = true) {
 
 // Each output bit of the textbook program's image.
 std::vector<std::uint8_t> usual_image(const ExprTree& tree, unsigned size) {
-    auto program = std::make_unique<WideProgram>();
+    auto program = std::make_unique<PostfixProgram>();
     program->length = 0;
     EXPECT_TRUE(compile_tree(tree, 0, *program));
     std::vector<std::uint8_t> image(size, ERASED);

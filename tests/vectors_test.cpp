@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "streams.h"
 #include "support/examples.h"
-#include "support/streams.h"
+#include "support/memory_streams.h"
 #include "workarea.h"
 
 namespace {

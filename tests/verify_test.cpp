@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform.h"
-#include "support/streams.h"
+#include "streams.h"
+#include "support/memory_streams.h"
 #include "workarea.h"
 
 namespace {

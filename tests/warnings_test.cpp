@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "evaluate.h"
-#include "platform.h"
+#include "streams.h"
 #include "support/line_ends.h"
+#include "support/memory_streams.h"
 #include "support/random.h"
-#include "support/streams.h"
 #include "support/work_areas.h"
 #include "translate.h"
 #include "usual_reading.h"
@@ -174,7 +174,7 @@ std::string random_operand(Random& random, unsigned depth) {
 std::vector<bool> usual_values(const std::string& text) {
     auto tree = std::make_unique<ExprTree>();
     EXPECT_TRUE(read_usual(text.data(), text.size(), *tree)) << text;
-    auto program = std::make_unique<WideProgram>();
+    auto program = std::make_unique<PostfixProgram>();
     program->length = 0;
     EXPECT_TRUE(compile_tree(*tree, 0, *program)) << text;
     std::vector<std::uint8_t> image(2048, ERASED);

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform.h"
+#include "memory_streams.h"
 #include "streams.h"
 #include "tokens.h"
 #include "translate.h"

@@ -1,122 +1,18 @@
-// Host layer: the few services the tool needs from the system it runs on,
-// the same on every host. Streams are our own: the equation file is read
-// as bytes and turned into text here, and the HEX file is written as bytes,
-// so line ends never depend on the host's C library. It also owns what a
-// run must survive on the host: closed standard descriptors, signals, size
-// limits, a second run on the same image file, and a write cut short, none
-// of which may leave part of an image under an image file's name.
+// Host: the services the command line needs from the system it runs on,
+// behind one interface, with an implementation per system (host_posix.cpp,
+// host_win32.cpp) and the part common to both in host.cpp. Names on a
+// case-sensitive file system, image files on disk (locked, replaced whole),
+// the process guard (closed standard descriptors, signals, size limits) and
+// the clock. Not part of the browser build, which has no files.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 
+#include "streams.h"
+
 namespace platform {
-
-// A source of raw bytes (a file, or memory in tests).
-class ByteSource {
-public:
-    // Fills up to `capacity` bytes; returns the count, 0 at the end of the
-    // data, or a negative value on a read error. Never writes beyond capacity.
-    virtual long read(unsigned char* into, std::size_t capacity) = 0;
-
-protected:
-    ~ByteSource() = default;
-};
-
-// Text-mode reading over a ByteSource: a CR LF pair arrives as one LF, a lone
-// CR arrives unchanged, and the byte 0x1A ends the file. After the end (or an
-// error) every further get() answers END_OF_TEXT again.
-class TextReader {
-public:
-    static constexpr int END_OF_TEXT = -1;
-
-    explicit TextReader(ByteSource& source) : source_(source) {}
-
-    // Returns the next character, 0 to 255, or END_OF_TEXT.
-    int get();
-
-    // True once the source reported a read error. A read error is never
-    // taken for the end of the file: callers test this after END_OF_TEXT.
-    bool failed() const { return failed_; }
-
-private:
-    int next_byte();
-
-    ByteSource& source_;
-    unsigned char block_[4096];  // bytes read ahead from the source
-    std::size_t fill_ = 0;       // valid bytes in block_
-    std::size_t next_ = 0;       // next unread byte in block_
-    int held_ = -2;              // a byte looked at behind a CR, -2 when none
-    bool ended_ = false;         // end of data, 0x1A or error seen
-    bool failed_ = false;        // the source reported an error
-};
-
-// A destination of bytes: standard output, standard error, the HEX file.
-class OutSink {
-public:
-    // Writes n bytes; returns false if they could not all be written.
-    virtual bool write(const void* data, std::size_t n) = 0;
-    // Hands on whatever the sink still holds; false when that, or any write
-    // before it, failed. A sink that holds nothing back only answers.
-    virtual bool flush() { return true; }
-
-protected:
-    ~OutSink() = default;
-};
-
-// The HEX file as the run sequence sees it.
-class HexSink : public OutSink {
-public:
-    // Flushes and closes; false when any write, the flush or the close failed.
-    virtual bool finish() = 0;
-    // Leaves the HEX file empty (length 0) after a failed write.
-    virtual void discard() = 0;
-
-protected:
-    ~HexSink() = default;
-};
-
-// Where the two standard streams go.
-struct Console {
-    OutSink& out;
-    OutSink& err;
-};
-
-// The upper-case letter of an a-z letter; any other character unchanged.
-// Names and types are compared this way, whatever the host's locale.
-constexpr char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Writes the characters of text up to its NUL.
-bool put_text(OutSink& sink, const char* text);
-
-// A ByteSource over a stdio stream opened in binary mode.
-class FileSource final : public ByteSource {
-public:
-    explicit FileSource(std::FILE* file) : file_(file) {}
-    long read(unsigned char* into, std::size_t capacity) override;
-
-private:
-    std::FILE* file_;
-};
-
-// An OutSink over a stdio stream (standard output and standard error). A
-// failed write is remembered: flush() reports it however late it is called.
-// `first`, when given, is flushed before every write here, so that standard
-// output reaches a destination the two streams share (a log) before a
-// message written after it to standard error.
-class StreamSink final : public OutSink {
-public:
-    explicit StreamSink(std::FILE* file, OutSink* first = nullptr) : file_(file), first_(first) {}
-    bool write(const void* data, std::size_t n) override;
-    bool flush() override;
-
-private:
-    std::FILE* file_;
-    OutSink* first_;
-    bool ok_ = true;  // every write so far succeeded
-};
 
 // Longest host path this layer handles: a name argument of 12 characters
 // with ".HEX" or ".EQU" appended, and its NUL.
@@ -150,6 +46,13 @@ std::FILE* open_for_reading(const char* host);
 // this layer handles, its NUL included.
 constexpr std::size_t IMAGE_PATH_SIZE = 4096;
 
+// What the host keeps open for one image file; each host uses its own part.
+struct ImageHandles {
+    int name_fd = -1;           // POSIX: the file found under the name, locked
+    int temp_fd = -1;           // POSIX: the temporary file, locked too
+    std::FILE* file = nullptr;  // Windows: the temporary file, or the named file in place
+};
+
 // An image file on disk (the HEX file, or any file that receives an image),
 // written so that its name only ever holds an empty file or the complete
 // image of one run:
@@ -166,17 +69,17 @@ constexpr std::size_t IMAGE_PATH_SIZE = 4096;
 //   removed by the next run on the name, which holds the lock.
 // - At most four image files are claimed at once in one process.
 // - On Windows the file is not locked, and a link is replaced itself.
-class HexFile final : public HexSink {
+class ImageFile final : public ImageSink {
 public:
-    HexFile() = default;
-    HexFile(const HexFile&) = delete;
-    HexFile& operator=(const HexFile&) = delete;
+    ImageFile() = default;
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
     // Removes the temporary file of an unfinished image; the name keeps what
     // it holds. In a process prepared by guard_process() the file stays open
     // and locked until the process ends, so that no other run takes the name
     // before this one has ended and a late signal still empties it;
     // elsewhere (tests) the file is closed and its lock given up here.
-    ~HexFile();
+    ~ImageFile();
     // Claims the file named host (at most IMAGE_PATH_SIZE - 1 characters)
     // and leaves it empty; false when that fails. When another run holds the
     // file, in_use() is true and the file is left untouched; after any other
@@ -203,12 +106,7 @@ private:
     bool in_place_ = false;  // the records go straight to the named file
     bool replaced_ = false;  // the temporary file has taken the name
     bool ok_ = true;         // every write so far succeeded
-#if defined(_WIN32)
-    std::FILE* file_ = nullptr;  // the temporary file, or the named file in place
-#else
-    int name_fd_ = -1;  // the file found under the name, locked
-    int temp_fd_ = -1;  // the temporary file, locked too
-#endif
+    ImageHandles handles_;
     char target_[IMAGE_PATH_SIZE] = {};  // the file the name leads to
 };
 
@@ -228,5 +126,48 @@ bool guard_process();
 // The host's local time in the 26-character ctime layout
 // ("Wed Jun 30 21:49:08 1993\n" and NUL), written into text.
 void local_time_text(char text[26]);
+
+// ---- Shared by the host files, not for other modules ----------------------
+
+// The suffix of an image file's temporary file.
+constexpr char TEMP_SUFFIX[] = ".tavilorn-unfinished";
+constexpr std::size_t TEMP_PATH_SIZE = IMAGE_PATH_SIZE + 1 + sizeof TEMP_SUFFIX;
+
+// True for a character that separates a path's parts on this host.
+bool is_path_separator(char c);
+
+// The length of target's directory part, its last separator included.
+std::size_t directory_length(const char* target);
+
+// The temporary file beside target: same directory, '.', target's name, the
+// suffix. temp holds TEMP_PATH_SIZE bytes, enough for any target.
+void temp_name_for(const char* target, char* temp);
+
+// Copies text into a buffer of IMAGE_PATH_SIZE bytes; false when it is too long.
+bool copy_path(const char* text, char* into);
+
+// What the signal handler needs of one claimed image file. The handler only
+// reads it; temp is filled before temp_named is set.
+struct ImageSlot {
+    std::atomic<int> taken{0};       // held by an ImageFile
+    std::atomic<int> name_fd{-1};    // the file found under the name
+    std::atomic<int> temp_fd{-1};    // the temporary file, under the name once it replaced it
+    std::atomic<int> temp_named{0};  // a temporary file may exist under temp
+    char temp[TEMP_PATH_SIZE];
+};
+
+// The image files claimed in this process.
+constexpr int IMAGE_SLOTS = 4;
+extern ImageSlot slots[IMAGE_SLOTS];
+
+// A free slot, cleared and taken; -1 when all are taken.
+int take_slot();
+
+// Gives a slot back.
+void free_slot(int index);
+
+// Copies a tool name into host (HOST_PATH_SIZE bytes), cut to fit; returns
+// its length.
+std::size_t copy_name(const char* name, char* host);
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform.h"
+#include "streams.h"
 
 namespace streams {
 
@@ -120,7 +120,7 @@ private:
 // every write fail (nothing is kept, as on a full disk); fail_finish makes
 // only the flush or close fail. A finished file takes no more writes, and
 // discard() empties it, as the real file is truncated.
-class Hex final : public platform::HexSink {
+class Hex final : public platform::ImageSink {
 public:
     bool write(const void* data, std::size_t n) override {
         ++writes;
@@ -159,7 +159,7 @@ private:
 
 // Accepts every byte and counts them: the console or the HEX file of a run
 // whose output is not looked at.
-class Counter final : public platform::HexSink {
+class Counter final : public platform::ImageSink {
 public:
     bool write(const void*, std::size_t n) override {
         written += n;
