@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include "checksum.h"
+#include "diagnostics.h"
 #include "evaluate.h"
 #include "messages.h"
 #include "output.h"
@@ -19,7 +20,30 @@ constexpr const char* BANNER =
     "\n            COMBINATIONAL LOGIC in EPROM Program           Rev 2.0\n"
     "                                                            2 Jan 1992\n";
 
+// Hands what the translator reports to the --diag=gnu lines, when asked
+// for, then to the caller's observer.
+class RunObserver final : public TranslationObserver {
+public:
+    RunObserver(TranslationObserver* gnu, TranslationObserver* caller)
+        : gnu_(gnu), caller_(caller) {}
+    void equation_error(EquationError code, const SourcePlace& at) override {
+        if (gnu_ != nullptr) gnu_->equation_error(code, at);
+        if (caller_ != nullptr) caller_->equation_error(code, at);
+    }
+    void statement(const StatementRead& statement) override {
+        if (caller_ != nullptr) caller_->statement(statement);
+    }
+
+private:
+    TranslationObserver* gnu_;
+    TranslationObserver* caller_;
+};
+
 }  // namespace
+
+void GnuErrorLines::equation_error(EquationError code, const SourcePlace& at) {
+    put_diagnostic(err_, file_, at.text, "error", equation_error_message[code]);
+}
 
 bool put_banner(platform::OutSink& out) { return put_text(out, BANNER); }
 
@@ -74,8 +98,9 @@ int run_checks(const WorkArea& work, const RunExtras& extras, Console& console) 
 
 int run_sequence(WorkArea& work, platform::TextReader& equations, platform::ImageSink& hex,
                  Console& console, const RunExtras& extras) {
-    const char* gnu_file = extras.diag == DiagStyle::GNU ? extras.equation_name : nullptr;
-    if (translate_equations(work, equations, console, gnu_file) != TRANSLATED) return EXIT_STOPPED;
+    GnuErrorLines gnu(console.err, extras.equation_name);
+    RunObserver observer(extras.diag == DiagStyle::GNU ? &gnu : nullptr, extras.observer);
+    if (translate_equations(work, equations, console, &observer) != TRANSLATED) return EXIT_STOPPED;
     if (work.eprom_size == EPROM_UNCHOSEN) work.eprom_size = EPROM_DEFAULT;
     if (work.error_flags != 0) return fatal_stop(console.err);
     print_listing(work, console.out);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "diagnostics.h"
+#include "translate.h"
 #include "workarea.h"
 
 namespace platform {
@@ -19,6 +20,19 @@ struct Console;
 // passes the clock test begins. Returns false if the write failed.
 bool put_banner(platform::OutSink& out);
 
+// --diag=gnu for equation errors: each error's report is preceded by the
+// editors' line "FILE:LINE:COLUMN: error: MESSAGE" for the offending
+// character, written on err.
+class GnuErrorLines final : public TranslationObserver {
+public:
+    GnuErrorLines(platform::OutSink& err, const char* file) : err_(err), file_(file) {}
+    void equation_error(EquationError code, const SourcePlace& at) override;
+
+private:
+    platform::OutSink& err_;
+    const char* file_;
+};
+
 // What the options add to one run, with the files they use; the default is
 // the plain run.
 struct RunExtras {
@@ -32,6 +46,7 @@ struct RunExtras {
     const char* vectors_name = nullptr;         //   as given
     platform::ByteSource* dump = nullptr;       // --verify: the dump; no HEX is written
     const char* dump_name = nullptr;            //   as given
+    TranslationObserver* observer = nullptr;  // told of errors and statements after --diag's lines
 };
 
 // The run sequence, from translation to the written HEX file (and BIN file).

@@ -14,6 +14,7 @@ constexpr int CTRL_Z = 0x1A;
 
 int TextReader::next_byte() {
     if (next_ == fill_) {
+        fetched_at_ = given_;
         long got = source_.read(block_, sizeof block_);
         if (got < 0) {
             failed_ = true;
@@ -22,7 +23,9 @@ int TextReader::next_byte() {
         if (got == 0) return END_OF_TEXT;
         fill_ = static_cast<std::size_t>(got);
         next_ = 0;
+        given_ += fill_;
     }
+    fetched_at_ = given_ - fill_ + next_;
     return block_[next_++];
 }
 
@@ -31,9 +34,11 @@ int TextReader::get() {
     int c;
     if (held_ != NO_BYTE) {
         c = held_;
+        last_at_ = held_at_;
         held_ = NO_BYTE;
     } else {
         c = next_byte();
+        last_at_ = fetched_at_;
     }
     if (c == '\r') {
         // A CR arrives alone unless an LF follows it; the byte behind it is
@@ -47,6 +52,7 @@ int TextReader::get() {
             }
         } else {
             held_ = after;
+            held_at_ = fetched_at_;
         }
         return c;
     }

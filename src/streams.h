@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace platform {
@@ -38,16 +39,25 @@ public:
     // taken for the end of the file: callers test this after END_OF_TEXT.
     bool failed() const { return failed_; }
 
+    // Where the character get() returned last began in the source, in bytes
+    // from its start: a CR LF pair's CR, the 0x1A that ended the text, or,
+    // after the end of the data, the count of bytes the source gave.
+    std::uint64_t offset() const { return last_at_; }
+
 private:
     int next_byte();
 
     ByteSource& source_;
-    unsigned char block_[4096];  // bytes read ahead from the source
-    std::size_t fill_ = 0;       // valid bytes in block_
-    std::size_t next_ = 0;       // next unread byte in block_
-    int held_ = -2;              // a byte looked at behind a CR, -2 when none
-    bool ended_ = false;         // end of data, 0x1A or error seen
-    bool failed_ = false;        // the source reported an error
+    unsigned char block_[4096];     // bytes read ahead from the source
+    std::size_t fill_ = 0;          // valid bytes in block_
+    std::size_t next_ = 0;          // next unread byte in block_
+    int held_ = -2;                 // a byte looked at behind a CR, -2 when none
+    std::uint64_t given_ = 0;       // bytes the source gave so far
+    std::uint64_t fetched_at_ = 0;  // the offset of the byte next_byte() returned last
+    std::uint64_t held_at_ = 0;     // the offset of held_
+    std::uint64_t last_at_ = 0;     // the offset of the character get() returned last
+    bool ended_ = false;            // end of data, 0x1A or error seen
+    bool failed_ = false;           // the source reported an error
 };
 
 // A destination of bytes: standard output, standard error, the HEX file.

@@ -140,6 +140,7 @@ struct Translator {
     Console& console;
     TranslatorState state = TranslatorState::START_OF_STATEMENT;
     std::uint16_t pending_operand = 0;        // output number, or the operand not yet written
+    std::uint16_t statement_output = 0;       // the current statement's output number
     std::uint16_t output_mask = 0;            // bit n: output n has had its head
     bool end_of_input = false;                // the end of the file (or 0xFF) was read
     SoftwareError software_error = NO_FAULT;  // an internal fault, once one happened
@@ -151,17 +152,32 @@ struct Translator {
     std::uint16_t then_group_start[OPERATOR_STACK_LEVELS] = {};
     std::uint16_t not_position = 0;  // where the current operand's TOK_NOT stands
 
-    const char* gnu_file;  // where --diag=gnu names the file, else nullptr
-    PlaceCounter places;   // of the characters read
+    TranslationObserver* observer;      // told of errors and statements, or nullptr
+    PlaceCounter places;                // of the characters read
+    SourcePlace statement_start{};      // of the current statement's 'O'
+    std::uint16_t expression_from = 0;  // where its right-hand side begins in line_buffer
 
-    Translator(WorkArea& w, TextReader& in, Console& c, const char* gnu)
-        : work(w), input(in), console(c), gnu_file(gnu) {}
+    Translator(WorkArea& w, TextReader& in, Console& c, TranslationObserver* o)
+        : work(w), input(in), console(c), observer(o) {}
 
     // Every character of the input is read here.
     int read() {
         int c = input.get();
         places.count(c);
         return c;
+    }
+
+    // The place of the character read last.
+    SourcePlace last_place() const { return SourcePlace{places.last, input.offset()}; }
+
+    // The statement that the ';' or line end just read ends, to the observer.
+    void tell_statement() {
+        if (observer == nullptr) return;
+        std::size_t to = work.line_length > 0 ? work.line_length - 1u : 0u;
+        std::size_t from = expression_from < to ? expression_from : to;
+        StatementRead read{static_cast<std::uint8_t>(statement_output), statement_start,
+                           last_place(), work.line_buffer + from, to - from};
+        observer->statement(read);
     }
 
     void emit(std::uint8_t token) { store_token(work, token); }
@@ -342,6 +358,7 @@ struct Translator {
             report_equation_error(ERR_MISSING_CLOSE);
             next = TranslatorState::START_OF_STATEMENT;
         }
+        if (!reported) tell_statement();
         emit(TOK_EOS);
         work.line_length = 0;
         if (!reported) {
@@ -437,6 +454,8 @@ struct Translator {
         std::uint16_t bit = static_cast<std::uint16_t>(1u << pending_operand);
         if (output_mask & bit) return ERR_DUPLICATE_OUTPUT;
         output_mask = static_cast<std::uint16_t>(output_mask | bit);
+        statement_output = pending_operand;
+        expression_from = work.line_length;
         emit(static_cast<std::uint8_t>(pending_operand));
         emit(TOK_ASSIGN);
         next = TranslatorState::OPERAND;
@@ -447,6 +466,7 @@ struct Translator {
         using S = TranslatorState;
         if (c == 'O' || c == 'o') {
             reset_operator_stack();
+            statement_start = last_place();
             next = S::OUTPUT_START;
         } else if (c == ';') {
             next = S::COMMENT;
@@ -623,11 +643,9 @@ struct Translator {
         OutSink& err = console.err;
         work.error_flags |= FLAG_EQUATION_ERROR;
         std::uint16_t width = work.line_length;
-        TextPlace place = places.last;
+        SourcePlace place = last_place();
         complete_line();
-        if (gnu_file != nullptr) {
-            put_diagnostic(err, gnu_file, place, "error", equation_error_message[code]);
-        }
+        if (observer != nullptr) observer->equation_error(code, place);
 
         platform::put_text(err, "\n ");
         platform::put_text(err, work.line_buffer);
@@ -661,8 +679,9 @@ struct Translator {
 
 }  // namespace
 
-int translate_equations(WorkArea& work, TextReader& input, Console& console, const char* gnu_file) {
-    Translator translator(work, input, console, gnu_file);
+int translate_equations(WorkArea& work, TextReader& input, Console& console,
+                        TranslationObserver* observer) {
+    Translator translator(work, input, console, observer);
     return translator.run();
 }
 

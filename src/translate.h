@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "diagnostics.h"
+
 namespace platform {
 class TextReader;
 struct Console;
@@ -32,6 +34,41 @@ extern const char* const equation_error_message[EQUATION_ERROR_COUNT];
 // (one column further, since the echoed line starts with a space).
 constexpr char ERROR_MARKER = 0x17;
 
+// ---- What the translator reports of the structure it reads -------------------
+
+// A place in the equation text as the translator read it.
+struct SourcePlace {
+    TextPlace text;        // line and column, counted as the editors count them
+    std::uint64_t offset;  // bytes of the text before it (a CR LF pair is two)
+};
+
+// A statement translated without an error.
+struct StatementRead {
+    std::uint8_t output;  // the number after 'O'
+    SourcePlace start;    // of its 'O'
+    SourcePlace end;      // of the ';' or the line end that ended it
+    // The right-hand side as the translator read it (every character cut to
+    // 7 bits): what follows '=' up to the ';' or the line end, without a NUL.
+    // Valid during the call only.
+    const char* text;
+    std::size_t length;
+};
+
+// Receives each equation error and each statement as the translator meets
+// them, in the order of the text. An error is reported before its report
+// is written on standard error. Both calls do nothing unless overridden.
+class TranslationObserver {
+public:
+    // An equation error at the offending character, the one its report's
+    // marker line points at.
+    virtual void equation_error(EquationError, const SourcePlace&) {}
+    // A statement that ended without an error.
+    virtual void statement(const StatementRead&) {}
+
+protected:
+    ~TranslationObserver() = default;
+};
+
 // What translate_equations returns.
 constexpr int TRANSLATED = 0;           // the whole file was read; see error_flags
 constexpr int TRANSLATION_STOPPED = 1;  // fatal_stop's line was written: end the run
@@ -41,8 +78,7 @@ constexpr int TRANSLATION_STOPPED = 1;  // fatal_stop's line was written: end th
 // records errors in error_flags; may set eprom_size (only while 0xFFFF) and
 // title_text. Returns TRANSLATED, or TRANSLATION_STOPPED after a line longer
 // than the limit, a read error or an internal fault, when fatal_stop's line
-// has been written. Never stores beyond index 1496 of exec_buffer. With a
-// gnu_file (--diag=gnu), each equation error's report starts with a line
-// "gnu_file:LINE:COLUMN: error: MESSAGE" for the offending character.
+// has been written. Never stores beyond index 1496 of exec_buffer. An
+// observer, when given, is told of every equation error and statement.
 int translate_equations(WorkArea& work, platform::TextReader& input, platform::Console& console,
-                        const char* gnu_file = nullptr);
+                        TranslationObserver* observer = nullptr);

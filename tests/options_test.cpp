@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "checksum.h"
+#include "run.h"
 #include "support/examples.h"
 #include "support/line_ends.h"
 #include "support/memory_streams.h"
@@ -162,7 +163,8 @@ std::string translation_errors(const std::string& text, const char* gnu_file) {
     platform::TextReader reader(source);
     StringSink out, err;
     platform::Console console{out, err};
-    translate_equations(work, reader, console, gnu_file);
+    GnuErrorLines gnu(err, gnu_file);
+    translate_equations(work, reader, console, gnu_file != nullptr ? &gnu : nullptr);
     return err.text;
 }
 

@@ -790,3 +790,62 @@ TEST(WellFormed, EveryAcceptedShortStatement) {
 }
 
 }  // namespace
+
+// ---- What the translator reports to an observer ------------------------------
+
+namespace {
+
+// Every report as one line: "error CODE L:C@OFFSET" or
+// "statement ON L:C@OFFSET..L:C@OFFSET [TEXT]".
+struct RecordingObserver final : TranslationObserver {
+    std::string log;
+
+    static std::string place(const SourcePlace& at) {
+        return std::to_string(at.text.line) + ":" + std::to_string(at.text.column) + "@" +
+               std::to_string(at.offset);
+    }
+    void equation_error(EquationError code, const SourcePlace& at) override {
+        log += "error " + std::to_string(code) + " " + place(at) + "\n";
+    }
+    void statement(const StatementRead& s) override {
+        log += "statement O" + std::to_string(s.output) + " " + place(s.start) + ".." +
+               place(s.end) + " [" + std::string(s.text, s.length) + "]\n";
+    }
+};
+
+std::string observed(const std::string& text) {
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    Source source(text);
+    platform::TextReader reader(source);
+    StringSink out, err;
+    platform::Console console{out, err};
+    RecordingObserver observer;
+    translate_equations(*work, reader, console, &observer);
+    return observer.log;
+}
+
+TEST(TranslationObserver, IsToldOfStatementsAndErrorsWithTheirPlaces) {
+    struct Case {
+        const char* text;
+        const char* log;
+    } cases[] = {
+        {"O1 = A1 & A2\n", "statement O1 1:1@0..1:13@12 [ A1 & A2]\n"},
+        // A CR LF is one line end and two bytes; the ';' ends the text.
+        {"\r\n  O2=!A3 ; c\r\nO0 = 1",
+         "statement O2 2:3@4..2:10@11 [!A3 ]\n"
+         "statement O0 3:1@16..3:7@22 [ 1]\n"},
+        // A tab moves the column to the next stop, the offset by one.
+        {"\tO3 = A4\n", "statement O3 1:9@1..1:16@8 [ A4]\n"},
+        // An error is reported at its character; its statement is not.
+        {"O1 = A1 $\nO2 = A2\n", "error 5 1:9@8\nstatement O2 2:1@10..2:8@17 [ A2]\n"},
+        {"O4 = (A1\n", "error 3 1:9@8\n"},
+        {"O1 = A15\n", "error 1 1:8@7\n"},
+        // The end of the text ends the last statement like a line end.
+        {"O5 = A5", "statement O5 1:1@0..1:8@7 [ A5]\n"},
+        {"; only a comment\n/2716\n", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(observed(c.text), c.log) << c.text;
+}
+
+}  // namespace
