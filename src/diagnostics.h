@@ -4,9 +4,7 @@
 // place in a file writes it through here.
 #pragma once
 
-namespace platform {
-class OutSink;
-}
+#include "streams.h"
 
 // How equation errors and warnings are reported.
 enum class DiagStyle : unsigned char {
@@ -24,6 +22,26 @@ struct TextPlace {
 constexpr unsigned next_column(unsigned column, char c) {
     return c == '\t' ? ((column - 1) / 8 + 1) * 8 + 1 : column + 1;
 }
+
+// The place of each character read, by the rule above: every LF (a CR LF
+// arrives from TextReader as one) and every lone CR ends a line, and the end
+// of the text stands just after its last character. The one place counter
+// of every reader that reports places.
+struct PlaceCounter {
+    TextPlace last{1, 1};  // of the character counted last
+    TextPlace next{1, 1};  // of the character to be counted next
+
+    // Counts c, a character or TextReader::END_OF_TEXT.
+    void count(int c) {
+        last = next;
+        if (c == platform::TextReader::END_OF_TEXT) return;
+        if (platform::is_line_end(c)) {
+            next = TextPlace{next.line + 1, 1};
+        } else {
+            next.column = next_column(next.column, static_cast<char>(c));
+        }
+    }
+};
 
 // Writes "FILE:LINE:COLUMN: KIND: TEXT\n" on err; TEXT is written with its
 // leading and trailing blanks trimmed and each run of blanks inside it as

@@ -97,6 +97,12 @@ constexpr char upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The character tests every reader of text shares, on a character as
+// TextReader::get() returns it (or a char of a line already read).
+constexpr bool is_blank(int c) { return c == ' ' || c == '\t'; }
+constexpr bool is_line_end(int c) { return c == '\n' || c == '\r'; }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
 // Writes the characters of text up to its NUL.
 bool put_text(OutSink& sink, const char* text);
 

@@ -9,6 +9,9 @@
 #include "workarea.h"
 
 using platform::Console;
+using platform::is_blank;
+using platform::is_digit;
+using platform::is_line_end;
 using platform::OutSink;
 using platform::TextReader;
 
@@ -58,27 +61,6 @@ enum class TranslatorState : std::uint8_t {
 // The directive lines' end, defined below the translator.
 void finish_directive_line(WorkArea& work);
 
-// The physical place of each character read, for the editors' form of the
-// reports: every LF (a CR LF arrives as one) and every lone CR ends a line,
-// and the end of the input stands just after the last character.
-struct PlaceCounter {
-    TextPlace last{1, 1};  // of the character read last
-    TextPlace next{1, 1};  // of the character to be read next
-
-    void count(int c) {
-        if (c == TextReader::END_OF_TEXT) {
-            last = next;
-            return;
-        }
-        last = next;
-        if (c == '\n' || c == '\r') {
-            next = TextPlace{next.line + 1, 1};
-        } else {
-            next.column = next_column(next.column, static_cast<char>(c));
-        }
-    }
-};
-
 constexpr int NO_ERROR = -1;  // an action that completed
 constexpr SoftwareError NO_FAULT = static_cast<SoftwareError>(0);
 constexpr int BYTE_END = 0xFF;  // ends the input like the end of the file
@@ -94,9 +76,6 @@ void store_token(WorkArea& work, std::uint8_t token) {
     }
 }
 
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
-bool is_line_end(int c) { return c == '\n' || c == '\r'; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_input_letter(int c) { return c == 'A' || c == 'a'; }
 bool is_operator(int c) { return c == '&' || c == '^' || c == '|'; }
 // What ends an operand or a group without joining it to another.
