@@ -1,3 +1,5 @@
+// The verify module (--verify): dumps in Intel HEX and binary against the
+// image, the list of differences, and the dump's malformed records.
 #include "verify.h"
 
 #include <gtest/gtest.h>
