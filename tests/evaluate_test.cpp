@@ -1,3 +1,6 @@
+// The evaluate module's per-address walk of the tokens: each token's value
+// at each address, truth tables, and corrupt buffers that must end in a
+// software error, never in a read beyond the buffer.
 #include "evaluate.h"
 
 #include <gtest/gtest.h>

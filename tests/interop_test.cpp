@@ -151,7 +151,7 @@ TEST(Interop, BinutilsRefusesTheEmptyHexOfAFailedRun) {
 
 // hex2bin does not refuse an empty file: it succeeds with an empty binary,
 // and given an address range it hands out an erased chip's worth of 0xFF.
-// The README tells users to check the size and never to pass a range; this
+// docs/programmer.md tells users to check the size and never to pass a range; this
 // test notices if that advice stops being true (or necessary).
 TEST(Interop, PythonIntelhexTakesTheEmptyHexOfAFailedRunForNoData) {
     SKIP_UNLESS_INSTALLED(have_intelhex(), "python3-intelhex");

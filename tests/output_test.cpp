@@ -1,3 +1,6 @@
+// The output module: the listing's rendering of every token, title and
+// type, and the Intel HEX writer, record by record and against an
+// independent writer and reader.
 #include "output.h"
 
 #include <gtest/gtest.h>

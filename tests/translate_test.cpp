@@ -1,3 +1,6 @@
+// The translate module: the equation language's grouping, whole files,
+// every equation error with its report, directive lines and the execution
+// buffer's capacity.
 #include "translate.h"
 
 #include <gtest/gtest.h>

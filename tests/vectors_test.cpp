@@ -1,3 +1,6 @@
+// The vectors module (--test): the vector file's grammar and its errors,
+// the check of the image with its reports and totals, and the examples'
+// vector files.
 #include "vectors.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The verify module (--verify): dumps in Intel HEX and binary against the
+// image, the list of differences, and the dump's malformed records.
 #include "verify.h"
 
 #include <gtest/gtest.h>
@@ -213,7 +215,7 @@ TEST(Verify, DumpsAgainstTheImage) {
 }
 
 TEST(Verify, DifferencesAreListedInAddressOrderUpToTwenty) {
-    // An erased 2764 (no equations): the fault the README shows, then a dump
+    // An erased 2764 (no equations): the fault docs/checks.md shows, then a dump
     // with 25 differences of all three kinds.
     const Bytes erased(8192, 0xFF);
     auto work = work_with(erased);

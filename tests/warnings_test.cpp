@@ -76,7 +76,7 @@ struct GroupingCase {
     const char* differ_at;
 };
 
-// The README's table of the groupings that surprise, and the equations that
+// docs/language.md's table of the groupings that surprise, and the equations that
 // read as expected however the tool groups them.
 const GroupingCase GROUPINGS[] = {
     {"A1 | (A2) & A3", "(A1 | A2) & A3", "A1 | (A2 & A3)", "0x0002"},

@@ -10,6 +10,7 @@
 namespace expected {
 
 // ---- Framed messages, each a whole line on standard error -------------------
+// Tag: MESSAGES. As src/messages.h writes them.
 inline const std::string FATAL = "  ###     Error Terminates Operation.  ###\n";
 inline const std::string NOT_FOUND = "  ###   Equation file cannot be found.  ###\n";
 inline const std::string READ_FAILED = "  ###   Equation file cannot be read.  ###\n";

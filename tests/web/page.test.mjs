@@ -583,7 +583,7 @@ describe('figures', () => {
     await page.context().close();
   });
 
-  test('screenshots for the README', async () => {
+  test('screenshots for docs/web.md', async () => {
     const page = await browser.newPage({ width: 1280, height: 800 });
     await loadExample(page, 'sevenseg');
     const out = process.env.TAVILORN_SCREENSHOT ?? join(dirname(SITE), 'page.png');

@@ -1,0 +1,294 @@
+// The run module: the run sequence on one equation text, from translation
+// through the listing, the image and the checks to the written image files,
+// driven from memory; and the BIN file and checksum line of the whole tool.
+#include "run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "messages.h"
+#include "streams.h"
+#include "support/examples.h"
+#include "support/expected_messages.h"
+#include "support/memory_streams.h"
+#include "support/reference_crc32.h"
+#include "support/work_areas.h"
+#include "tokens.h"
+#include "workarea.h"
+
+namespace {
+
+using checksums::reference_crc32;
+using expected::EXEC_READ_ERROR;
+using expected::FATAL;
+using expected::NOT_WRITTEN;
+using streams::StringSink;
+using work_areas::bit;
+using work_areas::image_is;
+const std::string& ERROR_4 = expected::software_error(4);
+
+// Standard output that can damage the work area while the listing is
+// printed, that is after translation and before the image is computed.
+class ListingOut final : public platform::OutSink {
+public:
+    bool write(const void* data, std::size_t n) override {
+        text.append(static_cast<const char*>(data), n);
+        if (damage) damage();
+        return true;
+    }
+    std::string text;
+    std::function<void()> damage;
+};
+
+struct ToolRun {
+    std::unique_ptr<WorkArea> work = std::make_unique<WorkArea>();
+    ListingOut out;
+    StringSink err;
+    streams::Hex hex;
+    int status = -1;
+
+    // The run sequence on an equation file, with the type from the command
+    // line (0 when none) set before it as the entry routine does.
+    void on(const std::string& file, std::uint16_t command_line_type = 0) {
+        initial_settings(*work);
+        if (command_line_type != 0) work->eprom_size = command_line_type;
+        streams::Source source(file, streams::Source::SMALL_PIECES);
+        platform::TextReader reader(source);
+        platform::Console console{out, err};
+        status = run_sequence(*work, reader, hex, console);
+    }
+};
+
+TEST(RunSequence, TypicalRun) {
+    ToolRun run;
+    run.on("O2 = (A3!|A5) ^ !A1\n", 2048);
+    EXPECT_EQ(run.status, EXIT_COMPLETE);
+    EXPECT_EQ(run.err.text, "");
+    EXPECT_EQ(run.out.text, "      EPROM: 2716\nO2 = (A3!|A5)^!A1 \n\n");
+    const std::uint8_t tokens[] = {EXEC_MARKER, 2,       TOK_ASSIGN, TOK_OPEN, 3,       TOK_NOR, 5,
+                                   TOK_CLOSE,   TOK_XOR, TOK_NOT,    1,        TOK_EOS, EXEC_END};
+    EXPECT_EQ(std::memcmp(run.work->exec_buffer, tokens, sizeof tokens), 0);
+    EXPECT_EQ(run.work->exec_index, 12);
+    EXPECT_EQ(run.work->eprom_size, 2048);
+    EXPECT_TRUE(image_is(*run.work, [](unsigned a) {
+        unsigned value = (!(bit(a, 3) | bit(a, 5))) ^ !bit(a, 1);
+        return static_cast<std::uint8_t>(value ? 0xFF : 0xFB);
+    }));
+    EXPECT_EQ(run.work->rom_image[0], 0xFB);
+    EXPECT_EQ(run.work->rom_image[2], 0xFF);
+    EXPECT_EQ(run.work->rom_image[8], 0xFF);
+    EXPECT_EQ(run.work->rom_image[10], 0xFB);
+    EXPECT_EQ(run.work->rom_image[2048], IMAGE_GUARD);
+    const std::string& hex = run.hex.bytes;
+    EXPECT_EQ(hex.substr(0, 77),
+              ":20000000FBFBFFFFFBFBFFFFFFFFFBFBFFFFFBFBFBFBFFFFFBFBFFFFFFFFFBFBFFFFFBFB40\r\n");
+    EXPECT_EQ(hex.size(), 4941u);
+    EXPECT_EQ(hex.substr(hex.size() - 13), ":00000001FF\r\n");
+    EXPECT_EQ(run.hex.finishes, 1);
+    EXPECT_EQ(run.hex.discards, 0);
+}
+
+TEST(RunSequence, ImagesOfSmallFiles) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::uint16_t command_line_type;
+        std::uint16_t size;
+        std::string listing;
+        std::function<std::uint8_t(unsigned)> model;
+    } cases[] = {
+        {"no equations", "; only a comment\n\n/ a title\n", 0, 8192,
+         "\n    a title\n      EPROM: 2764/2764A\n\n", [](unsigned) { return std::uint8_t{0xFF}; }},
+        {"O1 = 0", "O1 = 0\n", 0, 8192, "      EPROM: 2764/2764A\nO1 = 0 \n\n",
+         [](unsigned) { return std::uint8_t{0xFD}; }},
+        {"O9 = A1 and O14 = 0 change nothing", "O9 = A1\nO14 = 0\n", 0, 8192,
+         "      EPROM: 2764/2764A\nO9 = A1 \nO14 = 0 \n\n",
+         [](unsigned) { return std::uint8_t{0xFF}; }},
+        {"an output that is always 1", "o3 = a0 | !a0\n", 4096, 4096,
+         "      EPROM: 2732/2732A\nO3 = A0|!A0 \n\n", [](unsigned) { return std::uint8_t{0xFF}; }},
+        {"the command line's type wins", "/2732\nO1 = 0\n", 2048, 2048,
+         "\n   2732\n      EPROM: 2716\nO1 = 0 \n\n", [](unsigned) { return std::uint8_t{0xFD}; }},
+        {"every data bit from a high address line",
+         "/27256\nO0 = A7\nO1 = A8\nO2 = A9\nO3 = A10\nO4 = A11\nO5 = A12\nO6 = A13\nO7 = A14\n", 0,
+         32768,
+         "      EPROM: 27256\nO0 = A7 \nO1 = A8 \nO2 = A9 \nO3 = A10 \nO4 = A11 \nO5 = A12 \nO6 = A13 \n"
+         "O7 = A14 \n\n",
+         [](unsigned a) { return static_cast<std::uint8_t>(a >> 7); }},
+    };
+    for (const Case& c : cases) {
+        ToolRun run;
+        run.on(c.file, c.command_line_type);
+        EXPECT_EQ(run.status, EXIT_COMPLETE) << c.what;
+        EXPECT_EQ(run.err.text, "") << c.what;
+        EXPECT_EQ(run.out.text, c.listing) << c.what;
+        EXPECT_EQ(run.work->eprom_size, c.size) << c.what;
+        EXPECT_TRUE(image_is(*run.work, c.model)) << c.what;
+        EXPECT_EQ(run.hex.bytes.size(), (c.size / 32u) * 77u + 13u) << c.what;
+    }
+}
+
+TEST(RunSequence, NoEquationsLeaveOnlyMarkerAndEnd) {
+    ToolRun run;
+    run.on("\n; nothing here\n");
+    EXPECT_EQ(run.work->exec_buffer[0], EXEC_MARKER);
+    EXPECT_EQ(run.work->exec_buffer[1], EXEC_END);
+    EXPECT_EQ(run.work->exec_index, 1);
+    EXPECT_EQ(run.hex.bytes.substr(0, 77), ":20000000" + std::string(64, 'F') + "00\r\n");
+}
+
+TEST(RunSequence, EquationErrorStopsBeforeTheListing) {
+    ToolRun run;
+    run.on("O1 = A1\nO1 = A2\n");
+    EXPECT_EQ(run.status, EXIT_STOPPED);
+    EXPECT_EQ(run.out.text, "");
+    ASSERT_GE(run.err.text.size(), FATAL.size());
+    EXPECT_EQ(run.err.text.substr(run.err.text.size() - FATAL.size()), FATAL);
+    EXPECT_EQ(run.hex.bytes, "");
+    EXPECT_EQ(run.hex.writes, 0);
+}
+
+TEST(RunSequence, SizeBeyondTheImageIsSoftwareError6) {
+    ToolRun run;
+    run.on("O1 = 0\n", 40000);
+    EXPECT_EQ(run.status, EXIT_STOPPED);
+    EXPECT_EQ(run.out.text, "      EPROM: error!\nO1 = 0 \n\n");
+    EXPECT_EQ(run.err.text, expected::software_error(6) + FATAL);
+    EXPECT_EQ(run.hex.writes, 0);
+}
+
+TEST(RunSequence, FailedHexWriteLeavesTheFileEmpty) {
+    for (bool writes_fail : {true, false}) {
+        ToolRun run;
+        run.hex.fail_writes = writes_fail;
+        run.hex.fail_finish = !writes_fail;
+        run.on("O1 = 0\n");
+        EXPECT_EQ(run.status, EXIT_STOPPED) << writes_fail;
+        EXPECT_EQ(run.err.text, NOT_WRITTEN + FATAL) << writes_fail;
+        EXPECT_EQ(run.hex.discards, 1) << writes_fail;
+        EXPECT_EQ(run.hex.bytes, "") << writes_fail;
+    }
+}
+
+// The then part of two operands that the translator never writes: at
+// address 0 the evaluator gives code 4, the walk loses step, and the run
+// stops without writing the damaged image.
+TEST(RunSequence, MisalignedWalkStopsTheRun) {
+    ToolRun run;
+    run.out.damage = [&run] {
+        std::uint8_t* b = run.work->exec_buffer;
+        // As translated from "O1 = A1 ? A2 & A3 : A4": 1 ? ( 2 & 3 ) : 4.
+        if (b[7] == TOK_AND) {
+            const std::uint8_t translated[] = {EXEC_MARKER, 1, TOK_ASSIGN, 1,       TOK_IF,
+                                               TOK_OPEN,    2, TOK_AND,    3,       TOK_CLOSE,
+                                               TOK_ELSE,    4, TOK_EOS,    EXEC_END};
+            ASSERT_EQ(std::memcmp(b, translated, sizeof translated), 0);
+            b[7] = TOK_CLOSE;
+            b[8] = TOK_AND;
+            b[9] = 3;
+        }
+    };
+    run.on("O1 = A1 ? A2 & A3 : A4\n", 2048);
+    EXPECT_EQ(run.status, EXIT_STOPPED);
+    EXPECT_EQ(run.err.text, ERROR_4 + EXEC_READ_ERROR + FATAL);
+    EXPECT_EQ(run.hex.bytes, "");
+    EXPECT_EQ(run.hex.writes, 0);
+}
+
+TEST(RunSequence, DamagedMarkerStopsTheRun) {
+    ToolRun run;
+    run.out.damage = [&run] { run.work->exec_buffer[0] = 0; };
+    run.on("O1 = 0\n", 2048);
+    EXPECT_EQ(run.status, EXIT_STOPPED);
+    EXPECT_EQ(run.err.text, EXEC_READ_ERROR + FATAL);
+    EXPECT_EQ(run.hex.bytes, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Standard output whose flush fails once text containing `after` has been
+// written: the listing arrives, a later line does not.
+class LateFailingOut final : public platform::OutSink {
+public:
+    explicit LateFailingOut(std::string after) : after_(std::move(after)) {}
+    bool write(const void* data, std::size_t n) override {
+        text.append(static_cast<const char*>(data), n);
+        return true;
+    }
+    bool flush() override { return text.find(after_) == std::string::npos; }
+    std::string text;
+
+private:
+    std::string after_;
+};
+
+// The checksum line is part of what status 0 promises: when it cannot be
+// delivered, the images already written are emptied again.
+TEST(RunSequence, UndeliveredChecksumLineLeavesBothImagesEmpty) {
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    work->eprom_size = 2048;
+    streams::Source source(std::string("O1 = A1\n"));
+    platform::TextReader reader(source);
+    LateFailingOut out("Checksum:");
+    StringSink err;
+    platform::Console console{out, err};
+    streams::Hex hex, bin;
+    RunExtras extras;
+    extras.bin = &bin;
+    extras.sum = true;
+    EXPECT_EQ(run_sequence(*work, reader, hex, console, extras), EXIT_STOPPED);
+    EXPECT_NE(out.text.find("  Checksum: 0x"), std::string::npos);
+    EXPECT_EQ(err.text, "  ###   Listing cannot be written.  ###\n" + FATAL);
+    EXPECT_EQ(hex.bytes, "");
+    EXPECT_EQ(bin.bytes, "");
+}
+
+#ifndef _WIN32
+
+// Every example with --bin --sum: the BIN file is the image the strict
+// reader reads from the HEX file, byte for byte and exactly the chip's size,
+// and the checksum line is that image's.
+TEST(BinaryImage, IsTheImageFilesImageForEveryExample) {
+    using namespace examples;
+    for (const ExampleFile& example : example_files()) {
+        SCOPED_TRACE(example.name);
+        TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        fs::copy_file(examples_dir() / (std::string(example.name) + ".equ"),
+                      dir.path() / (std::string(example.name) + ".equ"));
+        std::string command =
+            quoted(TAVILORN_BINARY) + " --bin " + example.arguments + " " + example.name + " --sum";
+        ASSERT_EQ(run_in(dir.path(), command), 0) << read_bytes(dir.path() / "stderr");
+        fs::path hex_path = tool_hex_path(dir.path(), example);
+        fs::path bin_path = hex_path;
+        bin_path.replace_extension(".BIN");
+        std::vector<std::uint8_t> image;
+        ASSERT_EQ(read_intel_hex(read_bytes(hex_path), image), "");
+        std::string bin = read_bytes(bin_path);
+        ASSERT_EQ(bin.size(), example.size);
+        EXPECT_TRUE(std::string(image.begin(), image.end()) == bin);
+
+        unsigned sum = 0;
+        for (std::uint8_t b : image) sum += b;
+        char line[96];
+        std::snprintf(line, sizeof line, "  Checksum: 0x%04X (sum of %u bytes), CRC-32: 0x%08X\n",
+                      sum % 65536, static_cast<unsigned>(image.size()),
+                      static_cast<unsigned>(reference_crc32(image)));
+        std::string out = read_bytes(dir.path() / "stdout");
+        ASSERT_GE(out.size(), std::strlen(line));
+        EXPECT_EQ(out.substr(out.size() - std::strlen(line)), line);
+    }
+}
+
+#endif  // _WIN32
+
+}  // namespace
