@@ -64,7 +64,6 @@ void finish_directive_line(WorkArea& work);
 constexpr int NO_ERROR = -1;  // an action that completed
 constexpr SoftwareError NO_FAULT = static_cast<SoftwareError>(0);
 constexpr int BYTE_END = 0xFF;  // ends the input like the end of the file
-constexpr const char* READ_FAILED = "  ###   Equation file cannot be read.  ###\n";
 constexpr const char* OVERFLOW_TEXT = "Error: too many chars in all equations combined.\n";
 
 // Writer discipline: store, then advance. Once the next place would lie
@@ -576,7 +575,7 @@ struct Translator {
         reset_operator_stack();
         for (;;) {
             int c = take_character();
-            if (input.failed()) return stop(READ_FAILED);
+            if (input.failed()) return stop(framed::READ_FAILED);
             work.line_buffer[work.line_length++] = static_cast<char>(c);
             if (work.line_length > LINE_LIMIT) {
                 report_equation_error(ERR_LINE_TOO_LONG);
@@ -590,7 +589,7 @@ struct Translator {
                 report_equation_error(static_cast<EquationError>(code));
                 next = TranslatorState::START_OF_STATEMENT;
             }
-            if (input.failed()) return stop(READ_FAILED);
+            if (input.failed()) return stop(framed::READ_FAILED);
             state = next;
             if (end_of_input) break;
         }
