@@ -52,7 +52,7 @@ void put_number(OutSink& out, const char* format, unsigned number) {
 
 }  // namespace
 
-int print_listing(const WorkArea& work, OutSink& out) {
+void print_listing(const WorkArea& work, OutSink& out) {
     if (work.title_text[0] != '\0') {
         put_text(out, "\n   ");
         const void* end = std::memchr(work.title_text, '\0', TITLE_SIZE);
@@ -89,7 +89,6 @@ int print_listing(const WorkArea& work, OutSink& out) {
         previous = token;
     }
     put_text(out, "\n");
-    return 0;
 }
 
 void byte_to_hex(std::uint8_t value, char digits[2]) {
