@@ -1,6 +1,7 @@
 // Equation translation: the translator of the equation language into
-// execution buffer tokens, its operator stack, the equation error report and
-// the directive lines (EPROM type, title).
+// execution buffer tokens (its operator stack is in grouping.h), the
+// equation errors and their report, the directive lines (EPROM type,
+// title), and what it tells an observer of the structure it reads.
 #pragma once
 
 #include <cstddef>
