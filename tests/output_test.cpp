@@ -1,3 +1,4 @@
+// Tests of the output: the listing and the Intel HEX records and file.
 #include "output.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the translator: tokens, equation error reports, directives, capacity, observer.
 #include "translate.h"
 
 #include <gtest/gtest.h>
