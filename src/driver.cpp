@@ -1,3 +1,4 @@
+// Driver: the command line, the files of a run, then the run sequence on them.
 #include "driver.h"
 
 #include <cstdio>

@@ -5,8 +5,10 @@
 // The chip evaluates strictly from left to right inside each pair of
 // parentheses, with no precedence at all. The translator reads an equation
 // once, from left to right, and never goes back over what it has written;
-// the grouping turns it into that form as it goes. Tag: GROUPING. The rules
-// it applies, which the user's documentation gives with its examples:
+// the grouping turns it into that form as it goes.
+//
+// Tag: GROUPING. The rules it applies, which the user's documentation gives
+// with more examples:
 //
 //  1. Operators of the same kind apply from left to right:
 //     A1 | A2 | A3 is (A1 | A2) | A3.
@@ -30,8 +32,8 @@
 //     A1 ? A2 ? A3 : A4 is (A1 ? A2 : 1) ? A3 : A4.
 //
 // The stack has one level for each group open, the user's and the implicit
-// ones, and one for each then or else part; a level records what binds
-// there (LevelRecord). It has 40 levels: an operator, '(' or '?' that would
+// ones, and one for an open then part (its else part takes the level of
+// the condition); a level records what binds there (LevelRecord). It has 40 levels: an operator, '(' or '?' that would
 // need a 41st is an illegal character at that place.
 #pragma once
 

@@ -1,3 +1,4 @@
+// Messages: the fatal stop line and the software error line.
 #include "messages.h"
 
 #include "streams.h"

@@ -1,3 +1,4 @@
+// Options: the "--" arguments taken out of the command line, the usage, the version.
 #include "options.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Output: the listing, the Intel HEX records and file, the raw binary file.
 #include "output.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
-// Output: the listing of the translated equations and the Intel HEX writer.
+// Output: the listing of the translated equations, the Intel HEX writer and
+// the raw binary writer.
 #pragma once
 
 #include <cstddef>

@@ -20,6 +20,7 @@ using token_words::words;
 
 // ---- Driving the operator stack ---------------------------------------------------
 
+// Tag: EQUATION_ERRORS. The name of each EquationError, by its value.
 const char* const ERROR_NAMES[EQUATION_ERROR_COUNT] = {
     "NON_DIGIT",  "NUMBER_TOO_LARGE",  "MISSING_OPEN",     "MISSING_CLOSE",
     "MISSING_IF", "ILLEGAL_CHARACTER", "DUPLICATE_OUTPUT", "LINE_TOO_LONG",
@@ -137,9 +138,9 @@ std::string repeat(const std::string& piece, int times) {
 
 // ---- The binding table ------------------------------------------------------------
 
-// Every operator after every record it can meet: nothing yet, each
-// operator, and a then or an else part's start. Only a tighter operator
-// opens a group.
+// Tag: GROUPING. Every operator after every record it can meet: nothing
+// yet, each operator, and a then or an else part's start. Only a tighter
+// operator opens a group.
 TEST(GroupingBinding, EveryOperatorAfterEveryRecord) {
     const Case cases[] = {
         // after nothing
