@@ -1,3 +1,4 @@
+// Driver: the command line, the files of a run, then the run sequence on them.
 #include "driver.h"
 
 #include <cstdio>
@@ -49,10 +50,20 @@ struct NameArgument {
     std::size_t dot_position = 0;  // index of the last '.', 0 when none
 };
 
-constexpr int GO_ON = -1;  // a step that stopped nothing: no exit status yet
+// What a step before the run sequence comes to: the run goes on, or it ends
+// here with an exit status.
+struct Step {
+    bool goes_on;
+    int status;  // the exit status, when the run ends here
+};
+constexpr Step GO_ON{true, EXIT_COMPLETE};
+constexpr Step end_with(int status) { return Step{false, status}; }
+// Writes message (a whole framed line) and fatal_stop's line; the run ends.
+Step end_stopped(OutSink& err, const char* message) { return end_with(stop_with(err, message)); }
 
-// Takes the equation file's name into file_name; returns GO_ON or a status.
-int take_name(WorkArea& work, const char* argument, NameArgument& name, OutSink& err) {
+// Takes the equation file's name into file_name; the run goes on, or ends
+// for a name that is a .HEX file's.
+Step take_name(WorkArea& work, const char* argument, NameArgument& name, OutSink& err) {
     std::size_t length = std::strlen(argument);
     for (std::size_t i = 0; i < length; ++i) work.file_name[i] = platform::upper(argument[i]);
     work.file_name[length] = '\0';
@@ -65,20 +76,21 @@ int take_name(WorkArea& work, const char* argument, NameArgument& name, OutSink&
         return GO_ON;
     }
     if (std::strcmp(work.file_name + name.dot_position, ".HEX") == 0)
-        return stop_with(err, framed::NAME_IS_HEX);
+        return end_stopped(err, framed::NAME_IS_HEX);
     return GO_ON;
 }
 
-// One argument, its tests in their order; returns GO_ON or a status.
-int take_argument(WorkArea& work, const char* argument, int& types_taken, NameArgument& name,
-                  OutSink& err) {
+// One argument, its tests in their order: the run goes on, or ends with the
+// help text or a refusal.
+Step take_argument(WorkArea& work, const char* argument, int& types_taken, NameArgument& name,
+                   OutSink& err) {
     if (std::strstr(argument, "/?") != nullptr) {
         put_text(err, HELP_TEXT);
-        return EXIT_COMPLETE;
+        return end_with(EXIT_COMPLETE);
     }
     bool names_type = std::strncmp(argument, "/27", 3) == 0;
     // A second type is refused before it is recognised, valid or not.
-    if (names_type && types_taken > 0) return stop_with(err, framed::MULTIPLE_EPROMS);
+    if (names_type && types_taken > 0) return end_stopped(err, framed::MULTIPLE_EPROMS);
     for (const EpromType& type : EPROM_TYPES) {
         if (equal_ignoring_case(argument, type.text)) {
             work.eprom_size = type.size;
@@ -88,10 +100,10 @@ int take_argument(WorkArea& work, const char* argument, int& types_taken, NameAr
     }
     if (names_type) {
         put_text(err, framed::ASK_FOR_HELP);
-        return EXIT_STOPPED;
+        return end_with(EXIT_STOPPED);
     }
-    if (std::strlen(argument) > NAME_ARGUMENT_LIMIT) return stop_with(err, framed::NAME_TOO_LONG);
-    if (name.name_length > 0) return stop_with(err, framed::MULTIPLE_FILES);
+    if (std::strlen(argument) > NAME_ARGUMENT_LIMIT) return end_stopped(err, framed::NAME_TOO_LONG);
+    if (name.name_length > 0) return end_stopped(err, framed::MULTIPLE_FILES);
     return take_name(work, argument, name, err);
 }
 
@@ -152,31 +164,33 @@ bool open_file(OpenFile& open, const char* path) {
 }
 
 // The image files created empty, HEX and with --bin BIN; a --verify run
-// creates none. Returns GO_ON or the status of a stopped run.
-int create_image_files(const HostNames& hosts, const Options& options, platform::ImageFile& hex,
-                       platform::ImageFile& bin, Console& console) {
+// creates none. The run goes on, or ends when one cannot be created.
+Step create_image_files(const HostNames& hosts, const Options& options, platform::ImageFile& hex,
+                        platform::ImageFile& bin, Console& console) {
     if (options.verify_file != nullptr) return GO_ON;
     if (!hex.create(hosts.hex)) {
-        return stop_with(console.err, hex.in_use() ? framed::HEX_IN_USE : framed::NOT_CREATED);
+        return end_stopped(console.err, hex.in_use() ? framed::HEX_IN_USE : framed::NOT_CREATED);
     }
     if (options.bin && !bin.create(hosts.bin)) {
-        return stop_with(console.err, bin.in_use() ? framed::BIN_IN_USE : framed::BIN_NOT_CREATED);
+        return end_stopped(console.err,
+                           bin.in_use() ? framed::BIN_IN_USE : framed::BIN_NOT_CREATED);
     }
     return GO_ON;
 }
 
 // The files the options read: the equation file again for the warnings,
-// the vector file, the dump. Returns GO_ON or the status of a stopped run.
-int open_option_files(const HostNames& hosts, const Options& options, OpenFile& again,
-                      OpenFile& vectors, OpenFile& dump, Console& console) {
+// the vector file, the dump. The run goes on, or ends when one cannot be
+// opened.
+Step open_option_files(const HostNames& hosts, const Options& options, OpenFile& again,
+                       OpenFile& vectors, OpenFile& dump, Console& console) {
     if (options.warn && !open_file(again, hosts.equations)) {
-        return stop_with(console.err, framed::NOT_OPENED);
+        return end_stopped(console.err, framed::NOT_OPENED);
     }
     if (options.test_file != nullptr && !open_file(vectors, options.test_file)) {
-        return stop_with(console.err, framed::VECTORS_NOT_OPENED);
+        return end_stopped(console.err, framed::VECTORS_NOT_OPENED);
     }
     if (options.verify_file != nullptr && !open_file(dump, options.verify_file)) {
-        return stop_with(console.err, framed::DUMP_NOT_OPENED);
+        return end_stopped(console.err, framed::DUMP_NOT_OPENED);
     }
     return GO_ON;
 }
@@ -186,11 +200,11 @@ int open_option_files(const HostNames& hosts, const Options& options, OpenFile& 
 int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
                    const Options& options, Console& console) {
     platform::ImageFile hex, bin;
-    int status = create_image_files(hosts, options, hex, bin, console);
-    if (status != GO_ON) return status;
+    Step created = create_image_files(hosts, options, hex, bin, console);
+    if (!created.goes_on) return created.status;
     OpenFile again, vectors, dump;
-    status = open_option_files(hosts, options, again, vectors, dump, console);
-    if (status != GO_ON) return status;
+    Step opened = open_option_files(hosts, options, again, vectors, dump, console);
+    if (!opened.goes_on) return opened.status;
 
     platform::FileSource source(equations), again_source(again.file), vector_source(vectors.file),
         dump_source(dump.file);
@@ -267,8 +281,8 @@ int tool_main(WorkArea& work, int argc, const char* const* argv, const char* cti
     int types_taken = 0;
     NameArgument name;
     for (; argument != nullptr; argument = walk.next_plain()) {
-        int status = take_argument(work, argument, types_taken, name, console.err);
-        if (status != GO_ON) return status;
+        Step taken = take_argument(work, argument, types_taken, name, console.err);
+        if (!taken.goes_on) return taken.status;
     }
     return run_on_files(work, name, options, console);
 }

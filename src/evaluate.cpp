@@ -12,9 +12,6 @@ using platform::put_text;
 
 namespace {
 
-constexpr const char* EXEC_READ_ERROR = "  ###  Error reading Execution Buffer  ###\n";
-constexpr const char* IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex Buffer  ###\n";
-
 // Writes the software error; returns the value of a malformed expression.
 std::int16_t software_error(OutSink& err, SoftwareError code) {
     put_software_error(err, code);
@@ -273,7 +270,7 @@ bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err
         set_input_values(work, address);
         evaluate_address(work, work.rom_image[address], err);
         if (work.exec_index != end_index || work.exec_buffer[0] != EXEC_MARKER) {
-            put_text(err, EXEC_READ_ERROR);
+            put_text(err, framed::EXEC_READ_ERROR);
             return false;
         }
     }
@@ -310,7 +307,7 @@ bool compute_rom_image(WorkArea& work, OutSink& err, ImagePath* path) {
     if (!wide) intact = evaluate_each_address(work, end_index, err);
     if (path != nullptr) *path = wide ? ImagePath::WIDE : ImagePath::WALK;
     if (work.rom_image[size] != IMAGE_GUARD) {
-        put_text(err, IMAGE_WRITE_ERROR);
+        put_text(err, framed::IMAGE_WRITE_ERROR);
         intact = false;
     }
     return intact;

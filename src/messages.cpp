@@ -1,3 +1,4 @@
+// Messages: the fatal stop line and the software error line.
 #include "messages.h"
 
 #include "streams.h"
@@ -25,3 +26,16 @@ void put_software_error(platform::OutSink& err, SoftwareError code) {
     const char tail[2] = {static_cast<char>('0' + static_cast<int>(code)), '\n'};
     err.write(tail, sizeof tail);
 }
+
+// Tag: EQUATION_ERRORS. Indexed by EquationError; the doubled and trailing
+// spaces of codes 2 and 3 are part of the messages.
+const char* const equation_error_message[EQUATION_ERROR_COUNT] = {
+    "unexpected non-digit",
+    "Addr # too large",
+    "missing  (  ",
+    "missing  )  ",
+    "missing  ?  in conditional",
+    "illegal character",
+    "duplicate equation for Output",
+    "read too many chars in equation",
+};

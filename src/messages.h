@@ -1,9 +1,11 @@
-// Messages: the exit statuses, the fatal stop that ends a failed run, the
-// framed messages of the command line and the run sequence, and the
-// software errors (internal faults). The translator's and the evaluator's
-// own texts stay with them.
+// Messages: the exit statuses, the fatal stop that ends a failed run, every
+// framed message ("  ###   ...  ###") of the tool, and the software errors
+// (internal faults); the equation error codes and their messages. The
+// unframed texts of the translator (the equation error report's layout, the
+// overflow line) and of the checks stay with them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -14,9 +16,11 @@ class OutSink;
 constexpr int EXIT_COMPLETE = 0;
 constexpr int EXIT_STOPPED = 1;
 
-// Tag: MESSAGES. The messages of the command line and the run sequence,
-// each a whole line, framed as two spaces, "###", three spaces, the text,
-// two spaces, "###" (all but the help request's line).
+// Tag: MESSAGES. The framed messages of the command line, the translator,
+// the evaluator and the run sequence, each a whole line, framed as two
+// spaces, "###", three spaces, the text, two spaces, "###" (all but the help
+// request's line and the evaluator's two, which have two spaces after the
+// first "###").
 namespace framed {
 constexpr const char* CLOCK_NOT_SET = "  ###   System Clock not set.  ###\n";
 constexpr const char* NO_FILENAME = "  ###   Equation filename not provided.  ###\n";
@@ -27,6 +31,7 @@ constexpr const char* MULTIPLE_FILES = "  ###   Multiple equation files requeste
 constexpr const char* NAME_IS_HEX = "  ###   Equation filename contains .HEX .  ###\n";
 constexpr const char* NOT_FOUND = "  ###   Equation file cannot be found.  ###\n";
 constexpr const char* NOT_OPENED = "  ###   Equation file cannot be opened.  ###\n";
+constexpr const char* READ_FAILED = "  ###   Equation file cannot be read.  ###\n";
 constexpr const char* NOT_CREATED = "  ###   .HEX file cannot be created.  ###\n";
 constexpr const char* BIN_NOT_CREATED = "  ###   .BIN file cannot be created.  ###\n";
 constexpr const char* VECTORS_NOT_OPENED = "  ###   Test vector file cannot be opened.  ###\n";
@@ -37,6 +42,12 @@ constexpr const char* NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n
 constexpr const char* BIN_NOT_WRITTEN = "  ###   .BIN file cannot be written.  ###\n";
 constexpr const char* NOT_CHECKED = "  ###   Warnings could not be checked.  ###\n";
 constexpr const char* LISTING_NOT_WRITTEN = "  ###   Listing cannot be written.  ###\n";
+constexpr const char* EXEC_READ_ERROR = "  ###  Error reading Execution Buffer  ###\n";
+constexpr const char* IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex Buffer  ###\n";
+// The frame of a refused option's message, which is made from pieces:
+// FRAME_OPEN, the text naming the option, FRAME_CLOSE.
+constexpr const char* FRAME_OPEN = "  ###   ";
+constexpr const char* FRAME_CLOSE = "  ###\n";
 }  // namespace framed
 
 // Writes fatal_stop's line on err. Returns EXIT_STOPPED, the status with
@@ -61,3 +72,18 @@ enum class SoftwareError : std::uint8_t {
 
 // Writes "  ###  Software Error N" and its line end on err.
 void put_software_error(platform::OutSink& err, SoftwareError code);
+
+// ---- Equation errors --------------------------------------------------------
+enum EquationError : std::uint8_t {
+    ERR_NON_DIGIT = 0,
+    ERR_NUMBER_TOO_LARGE = 1,
+    ERR_MISSING_OPEN = 2,
+    ERR_MISSING_CLOSE = 3,
+    ERR_MISSING_IF = 4,
+    ERR_ILLEGAL_CHARACTER = 5,
+    ERR_DUPLICATE_OUTPUT = 6,
+    ERR_LINE_TOO_LONG = 7,
+};
+constexpr std::size_t EQUATION_ERROR_COUNT = 8;
+// Tag: EQUATION_ERRORS. The message of each EquationError, by its value.
+extern const char* const equation_error_message[EQUATION_ERROR_COUNT];

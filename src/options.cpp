@@ -1,3 +1,4 @@
+// Options: the "--" arguments taken out of the command line, the usage, the version.
 #include "options.h"
 
 #include <cstring>
@@ -65,14 +66,14 @@ bool is_option_text(const char* argument) {
     return std::strncmp(argument, "--", 2) == 0 && std::strstr(argument, "/?") == nullptr;
 }
 
-// Writes "  ###   " TEXT ... "  ###" from pieces, then fatal_stop's line.
+// Writes the framed line of before, name and after, then fatal_stop's line.
 bool refuse(OutSink& err, const char* before, const char* name, std::size_t name_size,
             const char* after) {
-    put_text(err, "  ###   ");
+    put_text(err, framed::FRAME_OPEN);
     put_text(err, before);
     err.write(name, name_size);
     put_text(err, after);
-    put_text(err, "  ###\n");
+    put_text(err, framed::FRAME_CLOSE);
     fatal_stop(err);
     return false;
 }

@@ -1,3 +1,4 @@
+// Output: the listing, the Intel HEX records and file, the raw binary file.
 #include "output.h"
 
 #include <cstdio>
@@ -52,7 +53,7 @@ void put_number(OutSink& out, const char* format, unsigned number) {
 
 }  // namespace
 
-int print_listing(const WorkArea& work, OutSink& out) {
+void print_listing(const WorkArea& work, OutSink& out) {
     if (work.title_text[0] != '\0') {
         put_text(out, "\n   ");
         const void* end = std::memchr(work.title_text, '\0', TITLE_SIZE);
@@ -89,7 +90,6 @@ int print_listing(const WorkArea& work, OutSink& out) {
         previous = token;
     }
     put_text(out, "\n");
-    return 0;
 }
 
 void byte_to_hex(std::uint8_t value, char digits[2]) {

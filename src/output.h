@@ -1,4 +1,5 @@
-// Output: the listing of the translated equations and the Intel HEX writer.
+// Output: the listing of the translated equations, the Intel HEX writer and
+// the raw binary writer.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,10 @@ class OutSink;
 struct WorkArea;
 
 // Prints the title, the EPROM type and every statement of exec_buffer as it
-// will be evaluated. Returns 0. Changes nothing in the work area.
-int print_listing(const WorkArea& work, platform::OutSink& out);
+// will be evaluated. Changes nothing in the work area. A failed write is not
+// reported here: out keeps it for its flush, which the run sequence checks
+// before an image is written.
+void print_listing(const WorkArea& work, platform::OutSink& out);
 
 // A record: ':', count, address, type, 32 data bytes, checksum, CR LF, NUL.
 constexpr std::size_t HEX_LINE_SIZE = 78;

@@ -1,8 +1,10 @@
+// Translation: the equation file, character by character, into exec_buffer.
 #include "translate.h"
 
 #include <cstring>
 
 #include "diagnostics.h"
+#include "grouping.h"
 #include "messages.h"
 #include "streams.h"
 #include "tokens.h"
@@ -15,28 +17,7 @@ using platform::is_line_end;
 using platform::OutSink;
 using platform::TextReader;
 
-// Tag: EQUATION_ERRORS. Indexed by EquationError; the doubled and trailing
-// spaces of codes 2 and 3 are part of the messages.
-const char* const equation_error_message[EQUATION_ERROR_COUNT] = {
-    "unexpected non-digit",
-    "Addr # too large",
-    "missing  (  ",
-    "missing  )  ",
-    "missing  ?  in conditional",
-    "illegal character",
-    "duplicate equation for Output",
-    "read too many chars in equation",
-};
-
 namespace {
-
-// ---- Operator stack marks -------------------------------------------------------
-constexpr std::size_t OPERATOR_STACK_LEVELS = 40;
-// Marks sit at or below 5, operators above: one comparison tells them apart.
-constexpr std::uint8_t MARK_GROUP = 1;        // level above is inside an explicit '('
-constexpr std::uint8_t MARK_CONDITIONAL = 2;  // level above is a then part
-constexpr std::uint8_t MARK_LIMIT = 5;
-constexpr std::uint8_t BRANCH_OPERATOR = 0x7D;  // above '|': a then/else part's first operand
 
 // The translator's states, named by what each expects next. A state's table
 // is the routine that act() calls for it.
@@ -61,20 +42,9 @@ enum class TranslatorState : std::uint8_t {
 // The directive lines' end, defined below the translator.
 void finish_directive_line(WorkArea& work);
 
-constexpr int NO_ERROR = -1;  // an action that completed
-constexpr SoftwareError NO_FAULT = static_cast<SoftwareError>(0);
 constexpr int BYTE_END = 0xFF;  // ends the input like the end of the file
-constexpr const char* READ_FAILED = "  ###   Equation file cannot be read.  ###\n";
+// Unframed, unlike the messages of messages.h.
 constexpr const char* OVERFLOW_TEXT = "Error: too many chars in all equations combined.\n";
-
-// Writer discipline: store, then advance. Once the next place would lie
-// beyond index 1496, exec_index stays at 1497 and nothing more is stored, so
-// the translation counts as overflowed (see the end-of-input check).
-void store_token(WorkArea& work, std::uint8_t token) {
-    if (work.exec_index <= EXEC_LAST_INDEX) {
-        work.exec_buffer[work.exec_index++] = token;
-    }
-}
 
 bool is_input_letter(int c) { return c == 'A' || c == 'a'; }
 bool is_operator(int c) { return c == '&' || c == '^' || c == '|'; }
@@ -83,6 +53,15 @@ bool ends_operand(int c) { return c == ')' || c == '?' || c == ':' || c == ';' |
 
 // An operator character is its own token; its negated token is one above.
 std::uint8_t operator_token(int c) { return static_cast<std::uint8_t>(c); }
+
+// What an operator character records on the operator stack.
+LevelRecord operator_record(int c) {
+    switch (c) {
+    case '&': return LevelRecord::AND;
+    case '^': return LevelRecord::XOR;
+    default: return LevelRecord::OR;  // '|'
+    }
+}
 
 // True when text[0..length) contains needle.
 bool contains(const char* text, std::size_t length, const char* needle) {
@@ -118,18 +97,12 @@ struct Translator {
     TextReader& input;
     Console& console;
     TranslatorState state = TranslatorState::START_OF_STATEMENT;
-    std::uint16_t pending_operand = 0;        // output number, or the operand not yet written
-    std::uint16_t statement_output = 0;       // the current statement's output number
-    std::uint16_t output_mask = 0;            // bit n: output n has had its head
-    bool end_of_input = false;                // the end of the file (or 0xFF) was read
-    SoftwareError software_error = NO_FAULT;  // an internal fault, once one happened
-    std::uint8_t operator_stack[OPERATOR_STACK_LEVELS] = {};  // operator or mark per level
-    std::uint16_t stack_level = 0;                            // index of the current level
-    // For a level marked MARK_GROUP: where that group began (its TOK_OPEN,
-    // or the TOK_NOT before it) when it opened a then part, else 0. Lets a
-    // then part that goes on after such a group be written as one group.
-    std::uint16_t then_group_start[OPERATOR_STACK_LEVELS] = {};
-    std::uint16_t not_position = 0;  // where the current operand's TOK_NOT stands
+    std::uint16_t pending_operand = 0;   // output number, or the operand not yet written
+    std::uint16_t statement_output = 0;  // the current statement's output number
+    std::uint16_t output_mask = 0;       // bit n: output n has had its head
+    bool end_of_input = false;           // the end of the file (or 0xFF) was read
+    OperatorStack grouping;              // the groups of the current statement
+    std::uint16_t not_position = 0;      // where the current operand's TOK_NOT stands
 
     TranslationObserver* observer;      // told of errors and statements, or nullptr
     PlaceCounter places;                // of the characters read
@@ -137,7 +110,7 @@ struct Translator {
     std::uint16_t expression_from = 0;  // where its right-hand side begins in line_buffer
 
     Translator(WorkArea& w, TextReader& in, Console& c, TranslationObserver* o)
-        : work(w), input(in), console(c), observer(o) {}
+        : work(w), input(in), console(c), grouping(w), observer(o) {}
 
     // Every character of the input is read here.
     int read() {
@@ -160,181 +133,20 @@ struct Translator {
     }
 
     void emit(std::uint8_t token) { store_token(work, token); }
-    void emit_operand() { emit(static_cast<std::uint8_t>(pending_operand)); }
-    std::uint8_t& current() { return operator_stack[stack_level]; }
-    std::uint8_t below() const { return operator_stack[stack_level - 1]; }
-
-    // A new level would be the 41st: refused before anything is stored for it.
-    bool level_available() const { return stack_level + 1u < OPERATOR_STACK_LEVELS; }
-
-    void open_level(std::uint8_t recorded) {
-        ++stack_level;
-        operator_stack[stack_level] = recorded;
-        then_group_start[stack_level] = 0;
-    }
-
-    // ---- Operator stack -------------------------------------------------------
-
-    void reset_operator_stack() {
-        stack_level = 0;
-        operator_stack[0] = 0;
-        then_group_start[0] = 0;
-    }
-
-    // operand op: a tighter operator than the one recorded opens an implicit
-    // group that starts with the operand before it.
-    int join_operator(std::uint8_t op, std::uint8_t token) {
-        if (current() > op) {
-            if (!level_available()) return ERR_ILLEGAL_CHARACTER;
-            emit(TOK_OPEN);
-            emit_operand();
-            emit(token);
-            open_level('&');
-        } else {
-            emit_operand();
-            emit(token);
-            current() = op;
-        }
-        return NO_ERROR;
-    }
-
-    // Shifts the tokens from position on by one place and puts TOK_OPEN there,
-    // never storing beyond index 1496: a token pushed past it is lost and the
-    // translation counts as overflowed, as for any other token that does not fit.
-    void insert_open(std::uint16_t position) {
-        if (position > EXEC_LAST_INDEX) return;
-        std::uint16_t end = work.exec_index;
-        if (end > EXEC_LAST_INDEX) end = EXEC_LAST_INDEX;
-        std::memmove(work.exec_buffer + position + 1, work.exec_buffer + position, end - position);
-        work.exec_buffer[position] = TOK_OPEN;
-        if (work.exec_index <= EXEC_LAST_INDEX) ++work.exec_index;
-    }
-
-    // group op: nothing can be put in front of a written group, except where
-    // the group began a then part; there the then part becomes one group.
-    int join_after_group(std::uint8_t op, std::uint8_t token) {
-        if (current() == BRANCH_OPERATOR && then_group_start[stack_level] != 0) {
-            if (!level_available()) return ERR_ILLEGAL_CHARACTER;
-            insert_open(then_group_start[stack_level]);
-            then_group_start[stack_level] = 0;
-            emit(token);
-            open_level('&');
-        } else {
-            current() = op;
-            emit(token);
-        }
-        return NO_ERROR;
-    }
-
-    // '(' : start is where the operand begins (its TOK_NOT if negated).
-    int open_group(std::uint16_t start) {
-        if (!level_available()) return ERR_ILLEGAL_CHARACTER;
-        bool opens_then_part =
-            current() == BRANCH_OPERATOR && stack_level > 0 && below() == MARK_CONDITIONAL;
-        current() = MARK_GROUP;
-        then_group_start[stack_level] = opens_then_part ? start : 0;
-        open_level('&');
-        emit(TOK_OPEN);
-        return NO_ERROR;
-    }
-
-    void close_implicit_groups() {
-        while (stack_level > 0 && below() > MARK_LIMIT) {
-            emit(TOK_CLOSE);
-            --stack_level;
-        }
-    }
-
-    // What a MARK_GROUP level records once its ')' has been written.
-    std::uint8_t after_close() const {
-        return then_group_start[stack_level] != 0 ? BRANCH_OPERATOR : 0;
-    }
-
-    // Closes the implicit groups, then steps down to the level of the mark
-    // they stood on; false when there is none.
-    bool leave_to_mark() {
-        close_implicit_groups();
-        if (stack_level == 0) return false;
-        --stack_level;
-        return true;
-    }
-
-    // ')'
-    int close_group() {
-        if (!leave_to_mark()) return ERR_MISSING_OPEN;
-        if (current() == MARK_GROUP) {
-            emit(TOK_CLOSE);
-            current() = after_close();
-            return NO_ERROR;
-        }
-        if (current() != MARK_CONDITIONAL) return internal_fault();
-        // The ')' also ends a then part that has no ':'.
-        emit(TOK_ELSE);
-        emit(TOK_TRUE);
-        emit(TOK_CLOSE);
-        if (stack_level == 0) return ERR_MISSING_OPEN;
-        --stack_level;
-        if (current() != MARK_GROUP) return ERR_MISSING_OPEN;
-        current() = after_close();
-        return NO_ERROR;
-    }
-
-    // '?'
-    int begin_conditional() {
-        close_implicit_groups();
-        if (stack_level > 0 && below() == MARK_CONDITIONAL) {
-            // A then part without ':' is open: the conditional so far, with
-            // else part 1, is the new condition.
-            emit(TOK_ELSE);
-            emit(TOK_TRUE);
-            emit(TOK_IF);
-            return NO_ERROR;
-        }
-        if (!level_available()) return ERR_ILLEGAL_CHARACTER;
-        current() = MARK_CONDITIONAL;
-        open_level(BRANCH_OPERATOR);
-        emit(TOK_IF);
-        return NO_ERROR;
-    }
-
-    // ':'
-    int begin_else() {
-        if (!leave_to_mark()) return ERR_MISSING_IF;
-        if (current() == MARK_CONDITIONAL) {
-            emit(TOK_ELSE);
-            current() = BRANCH_OPERATOR;
-            return NO_ERROR;
-        }
-        if (current() == MARK_GROUP) return ERR_MISSING_IF;
-        return internal_fault();
-    }
-
-    int close_statement() {
-        if (!leave_to_mark()) return NO_ERROR;
-        if (current() == MARK_GROUP) return ERR_MISSING_CLOSE;
-        if (current() == MARK_CONDITIONAL) {
-            emit(TOK_ELSE);
-            emit(TOK_TRUE);
-            if (stack_level > 0 && below() == MARK_GROUP) return ERR_MISSING_CLOSE;
-        }
-        return NO_ERROR;
-    }
-
-    int internal_fault() {
-        software_error = SoftwareError::STACK_MARK;
-        return NO_ERROR;
-    }
+    std::uint8_t operand() const { return static_cast<std::uint8_t>(pending_operand); }
+    void emit_operand() { emit(operand()); }
 
     // ---- Statements -------------------------------------------------------------
 
     // A line end or ';' after an operand or a group. The operand, if any, has
-    // been written.
-    int end_statement(bool by_semicolon, TranslatorState& next) {
-        int code = close_statement();
-        if (software_error != NO_FAULT) return NO_ERROR;
-        bool reported = code == ERR_MISSING_CLOSE;
+    // been written. A '(' left open is reported here, before the TOK_EOS,
+    // so that the marker stands under the line end.
+    Outcome end_statement(bool by_semicolon, TranslatorState& next) {
+        Outcome closed = grouping.close_statement();
+        if (closed.kind() == Outcome::Kind::INTERNAL_FAULT) return closed;
+        bool reported = closed.kind() == Outcome::Kind::EQUATION_ERROR;
         if (reported) {
-            report_equation_error(ERR_MISSING_CLOSE);
+            report_equation_error(closed.error_code());
             next = TranslatorState::START_OF_STATEMENT;
         }
         if (!reported) tell_statement();
@@ -343,49 +155,50 @@ struct Translator {
         if (!reported) {
             next = by_semicolon ? TranslatorState::COMMENT : TranslatorState::START_OF_STATEMENT;
         }
-        return NO_ERROR;
+        return Outcome::done();
     }
 
     // Joins an operator to what stands before it: the operand not yet
     // written (pending) or a group already written.
-    int join(bool pending, std::uint8_t op, std::uint8_t token) {
-        return pending ? join_operator(op, token) : join_after_group(op, token);
+    Outcome join(bool pending, LevelRecord op, std::uint8_t token) {
+        return pending ? grouping.join_operator(op, token, operand())
+                       : grouping.join_after_group(op, token);
     }
 
     // The table of AFTER_OPERAND (pending: the operand is still to be
     // written; also the rest of the input-number and constant states) and of
     // AFTER_GROUP (a group has been written).
-    int after_operand(int c, bool pending, TranslatorState& next) {
+    Outcome after_operand(int c, bool pending, TranslatorState& next) {
         using S = TranslatorState;
         if (is_blank(c)) {
             if (pending) next = S::AFTER_OPERAND;
-            return NO_ERROR;
+            return Outcome::done();
         }
         if (pending && c == '!') {
             next = S::NOT_AFTER_OPERAND;
-            return NO_ERROR;
+            return Outcome::done();
         }
         if (is_operator(c)) {
             next = S::OPERAND;
-            return join(pending, static_cast<std::uint8_t>(c), operator_token(c));
+            return join(pending, operator_record(c), operator_token(c));
         }
         if (is_input_letter(c)) {
             next = S::INPUT_START;
-            return join(pending, '&', TOK_AND);
+            return join(pending, LevelRecord::AND, TOK_AND);
         }
         if (c == '(') {
             next = S::OPERAND;
-            int code = join(pending, '&', TOK_AND);
-            return code != NO_ERROR ? code : open_group(work.exec_index);
+            Outcome joined = join(pending, LevelRecord::AND, TOK_AND);
+            return joined.is_done() ? grouping.open_group(work.exec_index) : joined;
         }
         // Includes '0' and '1' after blanks: "A1 0" is far more likely a
         // mistyped A10 than A1 AND 0.
-        if (!ends_operand(c)) return ERR_ILLEGAL_CHARACTER;
+        if (!ends_operand(c)) return Outcome::error(ERR_ILLEGAL_CHARACTER);
         if (pending) emit_operand();
         switch (c) {
-        case ')': next = S::AFTER_GROUP; return close_group();
-        case '?': next = S::OPERAND; return begin_conditional();
-        case ':': next = S::OPERAND; return begin_else();
+        case ')': next = S::AFTER_GROUP; return grouping.close_group();
+        case '?': next = S::OPERAND; return grouping.begin_conditional();
+        case ':': next = S::OPERAND; return grouping.begin_else();
         case ';': return end_statement(true, next);
         default: return end_statement(false, next);  // a line end
         }
@@ -397,54 +210,57 @@ struct Translator {
         emit(TOK_NOT);
     }
 
-    int operand_not(int c, TranslatorState& next) {
+    Outcome operand_not(int c, TranslatorState& next) {
         using S = TranslatorState;
         if (is_operator(c)) {
             next = S::OPERAND;
-            return join_operator(static_cast<std::uint8_t>(c),
-                                 static_cast<std::uint8_t>(operator_token(c) + 1));
+            return grouping.join_operator(
+                operator_record(c), static_cast<std::uint8_t>(operator_token(c) + 1), operand());
         }
-        if (!is_input_letter(c) && c != '(' && !is_blank(c)) return ERR_ILLEGAL_CHARACTER;
-        int code = join_operator('&', TOK_AND);
-        if (code != NO_ERROR) return code;
+        if (!is_input_letter(c) && c != '(' && !is_blank(c)) {
+            return Outcome::error(ERR_ILLEGAL_CHARACTER);
+        }
+        Outcome joined = grouping.join_operator(LevelRecord::AND, TOK_AND, operand());
+        if (!joined.is_done()) return joined;
         emit_and_not();
         if (is_input_letter(c)) {
             next = S::INPUT_START;
-            return NO_ERROR;
+            return Outcome::done();
         }
         if (is_blank(c)) {
             next = S::PREFIX_NOT;
-            return NO_ERROR;
+            return Outcome::done();
         }
         next = S::OPERAND;
-        return open_group(not_position);
+        return grouping.open_group(not_position);
     }
 
     // Adds a digit to a number; 15 or more is code 1 at that digit.
-    int add_digit(int c) {
+    Outcome add_digit(int c) {
         pending_operand = static_cast<std::uint16_t>(pending_operand * 10 + (c - '0'));
-        return pending_operand > MAX_NUMBER ? ERR_NUMBER_TOO_LARGE : NO_ERROR;
+        return pending_operand > MAX_NUMBER ? Outcome::error(ERR_NUMBER_TOO_LARGE)
+                                            : Outcome::done();
     }
 
-    int output_number(int c, TranslatorState& next) {
+    Outcome output_number(int c, TranslatorState& next) {
         if (is_digit(c)) return add_digit(c);
-        if (is_blank(c)) return NO_ERROR;
-        if (c != '=') return ERR_ILLEGAL_CHARACTER;
+        if (is_blank(c)) return Outcome::done();
+        if (c != '=') return Outcome::error(ERR_ILLEGAL_CHARACTER);
         std::uint16_t bit = static_cast<std::uint16_t>(1u << pending_operand);
-        if (output_mask & bit) return ERR_DUPLICATE_OUTPUT;
+        if (output_mask & bit) return Outcome::error(ERR_DUPLICATE_OUTPUT);
         output_mask = static_cast<std::uint16_t>(output_mask | bit);
         statement_output = pending_operand;
         expression_from = work.line_length;
-        emit(static_cast<std::uint8_t>(pending_operand));
+        emit(operand());
         emit(TOK_ASSIGN);
         next = TranslatorState::OPERAND;
-        return NO_ERROR;
+        return Outcome::done();
     }
 
-    int start_of_statement(int c, TranslatorState& next) {
+    Outcome start_of_statement(int c, TranslatorState& next) {
         using S = TranslatorState;
         if (c == 'O' || c == 'o') {
-            reset_operator_stack();
+            grouping.reset();
             statement_start = last_place();
             next = S::OUTPUT_START;
         } else if (c == ';') {
@@ -454,19 +270,19 @@ struct Translator {
         } else if (is_line_end(c)) {
             work.line_length = 0;
         } else if (!is_blank(c)) {
-            return ERR_ILLEGAL_CHARACTER;
+            return Outcome::error(ERR_ILLEGAL_CHARACTER);
         }
-        return NO_ERROR;
+        return Outcome::done();
     }
 
-    int number_start(int c, TranslatorState number_state, TranslatorState& next) {
-        if (!is_digit(c)) return ERR_NON_DIGIT;
+    Outcome number_start(int c, TranslatorState number_state, TranslatorState& next) {
+        if (!is_digit(c)) return Outcome::error(ERR_NON_DIGIT);
         pending_operand = static_cast<std::uint16_t>(c - '0');
         next = number_state;
-        return NO_ERROR;
+        return Outcome::done();
     }
 
-    int directive(int c, TranslatorState& next) {
+    Outcome directive(int c, TranslatorState& next) {
         if (is_line_end(c)) {
             next = TranslatorState::START_OF_STATEMENT;
             finish_directive_line(work);
@@ -475,50 +291,60 @@ struct Translator {
                        ? TranslatorState::TYPE_LINE
                        : TranslatorState::TITLE_LINE;
         }
-        return NO_ERROR;
+        return Outcome::done();
     }
 
-    // Acts on one character in the current state; returns an EquationError
-    // code or NO_ERROR, and sets next for an action that completed.
-    int act(int c, TranslatorState& next) {
+    // The table of OPERAND: what may start an operand.
+    Outcome operand_start(int c, TranslatorState& next) {
+        using S = TranslatorState;
+        if (is_input_letter(c)) {
+            next = S::INPUT_START;
+        } else if (c == '0' || c == '1') {
+            pending_operand = static_cast<std::uint16_t>(c);
+            next = S::CONSTANT;
+        } else if (c == '!') {
+            not_position = work.exec_index;
+            emit(TOK_NOT);
+            next = S::PREFIX_NOT;
+        } else if (c == '(') {
+            return grouping.open_group(work.exec_index);
+        } else if (!is_blank(c)) {
+            return Outcome::error(ERR_ILLEGAL_CHARACTER);
+        }
+        return Outcome::done();
+    }
+
+    // The table of PREFIX_NOT: the operand a '!' negates.
+    Outcome prefix_not(int c, TranslatorState& next) {
+        using S = TranslatorState;
+        if (is_input_letter(c)) {
+            next = S::INPUT_START;
+        } else if (c == '(') {
+            next = S::OPERAND;
+            return grouping.open_group(not_position);
+        } else if (!is_blank(c)) {
+            return Outcome::error(ERR_ILLEGAL_CHARACTER);
+        }
+        return Outcome::done();
+    }
+
+    // Acts on one character in the current state; sets next for an action
+    // that is done.
+    Outcome act(int c, TranslatorState& next) {
         using S = TranslatorState;
         switch (state) {
         case S::START_OF_STATEMENT: return start_of_statement(c, next);
         case S::OUTPUT_START: return number_start(c, S::OUTPUT_NUMBER, next);
         case S::INPUT_START: return number_start(c, S::INPUT_NUMBER, next);
         case S::OUTPUT_NUMBER: return output_number(c, next);
-        case S::OPERAND:
-            if (is_input_letter(c)) {
-                next = S::INPUT_START;
-            } else if (c == '0' || c == '1') {
-                pending_operand = static_cast<std::uint16_t>(c);
-                next = S::CONSTANT;
-            } else if (c == '!') {
-                not_position = work.exec_index;
-                emit(TOK_NOT);
-                next = S::PREFIX_NOT;
-            } else if (c == '(') {
-                return open_group(work.exec_index);
-            } else if (!is_blank(c)) {
-                return ERR_ILLEGAL_CHARACTER;
-            }
-            return NO_ERROR;
-        case S::PREFIX_NOT:
-            if (is_input_letter(c)) {
-                next = S::INPUT_START;
-            } else if (c == '(') {
-                next = S::OPERAND;
-                return open_group(not_position);
-            } else if (!is_blank(c)) {
-                return ERR_ILLEGAL_CHARACTER;
-            }
-            return NO_ERROR;
+        case S::OPERAND: return operand_start(c, next);
+        case S::PREFIX_NOT: return prefix_not(c, next);
         case S::INPUT_NUMBER:
             if (is_digit(c)) return add_digit(c);
             return after_operand(c, true, next);
         case S::CONSTANT:
             if (is_input_letter(c) || c == '!' || c == '0' || c == '1')
-                return ERR_ILLEGAL_CHARACTER;
+                return Outcome::error(ERR_ILLEGAL_CHARACTER);
             return after_operand(c, true, next);
         case S::AFTER_OPERAND: return after_operand(c, true, next);
         case S::NOT_AFTER_OPERAND: return operand_not(c, next);
@@ -528,23 +354,22 @@ struct Translator {
                 work.line_length = 0;
                 next = S::START_OF_STATEMENT;
             }
-            return NO_ERROR;
+            return Outcome::done();
         case S::DIRECTIVE: return directive(c, next);
         case S::TYPE_LINE:
             if (is_line_end(c)) {
                 next = S::START_OF_STATEMENT;
                 finish_directive_line(work);
             }
-            return NO_ERROR;
+            return Outcome::done();
         case S::TITLE_LINE:
             if (is_line_end(c)) {
                 next = S::START_OF_STATEMENT;
                 apply_title_rule(work, close_line(work));
             }
-            return NO_ERROR;
+            return Outcome::done();
         }
-        software_error = SoftwareError::UNKNOWN_STATE;
-        return NO_ERROR;
+        return Outcome::fault(SoftwareError::UNKNOWN_STATE);
     }
 
     // Takes the next character as the main loop does: the end of the file
@@ -564,8 +389,8 @@ struct Translator {
         return TRANSLATION_STOPPED;
     }
 
-    int stop_on_software_error() {
-        put_software_error(console.err, software_error);
+    int stop_on_software_error(SoftwareError code) {
+        put_software_error(console.err, code);
         fatal_stop(console.err);
         return TRANSLATION_STOPPED;
     }
@@ -573,10 +398,10 @@ struct Translator {
     int run() {
         work.exec_buffer[0] = EXEC_MARKER;
         work.exec_index = 1;
-        reset_operator_stack();
+        grouping.reset();
         for (;;) {
             int c = take_character();
-            if (input.failed()) return stop(READ_FAILED);
+            if (input.failed()) return stop(framed::READ_FAILED);
             work.line_buffer[work.line_length++] = static_cast<char>(c);
             if (work.line_length > LINE_LIMIT) {
                 report_equation_error(ERR_LINE_TOO_LONG);
@@ -584,13 +409,16 @@ struct Translator {
                 return TRANSLATION_STOPPED;
             }
             TranslatorState next = state;
-            int code = act(c, next);
-            if (software_error != NO_FAULT) return stop_on_software_error();
-            if (code != NO_ERROR) {
-                report_equation_error(static_cast<EquationError>(code));
+            Outcome outcome = act(c, next);
+            switch (outcome.kind()) {
+            case Outcome::Kind::DONE: break;
+            case Outcome::Kind::EQUATION_ERROR:
+                report_equation_error(outcome.error_code());
                 next = TranslatorState::START_OF_STATEMENT;
+                break;
+            case Outcome::Kind::INTERNAL_FAULT: return stop_on_software_error(outcome.fault_code());
             }
-            if (input.failed()) return stop(READ_FAILED);
+            if (input.failed()) return stop(framed::READ_FAILED);
             state = next;
             if (end_of_input) break;
         }

@@ -1,12 +1,14 @@
 // Equation translation: the translator of the equation language into
-// execution buffer tokens, its operator stack, the equation error report and
-// the directive lines (EPROM type, title).
+// execution buffer tokens (its operator stack is in grouping.h), the
+// equation errors and their report, the directive lines (EPROM type,
+// title), and what it tells an observer of the structure it reads.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "diagnostics.h"
+#include "messages.h"
 
 namespace platform {
 class TextReader;
@@ -14,21 +16,6 @@ struct Console;
 }  // namespace platform
 
 struct WorkArea;
-
-// ---- Equation errors --------------------------------------------------------
-enum EquationError : std::uint8_t {
-    ERR_NON_DIGIT = 0,
-    ERR_NUMBER_TOO_LARGE = 1,
-    ERR_MISSING_OPEN = 2,
-    ERR_MISSING_CLOSE = 3,
-    ERR_MISSING_IF = 4,
-    ERR_ILLEGAL_CHARACTER = 5,
-    ERR_DUPLICATE_OUTPUT = 6,
-    ERR_LINE_TOO_LONG = 7,
-};
-constexpr std::size_t EQUATION_ERROR_COUNT = 8;
-// Tag: EQUATION_ERRORS. The message of each EquationError, by its value.
-extern const char* const equation_error_message[EQUATION_ERROR_COUNT];
 
 // The byte of an error report's marker line, under the offending character
 // (one column further, since the echoed line starts with a space).

@@ -33,7 +33,7 @@ using work_areas::translated;
 
 std::string listing(const WorkArea& work) {
     StringSink out;
-    EXPECT_EQ(print_listing(work, out), 0);
+    print_listing(work, out);
     return out.text;
 }
 
