@@ -1,6 +1,6 @@
 // The page: the editor, the live run and every pane that shows its result.
 import { loadCore, MARKER } from './core.js';
-import { MarkedEditor } from './editor.js';
+import { MarkedEditor, placesOfOffsets } from './editor.js';
 import {
   INPUT_COUNT, GROUP_LIMIT, karnaughMap, renderKarnaughMap, renderChipMap, chipShape, hexAddress,
 } from './maps.js';
@@ -35,6 +35,13 @@ const state = {
 };
 
 const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
+
+// The bytes a character takes in the file: as UTF-8, or one for a character
+// below 256 when the text is taken byte by byte.
+function byteSize(codePoint) {
+  if (state.bytewise && codePoint < 256) return 1;
+  return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
 
 // The equation file's content for the core: the text, or its bytes.
 function equationContent() {
@@ -112,7 +119,8 @@ function runNow() {
   state.result = result;
   $('listing').textContent = result.stdout;
   $('messages').textContent = result.stderr.replaceAll(MARKER, SHOWN_MARKER);
-  state.editor.mark(result.errors);
+  const offsets = result.errors.map((e) => e.offset);
+  state.editor.mark(placesOfOffsets(state.editor.text, offsets, byteSize));
   showErrorPlaces(result);
   showRunStatus(result);
   showFiles(result);
@@ -145,15 +153,10 @@ function showRunStatus(result) {
   showStatus(text, String(result.status));
 }
 
-// The message of each equation error report, in order.
-function errorMessages(stderr) {
-  const lead = '  Error in equation: ';
-  return stderr.split('\n').filter((l) => l.startsWith(lead)).map((l) => l.slice(lead.length).trim());
-}
-
+// The list of the marked places, each with its error's message.
 function showErrorPlaces(result) {
   const list = $('error-places');
-  const messages = errorMessages(result.stderr);
+  const messages = result.errors.map((e) => e.message);
   const items = state.editor.places.map((place, i) => {
     const item = document.createElement('li');
     const button = document.createElement('button');

@@ -171,6 +171,16 @@ describe('equation errors', () => {
     const marks = await page.$$eval('#editor-marks-text mark', (all) => all.map((m) => m.dataset.character));
     assert.deepEqual(marks, ['81']);
 
+    // Characters of two, three and four bytes before the faulty one: the
+    // mark and the list are on the character, not the byte.
+    const wide = '; na\u00efve \u2713 \u{1f600}\nO2 = A3 ^ \u00e9\n';
+    await setText(page, wide);
+    await comparePageWithTool(page, wide, '', 'wide');
+    const wideMarks = await page.$$eval('#editor-marks-text mark', (all) => all.map((m) => [m.dataset.line, m.dataset.character, m.textContent]));
+    assert.deepEqual(wideMarks, [['2', '11', '\u00e9']]);
+    assert.deepEqual(await page.$$eval('#error-places button', (all) => all.map((b) => b.textContent)),
+                     ['Line 2, character 11: illegal character']);
+
     // Typed key by key into the editor, as a user does.
     await setText(page, '');
     await page.click('#equations');
@@ -225,6 +235,9 @@ describe('opened files', () => {
         assert.equal(await page.inputValue('#name'), `${name}.equ`);
         const tool = await comparePageWithTool(page, bytes, '', name);
         assert.equal(tool.status, status);
+        // The mark is on the 0xE9 the core found, one byte a character.
+        const marks = await page.$$eval('#editor-marks-text mark', (all) => all.map((m) => [m.dataset.line, m.dataset.character, m.textContent]));
+        assert.deepEqual(marks, status === 0 ? [] : [['5', '11', '\xe9']]);
         if (status === 0) {
           const hex = await download(page, '#download-hex');
           assert.equal(hex.name, `${name.toUpperCase()}.HEX`);
