@@ -38,6 +38,7 @@ async function start() {
 }
 
 start().catch((error) => {
-  $('load-state').textContent = `The core could not be loaded (${error.message}). Serve this folder over HTTP.`;
+  $('load-state').textContent =
+    `The core could not be loaded (${error.message}). Serve this folder over HTTP.`;
   document.documentElement.dataset.state = 'failed';
 });

@@ -22,14 +22,16 @@ function showPane(id, result, empty = '') {
   if (!checked) {
     pane.textContent = result === null ? UNAVAILABLE : 'Too large for the page.';
   } else {
-    pane.replaceChildren(...result.pieces.map((piece) => {
-      const text = shownText(piece.text);
-      if (piece.stream === 'stdout') return document.createTextNode(text);
-      const span = document.createElement('span');
-      span.className = 'stderr';
-      span.textContent = text;
-      return span;
-    }));
+    pane.replaceChildren(
+      ...result.pieces.map((piece) => {
+        const text = shownText(piece.text);
+        if (piece.stream === 'stdout') return document.createTextNode(text);
+        const span = document.createElement('span');
+        span.className = 'stderr';
+        span.textContent = text;
+        return span;
+      }),
+    );
     if (result.truncated) pane.append('\n(Cut at the page\u2019s limit.)');
   }
   pane.dataset.status = checked ? String(result.status) : '';

@@ -14,9 +14,12 @@ const encoder = new TextEncoder();
 // The further checks, by the entry function that runs each (see
 // src/web_entry.h); a build without one shows that pane as unavailable.
 const CHECKS = {
-  warnings: '_web_warnings',  // int web_warnings(void): --warn on the last run's text
-  vectors: '_web_test',       // int web_test(const unsigned char*, size_t): --test=NAME
-  verify: '_web_verify',      // int web_verify(const unsigned char*, size_t): --verify=NAME
+  // int web_warnings(void): --warn on the last run's text
+  warnings: '_web_warnings',
+  // int web_test(const unsigned char*, size_t): --test=NAME
+  vectors: '_web_test',
+  // int web_verify(const unsigned char*, size_t): --verify=NAME
+  verify: '_web_verify',
 };
 
 // web_pane_piece_stream's answers.
@@ -27,7 +30,8 @@ const PANE_TRUNCATED = 4; // a bit of web_truncated()
 export async function loadCore() {
   const m = await createTavilorn();
   const heap = () => m.HEAPU8;
-  const bytesAt = (pointer, length) => heap().slice(pointer >>> 0, (pointer >>> 0) + (length >>> 0));
+  const bytesAt = (pointer, length) =>
+    heap().slice(pointer >>> 0, (pointer >>> 0) + (length >>> 0));
   const textAt = (pointer, length) => decoder.decode(bytesAt(pointer, length));
   const cString = (pointer) => {
     const start = pointer >>> 0;

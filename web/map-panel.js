@@ -2,12 +2,22 @@
 // levels, the Karnaugh-style map and the map of the whole chip, drawn from
 // the last run's image.
 import {
-  INPUT_COUNT, GROUP_LIMIT, karnaughMap, renderKarnaughMap, renderChipMap, chipShape, hexAddress,
+  INPUT_COUNT,
+  GROUP_LIMIT,
+  karnaughMap,
+  renderKarnaughMap,
+  renderChipMap,
+  chipShape,
+  hexAddress,
 } from './maps.js';
 import { $, state } from './state.js';
 
 const OUTPUTS = 8; // O0..O7, the data lines
-const CHIP_COLOURS = { lit: [196, 62, 28, 255], dark: [232, 228, 220, 255], none: [247, 245, 240, 255] };
+const CHIP_COLOURS = {
+  lit: [196, 62, 28, 255],
+  dark: [232, 228, 220, 255],
+  none: [247, 245, 240, 255],
+};
 
 function addressLines() {
   const length = state.result ? state.result.image.length : 0;
@@ -43,7 +53,11 @@ export function buildMapControls() {
     const role = document.createElement('select');
     role.id = `map-role-A${n}`;
     role.setAttribute('aria-labelledby', name.id);
-    for (const [value, text] of [['fixed', 'level'], ['rows', 'row'], ['columns', 'column']]) {
+    for (const [value, text] of [
+      ['fixed', 'level'],
+      ['rows', 'row'],
+      ['columns', 'column'],
+    ]) {
       const option = document.createElement('option');
       option.value = value;
       option.textContent = text;
@@ -79,7 +93,8 @@ function showMapControls(lines) {
     role.disabled = !present;
     role.value = input.role;
     for (const option of role.options) {
-      option.disabled = option.value !== 'fixed' && option.value !== input.role && full[option.value];
+      option.disabled =
+        option.value !== 'fixed' && option.value !== input.role && full[option.value];
     }
     const fixed = input.role === 'fixed';
     level.disabled = !present || !fixed;
@@ -103,8 +118,12 @@ export function showMaps() {
   if (!lines) {
     // The same shape, without values, so that nothing moves while one types.
     const blank = new Uint8Array(1 << state.mapLines);
-    renderKarnaughMap(table, karnaughMap(blank, state.output, state.inputs, state.mapLines),
-                      state.output, 'No image: the run stopped.');
+    renderKarnaughMap(
+      table,
+      karnaughMap(blank, state.output, state.inputs, state.mapLines),
+      state.output,
+      'No image: the run stopped.',
+    );
     renderChipMap(canvas, blank, state.output, { lit: CHIP_COLOURS.dark, dark: CHIP_COLOURS.none });
     canvas.dataset.lit = '';
     $('chip-summary').textContent = 'No image: the run stopped.';

@@ -45,7 +45,10 @@ export function runNow() {
     showFiles({ status: -1, image: [] });
     showMaps();
     showChecks();
-    showStatus(`The text is longer than the page takes (${state.core.inputCapacity} bytes).`, 'none');
+    showStatus(
+      `The text is longer than the page takes (${state.core.inputCapacity} bytes).`,
+      'none',
+    );
     return;
   }
   state.result = result;
