@@ -1,6 +1,4 @@
-// The web entry runs a text as the command line runs a file with that
-// content, tells the page where each equation error is, and runs the
-// further checks as the command line's options run them.
+// Web entry tests: runs and checks as on the command line, and the places of errors and statements.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -56,6 +56,7 @@ function showWarnings() {
   showPane('warnings', state.core.warnings(), EMPTY.warnings);
 }
 
+// The vectors pane for the vectors typed and the last run.
 export function showVectors() {
   if (!state.core.features.vectors) return;
   const text = $('vector-input').value;
@@ -79,6 +80,7 @@ function showVerification() {
   }
 }
 
+// Every check pane brought up to date with the last run.
 export function showChecks() {
   showWarnings();
   showVectors();
@@ -92,6 +94,8 @@ async function takeDump(file) {
   showVerification();
 }
 
+// The panes of the checks this build lacks marked unavailable, and the
+// vectors and dump inputs wired to their panes; once, after the core loaded.
 export function setUpChecks() {
   const { features } = state.core;
   if (!features.warnings) showPane('warnings', null);

@@ -25,6 +25,8 @@ async function loadExample(name) {
   runNow();
 }
 
+// Fills the example list from the site's examples/index.json and loads the
+// first (sevenseg when there is one), or runs the empty editor without one.
 export async function setUpExamples() {
   const select = $('example');
   const response = await fetch('examples/index.json');
@@ -40,6 +42,8 @@ export async function setUpExamples() {
   }
 }
 
+// Takes an opened file into the editor and runs it: as UTF-8 when it is,
+// else one character a byte, so that the core reads its very bytes.
 export async function openFile(file) {
   if (!file) return;
   const bytes = new Uint8Array(await file.arrayBuffer());

@@ -35,6 +35,7 @@ export function fileName(extension) {
   return `${dot > 0 ? name.slice(0, dot) : name}.${extension}`;
 }
 
+// Shows the names of the HEX, BIN and vector files wherever the page names them.
 export function showFileNames() {
   const hex = fileName('HEX');
   const bin = fileName('BIN');
@@ -45,6 +46,7 @@ export function showFileNames() {
 }
 
 // ---- Files ----------------------------------------------------------------------------
+// The downloads and the checksum line: offered after a complete run only.
 export function showFiles(result) {
   const ready = result.status === 0 && result.image.length > 0;
   $('download-hex').disabled = !ready;
@@ -52,6 +54,7 @@ export function showFiles(result) {
   $('checksum').textContent = ready ? result.checksum.trim() : '\u2014';
 }
 
+// Hands the bytes to the browser as a download of that name.
 export function download(bytes, name) {
   const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   const link = document.createElement('a');

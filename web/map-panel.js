@@ -24,6 +24,7 @@ function addressLines() {
   return length ? Math.round(Math.log2(length)) : 0;
 }
 
+// Builds the output choice and each input's role and level controls; once.
 export function buildMapControls() {
   const outputs = $('map-outputs');
   for (let n = 0; n < OUTPUTS; n += 1) {
@@ -105,6 +106,8 @@ function showMapControls(lines) {
   });
 }
 
+// Draws both maps for the chosen output from the last run's image, or
+// their shape without values when the run made none.
 export function showMaps() {
   const lines = addressLines();
   if (lines) state.mapLines = lines;
@@ -136,6 +139,7 @@ export function showMaps() {
   $('chip-summary').textContent = `O${state.output} is 1 at ${lit} of ${image.length} addresses.`;
 }
 
+// Names the address under the pointer on the chip map and the output's value there.
 export function showChipHover(event) {
   const canvas = $('chip-map');
   if (!state.result || !canvas.width) return;

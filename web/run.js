@@ -21,6 +21,8 @@ function setPending(pending) {
   $('status').dataset.pending = pending ? '1' : '0';
 }
 
+// Runs the text now, or at the end of the typing window when a run was
+// made within it.
 export function requestRun() {
   if (windowTimer) {
     setPending(true);
@@ -36,6 +38,8 @@ export function requestRun() {
   }, RUN_WINDOW_MS);
 }
 
+// Runs the editor's text with the chosen type and shows the result in every
+// panel; a text too long for the core leaves nothing to download or check.
 export function runNow() {
   const result = state.core.run(equationContent(), Number($('type').value));
   state.runs += 1;

@@ -4,6 +4,7 @@
 import { MARKER } from './core.js';
 import { INPUT_COUNT } from './maps.js';
 
+// The page's element with that id.
 export const $ = (id) => document.getElementById(id);
 
 // How a code page 437 console shows the marker byte of an error report.
@@ -11,6 +12,7 @@ const SHOWN_MARKER = '\u21a8';
 // The tool's text as a console shows it.
 export const shownText = (text) => text.replaceAll(MARKER, SHOWN_MARKER);
 
+// The page's state, one for the whole page.
 export const state = {
   core: null,
   editor: null,
