@@ -1,3 +1,4 @@
+// Web entry: runs and checks from memory, their output kept in fixed buffers.
 #include "web_entry.h"
 
 #include <cstring>
@@ -78,7 +79,7 @@ public:
     void discard() override {}
 };
 
-// The equation text read again, or the second input, from memory.
+// The equation text, or a second input, read from memory.
 class MemorySource final : public platform::ByteSource {
 public:
     MemorySource(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
@@ -98,94 +99,49 @@ private:
     std::size_t taken_ = 0;
 };
 
-// The equation text, handed to the reader one byte a read, so that the count
-// of bytes taken tells where the translator stands when it reports an error.
-class TrackedText final : public platform::ByteSource {
+// The places of a run's equation errors and statements, as the translator
+// reports them, in text order; each table keeps its first entries, up to
+// its limit.
+class RunStructure final : public TranslationObserver {
 public:
-    TrackedText(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    struct Error {
+        EquationError code;
+        SourcePlace at;
+    };
+    struct Statement {
+        std::uint8_t output;
+        SourcePlace start;
+        SourcePlace end;
+    };
 
-    long read(unsigned char* into, std::size_t capacity) override {
-        if (taken_ == size_) {
-            ended_ = true;
-            return 0;
+    void equation_error(EquationError code, const SourcePlace& at) override {
+        if (error_count_ < WEB_ERROR_PLACE_LIMIT) errors_[error_count_++] = {code, at};
+    }
+    void statement(const StatementRead& read) override {
+        if (statement_count_ < WEB_STATEMENT_LIMIT) {
+            statements_[statement_count_++] = {read.output, read.start, read.end};
         }
-        if (capacity == 0) return 0;
-        into[0] = data_[taken_++];
-        return 1;
+    }
+    void clear() {
+        error_count_ = 0;
+        statement_count_ = 0;
     }
 
-    // The line, from 1, of the last character the translator has been given.
-    unsigned current_line() const {
-        if (taken_ == 0) return 1;
-        std::size_t last = taken_ - 1;
-        // Behind a CR the reader looks at one more byte and keeps it for
-        // later unless it is the LF of a CR LF; a source at its end has
-        // nothing kept back.
-        if (!ended_ && last >= 1 && data_[last - 1] == '\r' && data_[last] != '\n') --last;
-        return line_of(last);
+    // nullptr for an index out of range.
+    const Error* error(std::size_t index) const {
+        return index < error_count_ ? &errors_[index] : nullptr;
     }
+    const Statement* statement_at(std::size_t index) const {
+        return index < statement_count_ ? &statements_[index] : nullptr;
+    }
+    std::size_t error_count() const { return error_count_; }
+    std::size_t statement_count() const { return statement_count_; }
 
 private:
-    // The line of the byte at index at: line ends before it, a CR LF once.
-    unsigned line_of(std::size_t at) const {
-        unsigned line = 1;
-        for (std::size_t i = 0; i < at; ++i) {
-            bool lone_cr = data_[i] == '\r' && data_[i + 1] != '\n';
-            if (data_[i] == '\n' || lone_cr) ++line;
-        }
-        return line;
-    }
-
-    const unsigned char* data_;
-    std::size_t size_;
-    std::size_t taken_ = 0;
-    bool ended_ = false;  // a read found no byte left
-};
-
-struct ErrorPlace {
-    unsigned line;
-    unsigned byte;
-};
-
-// Standard error of a run, which also notes the place of each equation
-// error. The translator writes an error report's marker line (spaces, the
-// marker, a LF) in one write, once it has read the faulty line to its end;
-// the spaces count the bytes of the line up to the offending one.
-class RunErrors final : public platform::OutSink {
-public:
-    bool write(const void* data, std::size_t n) override {
-        const char* bytes = static_cast<const char*>(data);
-        if (text_ != nullptr && is_marker_line(bytes, n)) note_place(n - 2);
-        return capture_.write(data, n);
-    }
-    void start(const TrackedText* text) {
-        capture_.clear();
-        text_ = text;
-        place_count_ = 0;
-    }
-    void stop() { text_ = nullptr; }
-
-    const Capture<WEB_STDERR_CAPACITY>& capture() const { return capture_; }
-    std::size_t place_count() const { return place_count_; }
-    const ErrorPlace& place(std::size_t index) const { return places_[index]; }
-
-private:
-    static bool is_marker_line(const char* bytes, std::size_t n) {
-        if (n < 2 || bytes[n - 2] != ERROR_MARKER || bytes[n - 1] != '\n') return false;
-        for (std::size_t i = 0; i + 2 < n; ++i) {
-            if (bytes[i] != ' ') return false;
-        }
-        return true;
-    }
-    void note_place(std::size_t spaces) {
-        if (place_count_ == WEB_ERROR_PLACE_LIMIT) return;
-        places_[place_count_++] = {text_->current_line(), static_cast<unsigned>(spaces)};
-    }
-
-    Capture<WEB_STDERR_CAPACITY> capture_;
-    const TrackedText* text_ = nullptr;
-    ErrorPlace places_[WEB_ERROR_PLACE_LIMIT];
-    std::size_t place_count_ = 0;
+    Error errors_[WEB_ERROR_PLACE_LIMIT];
+    std::size_t error_count_ = 0;
+    Statement statements_[WEB_STATEMENT_LIMIT];
+    std::size_t statement_count_ = 0;
 };
 
 // ---- The panes ---------------------------------------------------------------------
@@ -260,7 +216,8 @@ unsigned char input[WEB_INPUT_CAPACITY];
 unsigned char aux_input[WEB_AUX_INPUT_CAPACITY];
 char aux_name[WEB_AUX_NAME_CAPACITY];
 Capture<WEB_STDOUT_CAPACITY> run_out;
-RunErrors run_err;
+Capture<WEB_STDERR_CAPACITY> run_err;
+RunStructure run_structure;
 FileCapture<WEB_HEX_CAPACITY> run_hex;
 FileCapture<WEB_BIN_CAPACITY> run_bin;
 char checksum_line[WEB_CHECKSUM_LINE_SIZE];
@@ -297,7 +254,8 @@ void start_work(WorkArea& area, int type_index) {
 
 void clear_run_outputs() {
     run_out.clear();
-    run_err.start(nullptr);
+    run_err.clear();
+    run_structure.clear();
     run_hex.clear();
     run_bin.clear();
     checksum_line[0] = '\0';
@@ -384,20 +342,18 @@ int web_run(const unsigned char* text, std::size_t length, int type_index) {
     if (text == nullptr && length > 0) return WEB_NOT_RUN;
     start_work(work, type_index);
 
-    TrackedText source(text, length);
+    MemorySource source(text, length);
     platform::TextReader reader(source);
     platform::Console console{run_out, run_err};
-    run_err.start(&source);
     put_banner(run_out);
     std::size_t banner_bytes = run_out.offered();
     // As --bin writes it; the HEX file and the BIN file go together.
     RunExtras extras;
     extras.bin = &run_bin;
+    extras.observer = &run_structure;
     int status = run_sequence(work, reader, run_hex, console, extras);
-    run_err.stop();
     if (keep_text(text, length)) {
-        last_run = {input, length, type_index, run_out.offered() - banner_bytes,
-                    run_err.capture().offered()};
+        last_run = {input, length, type_index, run_out.offered() - banner_bytes, run_err.offered()};
     }
     if (status == EXIT_COMPLETE) keep_checksum_line(work);
     return status;
@@ -405,13 +361,13 @@ int web_run(const unsigned char* text, std::size_t length, int type_index) {
 
 const char* web_stdout(void) { return run_out.data(); }
 std::size_t web_stdout_length(void) { return run_out.size(); }
-const char* web_stderr(void) { return run_err.capture().data(); }
-std::size_t web_stderr_length(void) { return run_err.capture().size(); }
+const char* web_stderr(void) { return run_err.data(); }
+std::size_t web_stderr_length(void) { return run_err.size(); }
 
 unsigned web_truncated(void) {
     unsigned bits = 0;
     if (run_out.truncated()) bits |= WEB_STDOUT_TRUNCATED;
-    if (run_err.capture().truncated()) bits |= WEB_STDERR_TRUNCATED;
+    if (run_err.truncated()) bits |= WEB_STDERR_TRUNCATED;
     if (pane_out.bytes().truncated() || pane_err.bytes().truncated()) bits |= WEB_PANE_TRUNCATED;
     return bits;
 }
@@ -424,12 +380,44 @@ const std::uint8_t* web_image(void) {
 std::size_t web_image_length(void) { return run_bin.size(); }
 const char* web_checksum(void) { return checksum_line; }
 
-std::size_t web_error_count(void) { return run_err.place_count(); }
+std::size_t web_error_count(void) { return run_structure.error_count(); }
 unsigned web_error_line(std::size_t index) {
-    return index < run_err.place_count() ? run_err.place(index).line : 0;
+    const RunStructure::Error* e = run_structure.error(index);
+    return e != nullptr ? e->at.text.line : 0;
 }
-unsigned web_error_byte(std::size_t index) {
-    return index < run_err.place_count() ? run_err.place(index).byte : 0;
+unsigned web_error_column(std::size_t index) {
+    const RunStructure::Error* e = run_structure.error(index);
+    return e != nullptr ? e->at.text.column : 0;
+}
+std::size_t web_error_offset(std::size_t index) {
+    const RunStructure::Error* e = run_structure.error(index);
+    return e != nullptr ? static_cast<std::size_t>(e->at.offset) : 0;
+}
+int web_error_code(std::size_t index) {
+    const RunStructure::Error* e = run_structure.error(index);
+    return e != nullptr ? static_cast<int>(e->code) : WEB_NO_ERROR;
+}
+const char* web_error_message(int code) {
+    bool known = code >= 0 && code < static_cast<int>(EQUATION_ERROR_COUNT);
+    return known ? equation_error_message[code] : "";
+}
+
+std::size_t web_statement_count(void) { return run_structure.statement_count(); }
+unsigned web_statement_output(std::size_t index) {
+    const RunStructure::Statement* st = run_structure.statement_at(index);
+    return st != nullptr ? st->output : 0;
+}
+std::size_t web_statement_start(std::size_t index) {
+    const RunStructure::Statement* st = run_structure.statement_at(index);
+    return st != nullptr ? static_cast<std::size_t>(st->start.offset) : 0;
+}
+std::size_t web_statement_end(std::size_t index) {
+    const RunStructure::Statement* st = run_structure.statement_at(index);
+    return st != nullptr ? static_cast<std::size_t>(st->end.offset) : 0;
+}
+unsigned web_statement_line(std::size_t index) {
+    const RunStructure::Statement* st = run_structure.statement_at(index);
+    return st != nullptr ? st->start.text.line : 0;
 }
 
 int web_warnings(void) {

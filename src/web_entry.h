@@ -2,11 +2,12 @@
 // built as a WebAssembly module) and for any host that has no files. It owns
 // the run's fixed buffers: the equation text handed in, what the run writes
 // on standard output and standard error, the HEX and BIN files, the places
-// of the equation errors and the checksum line; and the further checks
-// (--warn, --test, --verify) on the text of the last run, with what they
-// add to the command line's output. A run here is the command line's run of
-// the same text: the banner, then the run sequence with the type that a
-// "/27xx" argument would choose; the clock test and the files are left out.
+// of the equation errors and statements (as the translator reports them)
+// and the checksum line; and the further checks (--warn, --test, --verify)
+// on the text of the last run, with what they add to the command line's
+// output. A run here is the command line's run of the same text: the
+// banner, then the run sequence with the type that a "/27xx" argument would
+// choose; the clock test and the files are left out.
 //
 // Plain C functions, so that a WebAssembly host can call them by name; every
 // pointer they return points into this module's static buffers and stays
@@ -32,14 +33,20 @@ constexpr std::size_t WEB_HEX_CAPACITY = 32768 / 32 * 77 + 13;
 // The BIN file: one byte an address of the largest chip.
 constexpr std::size_t WEB_BIN_CAPACITY = 32768;
 constexpr std::size_t WEB_ERROR_PLACE_LIMIT = 1024;  // equation errors whose place is kept
-constexpr std::size_t WEB_CHECKSUM_LINE_SIZE = 80;   // the --sum line, its line end and a NUL
-constexpr std::size_t WEB_AUX_NAME_CAPACITY = 256;   // the second input's name and its NUL
+// Statements whose place is kept: more than a text can hold, since each
+// output has one statement at most.
+constexpr std::size_t WEB_STATEMENT_LIMIT = 256;
+constexpr std::size_t WEB_CHECKSUM_LINE_SIZE = 80;  // the --sum line, its line end and a NUL
+constexpr std::size_t WEB_AUX_NAME_CAPACITY = 256;  // the second input's name and its NUL
 // Changes of stream in a check's output whose order is kept (web_pane_piece_*).
 constexpr std::size_t WEB_PANE_PIECE_LIMIT = 64;
 
 // The status of web_run when it did not run (a type index out of range), and
 // of a check when there is no run to check.
 constexpr int WEB_NOT_RUN = -1;
+
+// web_error_code's answer for an index out of range.
+constexpr int WEB_NO_ERROR = -1;
 
 // web_pane_piece_stream's answers.
 constexpr int WEB_STDOUT = 1;
@@ -120,14 +127,35 @@ std::size_t web_image_length(void);
 // NUL-terminated; "" after a failed run.
 const char* web_checksum(void);
 
-// The equation errors the last run reported, in file order. Line counts from
-// 1 in the text handed in (each line ended by a LF, a CR LF or a lone CR);
-// byte is where the report's marker points within that line, counted in
-// bytes from 1 (tabs count one). Only the first WEB_ERROR_PLACE_LIMIT are
-// kept; an index out of range gives 0.
+// ---- The structure of the last run's text, as the translator read it --------
+// Offsets count bytes of the text handed in from 0 (a CR LF pair is two);
+// lines count from 1 (each line ended by a LF, a CR LF or a lone CR), columns
+// from 1 with tab stops every 8 columns, as the editors' lines of --diag=gnu
+// count them. Each table keeps its first entries in file order, up to its
+// limit; an index out of range gives 0 (web_error_code: WEB_NO_ERROR).
+
+// The equation errors: each at the offending character, the one its
+// report's marker points at (behind a line's last character when the line
+// ended too early), and the error's code (an EquationError). Up to
+// WEB_ERROR_PLACE_LIMIT.
 std::size_t web_error_count(void);
 unsigned web_error_line(std::size_t index);
-unsigned web_error_byte(std::size_t index);
+unsigned web_error_column(std::size_t index);
+std::size_t web_error_offset(std::size_t index);
+int web_error_code(std::size_t index);
+// The message of an error code, as its report writes it after "Error in
+// equation: " (trailing spaces and all), NUL-terminated; "" for a code out
+// of range.
+const char* web_error_message(int code);
+
+// The statements translated without an error: the output they set (the
+// number after 'O'), the offset of their 'O' and of the ';' or line end that
+// ended them, and the line of their 'O'. Up to WEB_STATEMENT_LIMIT.
+std::size_t web_statement_count(void);
+unsigned web_statement_output(std::size_t index);
+std::size_t web_statement_start(std::size_t index);
+std::size_t web_statement_end(std::size_t index);
+unsigned web_statement_line(std::size_t index);
 
 // ---- Further checks ---------------------------------------------------------------
 // Each check runs the text and type of the last web_run again as the command

@@ -1,15 +1,15 @@
-// The web entry runs a text as the command line runs a file with that
-// content, tells the page where each equation error is, and runs the
-// further checks as the command line's options run them.
+// Web entry tests: runs and checks as on the command line, and the places of errors and statements.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "messages.h"
 #include "support/examples.h"
+#include "translate.h"
 #include "web_entry.h"
 #include "workarea.h"
 
@@ -232,44 +232,109 @@ TEST(WebEntry, ChecksAddWhatTheCommandLinesOptionsAdd) {
 
 #endif  // _WIN32
 
-// Places as "line:byte", in report order.
+// The errors as "line:column@offset code", in report order; each offset
+// is checked to point at the marked character or a line end.
 std::vector<std::string> error_places(const std::string& text) {
     web_run_text(text);
     std::vector<std::string> places;
     for (std::size_t i = 0; i < web_error_count(); ++i) {
+        std::size_t offset = web_error_offset(i);
         places.push_back(std::to_string(web_error_line(i)) + ":" +
-                         std::to_string(web_error_byte(i)));
+                         std::to_string(web_error_column(i)) + "@" + std::to_string(offset) + " " +
+                         std::to_string(web_error_code(i)));
     }
     return places;
 }
 
-TEST(WebEntry, ErrorPlacesAreTheFaultyLineAndTheMarkedByte) {
+TEST(WebEntry, ErrorPlacesAreTheOffendingCharacters) {
     struct Case {
         const char* label;
         std::string text;
         std::vector<std::string> places;
     };
     const std::vector<Case> cases = {
-        {"second line", "O1 = A1\nO2 = A3 & $ | A1\n", {"2:11"}},
-        {"every faulty line", "O1 = $\nO2 = A2\nO3 = A1)\nO4 = A1 :\n", {"1:6", "3:8", "4:9"}},
-        // The same line twice: the second is the faulty one.
-        {"duplicate output", "O1 = A1\nO1 = A1\n", {"2:4"}},
-        {"CR LF", "O1 = A1\r\nO2 = $\r\nO3 = (A1\r\n", {"2:6", "3:9"}},
-        {"lone CR", "O1 = A1\rO2 = $\rO3 = A2\r", {"2:6"}},
-        {"lone CR, faulty line before it", "O2 = $\rO3 = A1\n", {"1:6"}},
-        {"lone CR, faulty last line", "O1 = A1\rO2 = $", {"2:6"}},
-        {"lone CR, one-byte faulty last line", "O1 = A1\r$", {"2:1"}},
-        {"CR at the end of a faulty line", "O1 = A1\nO2 = A1 &\r", {"2:10"}},
-        {"end of file inside a group", "O1 = A1\nO2 = (A1", {"2:9"}},
-        {"empty lines between", "\n\n\nO2 = 1A2\n\n", {"4:7"}},
-        {"tab counts one byte", "\tO2 = $\n", {"1:7"}},
+        {"second line", "O1 = A1\nO2 = A3 & $ | A1\n", {"2:11@18 5"}},
+        {"every faulty line",
+         "O1 = $\nO2 = A2\nO3 = A1)\nO4 = A1 :\n",
+         {"1:6@5 5", "3:8@22 2", "4:9@32 4"}},
+        // The same line twice: the second is the faulty one, found at its '='.
+        {"duplicate output", "O1 = A1\nO1 = A1\n", {"2:4@11 6"}},
+        // A CR LF pair is two bytes but one line end.
+        {"CR LF", "O1 = A1\r\nO2 = $\r\nO3 = (A1\r\n", {"2:6@14 5", "3:9@25 3"}},
+        {"lone CR", "O1 = A1\rO2 = $\rO3 = A2\r", {"2:6@13 5"}},
+        {"lone CR, faulty line before it", "O2 = $\rO3 = A1\n", {"1:6@5 5"}},
+        {"lone CR, faulty last line", "O1 = A1\rO2 = $", {"2:6@13 5"}},
+        {"lone CR, one-byte faulty last line", "O1 = A1\r$", {"2:1@8 5"}},
+        {"CR at the end of a faulty line", "O1 = A1\nO2 = A1 &\r", {"2:10@17 5"}},
+        {"end of file inside a group", "O1 = A1\nO2 = (A1", {"2:9@16 3"}},
+        {"empty lines between", "\n\n\nO2 = 1A2\n\n", {"4:7@9 5"}},
+        // A tab is one byte, and columns go on to the next stop.
+        {"tab", "\tO2 = $\n", {"1:14@6 5"}},
         {"line too long ends the run",
          "O1 = $\n" + std::string(90, ' ') + "\nO3 = $\n",
-         {"1:6", "2:81"}},
+         {"1:6@5 5", "2:81@87 7"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(error_places(c.text), c.places) << c.label;
     }
+    // Out of range.
+    EXPECT_EQ(web_error_line(web_error_count()), 0u);
+    EXPECT_EQ(web_error_offset(web_error_count()), 0u);
+    EXPECT_EQ(web_error_code(web_error_count()), WEB_NO_ERROR);
+}
+
+TEST(WebEntry, ErrorMessagesAreTheReportsMessages) {
+    // Every code's message is the one its report writes.
+    std::set<int> codes;
+    const std::vector<std::string> texts = {
+        "O1 = AB\n",      "O1 = A99\n", "O1 = A1)\n",         "O1 = (A1\n",
+        "O1 = A1 : A2\n", "O1 = $\n",   "O1 = A1\nO1 = A2\n", std::string(90, ' ') + "\n"};
+    for (const auto& text : texts) {
+        WebRun r = web_run_text(text);
+        ASSERT_EQ(web_error_count(), 1u) << text;
+        int code = web_error_code(0);
+        codes.insert(code);
+        std::string line = std::string("  Error in equation: ") + web_error_message(code) + "\n";
+        EXPECT_NE(r.err.find(line), std::string::npos) << text << r.err;
+    }
+    EXPECT_EQ(codes.size(), EQUATION_ERROR_COUNT);
+    EXPECT_STREQ(web_error_message(-1), "");
+    EXPECT_STREQ(web_error_message(static_cast<int>(EQUATION_ERROR_COUNT)), "");
+}
+
+// The statements as "O<output> start-end (line)", in text order.
+std::vector<std::string> statement_places(const std::string& text) {
+    web_run_text(text);
+    std::vector<std::string> places;
+    for (std::size_t i = 0; i < web_statement_count(); ++i) {
+        places.push_back("O" + std::to_string(web_statement_output(i)) + " " +
+                         std::to_string(web_statement_start(i)) + "-" +
+                         std::to_string(web_statement_end(i)) + " (" +
+                         std::to_string(web_statement_line(i)) + ")");
+    }
+    return places;
+}
+
+TEST(WebEntry, StatementPlacesSpanFromTheirOToTheirEnd) {
+    struct Case {
+        const char* label;
+        std::string text;
+        std::vector<std::string> places;
+    };
+    const std::vector<Case> cases = {
+        {"one a line", "O1 = A1\nO2 = A2 & A3\n", {"O1 0-7 (1)", "O2 8-20 (2)"}},
+        // A ';' ends a statement; the rest of its line is a comment.
+        {"a comment behind, CR LF",
+         "O1 = A1; O3 = A2\r\nO4 = 1\r\n",
+         {"O1 0-7 (1)", "O4 18-24 (2)"}},
+        {"a faulty one is left out", "O1 = $\nO2 = A2\n", {"O2 7-14 (2)"}},
+        {"after a directive and a comment", "/2732\n; note\n  O0 = A0\n", {"O0 15-22 (3)"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(statement_places(c.text), c.places) << c.label;
+    }
+    EXPECT_EQ(web_statement_start(web_statement_count()), 0u);
+    EXPECT_EQ(web_statement_output(web_statement_count()), 0u);
 }
 
 TEST(WebEntry, TypeIndexIsTheCommandLineArgument) {
@@ -372,7 +437,10 @@ TEST(WebEntry, ManyMessagesAreCutAtTheCapacities) {
     // limit; every line after the first repeats O1, found at its '='.
     ASSERT_EQ(web_error_count(), WEB_ERROR_PLACE_LIMIT);
     EXPECT_EQ(web_error_line(WEB_ERROR_PLACE_LIMIT - 1), WEB_ERROR_PLACE_LIMIT);
-    EXPECT_EQ(web_error_byte(WEB_ERROR_PLACE_LIMIT - 1), 4u);
+    EXPECT_EQ(web_error_column(WEB_ERROR_PLACE_LIMIT - 1), 4u);
+    std::size_t line_bytes = text.find('\n') + 1;
+    EXPECT_EQ(web_error_offset(WEB_ERROR_PLACE_LIMIT - 1),
+              (WEB_ERROR_PLACE_LIMIT - 1) * line_bytes + 3);
     EXPECT_EQ(web_error_line(WEB_ERROR_PLACE_LIMIT), 0u);
 
     web_run_text("O0 = A0\n");

@@ -4,7 +4,8 @@
 // the next call overwrites.
 import createTavilorn from './tavilorn.js';
 
-// The byte the error report puts under the offending character.
+// The byte the error report puts under the offending character; the
+// messages pane shows it.
 export const MARKER = '\x17';
 
 const decoder = new TextDecoder();
@@ -13,9 +14,12 @@ const encoder = new TextEncoder();
 // The further checks, by the entry function that runs each (see
 // src/web_entry.h); a build without one shows that pane as unavailable.
 const CHECKS = {
-  warnings: '_web_warnings',  // int web_warnings(void): --warn on the last run's text
-  vectors: '_web_test',       // int web_test(const unsigned char*, size_t): --test=NAME
-  verify: '_web_verify',      // int web_verify(const unsigned char*, size_t): --verify=NAME
+  // int web_warnings(void): --warn on the last run's text
+  warnings: '_web_warnings',
+  // int web_test(const unsigned char*, size_t): --test=NAME
+  vectors: '_web_test',
+  // int web_verify(const unsigned char*, size_t): --verify=NAME
+  verify: '_web_verify',
 };
 
 // web_pane_piece_stream's answers.
@@ -26,7 +30,8 @@ const PANE_TRUNCATED = 4; // a bit of web_truncated()
 export async function loadCore() {
   const m = await createTavilorn();
   const heap = () => m.HEAPU8;
-  const bytesAt = (pointer, length) => heap().slice(pointer >>> 0, (pointer >>> 0) + (length >>> 0));
+  const bytesAt = (pointer, length) =>
+    heap().slice(pointer >>> 0, (pointer >>> 0) + (length >>> 0));
   const textAt = (pointer, length) => decoder.decode(bytesAt(pointer, length));
   const cString = (pointer) => {
     const start = pointer >>> 0;
@@ -108,6 +113,47 @@ export async function loadCore() {
     return paneResult(m[entry](m._web_aux_input(), length));
   };
 
+  // The equation errors of the last run as the translator reported them, in
+  // text order: { line, column, offset, code, message }. The offset counts
+  // bytes of the text handed in; the message is the report's, trimmed.
+  const messages = new Map();
+  const messageOf = (code) => {
+    if (!messages.has(code)) messages.set(code, cString(m._web_error_message(code)).trim());
+    return messages.get(code);
+  };
+  const runErrors = () => {
+    const errors = [];
+    const count = m._web_error_count() >>> 0;
+    for (let i = 0; i < count; i += 1) {
+      const code = m._web_error_code(i);
+      errors.push({
+        line: m._web_error_line(i) >>> 0,
+        column: m._web_error_column(i) >>> 0,
+        offset: m._web_error_offset(i) >>> 0,
+        code,
+        message: messageOf(code),
+      });
+    }
+    return errors;
+  };
+
+  // The statements translated without an error, in text order: { output,
+  // line, start, end }, start and end the byte offsets of the 'O' and of
+  // the ';' or line end that ended it.
+  const runStatements = () => {
+    const statements = [];
+    const count = m._web_statement_count() >>> 0;
+    for (let i = 0; i < count; i += 1) {
+      statements.push({
+        output: m._web_statement_output(i) >>> 0,
+        line: m._web_statement_line(i) >>> 0,
+        start: m._web_statement_start(i) >>> 0,
+        end: m._web_statement_end(i) >>> 0,
+      });
+    }
+    return statements;
+  };
+
   const features = {};
   for (const [key, name] of Object.entries(CHECKS)) features[key] = typeof m[name] === 'function';
 
@@ -116,17 +162,13 @@ export async function loadCore() {
     features,
     inputCapacity: m._web_input_capacity() >>> 0,
 
-    // The run of the text with the type (0: from the file), or null when the
-    // text does not fit the module's input buffer.
+    // The run of the text with the type (0: from the file): { status,
+    // stdout, stderr, truncated, hex, image, checksum, errors, statements },
+    // or null when the text does not fit the module's input buffer.
     run(text, typeIndex) {
       const length = put(m._web_input(), m._web_input_capacity(), text);
       if (length < 0) return null;
       const status = m._web_run(m._web_input(), length, typeIndex);
-      const errors = [];
-      const count = m._web_error_count() >>> 0;
-      for (let i = 0; i < count; i += 1) {
-        errors.push({ line: m._web_error_line(i) >>> 0, byte: m._web_error_byte(i) >>> 0 });
-      }
       return {
         status,
         stdout: textAt(m._web_stdout(), m._web_stdout_length()),
@@ -135,7 +177,8 @@ export async function loadCore() {
         hex: bytesAt(m._web_hex(), m._web_hex_length()),
         image: bytesAt(m._web_image(), m._web_image_length()),
         checksum: cString(m._web_checksum()),
-        errors,
+        errors: runErrors(),
+        statements: runStatements(),
       };
     },
 

@@ -3,19 +3,34 @@
 // The textarea keeps the text, the caret and the keyboard; the layer is only
 // a picture (aria-hidden), so screen readers meet an ordinary text field.
 
-const encoder = new TextEncoder();
-
-// The character index in line of the byte position (from 1) the tool
-// reports; line.length when it lies behind the line's last character.
-export function characterOfByte(line, byte) {
+// The place { line (from 1), character (index in that line) } of each byte
+// offset (in text order) of the file the text becomes, byteSize(codePoint)
+// being how many bytes a character takes there. An offset on a line end
+// lies behind its line's last character, one past the text behind the
+// text's last character.
+export function placesOfOffsets(text, offsets, byteSize) {
+  const places = [];
+  let next = 0; // the offset whose place is looked for
+  let line = 1;
+  let character = 0;
   let bytes = 0;
-  let index = 0;
-  for (const character of line) {
-    if (bytes >= byte - 1) return index;
-    bytes += encoder.encode(character).length;
-    index += character.length;
+  for (const c of text) {
+    if (next === offsets.length) break;
+    const size = byteSize(c.codePointAt(0));
+    while (next < offsets.length && offsets[next] < bytes + size) {
+      places.push({ line, character });
+      next += 1;
+    }
+    if (c === '\n') {
+      line += 1;
+      character = 0;
+    } else {
+      character += c.length;
+    }
+    bytes += size;
   }
-  return line.length;
+  while (places.length < offsets.length) places.push({ line, character });
+  return places;
 }
 
 export class MarkedEditor {
@@ -36,12 +51,10 @@ export class MarkedEditor {
     this.textarea.scrollLeft = 0;
   }
 
-  // The faulty places: [{ line, byte }] as the core reports them (line from 1).
-  mark(errors) {
+  // Marks the faulty places: [{ line, character }] (see placesOfOffsets).
+  mark(places) {
     const lines = this.textarea.value.split('\n');
-    this.places = errors
-      .filter((e) => e.line >= 1 && e.line <= lines.length)
-      .map((e) => ({ line: e.line, character: characterOfByte(lines[e.line - 1], e.byte) }));
+    this.places = places.filter((p) => p.line >= 1 && p.line <= lines.length);
     const byLine = new Map(this.places.map((p) => [p.line, p.character]));
     const doc = this.layer.ownerDocument;
     const rows = lines.map((text, i) => {

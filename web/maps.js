@@ -3,7 +3,7 @@
 // held at chosen levels, and a map of the whole address space.
 
 export const INPUT_COUNT = 15; // A0..A14
-export const GROUP_LIMIT = 4;  // inputs a group of rows or columns takes at most
+export const GROUP_LIMIT = 4; // inputs a group of rows or columns takes at most
 
 // The Gray code sequence of n bits: neighbours differ in one bit.
 export function grayCodes(bits) {
@@ -40,10 +40,12 @@ export function karnaughMap(image, output, inputs, addressLines) {
   }
   const rowCodes = grayCodes(rows.length);
   const columnCodes = grayCodes(columns.length);
-  const cells = rowCodes.map((r) => columnCodes.map((c) => {
-    const address = base | addressBits(rows, r) | addressBits(columns, c);
-    return { address, value: (image[address] >> output) & 1 };
-  }));
+  const cells = rowCodes.map((r) =>
+    columnCodes.map((c) => {
+      const address = base | addressBits(rows, r) | addressBits(columns, c);
+      return { address, value: (image[address] >> output) & 1 };
+    }),
+  );
   return { rows, columns, rowCodes, columnCodes, cells };
 }
 

@@ -6,21 +6,46 @@
 // keystroke to the listing on the worst-case file.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync, readdirSync } from 'node:fs';
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+  readdirSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  CLI, MAKE_WORST_CASE, MARKER_SHOWN, SITE, afterRun, chooseType, download, exampleFiles,
-  exampleText, exampleVectors, imageOfHex, loadExample, openBrowser, paneStreams, runCli, setText,
+  CLI,
+  MAKE_WORST_CASE,
+  MARKER_SHOWN,
+  SITE,
+  afterRun,
+  chooseType,
+  download,
+  exampleFiles,
+  exampleText,
+  exampleVectors,
+  imageOfHex,
+  loadExample,
+  openBrowser,
+  paneStreams,
+  runCli,
+  setText,
 } from './support.mjs';
 
 let browser;
 
 before(async () => {
-  for (const [what, path] of [['the site (cmake --build --preset wasm)', join(SITE, 'index.html')],
-                              ['the tool (cmake --build --preset default)', CLI]]) {
+  for (const [what, path] of [
+    ['the site (cmake --build --preset wasm)', join(SITE, 'index.html')],
+    ['the tool (cmake --build --preset default)', CLI],
+  ]) {
     if (!existsSync(path)) throw new Error(`${what} is missing: ${path}`);
   }
   browser = await openBrowser();
@@ -35,8 +60,11 @@ after(async () => {
 async function comparePageWithTool(page, text, argument, name) {
   const tool = runCli(text, argument, name.toLowerCase());
   assert.equal(await page.textContent('#listing'), tool.stdout, 'listing (standard output)');
-  assert.equal(await page.textContent('#messages'), tool.stderr.replaceAll('\x17', MARKER_SHOWN),
-               'messages (standard error)');
+  assert.equal(
+    await page.textContent('#messages'),
+    tool.stderr.replaceAll('\x17', MARKER_SHOWN),
+    'messages (standard error)',
+  );
   assert.equal(await page.getAttribute('#status', 'data-exit'), String(tool.status), 'exit status');
   return tool;
 }
@@ -47,7 +75,10 @@ async function comparePageWithTool(page, text, argument, name) {
 async function comparePaneWithTool(page, selector, plain, tool) {
   const pane = await paneStreams(page, selector);
   for (const stream of ['stdout', 'stderr']) {
-    assert.ok(tool[stream].startsWith(plain[stream]), `${selector}: the option's ${stream} begins with the plain run's`);
+    assert.ok(
+      tool[stream].startsWith(plain[stream]),
+      `${selector}: the option's ${stream} begins with the plain run's`,
+    );
     assert.equal(pane[stream], tool[stream].slice(plain[stream].length), `${selector}: ${stream}`);
   }
   assert.equal(pane.status, String(tool.status), `${selector}: exit status`);
@@ -80,14 +111,23 @@ describe('the page runs each text as the command line does', () => {
       assert.equal(bin.name, `${c.name.toUpperCase()}.BIN`);
       assert.ok(bin.bytes.equals(withFiles.bin), 'BIN file byte for byte');
       assert.ok(withFiles.stdout.startsWith(tool.stdout));
-      assert.equal(await page.textContent('#checksum'), withFiles.stdout.slice(tool.stdout.length).trim());
+      assert.equal(
+        await page.textContent('#checksum'),
+        withFiles.stdout.slice(tool.stdout.length).trim(),
+      );
 
       // The warnings, and the example's own vectors, as --warn and --test.
-      await comparePaneWithTool(page, '#warnings', tool, runCli(text, c.argument, c.name, { options: ['--warn'] }));
+      await comparePaneWithTool(
+        page,
+        '#warnings',
+        tool,
+        runCli(text, c.argument, c.name, { options: ['--warn'] }),
+      );
       const vectorFile = `${c.name.toUpperCase()}.VEC`;
       assert.equal(await page.inputValue('#vector-input'), exampleVectors(c.name));
       const tested = runCli(text, c.argument, c.name, {
-        options: [`--test=${vectorFile}`], files: { [vectorFile]: exampleVectors(c.name) },
+        options: [`--test=${vectorFile}`],
+        files: { [vectorFile]: exampleVectors(c.name) },
       });
       await comparePaneWithTool(page, '#vectors', tool, tested);
       assert.deepEqual(page.errors, []);
@@ -113,15 +153,21 @@ describe('equation errors', () => {
     assert.equal(tool.hex.length, 0);
 
     assert.deepEqual(page.errors, []);
-    const marks = await page.$$eval('#editor-marks-text mark', (all) => all.map((m) => ({
-      line: Number(m.dataset.line), character: Number(m.dataset.character), text: m.textContent,
-    })));
+    const marks = await page.$$eval('#editor-marks-text mark', (all) =>
+      all.map((m) => ({
+        line: Number(m.dataset.line),
+        character: Number(m.dataset.character),
+        text: m.textContent,
+      })),
+    );
     assert.deepEqual(marks, [
       { line: 2, character: 11, text: '$' },
       { line: 3, character: 4, text: '=' },
       { line: 4, character: 15, text: ' ' }, // behind the line's last character
     ]);
-    const faulty = await page.$$eval('#editor-marks-text .faulty', (rows) => rows.map((r) => r.dataset.line));
+    const faulty = await page.$$eval('#editor-marks-text .faulty', (rows) =>
+      rows.map((r) => r.dataset.line),
+    );
     assert.deepEqual(faulty, ['2', '3', '4']);
     // The mark lies over the very character in the editor: the text grid
     // of the textarea (its padding, one character width a column, one line
@@ -133,7 +179,10 @@ describe('equation errors', () => {
       const m = mark.getBoundingClientRect();
       const left = box.left + parseFloat(style.paddingLeft) - editor.scrollLeft;
       const top = box.top + parseFloat(style.paddingTop) - editor.scrollTop;
-      return { column: (m.left - left) / m.width, line: (m.top + m.height / 2 - top) / parseFloat(style.lineHeight) };
+      return {
+        column: (m.left - left) / m.width,
+        line: (m.top + m.height / 2 - top) / parseFloat(style.lineHeight),
+      };
     });
     assert.ok(Math.abs(place.column - 10) < 0.05, `mark at column ${place.column + 1}`);
     assert.equal(Math.floor(place.line), 1, `mark on line ${place.line + 1}`);
@@ -144,7 +193,9 @@ describe('equation errors', () => {
     assert.equal(await page.textContent('#checksum'), '\u2014');
 
     // The list of places leads to each character.
-    const places = await page.$$eval('#error-places button', (all) => all.map((b) => b.textContent));
+    const places = await page.$$eval('#error-places button', (all) =>
+      all.map((b) => b.textContent),
+    );
     assert.deepEqual(places, [
       'Line 2, character 11: illegal character',
       'Line 3, character 4: duplicate equation for Output',
@@ -152,11 +203,17 @@ describe('equation errors', () => {
     ]);
     await page.click('#error-places li:nth-child(2) button');
     const selection = await page.$eval('#equations', (t) => [
-      document.activeElement === t, t.value.slice(t.selectionStart, t.selectionEnd), t.selectionStart]);
+      document.activeElement === t,
+      t.value.slice(t.selectionStart, t.selectionEnd),
+      t.selectionStart,
+    ]);
     assert.deepEqual(selection, [true, '=', text.indexOf('O1 = A2') + 3]);
 
     // Mended, the marks go and the files come back.
-    await setText(page, text.replace(' & $', '').replace('O1 = A2', 'O5 = A2').replace('| A2\n', '| A2)\n'));
+    await setText(
+      page,
+      text.replace(' & $', '').replace('O1 = A2', 'O5 = A2').replace('| A2\n', '| A2)\n'),
+    );
     assert.equal(await page.$$eval('#editor-marks-text mark', (m) => m.length), 0);
     assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
     assert.equal(await page.isDisabled('#download-hex'), false);
@@ -168,8 +225,24 @@ describe('equation errors', () => {
     const long = `O1 = A1${' '.repeat(80)}\nO2 = A2\n`;
     await setText(page, long);
     await comparePageWithTool(page, long, '', 'long');
-    const marks = await page.$$eval('#editor-marks-text mark', (all) => all.map((m) => m.dataset.character));
+    const marks = await page.$$eval('#editor-marks-text mark', (all) =>
+      all.map((m) => m.dataset.character),
+    );
     assert.deepEqual(marks, ['81']);
+
+    // Characters of two, three and four bytes before the faulty one: the
+    // mark and the list are on the character, not the byte.
+    const wide = '; na\u00efve \u2713 \u{1f600}\nO2 = A3 ^ \u00e9\n';
+    await setText(page, wide);
+    await comparePageWithTool(page, wide, '', 'wide');
+    const wideMarks = await page.$$eval('#editor-marks-text mark', (all) =>
+      all.map((m) => [m.dataset.line, m.dataset.character, m.textContent]),
+    );
+    assert.deepEqual(wideMarks, [['2', '11', '\u00e9']]);
+    assert.deepEqual(
+      await page.$$eval('#error-places button', (all) => all.map((b) => b.textContent)),
+      ['Line 2, character 11: illegal character'],
+    );
 
     // Typed key by key into the editor, as a user does.
     await setText(page, '');
@@ -189,17 +262,27 @@ describe('opened files', () => {
     assert.equal(await page.isDisabled('#download-bin'), false);
     const long = `${exampleText('decoder')}${'; a comment line\n'.repeat(70000)}`;
     // Set at once: typing that much takes the browser too long.
-    await afterRun(page, () => page.$eval('#equations', (editor, text) => {
-      editor.value = text;
-      editor.dispatchEvent(new Event('input'));
-    }, long));
+    await afterRun(page, () =>
+      page.$eval(
+        '#equations',
+        (editor, text) => {
+          editor.value = text;
+          editor.dispatchEvent(new Event('input'));
+        },
+        long,
+      ),
+    );
     assert.equal(await page.getAttribute('#status', 'data-exit'), 'none');
     assert.match(await page.textContent('#status'), /longer than the page takes \(1048576 bytes\)/);
     assert.equal(await page.isDisabled('#download-hex'), true);
     assert.equal(await page.isDisabled('#download-bin'), true);
     assert.equal(await page.textContent('#checksum'), '\u2014');
     for (const selector of ['#warnings', '#vectors']) {
-      assert.deepEqual(await paneStreams(page, selector), { stdout: '', stderr: '', text: '', status: '' }, selector);
+      assert.deepEqual(
+        await paneStreams(page, selector),
+        { stdout: '', stderr: '', text: '', status: '' },
+        selector,
+      );
     }
     // Back within the limit, the text runs and its checks with it.
     await setText(page, exampleText('decoder'));
@@ -213,18 +296,34 @@ describe('opened files', () => {
     const page = await browser.newPage();
     // A Latin-1 comment of 79 bytes and its LF: the most a line holds, and
     // one more if the page turned the 0xE9 into UTF-8. CR LF line ends.
-    const comment = Buffer.concat([Buffer.from('; caf'), Buffer.from([0xe9]), Buffer.from(' '.repeat(73))]);
-    const good = Buffer.concat([Buffer.from('/2732\r\nO1 = A1 ^ A11\r\n'), comment, Buffer.from('\r\nO2 = !A3\r\n')]);
+    const comment = Buffer.concat([
+      Buffer.from('; caf'),
+      Buffer.from([0xe9]),
+      Buffer.from(' '.repeat(73)),
+    ]);
+    const good = Buffer.concat([
+      Buffer.from('/2732\r\nO1 = A1 ^ A11\r\n'),
+      comment,
+      Buffer.from('\r\nO2 = !A3\r\n'),
+    ]);
     const faulty = Buffer.concat([good, Buffer.from('O3 = A1 & \xe9 A2\r\n', 'latin1')]);
     const dir = mkdtempSync(join(tmpdir(), 'tavilorn-open-'));
     try {
-      for (const [name, bytes, status] of [['latin', good, 0], ['faulty', faulty, 1]]) {
+      for (const [name, bytes, status] of [
+        ['latin', good, 0],
+        ['faulty', faulty, 1],
+      ]) {
         const path = join(dir, `${name}.equ`);
         writeFileSync(path, bytes);
         await afterRun(page, () => page.setInputFiles('#open-file', path));
         assert.equal(await page.inputValue('#name'), `${name}.equ`);
         const tool = await comparePageWithTool(page, bytes, '', name);
         assert.equal(tool.status, status);
+        // The mark is on the 0xE9 the core found, one byte a character.
+        const marks = await page.$$eval('#editor-marks-text mark', (all) =>
+          all.map((m) => [m.dataset.line, m.dataset.character, m.textContent]),
+        );
+        assert.deepEqual(marks, status === 0 ? [] : [['5', '11', '\xe9']]);
         if (status === 0) {
           const hex = await download(page, '#download-hex');
           assert.equal(hex.name, `${name.toUpperCase()}.HEX`);
@@ -240,14 +339,31 @@ describe('opened files', () => {
 
 // Seven segments a..g on O0..O6 as an LED digit shows 0-9 and A b C d E F.
 const SEGMENTS_LIT = [
-  'abcdef', 'bc', 'abdeg', 'abcdg', 'bcfg', 'acdfg', 'acdefg', 'abc',
-  'abcdefg', 'abcdfg', 'abcefg', 'cdefg', 'adef', 'bcdeg', 'adefg', 'aefg',
+  'abcdef',
+  'bc',
+  'abdeg',
+  'abcdg',
+  'bcfg',
+  'acdfg',
+  'acdefg',
+  'abc',
+  'abcdefg',
+  'abcdfg',
+  'abcefg',
+  'cdefg',
+  'adef',
+  'bcdeg',
+  'adefg',
+  'aefg',
 ];
 
 async function kmapCells(page) {
-  return page.$$eval('#kmap td', (cells) => cells.map((c) => ({
-    address: parseInt(c.dataset.address, 16), value: c.dataset.value,
-  })));
+  return page.$$eval('#kmap td', (cells) =>
+    cells.map((c) => ({
+      address: parseInt(c.dataset.address, 16),
+      value: c.dataset.value,
+    })),
+  );
 }
 
 describe('maps of the seven-segment decoder', () => {
@@ -262,14 +378,20 @@ describe('maps of the seven-segment decoder', () => {
       const letter = 'abcdefg'[segment];
       const cells = await kmapCells(page);
       assert.equal(cells.length, 16);
-      const lit = cells.filter((c) => c.value === '1').map((c) => c.address).sort((a, b) => a - b);
+      const lit = cells
+        .filter((c) => c.value === '1')
+        .map((c) => c.address)
+        .sort((a, b) => a - b);
       const expected = [...SEGMENTS_LIT.keys()].filter((d) => SEGMENTS_LIT[d].includes(letter));
       assert.deepEqual(lit, expected, `segment ${letter}`);
     }
     // A4 blanks the digit.
     await page.click('#map-level-A4');
     assert.equal(await page.getAttribute('#map-level-A4', 'aria-pressed'), 'true');
-    assert.deepEqual((await kmapCells(page)).filter((c) => c.value === '1'), []);
+    assert.deepEqual(
+      (await kmapCells(page)).filter((c) => c.value === '1'),
+      [],
+    );
     assert.ok((await kmapCells(page)).every((c) => (c.address & 0x10) !== 0));
     await page.click('#map-level-A4');
 
@@ -279,16 +401,24 @@ describe('maps of the seven-segment decoder', () => {
     await page.selectOption('#map-role-A2', 'fixed');
     await page.selectOption('#map-role-A5', 'rows');
     await page.selectOption('#map-role-A4', 'rows');
-    const rows = await page.$$eval('#kmap tbody tr', (all) => all.map((r) => [
-      r.querySelector('th').textContent, ...[...r.querySelectorAll('td')].map((c) => c.dataset.value)]));
+    const rows = await page.$$eval('#kmap tbody tr', (all) =>
+      all.map((r) => [
+        r.querySelector('th').textContent,
+        ...[...r.querySelectorAll('td')].map((c) => c.dataset.value),
+      ]),
+    );
     assert.deepEqual(rows, [
-      ['00', '0', '0', '0', '0'], ['01', '0', '0', '0', '0'],
-      ['11', '0', '0', '0', '0'], ['10', '1', '1', '1', '1'],
+      ['00', '0', '0', '0', '0'],
+      ['01', '0', '0', '0', '0'],
+      ['11', '0', '0', '0', '0'],
+      ['10', '1', '1', '1', '1'],
     ]);
 
     // Three column inputs run 000 001 011 010 110 111 101 100.
     await page.selectOption('#map-role-A2', 'columns');
-    const columns = await page.$$eval('#kmap thead th', (all) => all.slice(1).map((t) => t.textContent));
+    const columns = await page.$$eval('#kmap thead th', (all) =>
+      all.slice(1).map((t) => t.textContent),
+    );
     assert.deepEqual(columns, ['000', '001', '011', '010', '110', '111', '101', '100']);
     // A group takes four inputs at most.
     await page.selectOption('#map-role-A3', 'columns');
@@ -297,14 +427,21 @@ describe('maps of the seven-segment decoder', () => {
 
     // The whole chip: O7 is 1 where A5 is 1 and A4 is 0, a quarter of it.
     assert.equal(await page.getAttribute('#chip-map', 'data-lit'), '512');
-    const pixel = (address) => page.$eval('#chip-map', (canvas, a) => {
-      const [r] = canvas.getContext('2d').getImageData(a % canvas.width, Math.floor(a / canvas.width), 1, 1).data;
-      return r;
-    }, address);
+    const pixel = (address) =>
+      page.$eval(
+        '#chip-map',
+        (canvas, a) => {
+          const [r] = canvas
+            .getContext('2d')
+            .getImageData(a % canvas.width, Math.floor(a / canvas.width), 1, 1).data;
+          return r;
+        },
+        address,
+      );
     const litRed = await pixel(0x020);
     assert.notEqual(litRed, await pixel(0x030)); // A5 and A4 both 1: dark
     assert.notEqual(litRed, await pixel(0x000));
-    assert.equal(litRed, await pixel(0x7EF)); // A10..A6 do not matter
+    assert.equal(litRed, await pixel(0x7ef)); // A10..A6 do not matter
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
@@ -321,17 +458,23 @@ const FAILING_VECTORS = [
 
 // Drops the file (name, bytes) on the element, as a file dragged from the desktop.
 async function dropFile(page, selector, name, bytes) {
-  const transfer = await page.evaluateHandle(({ fileName, content }) => {
-    const data = new DataTransfer();
-    data.items.add(new File([new Uint8Array(content)], fileName));
-    return data;
-  }, { fileName: name, content: [...bytes] });
+  const transfer = await page.evaluateHandle(
+    ({ fileName, content }) => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(content)], fileName));
+      return data;
+    },
+    { fileName: name, content: [...bytes] },
+  );
   await page.dispatchEvent(selector, 'dragover', { dataTransfer: transfer });
   await page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
 }
 
-const waitForPane = (page, selector, text) => page.waitForFunction(
-  ([s, t]) => document.querySelector(s).textContent.includes(t), [selector, text]);
+const waitForPane = (page, selector, text) =>
+  page.waitForFunction(
+    ([s, t]) => document.querySelector(s).textContent.includes(t),
+    [selector, text],
+  );
 
 describe('further checks', () => {
   test('a differing dump is shown, an identical one passes', async () => {
@@ -339,8 +482,10 @@ describe('further checks', () => {
     await loadExample(page, 'decoder');
     assert.equal(await page.isDisabled('#verify-file'), false);
     assert.equal(await page.textContent('#verify-report'), '');
-    assert.equal(await page.$eval('#verify-report', (p) => getComputedStyle(p, '::before').content),
-                 '"No dump yet."');
+    assert.equal(
+      await page.$eval('#verify-report', (p) => getComputedStyle(p, '::before').content),
+      '"No dump yet."',
+    );
     const text = exampleText('decoder');
     const plain = runCli(text, '', 'decoder');
     const bin = await download(page, '#download-bin');
@@ -355,15 +500,19 @@ describe('further checks', () => {
       await page.setInputFiles('#verify-file', differing);
       await waitForPane(page, '#verify-report', 'Verify:');
       const tool = runCli(text, '', 'decoder', {
-        options: ['--verify=DIFFER.BIN'], files: { 'DIFFER.BIN': changed },
+        options: ['--verify=DIFFER.BIN'],
+        files: { 'DIFFER.BIN': changed },
       });
       const pane = await comparePaneWithTool(page, '#verify-report', plain, tool);
-      assert.equal(pane.stdout, [
-        '  0x0123: chip 0xFB, equations 0xFF, differs in O2',
-        '  0x07FF: chip 0x7E, equations 0xFF, differs in O0, O7',
-        '  Verify: 2 of 2048 bytes differ (O0, O2, O7)',
-        '',
-      ].join('\n'));
+      assert.equal(
+        pane.stdout,
+        [
+          '  0x0123: chip 0xFB, equations 0xFF, differs in O2',
+          '  0x07FF: chip 0x7E, equations 0xFF, differs in O0, O7',
+          '  Verify: 2 of 2048 bytes differ (O0, O2, O7)',
+          '',
+        ].join('\n'),
+      );
       assert.match(pane.stderr, /Error Terminates Operation/);
       assert.equal(pane.status, '1');
       assert.match(await page.textContent('#dump-name'), /^DIFFER\.BIN, 2048 bytes$/);
@@ -375,10 +524,19 @@ describe('further checks', () => {
     const hex = await download(page, '#download-hex');
     await dropFile(page, '#verify-drop', 'DECODER.HEX', hex.bytes);
     await waitForPane(page, '#verify-report', 'all 2048 bytes match');
-    const same = await comparePaneWithTool(page, '#verify-report', plain, runCli(text, '', 'decoder', {
-      options: ['--verify=DECODER.HEX'], files: { 'DECODER.HEX': hex.bytes },
-    }));
-    assert.deepEqual([same.stdout, same.stderr, same.status], ['  Verify: all 2048 bytes match\n', '', '0']);
+    const same = await comparePaneWithTool(
+      page,
+      '#verify-report',
+      plain,
+      runCli(text, '', 'decoder', {
+        options: ['--verify=DECODER.HEX'],
+        files: { 'DECODER.HEX': hex.bytes },
+      }),
+    );
+    assert.deepEqual(
+      [same.stdout, same.stderr, same.status],
+      ['  Verify: all 2048 bytes match\n', '', '0'],
+    );
 
     // The dump stays: a change of the equations is verified against it at once.
     await setText(page, text.replace(/^O0 = .*$/m, 'O0 = 1'));
@@ -398,20 +556,38 @@ describe('further checks', () => {
     await waitForPane(page, '#vectors', 'Test vectors:');
     const text = exampleText('decoder');
     const tool = runCli(text, '', 'decoder', {
-      options: ['--test=DEC.VEC'], files: { 'DEC.VEC': FAILING_VECTORS },
+      options: ['--test=DEC.VEC'],
+      files: { 'DEC.VEC': FAILING_VECTORS },
     });
     const pane = await comparePaneWithTool(page, '#vectors', runCli(text, '', 'decoder'), tool);
     assert.equal(pane.status, '1');
     assert.equal(pane.stdout, '  Test vectors: 1 passed, 1 failed\n');
-    assert.match(pane.stderr, /^DEC\.VEC:2: O0 is 0 at 0x0008, expected 1 \(\d+ of \d+ matching addresses fail\)$/m);
+    assert.match(
+      pane.stderr,
+      /^DEC\.VEC:2: O0 is 0 at 0x0008, expected 1 \(\d+ of \d+ matching addresses fail\)$/m,
+    );
     assert.match(pane.stderr, /^DEC\.VEC:3:\d+: error: /m);
     // In the order the tool writes them: the reports, the totals, the stop.
-    assert.match(pane.text, /^DEC\.VEC:2: [^]*DEC\.VEC:3:[^]*Test vectors: [^]*Error Terminates Operation/);
-    assert.equal(await page.$eval('#vectors .stderr', (e) => getComputedStyle(e).color !== getComputedStyle(e.parentElement).color), true);
+    assert.match(
+      pane.text,
+      /^DEC\.VEC:2: [^]*DEC\.VEC:3:[^]*Test vectors: [^]*Error Terminates Operation/,
+    );
+    assert.equal(
+      await page.$eval(
+        '#vectors .stderr',
+        (e) => getComputedStyle(e).color !== getComputedStyle(e.parentElement).color,
+      ),
+      true,
+    );
 
     // No vectors: nothing to run.
     await page.fill('#vector-input', '');
-    assert.deepEqual(await paneStreams(page, '#vectors'), { stdout: '', stderr: '', text: '', status: '' });
+    assert.deepEqual(await paneStreams(page, '#vectors'), {
+      stdout: '',
+      stderr: '',
+      text: '',
+      status: '',
+    });
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
@@ -423,7 +599,12 @@ describe('further checks', () => {
     await chooseType(page, '/2716');
     const plain = runCli(text, '/2716', 'warn');
     await comparePageWithTool(page, text, '/2716', 'warn');
-    const pane = await comparePaneWithTool(page, '#warnings', plain, runCli(text, '/2716', 'warn', { options: ['--warn'] }));
+    const pane = await comparePaneWithTool(
+      page,
+      '#warnings',
+      plain,
+      runCli(text, '/2716', 'warn', { options: ['--warn'] }),
+    );
     assert.match(pane.stderr, /^  Warning: O9 is not an output of the EPROM/m);
     assert.match(pane.stderr, /^  Warning: A13 is not an input of a 2716: it reads 0$/m);
     assert.match(pane.stderr, /^  Note: no equation for O0, O4, O5, O6, O7: they stay 1$/m);
@@ -435,7 +616,10 @@ describe('further checks', () => {
       assert.equal(stopped.text, '', selector);
     }
     assert.equal(await page.getAttribute('#warnings', 'data-status'), '1');
-    assert.match(await page.$eval('#warnings', (p) => getComputedStyle(p, '::before').content), /run stopped/);
+    assert.match(
+      await page.$eval('#warnings', (p) => getComputedStyle(p, '::before').content),
+      /run stopped/,
+    );
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
@@ -443,12 +627,15 @@ describe('further checks', () => {
 
 // Where every pane and control is, to the pixel.
 async function layout(page) {
-  return page.$$eval('section, #equations, #status, #listing, #messages, .checksum-line, #download-hex, ' +
-                     '#kmap, #chip-map, #warnings, #vectors, #verify-report',
-  (all) => all.map((e) => {
-    const r = e.getBoundingClientRect();
-    return `${e.id || e.className}${e.querySelector("h2")?.textContent ?? ""}: ${r.x},${r.y} ${r.width}x${r.height}`;
-  }));
+  return page.$$eval(
+    'section, #equations, #status, #listing, #messages, .checksum-line, #download-hex, ' +
+      '#kmap, #chip-map, #warnings, #vectors, #verify-report',
+    (all) =>
+      all.map((e) => {
+        const r = e.getBoundingClientRect();
+        return `${e.id || e.className}${e.querySelector('h2')?.textContent ?? ''}: ${r.x},${r.y} ${r.width}x${r.height}`;
+      }),
+  );
 }
 
 describe('layout and keyboard', () => {
@@ -456,19 +643,34 @@ describe('layout and keyboard', () => {
     test(`at ${width} px: readable, and nothing moves while one types`, async () => {
       const page = await browser.newPage({ width, height: 900 });
       await loadExample(page, 'sevenseg');
-      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+      const overflow = await page.evaluate(
+        () => document.documentElement.scrollWidth - window.innerWidth,
+      );
       assert.ok(overflow <= 0, `the page is ${overflow} px wider than the window`);
-      const fontSize = await page.$eval('#listing', (e) => parseFloat(getComputedStyle(e).fontSize));
+      const fontSize = await page.$eval('#listing', (e) =>
+        parseFloat(getComputedStyle(e).fontSize),
+      );
       assert.ok(fontSize >= 12);
       if (width >= 900) {
-        const [editor, listing] = await Promise.all(['#equations', '#listing'].map((s) => page.$eval(s, (e) => e.getBoundingClientRect().toJSON())));
+        const [editor, listing] = await Promise.all(
+          ['#equations', '#listing'].map((s) =>
+            page.$eval(s, (e) => e.getBoundingClientRect().toJSON()),
+          ),
+        );
         assert.ok(listing.x >= editor.x + editor.width, 'listing beside the editor');
       }
 
       const before = await layout(page);
       const text = await page.inputValue('#equations');
       const at = text.indexOf('O7 = A5 !A4') + 'O7 = A5 !A4'.length;
-      await page.$eval('#equations', (t, a) => { t.focus(); t.setSelectionRange(a, a); }, at);
+      await page.$eval(
+        '#equations',
+        (t, a) => {
+          t.focus();
+          t.setSelectionRange(a, a);
+        },
+        at,
+      );
       await afterRun(page, () => page.keyboard.type(' &'));
       await page.waitForTimeout(60);
       assert.equal(await page.getAttribute('#status', 'data-exit'), '1');
@@ -489,10 +691,24 @@ describe('layout and keyboard', () => {
     await page.evaluate(() => document.activeElement?.blur());
     for (let i = 0; i < 80; i += 1) {
       await page.keyboard.press('Tab');
-      reached.add(await page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName));
+      reached.add(
+        await page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName),
+      );
     }
-    for (const id of ['example', 'type', 'name', 'open-file', 'equations', 'listing', 'messages',
-                      'download-hex', 'download-bin', 'map-output-O0', 'map-role-A0', 'map-level-A4']) {
+    for (const id of [
+      'example',
+      'type',
+      'name',
+      'open-file',
+      'equations',
+      'listing',
+      'messages',
+      'download-hex',
+      'download-bin',
+      'map-output-O0',
+      'map-role-A0',
+      'map-level-A4',
+    ]) {
       assert.ok(reached.has(id), `Tab reaches #${id}`);
     }
 
@@ -513,7 +729,7 @@ describe('layout and keyboard', () => {
 });
 
 describe('figures', () => {
-  test('size of the module and the page\'s scripts', (t) => {
+  test("size of the module and the page's scripts", (t) => {
     const files = readdirSync(SITE).filter((f) => /\.(js|wasm)$/.test(f));
     const sizes = files.map((f) => [f, statSync(join(SITE, f)).size]);
     const total = sizes.reduce((a, [, s]) => a + s, 0);
@@ -555,17 +771,37 @@ describe('figures', () => {
     assert.ok(digit > 0);
     await page.evaluate(() => {
       window.keystrokes = [];
-      document.addEventListener('keydown', (e) => { window.keyAt = e.timeStamp; }, true);
+      document.addEventListener(
+        'keydown',
+        (e) => {
+          window.keyAt = e.timeStamp;
+        },
+        true,
+      );
       new MutationObserver(() => {
         const updated = performance.now();
-        requestAnimationFrame(() => window.keystrokes.push({
-          listing: updated - window.keyAt, frame: performance.now() - window.keyAt,
-        }));
-      }).observe(document.getElementById('listing'), { childList: true, characterData: true, subtree: true });
+        requestAnimationFrame(() =>
+          window.keystrokes.push({
+            listing: updated - window.keyAt,
+            frame: performance.now() - window.keyAt,
+          }),
+        );
+      }).observe(document.getElementById('listing'), {
+        childList: true,
+        characterData: true,
+        subtree: true,
+      });
     });
     const COUNT = 30;
     for (let i = 0; i < COUNT; i += 1) {
-      await page.$eval('#equations', (e, at) => { e.focus(); e.setSelectionRange(at, at + 1); }, digit);
+      await page.$eval(
+        '#equations',
+        (e, at) => {
+          e.focus();
+          e.setSelectionRange(at, at + 1);
+        },
+        digit,
+      );
       await page.keyboard.press(i % 2 === 0 ? '2' : '1');
       await page.waitForFunction((n) => window.keystrokes.length > n, i);
       await page.waitForTimeout(80); // a typing pace: beyond the page's run window
@@ -576,8 +812,9 @@ describe('figures', () => {
       const sorted = times.map((x) => x[key]).sort((a, b) => a - b);
       return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms`;
     };
-    const line = `Keystroke to listing and checks on the worst-case file (27256, ${COUNT} keystrokes): ` +
-                 `${stat('listing')}; to the next frame: ${stat('frame')}`;
+    const line =
+      `Keystroke to listing and checks on the worst-case file (27256, ${COUNT} keystrokes): ` +
+      `${stat('listing')}; to the next frame: ${stat('frame')}`;
     t.diagnostic(line);
     console.log(line);
     await page.context().close();
@@ -601,8 +838,12 @@ describe('figures', () => {
     changed[0x7ff] ^= 0x81;
     await dropFile(page, '#verify-drop', 'DECODER.BIN', changed);
     await waitForPane(page, '#verify-report', 'Verify:');
-    await page.$eval('#vector-input', (t) => { t.scrollTop = t.scrollHeight; });
-    await page.$eval('#vectors', (t) => { t.scrollLeft = 0; });
+    await page.$eval('#vector-input', (t) => {
+      t.scrollTop = t.scrollHeight;
+    });
+    await page.$eval('#vectors', (t) => {
+      t.scrollLeft = 0;
+    });
     const checks = process.env.TAVILORN_CHECKS_SCREENSHOT ?? join(dirname(out), 'page-checks.png');
     await page.locator('.stack').nth(1).screenshot({ path: checks });
     console.log(`screenshot: ${checks}`);

@@ -90,7 +90,7 @@ export function imageOfHex(hex) {
     if (sum % 256 !== 0) throw new Error(`checksum wrong: ${line}`);
     const [count, high, low, type] = record;
     if (type === 1) break;
-    if ((high << 8 | low) !== bytes.length) throw new Error(`address out of order: ${line}`);
+    if (((high << 8) | low) !== bytes.length) throw new Error(`address out of order: ${line}`);
     bytes.push(...record.subarray(4, 4 + count));
   }
   return Buffer.from(bytes);
@@ -116,7 +116,8 @@ export async function openBrowser() {
       await page.goto(site.url);
       await page.waitForFunction(() => document.documentElement.dataset.state !== 'loading');
       const state = await page.evaluate(() => document.documentElement.dataset.state);
-      if (state !== 'ready') throw new Error(`page ${state}: ${await page.textContent('#load-state')}`);
+      if (state !== 'ready')
+        throw new Error(`page ${state}: ${await page.textContent('#load-state')}`);
       return page;
     },
     async close() {
@@ -131,15 +132,22 @@ export async function openBrowser() {
 export async function afterRun(page, action) {
   const before = Number(await page.getAttribute('#status', 'data-run'));
   await action();
-  await page.waitForFunction((n) => {
-    const status = document.getElementById('status');
-    return Number(status.dataset.run) > n && status.dataset.pending === '0';
-  }, before, { timeout: 10000 });
+  await page.waitForFunction(
+    (n) => {
+      const status = document.getElementById('status');
+      return Number(status.dataset.run) > n && status.dataset.pending === '0';
+    },
+    before,
+    { timeout: 10000 },
+  );
 }
 
 export async function loadExample(page, name) {
   await afterRun(page, () => page.selectOption('#example', name));
-  await page.waitForFunction((n) => document.getElementById('name').value === n, name.toUpperCase());
+  await page.waitForFunction(
+    (n) => document.getElementById('name').value === n,
+    name.toUpperCase(),
+  );
 }
 
 // Chooses the type of a command-line argument ('' for the file's own).
