@@ -66,6 +66,9 @@ const Design P = {"P",     "p.equ", "O1 = 1\nO2 = 0\n",
                   "/2716", 2048,    [](unsigned) { return std::uint8_t{0xFB}; }};
 const Design Q = {"Q",     "p.txt", "O1 = 0\n",
                   "/2732", 4096,    [](unsigned) { return std::uint8_t{0xFD}; }};
+// O1 is 1 at every address: a warning of --warn.
+const Design WARNED = {"WARNED", "w.equ", "O1 = A1 | !A1\n",
+                       "/2716",  2048,    [](unsigned) { return std::uint8_t{0xFF}; }};
 // Two equations for one output: the run stops after translation.
 const Design BAD = {"BAD", "p.equ", "O1 = A1\nO1 = A2\n", "/2716", 2048, nullptr};
 
@@ -697,6 +700,86 @@ TEST_F(RunEnd, StandardOutputThatCannotTakeTheListing) {
         EXPECT_EQ(verdict(hex(), {&P}), "empty") << c.what;
         EXPECT_EQ(entries(), (std::set<std::string>{"P.HEX", "p.equ"})) << c.what;
         expect_unchanged({&P});
+    }
+}
+
+// --help and --version give nothing but their text: status 0 says that it
+// was delivered. The help text of "/?" keeps status 0 whatever became of it.
+TEST_F(RunEnd, UsageAndVersionThatCannotBeDeliveredFailTheRun) {
+    struct Case {
+        const char* what;
+        const char* argument;
+        Stream out, err;
+        bool ignore_sigpipe;
+        int status;  // -1: ended by SIGPIPE
+    } cases[] = {
+        {"--help", "--help", Stream::CAPTURED, Stream::CAPTURED, false, 0},
+        {"--version", "--version", Stream::CAPTURED, Stream::CAPTURED, false, 0},
+        {"--help to /dev/full", "--help", Stream::DEV_FULL, Stream::CAPTURED, false, 1},
+        {"--version to /dev/full", "--version", Stream::DEV_FULL, Stream::CAPTURED, false, 1},
+        {"--version to a closed stdout", "--version", Stream::CLOSED, Stream::CAPTURED, false, 1},
+        {"--help to a pipe nobody reads", "--help", Stream::BROKEN_PIPE, Stream::CAPTURED, false,
+         -1},
+        {"--version to a pipe nobody reads, SIGPIPE ignored", "--version", Stream::BROKEN_PIPE,
+         Stream::CAPTURED, true, 1},
+        {"/? to /dev/full", "/?", Stream::CAPTURED, Stream::DEV_FULL, false, 0},
+    };
+    for (const Case& c : cases) {
+        lay_out({});
+        Launch launch;
+        launch.argv = {TAVILORN_BINARY, c.argument};
+        launch.out = c.out;
+        launch.err = c.err;
+        launch.ignore_sigpipe = c.ignore_sigpipe;
+        Ended ended = run(launch);
+        ASSERT_EQ(ended.failure, "") << c.what;
+        if (c.status < 0) {
+            EXPECT_EQ(ended.signal, SIGPIPE) << c.what << " (status " << ended.status << ")";
+        } else {
+            EXPECT_EQ(ended.signal, 0) << c.what;
+            EXPECT_EQ(ended.status, c.status) << c.what;
+        }
+        if (c.out == Stream::CAPTURED && c.err == Stream::CAPTURED) {
+            EXPECT_FALSE(ended.out.empty()) << c.what;
+        }
+        if (c.err == Stream::CAPTURED) {
+            EXPECT_EQ(ended.err, "") << c.what;
+        }
+        EXPECT_TRUE(entries().empty()) << c.what;
+    }
+}
+
+// The warnings are what a --warn run is for: when standard error cannot
+// take them, the run stops and leaves no image to burn.
+TEST_F(RunEnd, WarningsThatCannotBeDeliveredStopTheRun) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        Stream err;
+        int status;
+        const char* found;  // the HEX file's verdict
+    } cases[] = {
+        {"delivered", {"--warn"}, Stream::CAPTURED, 0, "WARNED"},
+        {"to /dev/full", {"--warn"}, Stream::DEV_FULL, 1, "empty"},
+        {"to /dev/full, --diag=gnu", {"--warn", "--diag=gnu"}, Stream::DEV_FULL, 1, "empty"},
+        {"to a closed stderr", {"--warn"}, Stream::CLOSED, 1, "empty"},
+    };
+    for (const Case& c : cases) {
+        lay_out({&WARNED}, "W.HEX");
+        Launch launch;
+        launch.argv = tool_args(WARNED);
+        launch.argv.insert(launch.argv.begin() + 1, c.options.begin(), c.options.end());
+        launch.err = c.err;
+        Ended ended = run(launch);
+        ASSERT_EQ(ended.failure, "") << c.what;
+        EXPECT_EQ(ended.signal, 0) << c.what;
+        EXPECT_EQ(ended.status, c.status) << c.what;
+        if (c.err == Stream::CAPTURED) {
+            EXPECT_NE(ended.err.find("O1 is 1 at every address"), std::string::npos) << c.what;
+        }
+        EXPECT_EQ(verdict(hex("W.HEX"), {&WARNED}), c.found) << c.what;
+        EXPECT_EQ(entries(), (std::set<std::string>{"W.HEX", "w.equ"})) << c.what;
+        expect_unchanged({&WARNED});
     }
 }
 
