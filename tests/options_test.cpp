@@ -80,6 +80,10 @@ TEST(OptionPrePass, TakesOptionsWhereverTheyStandAndLeavesTheRestInOrder) {
         {{"--diag=GNU"}, "", "", "  ###   Option --diag takes plain or gnu, not GNU.  ###\n"},
         {{"--diag"}, "", "", "  ###   Option --diag needs a value.  ###\n"},
         {{"--test=a", "--test", "b"}, "", "", "  ###   Option --test given twice.  ###\n"},
+        {{"x", "--verify=d.bin", "--verify", "d.bin"},
+         "",
+         "x|",
+         "  ###   Option --verify given twice.  ###\n"},
         // The first bad option is named, even after a valid one.
         {{"--sum", "--x", "--y"}, "", "", "  ###   Unknown option --x.  ###\n"},
     };
