@@ -57,11 +57,6 @@ Word low_mask(Cube c, const Space& s) {
     return m;
 }
 
-// The number of table words the cube touches.
-std::size_t word_count(Cube c, const Space& s) {
-    return std::size_t{1} << popcount(~(c.used >> WORD_INPUTS) & (s.words - 1));
-}
-
 // Calls visit(w, mask) for every word w the cube touches, mask being the
 // cube's combinations in that word; stops at the first visit that returns
 // true and returns true then.
@@ -109,9 +104,6 @@ bool contains(Cube a, Cube b) {
 }
 
 bool intersect(Cube a, Cube b) { return ((a.positive ^ b.positive) & a.used & b.used) == 0; }
-
-// The common part of two intersecting cubes.
-Cube meet(Cube a, Cube b) { return Cube{a.used | b.used, a.positive | b.positive}; }
 
 // The literals of c that the smallest cube containing c and d lacks.
 Literals literals_to_cover(Cube c, Cube d) {
@@ -285,78 +277,122 @@ Cover initial_cover(const Problem& p) {
 
 // ---- Finding the cubes near a region ------------------------------------------------------
 
-// For each table word, the cubes of a cover that touched it when the index
-// was built, with their shapes then: the cubes that may meet a small region
-// are found without a scan of the whole cover. Callers check the cubes'
-// present shapes: the index serves passes in which a cube only shrinks, or
-// grows only after it is no longer asked about.
-class WordIndex {
+// The cubes of a cover in buckets by their values of a few key inputs, so
+// that the cubes that may meet a small region are found without a scan of
+// the whole cover. The key inputs are those most cubes have literals of,
+// as many as keep the entries (a cube free in k key inputs is in 2^k
+// buckets) within a few per cube. The index keeps the shapes the cubes had
+// when it was built; callers check the present ones. It serves passes in
+// which a cube only shrinks, or grows only once it is no longer asked
+// about.
+class CubeIndex {
 public:
-    void build(const Cover& f, const Space& s);
+    void build(const Cover& f, unsigned inputs);
     // Puts in out, once each, the numbers of the cubes whose shape at
     // build time meets the region.
-    void near(Cube region, const Space& s, std::vector<std::uint32_t>& out) const;
+    void near(Cube region, std::vector<std::uint32_t>& out) const;
 
 private:
     struct Entry {
         Cube shape;
         std::uint32_t id;
     };
-    // Beyond this many entries the index holds none and every query scans.
-    static constexpr std::size_t ENTRY_LIMIT = std::size_t{1} << 22;
+    static constexpr unsigned KEY_LIMIT = 16;  // at most 2^16 buckets
+    static constexpr std::size_t ENTRIES_PER_CUBE = 4;
 
+    void choose_key(const Cover& f, unsigned inputs);
+    std::uint32_t bucket_of(Literals values) const;
+    template <class Visit>
+    void visit_buckets(Cube c, Visit visit) const;
+
+    Literals key_ = 0;
+    unsigned key_inputs_[KEY_LIMIT] = {};
+    unsigned key_count_ = 0;
     std::vector<Cube> shapes_;
-    std::vector<std::uint32_t> start_;  // bucket of word w: entries_[start_[w]..start_[w + 1])
+    std::vector<std::uint32_t> start_;  // bucket b: entries_[start_[b]..start_[b + 1])
     std::vector<Entry> entries_;
 };
 
-void WordIndex::build(const Cover& f, const Space& s) {
-    shapes_ = f;
-    std::size_t total = 0;
-    for (Cube c : f) total += word_count(c, s);
-    entries_.clear();
-    start_.clear();
-    if (total > ENTRY_LIMIT) return;
-    start_.assign(s.words + 1, 0);
-    for (Cube c : f) {
-        visit_words(c, s, [&](std::size_t w, Word) {
-            ++start_[w + 1];
-            return false;
-        });
+// Takes key inputs in order of how many cubes have a literal of them, as
+// long as the entries stay within ENTRIES_PER_CUBE per cube.
+void CubeIndex::choose_key(const Cover& f, unsigned inputs) {
+    std::vector<std::pair<unsigned, unsigned>> uses;  // (cubes without a literal of it, input)
+    for (unsigned i = 0; i < inputs; ++i) {
+        unsigned without_literal = 0;
+        for (Cube c : f) without_literal += (c.used >> i & 1u) == 0;
+        uses.emplace_back(without_literal, i);
     }
-    for (std::size_t w = 0; w < s.words; ++w) start_[w + 1] += start_[w];
-    entries_.resize(total);
+    std::sort(uses.begin(), uses.end());
+    std::vector<std::size_t> copies(f.size(), 1);  // buckets per cube
+    std::size_t entries = f.size();
+    key_ = 0;
+    key_count_ = 0;
+    for (const auto& u : uses) {
+        if (key_count_ == KEY_LIMIT || entries + u.first > ENTRIES_PER_CUBE * f.size()) break;
+        std::size_t more = 0;
+        for (std::size_t k = 0; k < f.size(); ++k)
+            more += (f[k].used >> u.second & 1u) ? 0 : copies[k];
+        if (entries + more > ENTRIES_PER_CUBE * f.size()) break;
+        for (std::size_t k = 0; k < f.size(); ++k)
+            copies[k] <<= (f[k].used >> u.second & 1u) ? 0 : 1;
+        entries += more;
+        key_ |= Literals{1} << u.second;
+        key_inputs_[key_count_++] = u.second;
+    }
+}
+
+// The bucket of the given values of the key inputs.
+std::uint32_t CubeIndex::bucket_of(Literals values) const {
+    std::uint32_t b = 0;
+    for (unsigned j = 0; j < key_count_; ++j) b |= (values >> key_inputs_[j] & 1u) << j;
+    return b;
+}
+
+// Calls visit(bucket, free values) for every bucket the cube is in, the
+// free values being those of the key inputs the cube has no literal of.
+template <class Visit>
+void CubeIndex::visit_buckets(Cube c, Visit visit) const {
+    const Literals free = key_ & ~c.used;
+    Literals sub = 0;
+    do {
+        visit(bucket_of((c.positive & key_) | sub), sub);
+        sub = (sub - free) & free;
+    } while (sub != 0);
+}
+
+void CubeIndex::build(const Cover& f, unsigned inputs) {
+    shapes_ = f;
+    choose_key(f, inputs);
+    const std::size_t buckets = std::size_t{1} << key_count_;
+    start_.assign(buckets + 1, 0);
+    for (Cube c : f) visit_buckets(c, [&](std::uint32_t b, Literals) { ++start_[b + 1]; });
+    for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
+    entries_.resize(start_[buckets]);
     std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
     for (std::uint32_t id = 0; id < f.size(); ++id) {
-        visit_words(f[id], s, [&](std::size_t w, Word) {
-            entries_[fill[w]++] = Entry{f[id], id};
-            return false;
+        visit_buckets(f[id], [&](std::uint32_t b, Literals) {
+            entries_[fill[b]++] = Entry{f[id], id};
         });
     }
 }
 
-// The first word a cube touches: its free word inputs at 0.
-std::size_t first_word(Cube c, const Space& s) {
-    return (c.positive >> WORD_INPUTS) & (s.words - 1);
-}
-
-void WordIndex::near(Cube region, const Space& s, std::vector<std::uint32_t>& out) const {
+void CubeIndex::near(Cube region, std::vector<std::uint32_t>& out) const {
     out.clear();
-    const std::size_t cubes = shapes_.size();
-    if (start_.empty() || word_count(region, s) * entries_.size() >= cubes * s.words) {
+    const std::size_t cubes = shapes_.size(), buckets = start_.size() - 1;
+    const std::size_t visited = std::size_t{1} << popcount(key_ & ~region.used);
+    if (visited * entries_.size() >= cubes * buckets) {
         for (std::uint32_t id = 0; id < cubes; ++id) {
             if (intersect(region, shapes_[id])) out.push_back(id);
         }
         return;
     }
-    // A cube is listed at the first word it shares with the region only.
-    visit_words(region, s, [&](std::size_t w, Word) {
-        for (std::uint32_t k = start_[w]; k < start_[w + 1]; ++k) {
+    // A cube is listed in the first bucket it shares with the region only:
+    // the one where its free key inputs are 0.
+    visit_buckets(region, [&](std::uint32_t b, Literals sub) {
+        for (std::uint32_t k = start_[b]; k < start_[b + 1]; ++k) {
             const Entry& e = entries_[k];
-            if (intersect(region, e.shape) && first_word(meet(region, e.shape), s) == w)
-                out.push_back(e.id);
+            if (intersect(region, e.shape) && (sub & ~e.shape.used) == 0) out.push_back(e.id);
         }
-        return false;
     });
 }
 
@@ -366,7 +402,7 @@ void WordIndex::near(Cube region, const Space& s, std::vector<std::uint32_t>& ou
 struct Working {
     Cover cubes;
     std::vector<char> dropped;
-    WordIndex index;
+    CubeIndex index;
     std::vector<std::uint32_t> near;  // the result of the last index query
 };
 
@@ -541,7 +577,7 @@ constexpr std::uint32_t NONE = ~std::uint32_t{0};
 void Expander::find_candidates(Cube c, std::uint32_t self, Literals free) {
     candidates_.clear();
     const Cube reach = without(c, free);
-    pool_.index.near(reach, p_.space, pool_.near);
+    pool_.index.near(reach, pool_.near);
     for (std::uint32_t id : pool_.near) {
         Cube d = pool_.cubes[id];
         if (id == self || pool_.dropped[id] || !contains(reach, d) || contains(c, d)) continue;
@@ -630,7 +666,7 @@ Cube Expander::largest_prime(Cube c, Literals free) const {
 }
 
 void Expander::drop_contained(Cube c, std::uint32_t self) {
-    pool_.index.near(c, p_.space, pool_.near);
+    pool_.index.near(c, pool_.near);
     for (std::uint32_t id : pool_.near) {
         if (id == self || pool_.dropped[id] || !contains(c, pool_.cubes[id])) continue;
         pool_.dropped[id] = 1;
@@ -699,7 +735,7 @@ std::vector<std::uint32_t> by_weight(const Cover& f, unsigned inputs, bool heavi
 // taken in go.
 void expand(const Problem& p, Working& f) {
     start_pass(f);
-    f.index.build(f.cubes, p.space);
+    f.index.build(f.cubes, p.space.inputs);
     auto order = by_weight(f.cubes, p.space.inputs, false);
     Expander expander(p, f);
     for (std::uint32_t i : order) {
@@ -1109,7 +1145,7 @@ Working reduce_each(const Problem& p, const Working& f, Scratch& scratch) {
 bool last_gasp(const Problem& p, Working& f, Scratch& scratch) {
     Working reduced = reduce_each(p, f, scratch);
     start_pass(reduced);
-    reduced.index.build(reduced.cubes, p.space);
+    reduced.index.build(reduced.cubes, p.space.inputs);
     Expander expander(p, reduced);
     Working tried;
     tried.cubes = f.cubes;
@@ -1201,6 +1237,15 @@ bool super_gasp(const Problem& p, Working& f, Scratch& scratch) {
 
 // ---- The loop -----------------------------------------------------------------------------
 
+// True when a round that went from one cost to the other calls for
+// another. On a large cover the rounds go on only while they take away a
+// fair part of its cubes: there the gains shrink slowly, and the last
+// attempts gain more at less cost than many rounds.
+bool worth_another_round(Cost before, Cost after) {
+    constexpr std::size_t SMALL = 128;  // a cover this small is worked on to the end
+    return before.cubes <= SMALL || (before.cubes - after.cubes) * SMALL >= before.cubes;
+}
+
 Cover minimize_problem(const Problem& p) {
     Scratch scratch(p.space);
     Working f;
@@ -1210,16 +1255,20 @@ Cover minimize_problem(const Problem& p) {
     Cover best = f.cubes;
     bool toggle = false;
     for (;;) {
-        for (;;) {
+        for (bool again = true; again;) {
             reduce(p, f, scratch, toggle);
             expand(p, f);
             irredundant(p, f, scratch);
-            if (!cheaper(cost_of(f.cubes), cost_of(best))) break;
+            const Cost before = cost_of(best), after = cost_of(f.cubes);
+            if (!cheaper(after, before)) break;
+            again = worth_another_round(before, after);
             best = f.cubes;
         }
         f.cubes = best;
         if (!last_gasp(p, f, scratch) && !super_gasp(p, f, scratch)) break;
+        const Cost before = cost_of(best);
         best = f.cubes;
+        if (!worth_another_round(before, cost_of(best))) break;
     }
     return best;
 }
