@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "minimize.h"
-#include "support/random.h"
+#include "random.h"
 
 namespace logic_functions {
 
