@@ -551,7 +551,7 @@ struct Candidate {
 class Expander {
 public:
     Expander(const Problem& p, Working& pool) : p_(p), pool_(pool) {}
-    // Returns the prime; self is c's number in the pool, or NONE.
+    // Returns the prime; self is c's number in the pool.
     Cube expand(Cube c, std::uint32_t self);
     // How many pool cubes the last expand() took in.
     unsigned taken() const { return taken_; }
@@ -570,8 +570,6 @@ private:
     std::vector<Candidate> candidates_;
     unsigned taken_ = 0;
 };
-
-constexpr std::uint32_t NONE = ~std::uint32_t{0};
 
 // The live cubes of the pool that agree with c on every literal that cannot go.
 void Expander::find_candidates(Cube c, std::uint32_t self, Literals free) {
