@@ -1235,21 +1235,21 @@ bool super_gasp(const Problem& p, Working& f, Scratch& scratch) {
 
 // ---- The loop -----------------------------------------------------------------------------
 
+// A cover of up to this many products is worked on to the end, whole.
+constexpr std::size_t SMALL_COVER = 128;
+
 // True when a round that went from one cost to the other calls for
 // another. On a large cover the rounds go on only while they take away a
 // fair part of its cubes: there the gains shrink slowly, and the last
 // attempts gain more at less cost than many rounds.
 bool worth_another_round(Cost before, Cost after) {
-    constexpr std::size_t SMALL = 128;  // a cover this small is worked on to the end
-    return before.cubes <= SMALL || (before.cubes - after.cubes) * SMALL >= before.cubes;
+    return before.cubes <= SMALL_COVER ||
+           (before.cubes - after.cubes) * SMALL_COVER >= before.cubes;
 }
 
-Cover minimize_problem(const Problem& p) {
-    Scratch scratch(p.space);
-    Working f;
-    f.cubes = initial_cover(p);
-    expand(p, f);
-    irredundant(p, f, scratch);
+// Rounds of REDUCE, EXPAND and IRREDUNDANT, then the last attempts, as long
+// as they gain; gives the cheapest cover found.
+Cover improve(const Problem& p, Working& f, Scratch& scratch) {
     Cover best = f.cubes;
     bool toggle = false;
     for (;;) {
@@ -1269,6 +1269,69 @@ Cover minimize_problem(const Problem& p) {
         if (!worth_another_round(before, cost_of(best))) break;
     }
     return best;
+}
+
+// ---- Essential primes ---------------------------------------------------------------------
+
+// True when the prime c is essential: at some ON combination of c, every
+// neighbour across one of c's literals is OFF, so no other prime covers it.
+bool essential_prime(const Problem& p, Cube c) {
+    return visit_words(c, p.space, [&](std::size_t w, Word m) {
+        Word alone = p.on[w] & m;
+        for (Literals rest = c.used; rest != 0 && alone != 0; rest &= rest - 1) {
+            const unsigned i = lowest_bit(rest);
+            const bool positive = (c.positive >> i & 1u) != 0;
+            if (i < WORD_INPUTS) {
+                const unsigned shift = 1u << i;
+                alone &= positive ? p.off[w] << shift : p.off[w] >> shift;
+            } else {
+                alone &= p.off[w ^ (std::size_t{1} << (i - WORD_INPUTS))];
+            }
+        }
+        return alone != 0;
+    });
+}
+
+// Takes the essential primes out of the cover of p and gives them; what
+// they cover is no longer asked of the rest (it becomes don't-care).
+Cover set_aside_essentials(Problem& p, Working& f) {
+    Cover essential;
+    std::size_t kept = 0;
+    for (Cube c : f.cubes) {
+        if (essential_prime(p, c)) {
+            essential.push_back(c);
+        } else {
+            f.cubes[kept++] = c;
+        }
+    }
+    f.cubes.resize(kept);
+    for (Cube c : essential) {
+        visit_words(c, p.space, [&](std::size_t w, Word m) {
+            p.on[w] &= ~m;
+            return false;
+        });
+    }
+    return essential;
+}
+
+// The whole method: the initial cover made prime and irredundant, then
+// improved. The essential primes of a large cover are set aside first:
+// they are in every cover, and the rounds need not carry them (on a small
+// cover they stay, which lets the moves see the whole function).
+Cover minimize_problem(const Problem& p) {
+    Scratch scratch(p.space);
+    Working f;
+    f.cubes = initial_cover(p);
+    expand(p, f);
+    irredundant(p, f, scratch);
+    Problem rest = p;
+    Cover cover;
+    if (f.cubes.size() > SMALL_COVER) cover = set_aside_essentials(rest, f);
+    if (f.cubes.empty()) return cover;
+    if (!cover.empty()) irredundant(rest, f, scratch);
+    Cover improved = improve(rest, f, scratch);
+    cover.insert(cover.end(), improved.begin(), improved.end());
+    return cover;
 }
 
 // ---- Inputs the function does not depend on -----------------------------------------------
