@@ -137,9 +137,8 @@ struct Problem {
 
 bool implicant(const Problem& p, Cube c) { return !meets(p.off, c, p.space); }
 
-// The smallest cube holding every combination of t in c (t ⊆ c assumed
-// already where it matters: only the words of c are looked at), or false
-// when there is none.
+// The smallest cube holding the combinations of t that lie in c (only the
+// words of c are read); false when there are none.
 bool smallest_cube(const Table& t, Cube c, const Space& s, Cube& out) {
     Word bits = 0;
     std::size_t all_words = ~std::size_t{0}, any_words = 0;
@@ -182,8 +181,9 @@ Word cofactor1(Word t, unsigned i) {
 
 bool word_depends(Word t, unsigned i) { return cofactor0(t, i) != cofactor1(t, i); }
 
-// The Minato-Morreale construction: for lower ⊆ upper, appends to the cover
-// the products of an irredundant sum of products t with lower ⊆ t ⊆ upper,
+// The Minato-Morreale construction: for lower within upper, appends to the
+// cover the products of an irredundant sum of products t that lies between
+// them (every combination of lower is in t, every one of t in upper),
 // each with prefix's literals added, and gives t. Tables below six inputs
 // are spread over the whole word (they do not depend on A(inputs)..A5).
 class Isop {
@@ -1089,9 +1089,12 @@ void irredundant(const Problem& p, Working& f, Scratch& scratch) {
 // they are from it (inputs where they conflict), nearest first, and the
 // larger first among equals.
 std::vector<std::uint32_t> by_distance_from_largest(const Cover& f) {
-    Cube largest = f[0];
+    Cube largest = TAUTOLOGY;
+    unsigned fewest = MAX_INPUTS + 1;
     for (Cube c : f) {
-        if (popcount(c.used) < popcount(largest.used)) largest = c;
+        if (popcount(c.used) >= fewest) continue;
+        largest = c;
+        fewest = popcount(c.used);
     }
     return order_by(f, [&](Cube c) {
         unsigned distance = popcount((c.positive ^ largest.positive) & c.used & largest.used);
@@ -1162,7 +1165,7 @@ bool last_gasp(const Problem& p, Working& f, Scratch& scratch) {
 // ---- SUPER_GASP ---------------------------------------------------------------------------
 
 // Appends every prime implicant containing c, when c has few literals that
-// can go (up to SUBSET_LIMIT); otherwise the one EXPAND would give. The
+// can go (up to SUBSET_LIMIT); otherwise none. The
 // sets of literals that can go together are found by size, a set being
 // tried only when each of its subsets one smaller could go.
 void primes_containing(const Problem& p, Cube c, Cover& out) {
@@ -1327,8 +1330,8 @@ Cover minimize_problem(const Problem& p) {
     Problem rest = p;
     Cover cover;
     if (f.cubes.size() > SMALL_COVER) cover = set_aside_essentials(rest, f);
-    if (f.cubes.empty()) return cover;
     if (!cover.empty()) irredundant(rest, f, scratch);
+    if (f.cubes.empty()) return cover;
     Cover improved = improve(rest, f, scratch);
     cover.insert(cover.end(), improved.begin(), improved.end());
     return cover;
