@@ -3,32 +3,44 @@
 // among those, few literals.
 //
 // Method. The initial cover is the irredundant sum of products that the
-// recursive Minato-Morreale construction gives from the table. Then, until
-// the cost (product terms, then literals) stops falling: EXPAND makes each
-// product a prime implicant, dropping first the literals that let it swallow
-// other products of the cover, then as many more as the OFF-set allows;
-// IRREDUNDANT keeps the products that alone cover some ON combination and
-// drops as many of the others as it can; REDUCE shrinks each product, in
-// turn, to the smallest one that still covers what no other product does.
-// When that loop stalls, a last attempt reduces every product on its own,
-// expands the reduced ones to new primes that cover two or more of them, and
-// keeps the result if IRREDUNDANT then finds a cheaper cover.
+// recursive Minato-Morreale construction gives from the table. EXPAND
+// makes each product a prime implicant, dropping first the literals that
+// let it swallow other products of the cover, then as many more as the
+// OFF-set allows. IRREDUNDANT keeps the products that alone cover some ON
+// combination and, of the others, the cheapest set that covers the rest
+// (exactly, by a bounded branch and bound, for groups of up to 64 products
+// that share combinations; greedily beyond). REDUCE shrinks each product,
+// in turn, to the smallest one that still covers what no other product
+// does. On a large cover the essential primes are set aside first. REDUCE,
+// EXPAND and IRREDUNDANT repeat while the cost (products, then literals)
+// falls (on a large cover, while it falls by a fair part); then two last
+// attempts add new primes: those that each reduced product, expanded,
+// makes of two or more reduced products, and then every prime through a
+// reduced product or through a combination only one product covers.
+// IRREDUNDANT chooses among old and new, and if that is cheaper the loop
+// goes on.
 //
 // All containment and intersection tests run on the truth tables, 64 input
 // combinations to a word (inputs A0..A5 inside a word, A6 and up selecting
-// the word), touching only the words a product covers.
+// the word), touching only the words a product covers; how many products
+// cover each combination is kept in binary over bit planes of the table.
 //
 // Result. Every product of the cover is a prime implicant and none is
 // redundant, so an input the function does not depend on never appears in
-// it. The cover is a heuristic minimum: on small functions it is nearly
-// always the exact minimum, and it is never far above it.
+// it. The cover is a heuristic minimum: on random functions of up to six
+// inputs it has the fewest products possible about 99 times in 100, and
+// otherwise nearly always one more.
 //
-// Memory. Bounded by the size of the table: a handful of tables of 2^inputs
-// bits (128 KiB each at 20 inputs), a byte per table word, and the cover
-// and its work lists, at most a few words per product; a cover never has
-// more products than the function has ON combinations. At 20 inputs this
-// stays well below 64 MiB. No recursion deeper than the number of inputs.
-// Allocates; thread-safe (no state outside the call).
+// Cost. Milliseconds for most functions up to 16 inputs; tens of them for
+// a random function of 14 inputs; for a random one of 20 inputs up to some
+// five seconds (the many products of a dense one). Memory: a few dozen tables of 2^inputs bits at most
+// (128 KiB each at 20 inputs: the function, work tables, the coverage
+// count's bit planes, one per binary digit of the largest count) and work
+// lists in proportion to the products and the table words they touch; a
+// cover never has more products than the function has ON combinations.
+// At 20 inputs that stays well below 64 MiB (under 30 MiB for parity, the
+// largest cover there is). No recursion deeper than the number of inputs.
+// Allocates; keeps no state between calls, so calls may run in parallel.
 #pragma once
 
 #include <cstddef>
