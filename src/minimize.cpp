@@ -378,9 +378,10 @@ void CubeIndex::build(const Cover& f, unsigned inputs) {
 
 void CubeIndex::near(Cube region, std::vector<std::uint32_t>& out) const {
     out.clear();
-    const std::size_t cubes = shapes_.size(), buckets = start_.size() - 1;
-    const std::size_t visited = std::size_t{1} << popcount(key_ & ~region.used);
-    if (visited * entries_.size() >= cubes * buckets) {
+    const std::size_t cubes = shapes_.size();
+    const std::uint64_t buckets = start_.size() - 1;
+    const std::uint64_t visited = std::uint64_t{1} << popcount(key_ & ~region.used);
+    if (visited * entries_.size() >= cubes * buckets) {  // scanning every cube is cheaper
         for (std::uint32_t id = 0; id < cubes; ++id) {
             if (intersect(region, shapes_[id])) out.push_back(id);
         }
