@@ -136,6 +136,10 @@ constexpr std::size_t TEMP_PATH_SIZE = IMAGE_PATH_SIZE + 1 + sizeof TEMP_SUFFIX;
 // True for a character that separates a path's parts on this host.
 bool is_path_separator(char c);
 
+// True when a directory entry of that host name exists, links not followed
+// (name_exists() without its rules for wildcards and the empty name).
+bool entry_exists(const char* host);
+
 // The length of target's directory part, its last separator included.
 std::size_t directory_length(const char* target);
 
