@@ -151,13 +151,15 @@ void temp_name_for(const char* target, char* temp);
 bool copy_path(const char* text, char* into);
 
 // What the signal handler needs of one claimed image file. The handler only
-// reads it; temp is filled before temp_named is set.
+// reads it; temp is filled before temp_named is set. Every member has its
+// initial value, so that the slots are constant-initialised: no code runs
+// for them when the program starts.
 struct ImageSlot {
     std::atomic<int> taken{0};       // held by an ImageFile
     std::atomic<int> name_fd{-1};    // the file found under the name
     std::atomic<int> temp_fd{-1};    // the temporary file, under the name once it replaced it
     std::atomic<int> temp_named{0};  // a temporary file may exist under temp
-    char temp[TEMP_PATH_SIZE];
+    char temp[TEMP_PATH_SIZE] = {};
 };
 
 // The image files claimed in this process.
