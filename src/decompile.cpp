@@ -151,6 +151,11 @@ std::uint32_t input_mask(const Node& n) {
     return mask;
 }
 
+unsigned local_of(const Node& n, unsigned input) {
+    return static_cast<unsigned>(std::find(n.inputs.begin(), n.inputs.end(), input) -
+                                 n.inputs.begin());
+}
+
 Cube to_chip(Cube c, const Node& n) {
     Cube out{0, 0};
     for (unsigned j = 0; j < n.k(); ++j) {
@@ -188,15 +193,61 @@ Table mixed(const Table& a, const Table& b, unsigned k, unsigned v) {
     return out;
 }
 
-// The function where local inputs v and w (w below v) differ (differ true)
-// or agree, as a function of v and the others: w is left out.
-Node pair_node(const Node& n, unsigned v, unsigned w, bool differ) {
-    const Table w0 = restricted(n.table, n.k(), w, false), w1 = restricted(n.table, n.k(), w, true);
-    Node out{differ ? mixed(w0, w1, n.k() - 1, v - 1) : mixed(w1, w0, n.k() - 1, v - 1), n.inputs};
-    out.inputs.erase(out.inputs.begin() + w);
+// The function where local inputs keep and drop differ (differ true) or
+// agree, as a function of keep and the others: drop is left out.
+Node pair_node(const Node& n, unsigned keep, unsigned drop, bool differ) {
+    const Table d0 = restricted(n.table, n.k(), drop, false);
+    const Table d1 = restricted(n.table, n.k(), drop, true);
+    const unsigned at = keep > drop ? keep - 1 : keep;
+    Node out{differ ? mixed(d0, d1, n.k() - 1, at) : mixed(d1, d0, n.k() - 1, at), n.inputs};
+    out.inputs.erase(out.inputs.begin() + drop);
     normalise(out);
     return out;
 }
+
+Term literals_of(Cube c) {
+    Term term;
+    for (unsigned i = 0; i < minimize::MAX_INPUTS; ++i) {
+        if ((c.used >> i & 1u) == 0) continue;
+        term.push_back(Factor{FactorKind::LITERAL, static_cast<std::uint8_t>(i), 0,
+                              (c.positive >> i & 1u) != 0});
+    }
+    return term;
+}
+
+bool has_pair(const Term& t) {
+    return std::any_of(t.begin(), t.end(), [](Factor f) { return f.kind == FactorKind::PAIR; });
+}
+
+// The literals every product of a cover has.
+Cube common_cube(const Cover& cover) {
+    if (cover.empty()) return Cube{0, 0};
+    Cube c{~std::uint32_t{0}, cover[0].positive};
+    for (Cube p : cover) c.used &= p.used & ~(p.positive ^ c.positive);
+    c.positive &= c.used;
+    return c;
+}
+
+// The function on the cube's combinations, as a function of the other inputs.
+Node on_cube(const Node& n, const Table& table, Cube c) {
+    Node out{table, n.inputs};
+    for (unsigned v = n.k(); v-- > 0;) {
+        const std::uint32_t bit = std::uint32_t{1} << n.inputs[v];
+        if ((c.used & bit) == 0) continue;
+        out.table = restricted(out.table, out.k(), v, (c.positive & bit) != 0);
+        out.inputs.erase(out.inputs.begin() + v);
+    }
+    normalise(out);
+    return out;
+}
+
+// A conditional to try: the condition, and the functions where it is 1
+// and where it is 0.
+struct Split {
+    Factor condition;
+    Node then_node, else_node;
+    unsigned inputs() const { return then_node.k() + else_node.k(); }
+};
 
 // ---- Candidates: forms that no other beats in tokens and characters anywhere ---------------
 
@@ -265,6 +316,7 @@ private:
 
 struct Entry {
     std::uint32_t id;
+    unsigned chars;  // the characters its candidates were searched within
     std::vector<Candidate> candidates;
 };
 
@@ -272,24 +324,24 @@ struct Entry {
 
 class Search {
 public:
-    explicit Search(unsigned chars) : chars_(chars) {}
-
     Forms forms;
     unsigned functions = 0;
 
-    // The candidates of the normalised function; on and off, when given,
-    // are its covers.
-    const Entry& explore(const Node& n, const Cover* on = nullptr, const Cover* off = nullptr);
+    // The candidates of the normalised function whose compact text takes
+    // at most chars characters (and perhaps some more); on and off, when
+    // given, are its covers.
+    const Entry& explore(const Node& n, unsigned chars, const Cover* on = nullptr,
+                         const Cover* off = nullptr);
 
 private:
     void base_forms(const Cover& on, const Cover& off, Candidates& out);
-    void xor_forms(const Node& n, Candidates& out);
-    std::vector<unsigned> split_inputs(const Node& n, const Cover& on, const Cover& off);
-    void pair_forms(const Node& n, Candidates& out);
-    void split_forms(Factor condition, const Node& then_node, const Node& else_node,
+    void xor_forms(const Node& n, unsigned chars, Candidates& out);
+    void split_forms(Factor condition, const Node& then_node, const Node& else_node, unsigned chars,
                      Candidates& out);
     void conditionals(Factor condition, const Entry& thens, const Entry& elses, Candidates& out);
-    void and_forms(Factor factor, const Entry& operands, Candidates& out);
+    void and_forms(const Term& factors, bool negated, const Entry& operands, Candidates& out);
+    void factor_forms(const Node& n, const Cover& on, const Cover& off, unsigned chars,
+                      Candidates& out);
 
     // Builds the form when its shape is wanted; make() builds it.
     template <class Make>
@@ -298,7 +350,6 @@ private:
         if (out.wanted(s)) out.keep(Candidate{make(), s, then_node, else_node});
     }
 
-    unsigned chars_;
     std::map<std::vector<Word>, Entry> memo_;
 };
 
@@ -313,7 +364,7 @@ void Search::base_forms(const Cover& on, const Cover& off, Candidates& out) {
 }
 
 // f = Ai ^ Aj ^ ... ^ g, for every input f flips with.
-void Search::xor_forms(const Node& n, Candidates& out) {
+void Search::xor_forms(const Node& n, unsigned chars, Candidates& out) {
     std::uint32_t chain = 0;
     Node rest = n;
     for (unsigned v = n.k(); v-- > 0;) {
@@ -331,7 +382,8 @@ void Search::xor_forms(const Node& n, Candidates& out) {
               [&] { return forms.xor_chain(chain, value, NO_FORM); });
         return;
     }
-    const std::vector<Candidate> parts = explore(rest).candidates;
+    const unsigned rest_chars = chars - equation_text::xor_shape(chain, false, nullptr).bare.chars;
+    const std::vector<Candidate> parts = explore(rest, rest_chars).candidates;
     for (const Candidate& r : parts) {
         offer(out, equation_text::xor_shape(chain, false, &r.shape),
               [&] { return forms.xor_chain(chain, false, r.form); });
@@ -346,11 +398,14 @@ void Search::xor_forms(const Node& n, Candidates& out) {
 }
 
 // The inputs worth a conditional: those in two or more products of a
-// cover, the most frequent first, the higher input first among equals.
-std::vector<unsigned> Search::split_inputs(const Node& n, const Cover& on, const Cover& off) {
+// cover but not in all of them (an input in every product is factored out
+// instead), the most frequent first, the higher input first among equals.
+std::vector<Split> literal_splits(const Node& n, const Cover& on, const Cover& off) {
     std::vector<std::pair<unsigned, unsigned>> scored;  // (score, local input)
+    const std::uint32_t common = common_cube(on).used | common_cube(off).used;
     for (unsigned v = 0; v < n.k(); ++v) {
         const std::uint32_t bit = std::uint32_t{1} << n.inputs[v];
+        if ((common & bit) != 0) continue;
         if (flips_with(n.table, n.k(), v)) continue;  // the XOR chain takes it
         auto count = [bit](const Cover& c) {
             return static_cast<unsigned>(
@@ -362,42 +417,53 @@ std::vector<unsigned> Search::split_inputs(const Node& n, const Cover& on, const
     std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second > b.second;
     });
-    std::vector<unsigned> out;
-    for (std::size_t i = 0; i < scored.size() && i < SPLIT_CHOICES; ++i)
-        out.push_back(scored[i].second);
+    std::vector<Split> out;
+    for (std::size_t i = 0; i < scored.size() && i < SPLIT_CHOICES; ++i) {
+        const unsigned v = scored[i].second;
+        out.push_back(Split{Factor{FactorKind::LITERAL, n.inputs[v], 0, true},
+                            restricted_node(n, v, true), restricted_node(n, v, false)});
+    }
     return out;
 }
 
-// f = (Av ^ Aw) ? g1 : g0, for the pairs whose two parts together depend on
-// fewer inputs than f does less one: a comparator's bits, say.
-void Search::pair_forms(const Node& n, Candidates& out) {
-    struct Pair {
-        unsigned inputs, v, w;
-    };
-    std::vector<Pair> pairs;
+// The pairs worth a conditional (Av ^ Aw) ? g1 : g0: those whose two parts
+// together depend on fewer inputs than f does (the bits of a comparator),
+// the fewest first.
+std::vector<Split> pair_splits(const Node& n) {
+    std::vector<Split> out;
     for (unsigned v = 1; v < n.k(); ++v) {
         if (flips_with(n.table, n.k(), v)) continue;
         for (unsigned w = 0; w < v; ++w) {
             if (flips_with(n.table, n.k(), w)) continue;
-            unsigned inputs = pair_node(n, v, w, true).k() + pair_node(n, v, w, false).k();
-            if (inputs < n.k()) pairs.push_back(Pair{inputs, v, w});
+            Split s{Factor{FactorKind::PAIR, n.inputs[v], n.inputs[w], true},
+                    pair_node(n, v, w, true), pair_node(n, v, w, false)};
+            if (s.inputs() < n.k()) out.push_back(std::move(s));
         }
     }
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const Pair& a, const Pair& b) { return a.inputs < b.inputs; });
-    for (std::size_t i = 0; i < pairs.size() && i < PAIR_CHOICES; ++i) {
-        const Pair& p = pairs[i];
-        Factor condition{FactorKind::PAIR, n.inputs[p.v], n.inputs[p.w], true};
-        split_forms(condition, pair_node(n, p.v, p.w, true), pair_node(n, p.v, p.w, false), out);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Split& a, const Split& b) { return a.inputs() < b.inputs(); });
+    if (out.size() > PAIR_CHOICES) out.resize(PAIR_CHOICES);
+    // Each also with the other input of the pair kept in its parts: where
+    // A7 and A3 differ, A3 is !A7, which may be the cheaper to write.
+    for (std::size_t i = 0, chosen = out.size(); i < chosen; ++i) {
+        const Factor c = out[i].condition;
+        const unsigned v = local_of(n, c.input), w = local_of(n, c.partner);
+        out.push_back(Split{c, pair_node(n, w, v, true), pair_node(n, w, v, false)});
     }
+    return out;
 }
 
-// Lower bounds of a conditional or an AND on the condition, from its parts.
+unsigned condition_chars(Factor condition) {
+    unsigned c = equation_text::name_chars(condition.input);
+    if (condition.kind == FactorKind::PAIR) c += 1 + equation_text::name_chars(condition.partner);
+    return c;
+}
+
+// A lower bound of a conditional or an AND or OR on the condition, from
+// its parts.
 Cost split_bound(Factor condition, const Node& then_node, const Node& else_node, bool constant) {
     Cost t = lower_bound(then_node), e = lower_bound(else_node);
-    unsigned c =
-        equation_text::name_chars(condition.input) +
-        (condition.kind == FactorKind::PAIR ? 1 + equation_text::name_chars(condition.partner) : 0);
+    const unsigned c = condition_chars(condition);
     if (constant) {
         Cost other = then_node.k() == 0 ? e : t;
         return Cost{2 + other.tokens, c + other.chars};
@@ -405,19 +471,28 @@ Cost split_bound(Factor condition, const Node& then_node, const Node& else_node,
     return Cost{3 + t.tokens + e.tokens, c + 1 + t.chars + 1 + e.chars};
 }
 
+// The characters a part may take where the condition and the least the
+// other part takes are written: "c ? part : other", or "c & part".
+unsigned part_chars(unsigned chars, Factor condition, const Node& other, bool other_constant) {
+    const unsigned c = condition_chars(condition);
+    if (other_constant) return chars > c ? chars - c : 0;
+    const unsigned taken = c + 2 + lower_bound(other).chars;
+    return chars > taken ? chars - taken : 0;
+}
+
 // f = condition ? f1 : f0, and where a part is constant, the AND or the OR.
 void Search::split_forms(Factor condition, const Node& then_node, const Node& else_node,
-                         Candidates& out) {
+                         unsigned chars, Candidates& out) {
     bool then_value = false, else_value = false;
     const bool then_constant = constant_table(then_node.table, then_node.k(), then_value);
     const bool else_constant = constant_table(else_node.table, else_node.k(), else_value);
     if (out.beaten(split_bound(condition, then_node, else_node, then_constant || else_constant)))
         return;
-    const Entry thens = explore(then_node);
-    const Entry elses = explore(else_node);
+    const Entry thens = explore(then_node, part_chars(chars, condition, else_node, else_constant));
+    const Entry elses = explore(else_node, part_chars(chars, condition, then_node, then_constant));
     conditionals(condition, thens, elses, out);
-    if (else_constant && !else_value) and_forms(condition, thens, out);           // c & f1
-    if (then_constant && !then_value) and_forms(negated(condition), elses, out);  // !c & f0
+    if (else_constant && !else_value) and_forms({condition}, false, thens, out);  // c & f1
+    if (then_constant && !then_value) and_forms({negated(condition)}, false, elses, out);
     // !c | f1 and c | f0
     const Factor c = condition, not_c = negated(condition);
     const Entry* ors = else_constant && else_value   ? &thens
@@ -471,39 +546,55 @@ void Search::conditionals(Factor condition, const Entry& thens, const Entry& els
     }
 }
 
-// factor & g for every candidate of g; an AND or a product among them
-// joins its factors to the factor's.
-void Search::and_forms(Factor factor, const Entry& operands, Candidates& out) {
+// factors & g, or with negated the NAND, for every candidate of g; an AND
+// or a product among them joins its factors to these.
+void Search::and_forms(const Term& factors, bool negated, const Entry& operands, Candidates& out) {
     for (const Candidate& a : operands.candidates) {
-        Term term{factor};
+        Term term = factors;
         std::uint32_t operand = a.form;
         const Form& f = forms[a.form];
-        if (f.kind == FormKind::AND) {
+        if (f.kind == FormKind::AND && !f.value && !(negated && has_pair(f.term))) {
             term.insert(term.end(), f.term.begin(), f.term.end());
             operand = f.first;
-        } else if (f.kind == FormKind::SUM && f.products.size() == 1) {
-            for (unsigned i = 0; i < minimize::MAX_INPUTS; ++i) {
-                Cube p = f.products[0];
-                if ((p.used >> i & 1u) == 0) continue;
-                term.push_back(Factor{FactorKind::LITERAL, static_cast<std::uint8_t>(i), 0,
-                                      (p.positive >> i & 1u) != 0});
-            }
+        } else if (!negated && f.kind == FormKind::SUM && f.products.size() == 1) {
+            Term more = literals_of(f.products[0]);
+            term.insert(term.end(), more.begin(), more.end());
             operand = NO_FORM;
         }
+        if (negated && operand == NO_FORM) continue;  // a product's NAND is a negated sum
         term = equation_text::written_term(term);
-        Shape s =
-            equation_text::and_shape(term, operand == NO_FORM ? nullptr : &forms[operand].shape);
-        offer(out, s, [&] { return forms.and_form(term, operand); });
+        Shape s = equation_text::and_shape(
+            term, operand == NO_FORM ? nullptr : &forms[operand].shape, negated);
+        offer(out, s, [&] { return forms.and_form(term, operand, negated); });
     }
 }
 
-const Entry& Search::explore(const Node& n, const Cover* on, const Cover* off) {
+// The literals common to a cover's products written once: f = C & g, and
+// where they are the complement's, f = !(D & h), "D !& (h)".
+void Search::factor_forms(const Node& n, const Cover& on, const Cover& off, unsigned chars,
+                          Candidates& out) {
+    for (bool negated : {false, true}) {
+        const Cover& cover = negated ? off : on;
+        const Cube c = common_cube(cover);
+        if (cover.size() < 2 || c.used == 0) continue;
+        const Term term = literals_of(c);
+        const unsigned taken = equation_text::and_shape(term, nullptr).bare.chars + 2;
+        if (taken >= chars) continue;
+        const Table& table = negated ? complement_table(n.table, n.k()) : n.table;
+        and_forms(term, negated, explore(on_cube(n, table, c), chars - taken), out);
+    }
+}
+
+const Entry& Search::explore(const Node& n, unsigned chars, const Cover* on, const Cover* off) {
     std::vector<Word> key(n.table);
     key.push_back(input_mask(n));
     auto found = memo_.find(key);
-    if (found != memo_.end()) return found->second;
+    if (found != memo_.end() && found->second.chars >= chars) return found->second;
+    // A function met again with more room is searched again, under its id.
+    const std::uint32_t id =
+        found != memo_.end() ? found->second.id : static_cast<std::uint32_t>(memo_.size());
 
-    Candidates out(chars_);
+    Candidates out(chars);
     bool value;
     if (constant_table(n.table, n.k(), value)) {
         offer(out, equation_text::sum_shape(value ? Cover{Cube{0, 0}} : Cover{}),
@@ -520,18 +611,29 @@ const Entry& Search::explore(const Node& n, const Cover* on, const Cover* off) {
         base_forms(*on, *off, out);
         const std::size_t fewest = std::min(on->size(), off->size());
         if (n.k() >= 2 && functions < NODE_LIMIT) {
-            xor_forms(n, out);
-            if (fewest >= 2 && fewest <= SPLIT_PRODUCT_LIMIT) {
-                for (unsigned v : split_inputs(n, *on, *off)) {
-                    split_forms(Factor{FactorKind::LITERAL, n.inputs[v], 0, true},
-                                restricted_node(n, v, true), restricted_node(n, v, false), out);
+            xor_forms(n, chars, out);
+            // Each product takes two characters at least, and a conditional
+            // splits the products of a cover between its parts.
+            factor_forms(n, *on, *off, chars, out);
+            if (fewest >= 2 && fewest * PRODUCT_CHARS <= chars) {
+                // The most promising first, so that a good form found early
+                // makes the bounds prune the rest.
+                std::vector<Split> splits = literal_splits(n, *on, *off);
+                if (n.k() >= 3 && n.k() <= PAIR_INPUTS) {
+                    for (Split& p : pair_splits(n)) splits.push_back(std::move(p));
                 }
-                if (n.k() >= 3) pair_forms(n, out);
+                std::stable_sort(splits.begin(), splits.end(), [](const Split& a, const Split& b) {
+                    return a.inputs() < b.inputs();
+                });
+                for (const Split& sp : splits) {
+                    split_forms(sp.condition, sp.then_node, sp.else_node, chars, out);
+                }
             }
         }
     }
     Entry& entry = memo_[key];
-    entry.id = static_cast<std::uint32_t>(memo_.size() - 1);
+    entry.id = id;
+    entry.chars = chars;
     entry.candidates = out.take();
     return entry;
 }
@@ -578,8 +680,8 @@ Decompiled decompile_output(const Table& table, unsigned inputs, unsigned output
     normalise(root);
 
     const unsigned chars = equation_text::LINE_CHARACTERS - head_chars(output);
-    Search search(chars);
-    const std::vector<Candidate> found = search.explore(root, &d.on, &d.off).candidates;
+    Search search;
+    const std::vector<Candidate> found = search.explore(root, chars, &d.on, &d.off).candidates;
     d.functions_searched = search.functions + 1;
     auto best = std::min_element(
         found.begin(), found.end(),

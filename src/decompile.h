@@ -19,11 +19,14 @@
 // candidates, so the equation never takes more tokens than the better of
 // the two sums, and fits wherever one of them does.
 //
-// Bounds (heuristic, fixed, the same for every run): a function is split
-// only where one of its covers has at most SPLIT_PRODUCT_LIMIT products
-// (beyond that no form of it fits a line), on at most SPLIT_CHOICES inputs,
-// those that occur in the most products of its covers; an output's search
-// takes covers of at most NODE_LIMIT functions.
+// Bounds (heuristic, fixed, the same for every run): each function is
+// searched within the characters its place in the line leaves it (the
+// line less the least its neighbours take); it is split only where one of
+// its covers has at most one product for every PRODUCT_CHARS of them, on
+// at most SPLIT_CHOICES inputs, those that occur in the most products of
+// its covers, and, for a function of at most PAIR_INPUTS inputs, on at most
+// PAIR_CHOICES pairs of inputs, those whose parts depend on the fewest
+// inputs; an output's search takes covers of at most NODE_LIMIT functions.
 //
 // Allocates; keeps no state between calls.
 #pragma once
@@ -39,9 +42,10 @@ namespace decompile {
 
 using Table = std::vector<std::uint64_t>;
 
-constexpr unsigned SPLIT_PRODUCT_LIMIT = 96;
+constexpr unsigned PRODUCT_CHARS = 2;
 constexpr unsigned SPLIT_CHOICES = 3;
 constexpr unsigned PAIR_CHOICES = 2;
+constexpr unsigned PAIR_INPUTS = 12;
 constexpr unsigned NODE_LIMIT = 1500;
 
 // The table of one output over 2^inputs data words of `word_bytes` bytes

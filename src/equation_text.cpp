@@ -222,7 +222,7 @@ Shape select_shape(const Term& condition, const Shape& then_part, const Shape& e
     return Shape{cost, false, leads_with_not(condition), false, true, depth};
 }
 
-Shape and_shape(const Term& term, const Shape* operand) {
+Shape and_shape(const Term& term, const Shape* operand, bool negated) {
     Cost cost = term_cost(term);
     unsigned depth = has_pair(term) ? 1 : 0;
     if (operand != nullptr) {
@@ -230,7 +230,7 @@ Shape and_shape(const Term& term, const Shape* operand) {
         // After a ')' an operand that begins with '!' needs its '&' written.
         bool written_and = has_pair(term) && operand->single && operand->leads_with_not;
         cost.tokens += 1 + u.tokens;
-        cost.chars += u.chars + (written_and ? 1 : 0);
+        cost.chars += u.chars + (negated ? 2 : written_and ? 1 : 0);
         depth = std::max(depth, depth_at(*operand, Place::OPERAND));
     }
     bool single = operand == nullptr && term.size() == 1;
@@ -328,11 +328,12 @@ std::uint32_t Forms::select(const Term& condition, std::uint32_t then_part,
     return add(std::move(f));
 }
 
-std::uint32_t Forms::and_form(const Term& term, std::uint32_t operand) {
+std::uint32_t Forms::and_form(const Term& term, std::uint32_t operand, bool negated) {
     Form f = blank_form(FormKind::AND);
     f.term = written_term(term);
     f.first = operand;
-    f.shape = and_shape(f.term, operand == NO_FORM ? nullptr : &forms_[operand].shape);
+    f.value = negated;
+    f.shape = and_shape(f.term, operand == NO_FORM ? nullptr : &forms_[operand].shape, negated);
     return add(std::move(f));
 }
 
@@ -382,7 +383,8 @@ bool form_value(const Forms& forms, std::uint32_t index, std::uint32_t a) {
     case FormKind::NOT_SUM: return !cover_value(f.products, a);
     case FormKind::SELECT: return form_value(forms, term_value(f.term, a) ? f.first : f.second, a);
     case FormKind::AND:
-        return term_value(f.term, a) && (f.first == NO_FORM || form_value(forms, f.first, a));
+        return f.value !=
+               (term_value(f.term, a) && (f.first == NO_FORM || form_value(forms, f.first, a)));
     case FormKind::OR: return term_value(f.term, a) || form_value(forms, f.first, a);
     case FormKind::XOR: {
         bool v = f.value;
@@ -484,7 +486,9 @@ struct Writer {
         factors(f.term, 0, f.term.size());
         if (f.first == NO_FORM) return;
         const Shape& s = forms[f.first].shape;
-        if (has_pair(f.term) && s.single && s.leads_with_not) {
+        if (f.value) {
+            op("!&");
+        } else if (has_pair(f.term) && s.single && s.leads_with_not) {
             op("&");
         } else if (spacing != Spacing::COMPACT) {
             out += ' ';

@@ -95,7 +95,7 @@ enum class FormKind : std::uint8_t {
     SUM,       // the products of cover, ORed; no product, or the empty product, is a CONSTANT
     NOT_SUM,   // the negation of the products of cover, written in style
     SELECT,    // term ? first : second; a lone pair is written without parentheses
-    AND,       // the factors of term ANDed, and first when there is one
+    AND,       // the factors of term ANDed, and first when there is one; value: a NAND
     OR,        // the one factor of term, a pair without parentheses, | first
     XOR,       // the inputs of chain, highest first, XORed, then first when there is one
 };
@@ -111,7 +111,8 @@ constexpr std::uint32_t NO_FORM = 0xFFFFFFFFu;
 
 struct Form {
     FormKind kind;
-    bool value;                // CONSTANT: its value; XOR: negated (its first operator "!^")
+    bool value;                // CONSTANT: its value; XOR: negated (its first operator "!^");
+                               // AND: negated (its last operator "!&")
     NotStyle style;            // NOT_SUM
     Term term;                 // SELECT: the condition; AND: the factors; OR: the factor
     std::uint32_t chain;       // XOR: its inputs, bit i for Ai
@@ -135,7 +136,9 @@ public:
     std::uint32_t not_sum(const minimize::Cover& cover, NotStyle style);
     std::uint32_t select(const Term& condition, std::uint32_t then_part, std::uint32_t else_part);
     // term of at least one factor; of two or more without an operand.
-    std::uint32_t and_form(const Term& term, std::uint32_t operand);
+    // Negated, the NAND "A15 A14 !& (...)": a term without pairs (no
+    // negated operator may follow a ')') and an operand.
+    std::uint32_t and_form(const Term& term, std::uint32_t operand, bool negated = false);
     std::uint32_t or_form(Factor factor, std::uint32_t operand);
     // chain must hold at least one input; with no rest, at least two.
     std::uint32_t xor_chain(std::uint32_t chain, bool negated, std::uint32_t rest);
@@ -158,7 +161,7 @@ Shape sum_shape(const minimize::Cover& cover);
 Shape not_sum_shape(const minimize::Cover& cover, NotStyle style);
 Shape select_shape(const Term& condition, const Shape& then_part, const Shape& else_part,
                    bool else_is_one);
-Shape and_shape(const Term& term, const Shape* operand);
+Shape and_shape(const Term& term, const Shape* operand, bool negated = false);
 Shape or_shape(Factor factor, const Shape& operand);
 Shape xor_shape(std::uint32_t chain, bool negated, const Shape* rest);
 
