@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bitplanes.h"
 #include "messages.h"
 #include "streams.h"
 #include "tokens.h"
@@ -136,34 +137,12 @@ namespace {
 // so it never holds more values than a program has operations. Entries 0
 // and 1 hold no value: they let an operation name the two entries below the
 // top before it knows how many it uses.
-std::uint64_t wide_stack[EXEC_BUFFER_SIZE + 2][WIDE_WORDS];
+std::uint64_t wide_stack[EXEC_BUFFER_SIZE + 2][BLOCK_WORDS];
 
-// A0 to A5 within a word of 64 consecutive addresses: bit i is bit k of i.
-constexpr std::uint64_t LOW_INPUT_WORD[6] = {
-    0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
-    0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull,
-};
-
-void set_wide_inputs(unsigned first, std::uint64_t (&inputs)[INPUT_COUNT][WIDE_WORDS]) {
+void set_wide_inputs(unsigned first, std::uint64_t (&inputs)[INPUT_COUNT][BLOCK_WORDS]) {
     for (unsigned k = 0; k < INPUT_COUNT; ++k) {
-        for (unsigned j = 0; j < WIDE_WORDS; ++j) {
-            unsigned word = first / WORD_ADDRESSES + j;
-            inputs[k][j] = k < 6 ? LOW_INPUT_WORD[k] : ((word >> (k - 6)) & 1u) ? ~0ull : 0;
-        }
-    }
-}
-
-// flips[n] holds, one bit per address, where output n's bit is flipped.
-void apply_flips(const std::uint64_t (&flips)[8][WIDE_WORDS], std::uint8_t* bytes) {
-    for (unsigned j = 0; j < WIDE_WORDS; ++j) {
-        for (unsigned g = 0; g < 8; ++g) {
-            std::uint64_t rows = 0;  // row n: output n at the 8 addresses of g
-            for (unsigned n = 0; n < 8; ++n) rows |= ((flips[n][j] >> (8 * g)) & 0xFFu) << (8 * n);
-            std::uint64_t columns = transpose8(rows);  // byte c: address 8g + c
-            std::uint8_t* at = bytes + j * WORD_ADDRESSES + g * 8;
-            for (unsigned c = 0; c < 8; ++c) {
-                at[c] = static_cast<std::uint8_t>(at[c] ^ ((columns >> (8 * c)) & 0xFFu));
-            }
+        for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
+            inputs[k][j] = line_word(k, first / WORD_ADDRESSES + j);
         }
     }
 }
@@ -171,10 +150,10 @@ void apply_flips(const std::uint64_t (&flips)[8][WIDE_WORDS], std::uint8_t* byte
 }  // namespace
 
 void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes) {
-    std::uint64_t inputs[INPUT_COUNT][WIDE_WORDS];
+    std::uint64_t inputs[INPUT_COUNT][BLOCK_WORDS];
     set_wide_inputs(first, inputs);
-    std::uint64_t flips[8][WIDE_WORDS] = {};
-    std::uint64_t(*top)[WIDE_WORDS] = wide_stack + 1;  // the topmost value
+    std::uint64_t flips[BLOCK_WORDS][8] = {};  // flips[j][n]: where output n's bit is flipped
+    std::uint64_t(*top)[BLOCK_WORDS] = wide_stack + 1;  // the topmost value
     for (std::uint16_t i = 0; i < program.length; ++i) {
         std::uint8_t arg = program.arg[i];
         std::uint64_t* a = top[-1];
@@ -182,49 +161,49 @@ void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* 
         switch (program.op[i]) {
         case OP_INPUT:
             ++top;
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) top[0][j] = inputs[arg][j];
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) top[0][j] = inputs[arg][j];
             break;
         case OP_NOT_INPUT:
             ++top;
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) top[0][j] = ~inputs[arg][j];
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) top[0][j] = ~inputs[arg][j];
             break;
         case OP_FALSE:
         case OP_TRUE: {
             ++top;
             std::uint64_t level = program.op[i] == OP_TRUE ? ~0ull : 0;
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) top[0][j] = level;
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) top[0][j] = level;
             break;
         }
         case OP_NOT:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) b[j] = ~b[j];
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) b[j] = ~b[j];
             break;
         case OP_AND:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] &= b[j];
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] &= b[j];
             --top;
             break;
         case OP_NAND:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] = ~(a[j] & b[j]);
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] = ~(a[j] & b[j]);
             --top;
             break;
         case OP_XOR:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] ^= b[j];
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] ^= b[j];
             --top;
             break;
         case OP_XNOR:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] = ~(a[j] ^ b[j]);
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] = ~(a[j] ^ b[j]);
             --top;
             break;
         case OP_OR:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] |= b[j];
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] |= b[j];
             --top;
             break;
         case OP_NOR:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] = ~(a[j] | b[j]);
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] = ~(a[j] | b[j]);
             --top;
             break;
         case OP_SELECT: {
             std::uint64_t* c = top[-2];
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) c[j] = (c[j] & a[j]) | (~c[j] & b[j]);
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) c[j] = (c[j] & a[j]) | (~c[j] & b[j]);
             top -= 2;
             break;
         }
@@ -232,14 +211,14 @@ void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* 
             // compile_postfix leaves out the statements that flip no bit; the
             // test keeps any other program inside flips.
             if (output_bit(arg) != 0) {
-                for (unsigned j = 0; j < WIDE_WORDS; ++j) flips[arg][j] ^= ~b[j];
+                for (unsigned j = 0; j < BLOCK_WORDS; ++j) flips[j][arg] ^= ~b[j];
             }
             --top;
             break;
         default: break;
         }
     }
-    apply_flips(flips, bytes);
+    for (unsigned j = 0; j < BLOCK_WORDS; ++j) flip_by_planes(flips[j], bytes + j * WORD_ADDRESSES);
 }
 
 // ---- The ROM image ------------------------------------------------------------
@@ -284,13 +263,13 @@ bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err
 // on the EXEC_END at exec_index with the marker in place (the grammar walker
 // saw both, and nothing writes the buffer here): the end-of-walk check
 // cannot fail, and only the image is left to compute.
-static_assert(2048 % WIDE_ADDRESSES == 0, "every EPROM size takes the wide evaluation");
+static_assert(2048 % BLOCK_ADDRESSES == 0, "every EPROM size takes the wide evaluation");
 
 bool evaluate_addresses_wide(WorkArea& work) {
-    if (work.eprom_size > ROM_CAPACITY || work.eprom_size % WIDE_ADDRESSES != 0) return false;
+    if (work.eprom_size > ROM_CAPACITY || work.eprom_size % BLOCK_ADDRESSES != 0) return false;
     PostfixProgram program;
     if (!compile_postfix(work, program)) return false;
-    for (unsigned first = 0; first < work.eprom_size; first += WIDE_ADDRESSES) {
+    for (unsigned first = 0; first < work.eprom_size; first += BLOCK_ADDRESSES) {
         evaluate_wide(program, first, work.rom_image + first);
     }
     // The work area ends as the last address's walk leaves it.

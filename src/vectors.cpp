@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bitplanes.h"
 #include "diagnostics.h"
 #include "messages.h"
 #include "streams.h"
@@ -15,11 +16,9 @@ using platform::TextReader;
 namespace {
 
 constexpr unsigned OUTPUT_LINES = 8;  // O0..O7, the data lines
-// The image is looked at in blocks of 512 addresses, 8 words of 64: every
-// chip is a whole number of blocks, and a block's words fit in registers
-// while the planes of a vector's outputs are read into them.
-constexpr unsigned BLOCK_WORDS = 8;
-constexpr unsigned BLOCK_ADDRESSES = 64 * BLOCK_WORDS;
+// The image is looked at a block at a time: every chip is a whole number of
+// blocks, and a block's words fit in registers while the planes of a
+// vector's outputs are read into them.
 constexpr unsigned BLOCKS = ROM_CAPACITY / BLOCK_ADDRESSES;
 
 // ---- Bit planes of the image --------------------------------------------------------
@@ -30,28 +29,22 @@ constexpr unsigned BLOCKS = ROM_CAPACITY / BLOCK_ADDRESSES;
 constexpr unsigned PLANE_STRIDE = OUTPUT_LINES * BLOCK_WORDS;  // words from a block to the next
 std::uint64_t planes[2][BLOCKS][OUTPUT_LINES][BLOCK_WORDS];
 
-// The planes of the 64 addresses from bytes[0], word j of block b.
+// The planes of the 64 addresses from bytes, word j of block b. Written
+// so, with the planes taken by value, GCC still vectorises the loop of
+// wrong_in_block below, into which all this is inlined; other spellings
+// cost that loop a quarter of its speed.
 void build_word(const std::uint8_t* bytes, unsigned b, unsigned j) {
-    std::uint64_t plane[OUTPUT_LINES] = {};
-    for (unsigned g = 0; g < 8; ++g) {
-        std::uint64_t columns = 0;  // byte c: the image byte at address 8g + c of the word
-        for (unsigned c = 0; c < 8; ++c) {
-            columns |= static_cast<std::uint64_t>(bytes[8 * g + c]) << (8 * c);
-        }
-        std::uint64_t rows = transpose8(columns);  // byte n: output n at those 8 addresses
-        for (unsigned n = 0; n < OUTPUT_LINES; ++n)
-            plane[n] |= ((rows >> (8 * n)) & 0xFFu) << (8 * g);
-    }
+    const BytePlanes word = planes_of_bytes(bytes);
     for (unsigned n = 0; n < OUTPUT_LINES; ++n) {
-        planes[0][b][n][j] = plane[n];
-        planes[1][b][n][j] = ~plane[n];
+        planes[0][b][n][j] = word.plane[n];
+        planes[1][b][n][j] = ~word.plane[n];
     }
 }
 
 void build_planes(const std::uint8_t* image, unsigned size) {
     for (unsigned b = 0; b < size / BLOCK_ADDRESSES; ++b) {
         for (unsigned j = 0; j < BLOCK_WORDS; ++j)
-            build_word(image + 64 * (BLOCK_WORDS * b + j), b, j);
+            build_word(image + WORD_ADDRESSES * (BLOCK_WORDS * b + j), b, j);
     }
 }
 
@@ -102,18 +95,15 @@ struct Outcome {
 };
 
 // Bit i of word j set where address 64j + i of a block matches the vector's
-// lines A0..A8. Line k < 6 is 1 at the bits of LINE_HIGH[k] in every word.
+// lines A0..A8: A0 to A5 within each word, A6 to A8 by the word's index.
 void block_pattern(const Vector& v, std::uint64_t (&pattern)[BLOCK_WORDS]) {
-    static constexpr std::uint64_t LINE_HIGH[6] = {
-        0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
-        0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull,
-    };
     std::uint64_t low = ~std::uint64_t{0};
-    for (unsigned k = 0; k < 6; ++k) {
+    for (unsigned k = 0; k < LOW_LINES; ++k) {
         if (((v.input_mask >> k) & 1u) == 0) continue;
-        low &= ((v.input_value >> k) & 1u) != 0 ? LINE_HIGH[k] : ~LINE_HIGH[k];
+        low &= ((v.input_value >> k) & 1u) != 0 ? LOW_LINE[k] : ~LOW_LINE[k];
     }
-    const unsigned word_mask = (v.input_mask >> 6) & 7u, word_value = (v.input_value >> 6) & 7u;
+    const unsigned word_mask = (v.input_mask >> LOW_LINES) & (BLOCK_WORDS - 1);
+    const unsigned word_value = (v.input_value >> LOW_LINES) & (BLOCK_WORDS - 1);
     for (unsigned j = 0; j < BLOCK_WORDS; ++j) pattern[j] = (j & word_mask) == word_value ? low : 0;
 }
 
@@ -193,7 +183,7 @@ Outcome run_vector(const Vector& v, unsigned size) {
         if (count != 0 && outcome.failing == 0) {
             unsigned j = 0;
             while (wrong[j] == 0) ++j;
-            outcome.first = BLOCK_ADDRESSES * b + 64 * j + lowest_one(wrong[j]);
+            outcome.first = BLOCK_ADDRESSES * b + WORD_ADDRESSES * j + lowest_one(wrong[j]);
         }
         outcome.failing += count;
         part = (part - free_bits) & free_bits;  // the next value of the free bits

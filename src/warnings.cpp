@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bitplanes.h"
 #include "evaluate.h"
 #include "streams.h"
 #include "tokens.h"
@@ -348,34 +349,24 @@ std::uint8_t record_differences(const WorkArea& work, const std::uint8_t* bytes,
 void find_differences(const WorkArea& work, Analysis& analysis) {
     for (std::uint32_t& first : analysis.first_difference) first = NO_DIFFERENCE;
     std::uint8_t found = 0;
-    std::uint8_t block[WIDE_ADDRESSES];
-    static_assert(WIDE_ADDRESSES % 8 == 0, "blocks are looked at eight bytes at a time");
+    std::uint8_t block[BLOCK_ADDRESSES];
+    static_assert(BLOCK_ADDRESSES % 8 == 0, "blocks are looked at eight bytes at a time");
     for (unsigned at = 0; at < work.eprom_size && found != analysis.compared;
-         at += WIDE_ADDRESSES) {
+         at += BLOCK_ADDRESSES) {
         std::memset(block, ERASED, sizeof block);
         evaluate_wide(analysis.usual, at, block);
         std::uint8_t wanted = static_cast<std::uint8_t>(analysis.compared & ~found);
-        found = static_cast<std::uint8_t>(
-            found |
-            record_differences(work, block, at, WIDE_ADDRESSES, wanted, analysis.first_difference));
+        found = static_cast<std::uint8_t>(found | record_differences(work, block, at,
+                                                                     BLOCK_ADDRESSES, wanted,
+                                                                     analysis.first_difference));
     }
-}
-
-// The image's bytes from at, eight at a time, byte i of them in bits 8i to
-// 8i + 7 whatever the host's byte order (compilers make this one load).
-std::uint64_t image_word(const WorkArea& work, unsigned at) {
-    std::uint64_t word = 0;
-    for (unsigned i = 0; i < 8; ++i) {
-        word |= static_cast<std::uint64_t>(work.rom_image[at + i]) << (8 * i);
-    }
-    return word;
 }
 
 // Bit n: output n has the same value at every address; its value in same_value.
 std::uint8_t constant_outputs(const WorkArea& work, std::uint8_t& same_value) {
     std::uint64_t all_set = ~0ull, any_set = 0;
     for (unsigned a = 0; a < work.eprom_size; a += 8) {
-        std::uint64_t word = image_word(work, a);
+        std::uint64_t word = bytes_word(work.rom_image + a);
         all_set &= word;
         any_set |= word;
     }
@@ -398,7 +389,7 @@ std::uint16_t lines_depended_on(const WorkArea& work, unsigned lines) {
     };
     unsigned depended = 0;
     for (unsigned a = 0; a < work.eprom_size && (depended & 7u) != 7u; a += 8) {
-        std::uint64_t word = image_word(work, a);
+        std::uint64_t word = bytes_word(work.rom_image + a);
         for (unsigned k = 0; k < 3; ++k) {
             if (((word ^ (word >> (8u << k))) & LOW_HALVES[k]) != 0) depended |= 1u << k;
         }

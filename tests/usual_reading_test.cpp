@@ -327,7 +327,7 @@ std::vector<std::uint8_t> usual_image(const ExprTree& tree, unsigned size) {
     program->length = 0;
     EXPECT_TRUE(compile_tree(tree, 0, *program));
     std::vector<std::uint8_t> image(size, ERASED);
-    for (unsigned first = 0; first < size; first += WIDE_ADDRESSES) {
+    for (unsigned first = 0; first < size; first += BLOCK_ADDRESSES) {
         evaluate_wide(*program, first, image.data() + first);
     }
     return image;

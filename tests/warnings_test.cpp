@@ -178,7 +178,7 @@ std::vector<bool> usual_values(const std::string& text) {
     program->length = 0;
     EXPECT_TRUE(compile_tree(*tree, 0, *program)) << text;
     std::vector<std::uint8_t> image(2048, ERASED);
-    for (unsigned first = 0; first < image.size(); first += WIDE_ADDRESSES) {
+    for (unsigned first = 0; first < image.size(); first += BLOCK_ADDRESSES) {
         evaluate_wide(*program, first, image.data() + first);
     }
     std::vector<bool> values;
