@@ -46,7 +46,7 @@ inline std::uint64_t bytes_word(const std::uint8_t* at) {
     return word;
 }
 
-// The planes of 64 consecutive bytes, one a bit of the byte.
+// The planes of 64 consecutive bytes, one for each bit of a byte.
 struct BytePlanes {
     std::uint64_t plane[8];  // bit i of plane[n]: bit n of byte i
 };
@@ -63,11 +63,11 @@ inline BytePlanes planes_of_bytes(const std::uint8_t* bytes) {
 }
 
 // The way back, as flips: bit n of bytes[i] is flipped where bit i of
-// plane[n] is set, for the 64 bytes from bytes.
-inline void flip_by_planes(const std::uint64_t (&plane)[8], std::uint8_t* bytes) {
+// flips.plane[n] is set, for the 64 bytes from bytes.
+inline void flip_by_planes(const BytePlanes& flips, std::uint8_t* bytes) {
     for (unsigned g = 0; g < 8; ++g) {
         std::uint64_t rows = 0;  // byte n: plane n at the bytes 8g to 8g + 7
-        for (unsigned n = 0; n < 8; ++n) rows |= ((plane[n] >> (8 * g)) & 0xFFu) << (8 * n);
+        for (unsigned n = 0; n < 8; ++n) rows |= ((flips.plane[n] >> (8 * g)) & 0xFFu) << (8 * n);
         std::uint64_t columns = transpose8(rows);  // byte c: the flips of byte 8g + c
         std::uint8_t* at = bytes + 8 * g;
         for (unsigned c = 0; c < 8; ++c) {

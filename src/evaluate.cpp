@@ -152,7 +152,7 @@ void set_wide_inputs(unsigned first, std::uint64_t (&inputs)[INPUT_COUNT][BLOCK_
 void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes) {
     std::uint64_t inputs[INPUT_COUNT][BLOCK_WORDS];
     set_wide_inputs(first, inputs);
-    std::uint64_t flips[BLOCK_WORDS][8] = {};  // flips[j][n]: where output n's bit is flipped
+    BytePlanes flips[BLOCK_WORDS] = {};  // where each output's bit is flipped, word j
     std::uint64_t(*top)[BLOCK_WORDS] = wide_stack + 1;  // the topmost value
     for (std::uint16_t i = 0; i < program.length; ++i) {
         std::uint8_t arg = program.arg[i];
@@ -211,7 +211,7 @@ void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* 
             // compile_postfix leaves out the statements that flip no bit; the
             // test keeps any other program inside flips.
             if (output_bit(arg) != 0) {
-                for (unsigned j = 0; j < BLOCK_WORDS; ++j) flips[j][arg] ^= ~b[j];
+                for (unsigned j = 0; j < BLOCK_WORDS; ++j) flips[j].plane[arg] ^= ~b[j];
             }
             --top;
             break;
