@@ -219,6 +219,63 @@ bool read_usual(const char* text, std::size_t length, ExprTree& tree) {
     return true;
 }
 
+// ---- The tool's grouping -------------------------------------------------------------
+
+namespace {
+
+static_assert(NO_NODE == NO_VALUE, "a failed walk reaches the root as a failed node does");
+
+// The walker's emitter of one statement's tree: each operand and operation
+// becomes a node, its operands' nodes its children.
+class TreeEmitter final : public GrammarEmitter {
+public:
+    explicit TreeEmitter(ExprTree& tree) : tree_(tree) {}
+
+    GrammarValue input(std::uint8_t number, bool negated) override {
+        std::uint16_t input = add_node(tree_, NodeKind::INPUT, number);
+        return negated ? add_node(tree_, NodeKind::NOT, 0, input) : input;
+    }
+    GrammarValue constant(std::uint8_t value) override {
+        return add_node(tree_, NodeKind::CONSTANT, value);
+    }
+    GrammarValue negation(GrammarValue group) override {
+        return add_node(tree_, NodeKind::NOT, 0, group);
+    }
+    GrammarValue infix(PostfixOp op, GrammarValue left, GrammarValue right) override {
+        return add_node(tree_, NodeKind::BINARY, op, left, right);
+    }
+    GrammarValue select(GrammarValue condition, GrammarValue then_part,
+                        GrammarValue else_part) override {
+        return add_node(tree_, NodeKind::SELECT, 0, condition, then_part, else_part);
+    }
+    void begin_statement(std::uint8_t output) override {
+        clear_tree(tree_);
+        output_ = output;
+    }
+    bool end_statement(std::uint8_t, GrammarValue expression) override {
+        tree_.root = expression;
+        return expression != NO_NODE;
+    }
+
+    std::uint8_t output() const { return output_; }
+
+private:
+    ExprTree& tree_;
+    std::uint8_t output_ = 0;
+};
+
+}  // namespace
+
+bool read_tool_grouping(const WorkArea& work, std::uint16_t& position, std::uint8_t& output,
+                        ExprTree& tree) {
+    clear_tree(tree);
+    TreeEmitter emitter(tree);
+    bool read = walk_statement(work, position, emitter);
+    output = emitter.output();
+    if (!read) tree.root = NO_NODE;
+    return read;
+}
+
 // ---- Postfix ------------------------------------------------------------------------
 
 namespace {

@@ -138,100 +138,14 @@ bool read_source(TextReader& text, SourceText& source) {
     }
 }
 
-// ---- The tool's grouping, from the tokens -------------------------------------------
-
-// Reads one expression of a well-formed buffer into a tree, exactly as
-// evaluate_expression applies it: strictly left to right inside each group.
-struct GroupingReader {
-    const WorkArea& work;
-    ExprTree& tree;
-    std::uint16_t position;  // index of the last token taken
-    unsigned depth = 0;      // groups open
-
-    // Beyond the translator's 40 levels and the groups it adds itself.
-    static constexpr unsigned DEPTH_LIMIT = 100;
-    static constexpr int NO_TOKEN = -1;
-
-    int peek() const {
-        return position < EXEC_LAST_INDEX ? work.exec_buffer[position + 1] : NO_TOKEN;
-    }
-    int take() {
-        int token = peek();
-        if (token != NO_TOKEN) ++position;
-        return token;
-    }
-
-    std::uint16_t group() {
-        if (++depth > DEPTH_LIMIT) return NO_NODE;
-        std::uint16_t inside = expression();
-        --depth;
-        return take() == TOK_CLOSE ? inside : NO_NODE;
-    }
-
-    std::uint16_t operand() {
-        int token = take();
-        if (token >= 0 && is_number_token(static_cast<std::uint8_t>(token))) {
-            return add_node(tree, NodeKind::INPUT, static_cast<std::uint8_t>(token));
-        }
-        switch (token) {
-        case TOK_FALSE: return add_node(tree, NodeKind::CONSTANT, 0);
-        case TOK_TRUE: return add_node(tree, NodeKind::CONSTANT, 1);
-        case TOK_OPEN: return group();
-        case TOK_NOT: {
-            int negated = take();
-            if (negated >= 0 && is_number_token(static_cast<std::uint8_t>(negated))) {
-                std::uint16_t input =
-                    add_node(tree, NodeKind::INPUT, static_cast<std::uint8_t>(negated));
-                return add_node(tree, NodeKind::NOT, 0, input);
-            }
-            return negated == TOK_OPEN ? add_node(tree, NodeKind::NOT, 0, group()) : NO_NODE;
-        }
-        default: return NO_NODE;
-        }
-    }
-
-    std::uint16_t expression() {
-        std::uint16_t left = operand();
-        while (left != NO_NODE) {
-            PostfixOp op;
-            int token = peek();
-            if (infix_op(token, op)) {
-                take();
-                left = add_node(tree, NodeKind::BINARY, op, left, operand());
-            } else if (token == TOK_IF) {
-                take();
-                std::uint16_t then_part = operand();
-                if (take() != TOK_ELSE) return NO_NODE;
-                left = add_node(tree, NodeKind::SELECT, 0, left, then_part, operand());
-            } else {
-                break;
-            }
-        }
-        return left;
-    }
-};
-
-// Reads the expression after the '=' at position into tree; position ends
-// on the token after it, which must be the statement's TOK_EOS.
-bool read_tool_grouping(const WorkArea& work, std::uint16_t& position, ExprTree& tree) {
-    clear_tree(tree);
-    GroupingReader reader{work, tree, position};
-    std::uint16_t root = reader.expression();
-    position = reader.position;
-    if (root == NO_NODE || reader.take() != TOK_EOS) return false;
-    position = reader.position;
-    tree.root = root;
-    return true;
-}
-
 // ---- The statements -------------------------------------------------------------------
 
 // What the report needs of one statement.
 struct StatementFacts {
     std::uint8_t output;
     TextPlace place;
-    std::uint16_t expression;  // index of the statement's '=' in exec_buffer
-    std::uint16_t inputs;      // bit k: A<k> appears in it
+    std::uint16_t before;  // index of the token before it in exec_buffer
+    std::uint16_t inputs;  // bit k: A<k> appears in it
     bool plain_constant;
 };
 
@@ -275,12 +189,14 @@ struct Analysis {
     char usual_text[RENDER_SIZE];
 };
 
-// Reads a statement of the buffer, from its '=' at position, into
-// tool_tree and its text into usual_tree; false when either cannot be read
-// or they do not match.
+// Reads the statement of the buffer after position into tool_tree and its
+// text into usual_tree; false when either cannot be read or they do not
+// match.
 bool read_both(const WorkArea& work, const SourceStatement& statement, std::uint16_t& position,
                Analysis& analysis) {
-    return read_tool_grouping(work, position, analysis.tool_tree) &&
+    std::uint8_t output = 0;
+    return read_tool_grouping(work, position, output, analysis.tool_tree) &&
+           output == statement.output &&
            read_usual(statement.text, statement.length, analysis.usual_tree) &&
            same_inputs(analysis.tool_tree, analysis.usual_tree);
 }
@@ -291,19 +207,14 @@ bool analyse_statements(const WorkArea& work, Analysis& analysis) {
     analysis.count = 0;
     analysis.usual.length = 0;
     analysis.compared = 0;
-    std::uint16_t position = 1;  // the next statement's output
+    std::uint16_t position = 0;  // the token before the next statement
     for (unsigned i = 0; i < analysis.source.count; ++i) {
         const SourceStatement& statement = analysis.source.statement[i];
-        if (position >= EXEC_LAST_INDEX || work.exec_buffer[position] != statement.output ||
-            work.exec_buffer[position + 1] != TOK_ASSIGN)
-            return false;
         StatementFacts& facts = analysis.facts[analysis.count++];
         facts.output = statement.output;
         facts.place = statement.place;
-        facts.expression = static_cast<std::uint16_t>(position + 1);
-        position = facts.expression;
+        facts.before = position;
         if (!read_both(work, statement, position, analysis)) return false;
-        ++position;
         facts.inputs = inputs_of(analysis.tool_tree);
         facts.plain_constant =
             analysis.tool_tree.node[analysis.tool_tree.root].kind == NodeKind::CONSTANT;
@@ -313,8 +224,9 @@ bool analyse_statements(const WorkArea& work, Analysis& analysis) {
                 static_cast<std::uint8_t>(analysis.compared | output_bit(statement.output));
         }
     }
-    return position == work.exec_index && position <= EXEC_LAST_INDEX &&
-           work.exec_buffer[position] == EXEC_END;
+    // No statement of the buffer is left over.
+    return position + 1u == work.exec_index && position < EXEC_LAST_INDEX &&
+           work.exec_buffer[position + 1] == EXEC_END;
 }
 
 // ---- The image ---------------------------------------------------------------------
@@ -495,7 +407,7 @@ void warn_usual_reading(Reporter& reporter, const WorkArea& work, unsigned i, An
     const StatementFacts& facts = analysis.facts[i];
     std::uint32_t at = analysis.first_difference[facts.output];
     if (at == NO_DIFFERENCE) return;
-    std::uint16_t position = facts.expression;
+    std::uint16_t position = facts.before;
     Message message;
     if (!read_both(work, analysis.source.statement[i], position, analysis) ||
         render_tree(analysis.tool_tree, analysis.tool_text, RENDER_SIZE) == 0 ||
