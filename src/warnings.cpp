@@ -11,132 +11,20 @@
 #include "workarea.h"
 
 using platform::OutSink;
-using platform::TextReader;
+
+void StatementCollector::statement(const StatementRead& read) {
+    if (count_ >= STATEMENT_LIMIT || read.length > STATEMENT_TEXT_SIZE) {
+        complete_ = false;
+        return;
+    }
+    CollectedStatement& kept = statements_[count_++];
+    kept.output = read.output;
+    kept.place = read.start.text;
+    kept.length = static_cast<std::uint8_t>(read.length);
+    std::memcpy(kept.text, read.text, read.length);
+}
 
 namespace {
-
-// ---- The text read a second time --------------------------------------------------
-
-// One statement a line at most and one equation an output: a clean file has
-// no more than fifteen.
-constexpr std::size_t STATEMENT_LIMIT = MAX_NUMBER + 1;
-// A statement and its line's leading blanks fit in LINE_LIMIT characters;
-// the room beyond only lets a text that is not the translated one be told
-// apart rather than cut.
-constexpr std::size_t EXPRESSION_SIZE = 2 * LINE_LIMIT;
-constexpr int BYTE_END = 0xFF;  // ends the input like the end of the file
-
-struct SourceStatement {
-    std::uint8_t output;
-    TextPlace place;  // of the output's letter
-    std::uint16_t length;
-    char text[EXPRESSION_SIZE];  // what follows '=' up to the ';' or the line end
-};
-
-struct SourceText {
-    SourceStatement statement[STATEMENT_LIMIT];
-    unsigned count;
-};
-
-// The translator's view of a line, as far as the statements go.
-enum class SourceState : std::uint8_t {
-    LINE_START,    // blanks and line ends; 'O' starts a statement, ';' and '/' the rest of the line
-    OUTPUT_START,  // the first digit of the output number
-    OUTPUT_NUMBER,  // more digits and blanks up to '='
-    EXPRESSION,     // the right-hand side up to ';' or the line end
-    REST_OF_LINE,   // a comment or a directive, up to the line end
-};
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_line_end(char c) { return c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-struct SourceScanner {
-    SourceText& source;
-    SourceState state = SourceState::LINE_START;
-    TextPlace place{1, 1};  // of the character being looked at
-    TextPlace output_place{1, 1};
-    unsigned number = 0;
-    bool ok = true;  // the text reads as a clean equation file so far
-
-    SourceState fail() {
-        ok = false;
-        return SourceState::REST_OF_LINE;
-    }
-
-    SourceState line_start(char c) {
-        if (c == 'O' || c == 'o') {
-            output_place = place;
-            return SourceState::OUTPUT_START;
-        }
-        if (c == ';' || c == '/') return SourceState::REST_OF_LINE;
-        if (is_blank(c) || is_line_end(c)) return SourceState::LINE_START;
-        return fail();
-    }
-
-    SourceState output_digit(char c) {
-        number = number * 10 + static_cast<unsigned>(c - '0');
-        return number <= MAX_NUMBER ? SourceState::OUTPUT_NUMBER : fail();
-    }
-
-    SourceState begin_statement() {
-        if (source.count >= STATEMENT_LIMIT) return fail();
-        SourceStatement& statement = source.statement[source.count++];
-        statement.output = static_cast<std::uint8_t>(number);
-        statement.place = output_place;
-        statement.length = 0;
-        return SourceState::EXPRESSION;
-    }
-
-    SourceState expression(char c) {
-        if (c == ';') return SourceState::REST_OF_LINE;
-        if (is_line_end(c)) return SourceState::LINE_START;
-        SourceStatement& statement = source.statement[source.count - 1];
-        if (statement.length >= EXPRESSION_SIZE) return fail();
-        statement.text[statement.length++] = c;
-        return SourceState::EXPRESSION;
-    }
-
-    SourceState next_state(char c) {
-        using S = SourceState;
-        switch (state) {
-        case S::LINE_START: return line_start(c);
-        case S::OUTPUT_START: number = 0; return is_digit(c) ? output_digit(c) : fail();
-        case S::OUTPUT_NUMBER:
-            if (is_digit(c)) return output_digit(c);
-            if (is_blank(c)) return S::OUTPUT_NUMBER;
-            return c == '=' ? begin_statement() : fail();
-        case S::EXPRESSION: return expression(c);
-        case S::REST_OF_LINE: return is_line_end(c) ? S::LINE_START : S::REST_OF_LINE;
-        }
-        return fail();
-    }
-
-    void step(char c) {
-        state = next_state(c);
-        if (is_line_end(c)) {
-            ++place.line;
-            place.column = 1;
-        } else {
-            place.column = next_column(place.column, c);
-        }
-    }
-};
-
-// Reads the statements of the text as the translator reads them: the end of
-// the file and the byte 0xFF end it like a line end, every other byte is cut
-// to 7 bits. False when the text cannot be read or is no clean equation file.
-bool read_source(TextReader& text, SourceText& source) {
-    source.count = 0;
-    SourceScanner scanner{source};
-    for (;;) {
-        int c = text.get();
-        bool end = c == TextReader::END_OF_TEXT || c == BYTE_END;
-        scanner.step(end ? '\n' : static_cast<char>(c & 0x7F));
-        if (text.failed() || !scanner.ok) return false;
-        if (end) return true;
-    }
-}
 
 // ---- The statements -------------------------------------------------------------------
 
@@ -177,7 +65,6 @@ constexpr std::uint32_t NO_DIFFERENCE = 0xFFFFFFFFu;
 // Everything the report is made of, held in one place: larger than a stack
 // frame should be, and one run reports once.
 struct Analysis {
-    SourceText source;
     StatementFacts facts[STATEMENT_LIMIT];
     unsigned count;
     PostfixProgram usual;   // the textbook readings of the statements for O0..O7
@@ -192,7 +79,7 @@ struct Analysis {
 // Reads the statement of the buffer after position into tool_tree and its
 // text into usual_tree; false when either cannot be read or they do not
 // match.
-bool read_both(const WorkArea& work, const SourceStatement& statement, std::uint16_t& position,
+bool read_both(const WorkArea& work, const CollectedStatement& statement, std::uint16_t& position,
                Analysis& analysis) {
     std::uint8_t output = 0;
     return read_tool_grouping(work, position, output, analysis.tool_tree) &&
@@ -201,15 +88,16 @@ bool read_both(const WorkArea& work, const SourceStatement& statement, std::uint
            same_inputs(analysis.tool_tree, analysis.usual_tree);
 }
 
-// Pairs the statements of the text with those of the buffer, in file order,
+// Pairs the statements collected with those of the buffer, in file order,
 // and compiles the textbook readings of O0..O7. False when they do not pair.
-bool analyse_statements(const WorkArea& work, Analysis& analysis) {
+bool analyse_statements(const WorkArea& work, const StatementCollector& statements,
+                        Analysis& analysis) {
     analysis.count = 0;
     analysis.usual.length = 0;
     analysis.compared = 0;
     std::uint16_t position = 0;  // the token before the next statement
-    for (unsigned i = 0; i < analysis.source.count; ++i) {
-        const SourceStatement& statement = analysis.source.statement[i];
+    for (unsigned i = 0; i < statements.count(); ++i) {
+        const CollectedStatement& statement = statements.at(i);
         StatementFacts& facts = analysis.facts[analysis.count++];
         facts.output = statement.output;
         facts.place = statement.place;
@@ -403,13 +291,14 @@ void warn_inputs_above(Reporter& reporter, const StatementFacts& facts, const Ep
 }
 
 // Statement i's trees are read again for its message.
-void warn_usual_reading(Reporter& reporter, const WorkArea& work, unsigned i, Analysis& analysis) {
+void warn_usual_reading(Reporter& reporter, const WorkArea& work,
+                        const StatementCollector& statements, unsigned i, Analysis& analysis) {
     const StatementFacts& facts = analysis.facts[i];
     std::uint32_t at = analysis.first_difference[facts.output];
     if (at == NO_DIFFERENCE) return;
     std::uint16_t position = facts.before;
     Message message;
-    if (!read_both(work, analysis.source.statement[i], position, analysis) ||
+    if (!read_both(work, statements.at(i), position, analysis) ||
         render_tree(analysis.tool_tree, analysis.tool_text, RENDER_SIZE) == 0 ||
         render_tree(analysis.usual_tree, analysis.usual_text, RENDER_SIZE) == 0) {
         message.fits = false;
@@ -470,14 +359,13 @@ Analysis state;
 
 }  // namespace
 
-WarningTotals report_warnings(const WorkArea& work, TextReader& text, const char* file,
-                              DiagStyle style, OutSink& err) {
+WarningTotals report_warnings(const WorkArea& work, const StatementCollector& statements,
+                              const char* file, DiagStyle style, OutSink& err) {
     WarningTotals incomplete{0, 0, false};
     const EpromType* type = eprom_type_of_size(work.eprom_size);
     if (type == nullptr || work.error_flags != 0 || !exec_buffer_well_formed(work))
         return incomplete;
-    if (!read_source(text, state.source)) return incomplete;
-    if (!analyse_statements(work, state)) return incomplete;
+    if (!statements.complete() || !analyse_statements(work, statements, state)) return incomplete;
     find_differences(work, state);
     std::uint8_t same_value = 0;
     std::uint8_t constant = constant_outputs(work, same_value);
@@ -488,7 +376,7 @@ WarningTotals report_warnings(const WorkArea& work, TextReader& text, const char
         if (output_bit(facts.output) == 0) warn_not_an_output(reporter, facts);
         warn_inputs_above(reporter, facts, *type);
         if (output_bit(facts.output) == 0) continue;
-        warn_usual_reading(reporter, work, i, state);
+        warn_usual_reading(reporter, work, statements, i, state);
         warn_constant(reporter, facts, constant, same_value);
     }
     note_unused_outputs(reporter, state);
