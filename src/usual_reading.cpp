@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "streams.h"
+
 void clear_tree(ExprTree& tree) {
     tree.count = 0;
     tree.root = NO_NODE;
@@ -37,8 +39,8 @@ struct Token {
     std::uint8_t value;
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_blank;
+using platform::is_digit;
 
 // The plain operator of an operator character; false for any other.
 bool plain_operator(char c, PostfixOp& op) {

@@ -215,32 +215,41 @@ void report_failure(const WorkArea& work, const Vector& v, const Outcome& outcom
 
 struct Line {
     char text[VECTOR_LINE_LIMIT];
-    unsigned length;           // characters in text
+    std::uint16_t column[VECTOR_LINE_LIMIT];  // of each character in text
+    unsigned length;                          // characters in text
+    unsigned number;                          // the line's, from 1
     unsigned end_column;       // the column after the last character read, kept or not
     unsigned overflow_column;  // the column of the first character beyond the limit, 0 if none
     bool last;                 // the file ended on this line
     bool failed;               // reading it failed
 };
 
-bool ends_line(int c) { return c == '\n' || c == '\r' || c == TextReader::END_OF_TEXT; }
-
-// Reads up to the next line end; characters beyond the limit are counted
-// in the columns, not kept.
-void read_line(TextReader& reader, Line& line) {
+// Reads up to the next line end, every character counted in places (the
+// file's); characters beyond the limit are counted, not kept.
+void read_line(TextReader& reader, PlaceCounter& places, Line& line) {
     line.length = 0;
-    line.end_column = 1;
+    line.number = places.next.line;
     line.overflow_column = 0;
     int c;
-    while (!ends_line(c = reader.get())) {
+    for (;;) {
+        c = reader.get();
+        places.count(c);
+        if (c == TextReader::END_OF_TEXT || platform::is_line_end(c)) break;
         if (line.length < VECTOR_LINE_LIMIT) {
+            line.column[line.length] = static_cast<std::uint16_t>(places.last.column);
             line.text[line.length++] = static_cast<char>(c);
         } else if (line.overflow_column == 0) {
-            line.overflow_column = line.end_column;
+            line.overflow_column = places.last.column;
         }
-        line.end_column = next_column(line.end_column, static_cast<char>(c));
     }
+    line.end_column = places.last.column;  // of the line end, or just after the text
     line.last = c == TextReader::END_OF_TEXT;
     line.failed = line.last && reader.failed();
+}
+
+// The column of the character at index, or of the line's end beyond them.
+unsigned column_of(const Line& line, unsigned index) {
+    return index < line.length ? line.column[index] : line.end_column;
 }
 
 // ---- The grammar of a vector ----------------------------------------------------------
@@ -265,8 +274,9 @@ int peek(const Parse& p, unsigned ahead = 0) {
     return i < p.line.length ? static_cast<unsigned char>(p.line.text[i]) : END;
 }
 
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+using platform::is_blank;
+using platform::is_digit;
+
 bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper_of(int c) { return platform::upper(static_cast<char>(c)); }
 
@@ -283,8 +293,7 @@ bool fail(Parse& p, unsigned at, const char* format, ...) {
 bool unexpected(Parse& p) {
     int c = peek(p);
     if (c == END) return fail(p, p.at, "unexpected end of the line");
-    if (c > ' ' && c < 0x7F) return fail(p, p.at, "unexpected '%c'", c);
-    return fail(p, p.at, "unexpected character 0x%02X", static_cast<unsigned>(c));
+    return fail(p, p.at, "%s", unexpected_character(c).text);
 }
 
 // An item stands alone: a blank, ':', a comment or the line end follows.
@@ -476,13 +485,6 @@ bool parse_vector(Parse& p) {
     return true;
 }
 
-unsigned column_of(const Line& line, unsigned index) {
-    unsigned column = 1;
-    for (unsigned i = 0; i < index && i < line.length; ++i)
-        column = next_column(column, line.text[i]);
-    return column;
-}
-
 // The reports, handed on to err in a few large writes rather than six small
 // ones a line: standard error is unbuffered, and a file of failing vectors
 // would otherwise spend more time in the system than in the check.
@@ -526,10 +528,10 @@ void report_error(FileCheck& check, TextPlace place, const char* text) {
 }
 
 // One line of the file that was read whole.
-void check_line(FileCheck& check, const Line& line, unsigned number) {
+void check_line(FileCheck& check, const Line& line) {
     Parse p{line, check.type, 0, false, false, Vector{}, 0, {}};
     if (!parse_vector(p)) {
-        report_error(check, TextPlace{number, column_of(line, p.error_at)}, p.message);
+        report_error(check, TextPlace{line.number, column_of(line, p.error_at)}, p.message);
         return;
     }
     if (!p.any_item) return;
@@ -539,7 +541,7 @@ void check_line(FileCheck& check, const Line& line, unsigned number) {
         return;
     }
     ++check.totals.failed;
-    report_failure(check.work, p.vector, outcome, check.file, number, check.err);
+    report_failure(check.work, p.vector, outcome, check.file, line.number, check.err);
 }
 
 }  // namespace
@@ -554,23 +556,23 @@ VectorTotals check_vectors(const WorkArea& work, TextReader& vectors, const char
     build_planes(work.rom_image, type->size);
     HeldReports reports(err);
     FileCheck check{work, *type, file, reports, VectorTotals{0, 0, 0}};
+    PlaceCounter places;
     Line line;
-    for (unsigned number = 1;; ++number) {
-        read_line(vectors, line);
+    do {
+        read_line(vectors, places, line);
         if (line.overflow_column != 0) {
             char text[64];
             std::snprintf(text, sizeof text, "line longer than %u characters", VECTOR_LINE_LIMIT);
-            report_error(check, TextPlace{number, line.overflow_column}, text);
+            report_error(check, TextPlace{line.number, line.overflow_column}, text);
         }
         // A line cut short by a read error is never checked: its end is unknown.
         if (line.failed) {
-            report_error(check, TextPlace{number, line.end_column},
+            report_error(check, TextPlace{line.number, line.end_column},
                          "cannot be read beyond this point");
         } else if (line.overflow_column == 0) {
-            check_line(check, line, number);
+            check_line(check, line);
         }
-        if (line.last) break;
-    }
+    } while (!line.last);
     reports.flush();
     return check.totals;
 }

@@ -259,13 +259,9 @@ struct Reporter {
     void note(const Message& message) {
         written(message.fits);
         ++totals.notes;
-        bool ok;
-        if (style == DiagStyle::GNU) {
-            ok = platform::put_text(err, file);
-            ok = platform::put_text(err, ": note: ") && ok;
-        } else {
-            ok = platform::put_text(err, "  Note: ");
-        }
+        if (style == DiagStyle::GNU)
+            return written(put_file_diagnostic(err, file, "note", message.text));
+        bool ok = platform::put_text(err, "  Note: ");
         ok = platform::put_text(err, message.text) && ok;
         written(platform::put_text(err, "\n") && ok);
     }
