@@ -1,4 +1,4 @@
-// The editors' diagnostic lines and the wording of an unexpected character.
+// Diagnostics: the editors' lines and the wording of an unexpected character.
 #include "diagnostics.h"
 
 #include <cstdio>

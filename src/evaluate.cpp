@@ -1,3 +1,4 @@
+// Evaluation: the ROM image, by the per-address walk or a block of addresses at a time.
 #include "evaluate.h"
 
 #include <cstring>
@@ -36,9 +37,10 @@ bool skipped(WorkArea& work, OutSink& err) {
 
 }  // namespace
 
-// The tests are exactly equality with 1 (AND, NAND, then part) or with 0
-// (OR, NOR, else part): a value of -1 after a software error takes the
-// skipping side of both.
+// Tag: TOKENS. One case for each token that may follow an operand. The
+// tests are exactly equality with 1 (AND, NAND, then part) or with 0 (OR,
+// NOR, else part): a value of -1 after a software error takes the skipping
+// side of both.
 std::int16_t evaluate_expression(WorkArea& work, OutSink& err) {
     std::int16_t value = evaluate_operand(work, err);
     for (;;) {
@@ -99,6 +101,7 @@ std::int16_t evaluate_expression(WorkArea& work, OutSink& err) {
     }
 }
 
+// Tag: TOKENS. One case for each token that starts an operand.
 std::int16_t evaluate_operand(WorkArea& work, OutSink& err) {
     std::uint8_t token = take_token(work);
     if (is_input(token)) return work.input_values[token];
@@ -116,6 +119,7 @@ std::int16_t evaluate_operand(WorkArea& work, OutSink& err) {
     }
 }
 
+// Tag: TOKENS. The tokens that open, close and end what is stepped over.
 std::int16_t skip_operand(WorkArea& work) {
     int depth = 0;
     do {
@@ -149,6 +153,7 @@ void set_wide_inputs(unsigned first, std::uint64_t (&inputs)[INPUT_COUNT][BLOCK_
 
 }  // namespace
 
+// Tag: TOKENS. One case for each postfix operation.
 void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes) {
     std::uint64_t inputs[INPUT_COUNT][BLOCK_WORDS];
     set_wide_inputs(first, inputs);
@@ -232,6 +237,7 @@ void set_input_values(WorkArea& work, unsigned address) {
 }
 
 // One walk of the statements for the address whose inputs are set.
+// Tag: TOKENS. A statement's output, TOK_ASSIGN, and EXEC_END behind the last.
 void evaluate_address(WorkArea& work, std::uint8_t& byte, OutSink& err) {
     work.exec_index = 0;
     for (;;) {
@@ -263,6 +269,7 @@ bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err
 // on the EXEC_END at exec_index with the marker in place (the grammar walker
 // saw both, and nothing writes the buffer here): the end-of-walk check
 // cannot fail, and only the image is left to compute.
+// Tag: EPROM_TYPES. The smallest chip's size.
 static_assert(2048 % BLOCK_ADDRESSES == 0, "every EPROM size takes the wide evaluation");
 
 bool evaluate_addresses_wide(WorkArea& work) {

@@ -1,3 +1,4 @@
+// The run sequence: translation, listing, image, the options' checks, the image files.
 #include "run.h"
 
 #include "checksum.h"

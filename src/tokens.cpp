@@ -1,5 +1,4 @@
-// The token format's reader discipline, the postfix program's writer and the
-// one walker of the token grammar.
+// Tokens: the reader discipline, the postfix writer and the one walker of the token grammar.
 #include "tokens.h"
 
 std::uint8_t take_token(WorkArea& work) {

@@ -46,6 +46,9 @@ std::uint8_t take_token(WorkArea& work);
 
 // ---- Postfix programs -----------------------------------------------------------
 // Postfix operations; each takes its operands from a value stack.
+// Tag: TOKENS. Like the tokens, a negated operator is its plain operator
+// plus one; the wide evaluation (evaluate.cpp), the trees' compiler, their
+// rendering and the textbook parser (usual_reading.cpp) change with these.
 enum PostfixOp : std::uint8_t {
     OP_INPUT,      // push input arg
     OP_NOT_INPUT,  // push the negation of input arg

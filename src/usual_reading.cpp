@@ -1,3 +1,4 @@
+// Readings as trees: the textbook parser, the tool's grouping, postfix and rendering.
 #include "usual_reading.h"
 
 #include <cstdio>
@@ -52,7 +53,7 @@ bool plain_operator(char c, PostfixOp& op) {
     }
 }
 
-// OP_NAND, OP_XNOR and OP_NOR follow their plain operators.
+// Tag: TOKENS. OP_NAND, OP_XNOR and OP_NOR follow their plain operators.
 PostfixOp negated(PostfixOp op) { return static_cast<PostfixOp>(op + 1); }
 
 // Tightest first: AND, XOR, OR.
@@ -312,6 +313,7 @@ const ExprNode* checked_node(const ExprTree& tree, std::uint16_t index, bool& ok
     return &tree.node[index];
 }
 
+// Tag: TOKENS. Each node kind becomes the postfix operations of its kind.
 struct Compiler {
     const ExprTree& tree;
     PostfixProgram& program;
@@ -363,6 +365,7 @@ bool compile_tree(const ExprTree& tree, std::uint8_t output, PostfixProgram& pro
 
 namespace {
 
+// Tag: TOKENS. One case for each binary postfix operation.
 const char* operator_text(std::uint8_t op) {
     switch (op) {
     case OP_AND: return " & ";

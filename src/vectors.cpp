@@ -1,3 +1,4 @@
+// Test vectors: the vector file read line by line and checked over the image's bit planes.
 #include "vectors.h"
 
 #include <cstdarg>
@@ -345,6 +346,7 @@ bool take_number(Parse& p, Number& number) {
 }
 
 // A line name, An or On, its letter at p.at; the chip decides which exist.
+// Tag: EPROM_TYPES. The chip named as its type text names it.
 bool take_name(Parse& p, char kind, unsigned& number) {
     const unsigned start = p.at;
     ++p.at;
@@ -432,6 +434,7 @@ bool take_lines(Parse& p) {
 }
 
 // @N, the '@' at p.at: every address line at once.
+// Tag: EPROM_TYPES. The chip named as its type text names it.
 bool take_address(Parse& p) {
     const unsigned start = p.at;
     if (p.after_colon) return fail(p, start, "the address comes before ':'");

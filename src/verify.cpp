@@ -1,3 +1,4 @@
+// Verify: the dump read as Intel HEX or binary and compared with the image byte for byte.
 #include "verify.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Warnings: the statements collected, the two readings compared, the lines written.
 #include "warnings.h"
 
 #include <cstdio>
@@ -274,6 +275,7 @@ void warn_not_an_output(Reporter& reporter, const StatementFacts& facts) {
     reporter.warning(facts.place, message);
 }
 
+// Tag: EPROM_TYPES. The chip named as its type text names it.
 void warn_inputs_above(Reporter& reporter, const StatementFacts& facts, const EpromType& type) {
     for (unsigned k = type.address_lines; k < INPUT_COUNT; ++k) {
         if ((facts.inputs & (1u << k)) == 0) continue;
