@@ -23,30 +23,48 @@ constexpr unsigned OUTPUT_LINES = 8;  // O0..O7, the data lines
 constexpr unsigned BLOCKS = ROM_CAPACITY / BLOCK_ADDRESSES;
 
 // ---- Bit planes of the image --------------------------------------------------------
-// planes[0][b][n][j], bit i: output n is 1 at address 512b + 64j + i;
-// planes[1] the same for 0. Built once per vector file, so that a vector
-// costs a pass over words, never over bytes: the words where a named output
-// is wrong are the OR of the planes of the level it should not have.
-constexpr unsigned PLANE_STRIDE = OUTPUT_LINES * BLOCK_WORDS;  // words from a block to the next
-std::uint64_t planes[2][BLOCKS][OUTPUT_LINES][BLOCK_WORDS];
+// planes[kind][b][j], bit i: at address 512b + 64j + i, an output has not
+// the level a vector may name for it. Kind 2n + e: output n is not e; kind
+// PAIR_KINDS + 4p + e: output 2p is not bit 0 of e, or output 2p + 1 not
+// bit 1 of e. Built once per vector file, so that a vector costs a pass
+// over words, never over bytes: the words where a named output is wrong
+// are the OR of its planes, one for each pair of outputs it names, so four
+// at the most. Read in pairs, the planes of a vector that names every
+// output cost half the loads, whether or not the compiler pairs the words.
+// Each kind's planes lie together, so that the few a vector reads share no
+// cache sets.
+constexpr unsigned PAIR_KINDS = 2 * OUTPUT_LINES;
+constexpr unsigned PLANE_KINDS = PAIR_KINDS + 4 * (OUTPUT_LINES / 2);
+alignas(64) std::uint64_t planes[PLANE_KINDS][BLOCKS][BLOCK_WORDS];  // a row a cache line
 
-// The planes of the 64 addresses from bytes, word j of block b. Written
-// so, with the planes taken by value, GCC still vectorises the loop of
-// wrong_in_block below, into which all this is inlined; other spellings
-// cost that loop a quarter of its speed.
-void build_word(const std::uint8_t* bytes, unsigned b, unsigned j) {
-    const BytePlanes word = planes_of_bytes(bytes);
+// The planes of one block, from its first byte. Each plane's eight words
+// are written together: the planes of a block share cache sets.
+void build_block(const std::uint8_t* bytes, unsigned b) {
+    BytePlanes is_one[BLOCK_WORDS];
+    for (unsigned j = 0; j < BLOCK_WORDS; ++j)
+        is_one[j] = planes_of_bytes(bytes + WORD_ADDRESSES * j);
+    // Where output n is not level e, word j.
+    auto is_not = [&](unsigned n, unsigned e, unsigned j) {
+        return e != 0 ? ~is_one[j].plane[n] : is_one[j].plane[n];
+    };
     for (unsigned n = 0; n < OUTPUT_LINES; ++n) {
-        planes[0][b][n][j] = word.plane[n];
-        planes[1][b][n][j] = ~word.plane[n];
+        for (unsigned e = 0; e < 2; ++e) {
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) planes[2 * n + e][b][j] = is_not(n, e, j);
+        }
+    }
+    for (unsigned p = 0; p < OUTPUT_LINES / 2; ++p) {
+        for (unsigned e = 0; e < 4; ++e) {
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
+                planes[PAIR_KINDS + 4 * p + e][b][j] =
+                    is_not(2 * p, e & 1u, j) | is_not(2 * p + 1, e >> 1, j);
+            }
+        }
     }
 }
 
 void build_planes(const std::uint8_t* image, unsigned size) {
-    for (unsigned b = 0; b < size / BLOCK_ADDRESSES; ++b) {
-        for (unsigned j = 0; j < BLOCK_WORDS; ++j)
-            build_word(image + WORD_ADDRESSES * (BLOCK_WORDS * b + j), b, j);
-    }
+    for (unsigned b = 0; b < size / BLOCK_ADDRESSES; ++b)
+        build_block(image + BLOCK_ADDRESSES * b, b);
 }
 
 // The 1 bits of each byte of x, in that byte (8 at most).
@@ -108,18 +126,23 @@ void block_pattern(const Vector& v, std::uint64_t (&pattern)[BLOCK_WORDS]) {
     for (unsigned j = 0; j < BLOCK_WORDS; ++j) pattern[j] = (j & word_mask) == word_value ? low : 0;
 }
 
-// The planes a vector reads: for each output it names, the plane of the
-// level it must not have, in block 0.
+// The planes a vector reads, in block 0: for each pair of outputs, the
+// plane of the pair where it names both, of the one it names otherwise.
 struct WrongPlanes {
-    const std::uint64_t* first[OUTPUT_LINES];
+    const std::uint64_t* first[OUTPUT_LINES / 2];
     unsigned count;
 };
 
 WrongPlanes wrong_planes(const Vector& v) {
-    WrongPlanes w{{}, v.outputs};
-    for (unsigned k = 0; k < v.outputs; ++k) {
-        const unsigned n = v.order[k];
-        w.first[k] = planes[(v.output_value >> n) & 1u][0][n];
+    WrongPlanes w{{}, 0};
+    for (unsigned p = 0; p < OUTPUT_LINES / 2; ++p) {
+        const unsigned named = (v.output_mask >> (2 * p)) & 3u;
+        const unsigned levels = (v.output_value >> (2 * p)) & 3u;
+        unsigned kind = PAIR_KINDS + 4 * p + levels;
+        if (named == 0) continue;
+        if (named == 1) kind = 2 * (2 * p) + (levels & 1u);
+        if (named == 2) kind = 2 * (2 * p + 1) + (levels >> 1);
+        w.first[w.count++] = planes[kind][0];
     }
     return w;
 }
@@ -131,7 +154,7 @@ unsigned wrong_in_block(const WrongPlanes& read, unsigned b,
                         const std::uint64_t (&pattern)[BLOCK_WORDS],
                         std::uint64_t (&wrong)[BLOCK_WORDS]) {
     std::uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0, w4 = 0, w5 = 0, w6 = 0, w7 = 0;
-    const std::size_t offset = static_cast<std::size_t>(b) * PLANE_STRIDE;
+    const std::size_t offset = static_cast<std::size_t>(b) * BLOCK_WORDS;
     for (unsigned k = 0; k < read.count; ++k) {
         const std::uint64_t* plane = read.first[k] + offset;
         w0 |= plane[0];

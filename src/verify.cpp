@@ -90,7 +90,7 @@ struct Reader {
     OutSink& err;
     Phase phase;
     unsigned long long offset;  // bytes read so far
-    PlaceCounter places;        // of the bytes read while LEADING or HEX
+    PlaceCounter places;        // told of the line ends only: a dump's reports name no column
     unsigned lone_cr_line;      // while LEADING: the first line with a CR without LF, 0 if none
     HexState state;
     bool ended;   // the end record has been read
@@ -106,7 +106,7 @@ struct Reader {
 using platform::is_blank;
 using platform::is_line_end;
 
-// The line being read, from 1: every LF ends one.
+// The line being read, from 1: every LF ends one (a CR only goes with it).
 unsigned line_of(const Reader& r) { return r.places.next.line; }
 
 int hex_value(unsigned char b) {
@@ -215,7 +215,12 @@ void record_digit(Reader& r, int value) {
 
 // Ends the line a LF ends, or goes on after a CR or a record's last digit.
 void line_end(Reader& r, unsigned char b) {
-    r.state = b == '\r' ? HexState::AFTER_CR : HexState::LINE_START;
+    if (b == '\r') {
+        r.state = HexState::AFTER_CR;
+    } else {
+        r.places.count(b);
+        r.state = HexState::LINE_START;
+    }
 }
 
 void unexpected(Reader& r, unsigned char b, const char* where) {
@@ -269,6 +274,7 @@ void leading_byte(Reader& r, unsigned char b) {
     if (r.state == HexState::AFTER_CR && b != '\n' && r.lone_cr_line == 0)
         r.lone_cr_line = line_of(r);
     r.state = b == '\r' ? HexState::AFTER_CR : HexState::LINE_START;
+    if (b == '\n') r.places.count(b);
 }
 
 void take_byte(Reader& r, unsigned char b) {
@@ -278,9 +284,6 @@ void take_byte(Reader& r, unsigned char b) {
     case Phase::HEX: hex_byte(r, b); break;
     }
     ++r.offset;
-    // A CR counts with the LF that must follow it, as TextReader gives the
-    // pair; one without LF is an error of the dump, at the CR's own line.
-    if (r.phase != Phase::BINARY && b != '\r') r.places.count(b);
 }
 
 // The end of the data: a HEX dump's last record may lack its line end, but
