@@ -137,6 +137,7 @@ struct TextbookParser {
 
     bool next_is(Lexeme lexeme) const { return peek().lexeme == lexeme; }
 
+    // primary := input | constant | '(' conditional ')'
     std::uint16_t primary() {
         Token token = take();
         switch (token.lexeme) {
@@ -150,6 +151,7 @@ struct TextbookParser {
         }
     }
 
+    // unary := '!' primary | primary
     std::uint16_t unary() {
         if (!next_is(Lexeme::NOT)) return primary();
         take();
@@ -162,6 +164,7 @@ struct TextbookParser {
                lexeme == Lexeme::NOT;
     }
 
+    // and := unary { ('&' | '!&') unary | unary }
     std::uint16_t and_rank() {
         std::uint16_t left = unary();
         while (left != NO_NODE) {
@@ -178,6 +181,8 @@ struct TextbookParser {
         return left;
     }
 
+    // or  := xor { ('|' | '!|') xor }
+    // xor := and { ('^' | '!^') and }
     // One of the two looser binary ranks, made of operands of the rank below.
     std::uint16_t binary_rank(Rank rank) {
         std::uint16_t left = rank == RANK_OR ? binary_rank(RANK_XOR) : and_rank();
@@ -191,6 +196,7 @@ struct TextbookParser {
         return left;
     }
 
+    // conditional := or [ '?' conditional [ ':' conditional ] ]
     std::uint16_t conditional() {
         if (++depth > DEPTH_LIMIT) return NO_NODE;
         std::uint16_t result = binary_rank(RANK_OR);
