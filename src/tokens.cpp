@@ -36,9 +36,13 @@ constexpr int NO_TOKEN = -1;  // what the walker sees beyond index 1496
 
 // Recursive descent over the buffer, checking the grammar and telling the
 // emitter what it reads. The recursion is as deep as the groups nest.
+// Emitter is GrammarEmitter, or for compile_postfix its postfix emitter
+// itself, whose calls are then made directly: the same walker, without a
+// virtual call for every token of every run.
+template <class Emitter>
 struct GrammarWalker {
     const WorkArea& work;
-    GrammarEmitter& emitter;
+    Emitter& emitter;
     std::uint16_t position;  // index of the last token taken
     bool ok;                 // no rule broken so far
 
@@ -179,12 +183,12 @@ private:
 }  // namespace
 
 bool walk_buffer(const WorkArea& work, GrammarEmitter& emitter) {
-    GrammarWalker walker{work, emitter, 0, true};
+    GrammarWalker<GrammarEmitter> walker{work, emitter, 0, true};
     return walker.buffer();
 }
 
 bool walk_statement(const WorkArea& work, std::uint16_t& position, GrammarEmitter& emitter) {
-    GrammarWalker walker{work, emitter, position, true};
+    GrammarWalker<GrammarEmitter> walker{work, emitter, position, true};
     walker.statement();
     position = walker.position;
     return walker.ok;
@@ -193,7 +197,8 @@ bool walk_statement(const WorkArea& work, std::uint16_t& position, GrammarEmitte
 bool compile_postfix(const WorkArea& work, PostfixProgram& program) {
     program.length = 0;
     PostfixEmitter emitter(program);
-    return walk_buffer(work, emitter);
+    GrammarWalker<PostfixEmitter> walker{work, emitter, 0, true};
+    return walker.buffer();
 }
 
 bool exec_buffer_well_formed(const WorkArea& work) {
