@@ -105,6 +105,50 @@ TEST_F(ImageFile, LeftoverOfAKilledRunNeitherStopsNorOutlivesTheNextRun) {
     EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"});
 }
 
+// A claim takes the name and changes nothing: prepare() empties the file.
+// A claim given up leaves the file as it was found, and free for the next.
+TEST_F(ImageFile, ClaimChangesNothingUntilPrepared) {
+    ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
+    {
+        platform::ImageFile file;
+        ASSERT_TRUE(file.claim("A.HEX"));
+        EXPECT_EQ(read_bytes("A.HEX"), OLDER_IMAGE) << "a claim must not change the contents";
+        EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"}) << "a claim makes no temporary file";
+#ifndef _WIN32
+        platform::ImageFile second;
+        EXPECT_FALSE(second.claim("A.HEX"));
+        EXPECT_TRUE(second.in_use()) << "a claim alone already holds the file";
+#endif
+        ASSERT_TRUE(file.prepare());
+        EXPECT_EQ(read_bytes("A.HEX"), "");
+        EXPECT_EQ(entries(), (std::set<std::string>{"A.HEX", LEFTOVER}));
+        ASSERT_TRUE(write_text(file, RECORD));
+        ASSERT_TRUE(file.finish());
+        EXPECT_EQ(read_bytes("A.HEX"), RECORD);
+    }
+
+    // Given up: a file that was there keeps its image, one the claim made
+    // goes again.
+    ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
+    for (const char* name : {"A.HEX", "NEW.HEX"}) {
+        platform::ImageFile file;
+        ASSERT_TRUE(file.claim(name)) << name;
+        file.release();
+        platform::ImageFile next;
+        EXPECT_TRUE(next.claim(name)) << name << ": a released file must be free again";
+        next.release();
+    }
+    EXPECT_EQ(read_bytes("A.HEX"), OLDER_IMAGE);
+    EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"}) << "a claim given up must leave no file";
+
+    // A claim never prepared (its run stopped at another file) is emptied
+    // by discard().
+    platform::ImageFile held;
+    ASSERT_TRUE(held.claim("A.HEX"));
+    held.discard();
+    EXPECT_EQ(read_bytes("A.HEX"), "") << "discard() must empty a claimed file";
+}
+
 #ifndef _WIN32
 
 mode_t mode_of(const char* path) {
@@ -301,48 +345,6 @@ TEST_F(ImageFile, SecondClaimOnTheFileIsRefusedAndLeavesItAlone) {
     platform::ImageFile third;
     EXPECT_TRUE(third.create("A.HEX"));
     EXPECT_FALSE(third.in_use());
-}
-
-// A claim takes the name and changes nothing: prepare() empties the file.
-// A claim given up leaves the file as it was found, and free for the next.
-TEST_F(ImageFile, ClaimChangesNothingUntilPrepared) {
-    ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
-    {
-        platform::ImageFile file;
-        ASSERT_TRUE(file.claim("A.HEX"));
-        EXPECT_EQ(read_bytes("A.HEX"), OLDER_IMAGE) << "a claim must not change the contents";
-        EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"}) << "a claim makes no temporary file";
-        platform::ImageFile second;
-        EXPECT_FALSE(second.claim("A.HEX"));
-        EXPECT_TRUE(second.in_use()) << "a claim alone already holds the file";
-        ASSERT_TRUE(file.prepare());
-        EXPECT_EQ(read_bytes("A.HEX"), "");
-        EXPECT_EQ(entries(), (std::set<std::string>{"A.HEX", LEFTOVER}));
-        ASSERT_TRUE(write_text(file, RECORD));
-        ASSERT_TRUE(file.finish());
-        EXPECT_EQ(read_bytes("A.HEX"), RECORD);
-    }
-
-    // Given up: a file that was there keeps its image, one the claim made
-    // goes again.
-    ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
-    for (const char* name : {"A.HEX", "NEW.HEX"}) {
-        platform::ImageFile file;
-        ASSERT_TRUE(file.claim(name)) << name;
-        file.release();
-        platform::ImageFile next;
-        EXPECT_TRUE(next.claim(name)) << name << ": a released file must be free again";
-        next.release();
-    }
-    EXPECT_EQ(read_bytes("A.HEX"), OLDER_IMAGE);
-    EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"}) << "a claim given up must leave no file";
-
-    // A claim never prepared (its run stopped at another file) is emptied
-    // by discard().
-    platform::ImageFile held;
-    ASSERT_TRUE(held.claim("A.HEX"));
-    held.discard();
-    EXPECT_EQ(read_bytes("A.HEX"), "") << "discard() must empty a claimed file";
 }
 
 // The temporary file's name never passes the longest name a directory
