@@ -137,6 +137,16 @@ bool output_name(WorkArea& work, const NameArgument& name, const char* extension
     return !(platform::name_exists(host) && platform::same_file(host, hosts.equations));
 }
 
+// The BIN file's host name into hosts.bin; false when --bin is given and
+// that name leads to the equation file. Without --bin the name is only
+// looked at for a leftover, and left empty where it leads to the equation
+// file.
+bool bin_name(WorkArea& work, const NameArgument& name, const Options& options, HostNames& hosts) {
+    if (output_name(work, name, ".BIN", hosts, hosts.bin)) return true;
+    hosts.bin[0] = '\0';
+    return !options.bin;
+}
+
 // A HEX file that is never there: a --verify run writes no file.
 class NoFile final : public platform::ImageSink {
 public:
@@ -163,29 +173,49 @@ bool open_file(OpenFile& open, const char* path) {
     return open.file != nullptr;
 }
 
+// The message for image files that are not both claimed (none of them held
+// by another run); nullptr when they are.
+const char* claim_failure(bool same_file, bool hex_claimed, bool bin_claimed) {
+    if (same_file) return framed::SAME_IMAGE_FILE;
+    if (!hex_claimed) return framed::NOT_CREATED;
+    if (!bin_claimed) return framed::BIN_NOT_CREATED;
+    return nullptr;
+}
+
 // The image files created empty, HEX and with --bin BIN; a --verify run
-// creates none. The run goes on, or ends when one cannot be created.
+// creates none. Both are claimed before either is emptied, so that a run
+// stopped by one never leaves an earlier image in the other: when another
+// run holds either, neither is touched; after any other failure each one
+// claimed is left empty. A run without --bin removes what a killed run left
+// beside a BIN file of the name (hosts.bin; empty for none). The run goes
+// on, or ends when one cannot be created.
 Step create_image_files(const HostNames& hosts, const Options& options, platform::ImageFile& hex,
                         platform::ImageFile& bin, Console& console) {
     if (options.verify_file != nullptr) return GO_ON;
-    if (!hex.create(hosts.hex)) {
-        return end_stopped(console.err, hex.in_use() ? framed::HEX_IN_USE : framed::NOT_CREATED);
+    bool hex_claimed = hex.claim(hosts.hex);
+    bool bin_claimed = !options.bin || bin.claim(hosts.bin);
+    // The HEX file under another name: this run's own claim holds it.
+    bool same = options.bin && platform::same_file(hosts.hex, hosts.bin);
+    if (hex.in_use() || (bin.in_use() && !same)) {
+        hex.release();
+        bin.release();
+        return end_stopped(console.err, hex.in_use() ? framed::HEX_IN_USE : framed::BIN_IN_USE);
     }
-    if (options.bin && !bin.create(hosts.bin)) {
-        return end_stopped(console.err,
-                           bin.in_use() ? framed::BIN_IN_USE : framed::BIN_NOT_CREATED);
-    }
-    return GO_ON;
+    const char* failure = claim_failure(same, hex_claimed, bin_claimed);
+    if (failure == nullptr && !options.bin && hosts.bin[0] != '\0')
+        platform::remove_leftover(hosts.bin);
+    if (failure == nullptr && !hex.prepare()) failure = framed::NOT_CREATED;
+    if (failure == nullptr && options.bin && !bin.prepare()) failure = framed::BIN_NOT_CREATED;
+    if (failure == nullptr) return GO_ON;
+    hex.discard();
+    bin.discard();
+    return end_stopped(console.err, failure);
 }
 
-// The files the options read: the equation file again for the warnings,
-// the vector file, the dump. The run goes on, or ends when one cannot be
-// opened.
-Step open_option_files(const HostNames& hosts, const Options& options, OpenFile& again,
-                       OpenFile& vectors, OpenFile& dump, Console& console) {
-    if (options.warn && !open_file(again, hosts.equations)) {
-        return end_stopped(console.err, framed::NOT_OPENED);
-    }
+// The files the options read: the vector file, the dump. The run goes on,
+// or ends when one cannot be opened.
+Step open_option_files(const Options& options, OpenFile& vectors, OpenFile& dump,
+                       Console& console) {
     if (options.test_file != nullptr && !open_file(vectors, options.test_file)) {
         return end_stopped(console.err, framed::VECTORS_NOT_OPENED);
     }
@@ -202,22 +232,21 @@ int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
     platform::ImageFile hex, bin;
     Step created = create_image_files(hosts, options, hex, bin, console);
     if (!created.goes_on) return created.status;
-    OpenFile again, vectors, dump;
-    Step opened = open_option_files(hosts, options, again, vectors, dump, console);
+    OpenFile vectors, dump;
+    Step opened = open_option_files(options, vectors, dump, console);
     if (!opened.goes_on) return opened.status;
 
-    platform::FileSource source(equations), again_source(again.file), vector_source(vectors.file),
-        dump_source(dump.file);
-    platform::TextReader reader(source), again_reader(again_source), vector_reader(vector_source);
+    platform::FileSource source(equations), vector_source(vectors.file), dump_source(dump.file);
+    platform::TextReader reader(source), vector_reader(vector_source);
     RunExtras extras;
     extras.diag = options.diag;
     extras.equation_name = hosts.equations;
     extras.sum = options.sum;
+    extras.warn = options.warn;
     extras.werror = options.werror;
     extras.vectors_name = options.test_file;
     extras.dump_name = options.verify_file;
     if (options.bin && options.verify_file == nullptr) extras.bin = &bin;
-    if (options.warn) extras.warn_text = &again_reader;
     if (options.test_file != nullptr) extras.vectors = &vector_reader;
     if (options.verify_file != nullptr) extras.dump = &dump_source;
     NoFile no_file;
@@ -241,7 +270,7 @@ int run_on_files(WorkArea& work, const NameArgument& name, const Options& option
     int status = EXIT_STOPPED;
     if (!output_name(work, name, ".HEX", hosts, hosts.hex)) {
         status = stop_with(console.err, framed::NOT_CREATED);
-    } else if (options.bin && !output_name(work, name, ".BIN", hosts, hosts.bin)) {
+    } else if (!bin_name(work, name, options, hosts)) {
         status = stop_with(console.err, framed::BIN_NOT_CREATED);
     } else {
         status = run_with_files(work, equations, hosts, options, console);
