@@ -605,7 +605,8 @@ public:
 
 }  // namespace
 
-Measured measure(WorkArea& scratch, const std::string& text, std::uint32_t eprom_size) {
+Measured measure(WorkArea& scratch, const std::string& text, std::uint32_t eprom_size,
+                 TranslationObserver* observer) {
     initial_settings(scratch);
     scratch.eprom_size = static_cast<std::uint16_t>(eprom_size);
     TextSource source(text.data(), text.size());
@@ -613,7 +614,7 @@ Measured measure(WorkArea& scratch, const std::string& text, std::uint32_t eprom
     NoOutput out;
     Silence err;
     platform::Console console{out, err};
-    int status = translate_equations(scratch, reader, console);
+    int status = translate_equations(scratch, reader, console, observer);
     bool translated = status == TRANSLATED && scratch.error_flags == 0 && !err.broken;
     return Measured{translated, static_cast<unsigned>(scratch.exec_index - 1u)};
 }

@@ -27,6 +27,7 @@
 #include "streams.h"
 
 struct WorkArea;
+class TranslationObserver;
 
 namespace equation_text {
 
@@ -221,7 +222,9 @@ struct Measured {
 
 // Translates text (whole lines, each with its line end) with the real
 // translator in scratch, which it resets first (the type eprom_size set),
-// and counts the tokens it took.
-Measured measure(WorkArea& scratch, const std::string& text, std::uint32_t eprom_size);
+// and counts the tokens it took. An observer, when given, is told of what
+// the translator reads.
+Measured measure(WorkArea& scratch, const std::string& text, std::uint32_t eprom_size,
+                 TranslationObserver* observer = nullptr);
 
 }  // namespace equation_text

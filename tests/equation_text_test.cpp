@@ -1,14 +1,16 @@
 // The forms of a decompiled equation against the real translator: for
-// random forms of every kind, nested in every place, the text translates
-// without a message into exactly the tokens the cost model says, its
-// compact line has exactly the characters it says, and both the image the
-// tool computes from it and its textbook reading are the form's value at
-// every address of a 2716; every spacing gives the same tokens. Then the
-// texts of a few forms, byte for byte.
+// random forms of every kind, nested in every place, in every spacing, the
+// text translates without a message into exactly the tokens the cost model
+// says, its compact line has exactly the characters it says, the image the
+// tool computes from it is the form's value at every address of a 2716,
+// and the warnings find nothing to say (the textbook reading agrees with
+// the tool's, so that the text passes --werror). Then the texts of a few
+// forms, byte for byte.
 #include "equation_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +18,7 @@
 #include "evaluate.h"
 #include "support/memory_streams.h"
 #include "support/random.h"
-#include "tokens.h"
-#include "usual_reading.h"
+#include "warnings.h"
 #include "workarea.h"
 
 namespace {
@@ -133,33 +134,28 @@ std::uint32_t random_form(Forms& forms, Random& random, unsigned depth) {
 
 // ---- What the tool makes of a line ---------------------------------------------------------
 
-// O0 of the image the tool computes from the line, or empty when it does
-// not translate.
-std::vector<bool> tool_values(WorkArea& work, const std::string& line, unsigned& tokens) {
-    equation_text::Measured m = equation_text::measure(work, line + "\n", SIZE);
-    tokens = m.tokens;
-    if (!m.translated) return {};
+struct Translated {
+    bool translated;
+    unsigned tokens;
+    std::vector<bool> values;  // O0 of the image the tool computes
+    unsigned warnings;         // of --warn
+};
+
+// A form whose value is a constant, but is not written as one, gets the
+// warning that says so; the search writes such a function as the constant.
+Translated translated(WorkArea& work, const std::string& line, bool constant) {
+    StatementCollector statements;
+    equation_text::Measured m = equation_text::measure(work, line + "\n", SIZE, &statements);
+    Translated t{m.translated, m.tokens, {}, 0};
+    if (!m.translated) return t;
     streams::StringSink err;
     EXPECT_TRUE(compute_rom_image(work, err)) << line;
-    std::vector<bool> values;
-    for (unsigned a = 0; a < SIZE; ++a) values.push_back((work.rom_image[a] & 1u) != 0);
-    return values;
-}
-
-// O0 as textbook precedence reads the right-hand side.
-std::vector<bool> usual_values(const std::string& text) {
-    auto tree = std::make_unique<ExprTree>();
-    if (!read_usual(text.data(), text.size(), *tree)) return {};
-    auto program = std::make_unique<PostfixProgram>();
-    program->length = 0;
-    if (!compile_tree(*tree, 0, *program)) return {};
-    std::vector<std::uint8_t> image(SIZE, ERASED);
-    for (unsigned first = 0; first < SIZE; first += WIDE_ADDRESSES) {
-        evaluate_wide(*program, first, image.data() + first);
-    }
-    std::vector<bool> values;
-    for (std::uint8_t byte : image) values.push_back((byte & 1u) != 0);
-    return values;
+    for (unsigned a = 0; a < SIZE; ++a) t.values.push_back((work.rom_image[a] & 1u) != 0);
+    WarningTotals totals = report_warnings(work, statements, "D.EQU", DiagStyle::PLAIN, err);
+    EXPECT_TRUE(totals.complete) << line;
+    t.warnings = totals.warnings;
+    EXPECT_EQ(totals.warnings, constant ? 1u : 0u) << line << "\n" << err.text;
+    return t;
 }
 
 TEST(EquationText, RandomFormsTranslateAsTheirCostsAndValuesSay) {
@@ -178,12 +174,14 @@ TEST(EquationText, RandomFormsTranslateAsTheirCostsAndValuesSay) {
         for (Spacing spacing : {Spacing::WIDE, Spacing::MEDIUM, Spacing::COMPACT}) {
             std::string line = equation_text::equation_line(0, forms, form, spacing);
             if (line.size() > equation_text::LINE_CHARACTERS) continue;
-            unsigned tokens = 0;
-            std::vector<bool> tool = tool_values(*work, line, tokens);
-            ASSERT_FALSE(tool.empty()) << line;
-            EXPECT_EQ(tokens, shape.bare.tokens + 3) << line;  // with O0, '=' and the end
-            EXPECT_EQ(tool, meant) << line;
-            EXPECT_EQ(usual_values(line.substr(line.find('=') + 1)), meant) << line;
+            // No warning: the textbook reading gives the tool's value.
+            bool constant =
+                forms[form].kind != equation_text::FormKind::CONSTANT &&
+                std::all_of(meant.begin(), meant.end(), [&](bool v) { return v == meant[0]; });
+            Translated t = translated(*work, line, constant);
+            ASSERT_TRUE(t.translated) << line;
+            EXPECT_EQ(t.tokens, shape.bare.tokens + 3) << line;  // with O0, '=' and the end
+            EXPECT_EQ(t.values, meant) << line;
             ++checked;
         }
     }
