@@ -215,6 +215,12 @@ Term literals_of(Cube c) {
     return term;
 }
 
+unsigned count_of(std::uint32_t bits) {
+    unsigned n = 0;
+    for (; bits != 0; bits &= bits - 1) ++n;
+    return n;
+}
+
 bool has_pair(const Term& t) {
     return std::any_of(t.begin(), t.end(), [](Factor f) { return f.kind == FactorKind::PAIR; });
 }
@@ -266,7 +272,7 @@ bool no_worse(Cost a, Cost b) { return a.tokens <= b.tokens && a.chars <= b.char
 
 // a is at least as cheap as b at every place.
 bool covers_all(const Shape& a, const Shape& b) {
-    for (Place p : {Place::TOP, Place::PART, Place::OPERAND}) {
+    for (Place p : {Place::TOP, Place::PART, Place::OPERAND, Place::FACTORS}) {
         if (!no_worse(equation_text::cost_at(a, p), equation_text::cost_at(b, p))) return false;
     }
     return true;
@@ -351,6 +357,7 @@ private:
     }
 
     std::map<std::vector<Word>, Entry> memo_;
+    std::uint32_t next_id_ = 0;  // a function's id, for the conditionals' merging
 };
 
 void Search::base_forms(const Cover& on, const Cover& off, Candidates& out) {
@@ -556,12 +563,22 @@ void Search::and_forms(const Term& factors, bool negated, const Entry& operands,
         if (f.kind == FormKind::AND && !f.value && !(negated && has_pair(f.term))) {
             term.insert(term.end(), f.term.begin(), f.term.end());
             operand = f.first;
+        } else if (f.kind == FormKind::XOR && f.first == NO_FORM && count_of(f.chain) == 2) {
+            // Ai ^ Aj as the last factor: a pair of the term.
+            unsigned high = 31;
+            while ((f.chain >> high & 1u) == 0) --high;
+            const std::uint32_t low = f.chain & ~(std::uint32_t{1} << high);
+            unsigned partner = 0;
+            while ((low >> partner & 1u) == 0) ++partner;
+            term.push_back(Factor{FactorKind::PAIR, static_cast<std::uint8_t>(high),
+                                  static_cast<std::uint8_t>(partner), !f.value});
+            operand = NO_FORM;
         } else if (!negated && f.kind == FormKind::SUM && f.products.size() == 1) {
             Term more = literals_of(f.products[0]);
             term.insert(term.end(), more.begin(), more.end());
             operand = NO_FORM;
         }
-        if (negated && operand == NO_FORM) continue;  // a product's NAND is a negated sum
+        if (negated && (operand == NO_FORM || has_pair(term))) continue;
         term = equation_text::written_term(term);
         Shape s = equation_text::and_shape(
             term, operand == NO_FORM ? nullptr : &forms[operand].shape, negated);
@@ -591,8 +608,8 @@ const Entry& Search::explore(const Node& n, unsigned chars, const Cover* on, con
     auto found = memo_.find(key);
     if (found != memo_.end() && found->second.chars >= chars) return found->second;
     // A function met again with more room is searched again, under its id.
-    const std::uint32_t id =
-        found != memo_.end() ? found->second.id : static_cast<std::uint32_t>(memo_.size());
+    const bool again = found != memo_.end();
+    const std::uint32_t id = again ? found->second.id : 0;
 
     Candidates out(chars);
     bool value;
@@ -632,7 +649,7 @@ const Entry& Search::explore(const Node& n, unsigned chars, const Cover* on, con
         }
     }
     Entry& entry = memo_[key];
-    entry.id = id;
+    entry.id = again ? id : next_id_++;
     entry.chars = chars;
     entry.candidates = out.take();
     return entry;
@@ -668,6 +685,28 @@ Facts facts_of(const Table& table, unsigned inputs) {
     const std::uint32_t a = std::uint32_t{1} << f.input;
     f.positive = (table[a / 64] >> (a % 64) & 1u) != 0;
     return f;
+}
+
+Table cover_table(const Cover& cover, unsigned inputs) {
+    Table t(minimize::table_words(inputs), 0);
+    const std::size_t top = t.size() - 1;
+    for (Cube c : cover) {
+        Word low = valid_bits(inputs);
+        for (unsigned i = 0; i < WORD_INPUTS && i < inputs; ++i) {
+            if ((c.used >> i & 1u) == 0) continue;
+            low &= (c.positive >> i & 1u) != 0 ? VAR_MASK[i] : ~VAR_MASK[i];
+        }
+        // The words the product touches: its high literals fixed, every
+        // subset of the other high inputs.
+        const std::size_t base = (c.positive >> WORD_INPUTS) & top;
+        const std::size_t free = ~static_cast<std::size_t>(c.used >> WORD_INPUTS) & top;
+        std::size_t sub = 0;
+        do {
+            t[base | sub] |= low;
+            sub = (sub - free) & free;
+        } while (sub != 0);
+    }
+    return t;
 }
 
 Decompiled decompile_output(const Table& table, unsigned inputs, unsigned output) {

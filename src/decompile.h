@@ -46,7 +46,7 @@ constexpr unsigned PRODUCT_CHARS = 2;
 constexpr unsigned SPLIT_CHOICES = 3;
 constexpr unsigned PAIR_CHOICES = 2;
 constexpr unsigned PAIR_INPUTS = 12;
-constexpr unsigned NODE_LIMIT = 1500;
+constexpr unsigned NODE_LIMIT = 300;
 
 // The table of one output over 2^inputs data words of `word_bytes` bytes
 // (1, or 2 for a 16-bit part, low byte first): bit `output` of each word.
@@ -65,6 +65,9 @@ struct Facts {
 };
 
 Facts facts_of(const Table& table, unsigned inputs);
+
+// The table of a cover over inputs inputs: 1 wherever one of its products is.
+Table cover_table(const minimize::Cover& cover, unsigned inputs);
 
 // The equation found for one output.
 struct Decompiled {

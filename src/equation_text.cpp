@@ -112,7 +112,7 @@ Cover written_order(const Cover& cover) {
 }
 
 Shape single_shape(Cost cost, bool leads_with_not, unsigned depth) {
-    return Shape{cost, true, leads_with_not, false, false, depth};
+    return Shape{cost, true, leads_with_not, false, false, false, depth};
 }
 
 // The shape of a sum already in written order.
@@ -137,7 +137,8 @@ Shape written_sum_shape(const Cover& products) {
     cost.chars += static_cast<unsigned>(products.size()) - 1;
     bool leads = leads_with_not(literals_of(products.front()));
     bool single = products.size() == 1 && width(products.front()) == 1;
-    return Shape{cost, single, leads, false, false, groups + (written ? 1u : 0u)};
+    return Shape{
+        cost, single, leads, false, false, products.size() == 1, groups + (written ? 1u : 0u)};
 }
 
 Shape constant_shape() { return single_shape(Cost{1, 1}, false, 0); }
@@ -164,6 +165,9 @@ Factor negated(Factor f) {
 // ---- Costs ----------------------------------------------------------------------------
 
 Cost cost_at(const Shape& shape, Place place) {
+    if (place == Place::FACTORS) {
+        return shape.joins_factors ? shape.bare : cost_at(shape, Place::OPERAND);
+    }
     Cost cost = shape.bare;
     if (place == Place::TOP || shape.single) return cost;
     cost.tokens += 2;
@@ -175,6 +179,7 @@ Cost cost_at(const Shape& shape, Place place) {
 
 unsigned depth_at(const Shape& shape, Place place) {
     if (place == Place::TOP || shape.single) return shape.depth;
+    if (place == Place::FACTORS && shape.joins_factors) return shape.depth;
     return shape.depth + 1;
 }
 
@@ -201,12 +206,22 @@ Shape not_sum_shape(const Cover& cover, NotStyle style) {
     Shape sum = written_sum_shape(written_order(cover));
     if (style == NotStyle::NAND && nand_applies(cover)) {
         // The last AND becomes the NAND: the same tokens, two characters more.
-        return Shape{
-            Cost{sum.bare.tokens, sum.bare.chars + 2}, false, sum.leads_with_not, false, false, 0};
+        return Shape{Cost{sum.bare.tokens, sum.bare.chars + 2},
+                     false,
+                     sum.leads_with_not,
+                     false,
+                     false,
+                     false,
+                     0};
     }
     if (style == NotStyle::NOR && nor_applies(cover)) {
-        return Shape{
-            Cost{sum.bare.tokens, sum.bare.chars + 1}, false, sum.leads_with_not, false, false, 0};
+        return Shape{Cost{sum.bare.tokens, sum.bare.chars + 1},
+                     false,
+                     sum.leads_with_not,
+                     false,
+                     false,
+                     false,
+                     0};
     }
     return single_shape(Cost{sum.bare.tokens + 3, sum.bare.chars + 3}, true, sum.depth + 1);
 }
@@ -219,7 +234,7 @@ Shape select_shape(const Term& condition, const Shape& then_part, const Shape& e
     if (!else_is_one) cost.chars += 1 + e.chars;  // "A5 ? T" leaves out ": 1"
     unsigned depth =
         2 + std::max(depth_at(then_part, Place::PART), depth_at(else_part, Place::PART));
-    return Shape{cost, false, leads_with_not(condition), false, true, depth};
+    return Shape{cost, false, leads_with_not(condition), false, true, false, depth};
 }
 
 Shape and_shape(const Term& term, const Shape* operand, bool negated) {
@@ -235,14 +250,14 @@ Shape and_shape(const Term& term, const Shape* operand, bool negated) {
     }
     bool single = operand == nullptr && term.size() == 1;
     bool group = !single && term[0].kind == FactorKind::PAIR;
-    return Shape{cost, single, leads_with_not(term), group, false, depth};
+    return Shape{cost, single, leads_with_not(term), group, false, !negated, depth};
 }
 
 Shape or_shape(Factor factor, const Shape& operand) {
     Cost f = factor_cost(factor, true), u = cost_at(operand, Place::OPERAND);
     Cost cost{f.tokens + 1 + u.tokens, f.chars + 1 + u.chars};
     bool leads = factor.kind == FactorKind::LITERAL && !factor.positive;
-    return Shape{cost, false, leads, false, false, depth_at(operand, Place::OPERAND)};
+    return Shape{cost, false, leads, false, false, false, depth_at(operand, Place::OPERAND)};
 }
 
 Shape xor_shape(std::uint32_t chain, bool negated, const Shape* rest) {
@@ -263,7 +278,7 @@ Shape xor_shape(std::uint32_t chain, bool negated, const Shape* rest) {
         cost.chars += 1 + u.chars;
         depth = depth_at(*rest, Place::OPERAND);
     }
-    return Shape{cost, false, false, false, false, depth};
+    return Shape{cost, false, false, false, false, false, depth};
 }
 
 // ---- Forms ----------------------------------------------------------------------------

@@ -47,6 +47,7 @@ enum class Place : std::uint8_t {
     TOP,      // the whole right-hand side
     PART,     // the then or the else part of a conditional
     OPERAND,  // the right operand of an AND, an OR or an XOR
+    FACTORS,  // the operand of an AND, where an AND or a product joins its factors to the AND's
 };
 
 // What a form's parent needs to know of it.
@@ -56,6 +57,7 @@ struct Shape {
     bool leads_with_not;    // its text begins with '!'
     bool leads_with_group;  // its text begins with a group and goes on
     bool conditional;       // its outermost operator is '?'
+    bool joins_factors;     // an AND or a product, whose factors join an AND's it is the operand of
     unsigned depth;         // operator-stack levels it opens, at most (groups, then parts)
 };
 

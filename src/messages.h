@@ -43,6 +43,9 @@ constexpr const char* NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n
 constexpr const char* BIN_NOT_WRITTEN = "  ###   .BIN file cannot be written.  ###\n";
 constexpr const char* NOT_CHECKED = "  ###   Warnings could not be checked.  ###\n";
 constexpr const char* LISTING_NOT_WRITTEN = "  ###   Listing cannot be written.  ###\n";
+constexpr const char* DECOMPILE_FAULT =
+    "  ###   The equations found do not give the dump back: a fault of the tool.  ###\n";
+constexpr const char* DECOMPILED_NOT_WRITTEN = "  ###   Equations cannot be written.  ###\n";
 constexpr const char* EXEC_READ_ERROR = "  ###  Error reading Execution Buffer  ###\n";
 constexpr const char* IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex Buffer  ###\n";
 // The frame of a refused option's message, which is made from pieces:

@@ -1,0 +1,341 @@
+// From a chip: a dump decompiled, written out, noted on and proven by its round trip.
+#include "from_chip.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checksum.h"
+#include "decompile.h"
+#include "equation_text.h"
+#include "evaluate.h"
+#include "messages.h"
+#include "minimize.h"
+#include "pla.h"
+#include "warnings.h"
+#include "workarea.h"
+
+namespace from_chip {
+
+using decompile::Table;
+
+namespace {
+
+// What the execution buffer holds: indices 1 to 1495, EXEC_END behind them.
+constexpr unsigned FILE_TOKENS = EXEC_LAST_INDEX - 1u;
+// Each statement's output, '=' and end.
+constexpr unsigned STATEMENT_TOKENS = 3;
+
+struct Output {
+    unsigned number;
+    Table table;
+    decompile::Facts facts;
+    decompile::Decompiled found;  // not searched for the PLA
+    bool written;                 // it gets an equation: it is not 1 everywhere
+    unsigned tokens;              // its statement's, measured where it fits
+};
+
+unsigned word_bytes(const Part& p) { return p.width / 8; }
+
+std::vector<Output> outputs_of(const Request& r) {
+    std::vector<Output> outputs;
+    for (unsigned o = 0; o < r.part.width; ++o) {
+        Output out;
+        out.number = o;
+        out.table = decompile::output_table(r.dump, r.part.inputs, word_bytes(r.part), o);
+        out.facts = decompile::facts_of(out.table, r.part.inputs);
+        out.written = !(out.facts.constant && out.facts.value);
+        out.tokens = 0;
+        outputs.push_back(std::move(out));
+    }
+    return outputs;
+}
+
+// ---- Notes ---------------------------------------------------------------------------------
+
+std::string hex(std::uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
+    return text;
+}
+
+std::string size_text(std::uint32_t bytes) {
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+// "A3, A7, A11..A14": runs of three or more inputs as a range.
+std::string input_list(std::uint32_t inputs) {
+    std::string text;
+    for (unsigned i = 0; i < 32; ++i) {
+        if ((inputs >> i & 1u) == 0) continue;
+        unsigned end = i;
+        while (end + 1 < 32 && (inputs >> (end + 1) & 1u) != 0) ++end;
+        auto name = [](unsigned n) { return "A" + std::to_string(n); };
+        if (!text.empty()) text += ", ";
+        if (end >= i + 2) {
+            text += name(i) + ".." + name(end);
+        } else {
+            text += name(i);
+            if (end == i + 1) text += ", " + name(end);
+        }
+        i = end;
+    }
+    return text;
+}
+
+unsigned count_of(std::uint32_t bits) {
+    unsigned n = 0;
+    for (; bits != 0; bits &= bits - 1) ++n;
+    return n;
+}
+
+// The smallest classic part that holds the bytes, when it is smaller than
+// the part read; nullptr when there is none.
+const char* smaller_part(std::uint32_t bytes, const Part& part) {
+    if (part.width != 8) return nullptr;
+    for (const EpromType& t : EPROM_TYPES) {
+        if (t.size >= bytes && t.size < part.bytes) return t.text + 1;
+    }
+    return nullptr;
+}
+
+// The address lines no output depends on, and what follows: above the
+// highest line in use the image repeats.
+std::string unused_note(std::uint32_t unused, const Part& part) {
+    const std::uint32_t all = (std::uint32_t{1} << part.inputs) - 1;
+    unsigned used_top = part.inputs;  // the lines from used_top up are unused
+    while (used_top > 0 && (unused >> (used_top - 1) & 1u) != 0) --used_top;
+    const std::string names = input_list(unused);
+    const bool many = count_of(unused) > 1;
+    std::string text = names + (many ? " are unused" : " is unused");
+    if (used_top == part.inputs || (unused & ~all) != 0) {
+        return text + ": no output depends on " + (many ? "them" : "it");
+    }
+    const std::uint32_t repeat = (std::uint32_t{1} << used_top) * word_bytes(part);
+    const std::uint32_t top_run = all & ~((std::uint32_t{1} << used_top) - 1);
+    if (unused != top_run) {
+        text += ": no output depends on them; above A" + std::to_string(used_top - 1) + " the";
+    } else {
+        text += ": the";
+    }
+    text += " image repeats every " + size_text(repeat);
+    if (const char* smaller = smaller_part(repeat, part))
+        text += std::string("; a ") + smaller + " holds it";
+    return text;
+}
+
+bool every_byte_is(const Request& r, std::uint8_t value) {
+    for (std::uint32_t a = 0; a < r.part.bytes; ++a) {
+        if (r.dump[a] != value) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> chip_notes(const Request& r, const std::vector<Output>& outputs) {
+    if (every_byte_is(r, 0xFF)) return {"every byte is 0xFF: the chip looks erased"};
+    if (every_byte_is(r, 0x00)) return {"every byte is 0x00: every output is 0 at every address"};
+    std::vector<std::string> notes;
+    std::uint32_t used = 0;
+    for (const Output& o : outputs) used |= o.facts.support;
+    const std::uint32_t unused = ((std::uint32_t{1} << r.part.inputs) - 1) & ~used;
+    if (used != 0 && unused != 0) notes.push_back(unused_note(unused, r.part));
+    for (const Output& o : outputs) {
+        const std::string name = "O" + std::to_string(o.number);
+        if (o.facts.constant && o.facts.value) {
+            notes.push_back(name + " is 1 at every address: it needs no equation");
+        } else if (o.facts.constant) {
+            notes.push_back(name + " is 0 at every address");
+        } else if (o.facts.literal) {
+            notes.push_back(name + " equals " + (o.facts.positive ? "A" : "!A") +
+                            std::to_string(o.facts.input));
+        }
+    }
+    return notes;
+}
+
+bool put_notes(const std::vector<std::string>& notes, const Request& r, platform::OutSink& err) {
+    bool written = true;
+    for (const std::string& n : notes) {
+        if (r.diag == DiagStyle::GNU) {
+            written = put_file_diagnostic(err, r.dump_name, "note", n.c_str()) && written;
+        } else {
+            written = platform::put_text(err, ("  Note: " + n + "\n").c_str()) && written;
+        }
+    }
+    return written;
+}
+
+// ---- The text ------------------------------------------------------------------------------
+
+// The dump's name in printable ASCII, its start cut off where the line
+// would not fit.
+std::string printable_name(const char* name, std::size_t room) {
+    std::string text;
+    for (const char* c = name; *c != '\0'; ++c) {
+        const unsigned char b = static_cast<unsigned char>(*c);
+        text += b >= 0x20 && b < 0x7F ? *c : '?';
+    }
+    if (text.size() <= room) return text;
+    return "..." + text.substr(text.size() - (room - 3));
+}
+
+std::vector<std::string> header_lines(const Request& r, bool proven) {
+    const std::string from = "From the dump ";
+    std::vector<std::string> lines;
+    // Each a comment line of the equation file: "; " and at most 77 more.
+    lines.push_back(from +
+                    printable_name(r.dump_name, equation_text::LINE_CHARACTERS - 2 - from.size()));
+    lines.push_back(std::to_string(r.part.bytes) + " bytes, CRC-32 " +
+                    hex(crc32(r.dump, r.part.bytes), 8));
+    std::string chip = std::string("Chip: ") + r.part.name;
+    if (proven) chip += ", compiles to the same " + std::to_string(r.part.bytes) + " bytes";
+    lines.push_back(chip);
+    return lines;
+}
+
+// The type line and the equations.
+std::string body(const Request& r, const std::vector<Output>& outputs, bool only_fitting) {
+    std::string text = r.part.type_line != nullptr
+                           ? std::string(r.part.type_line) + "\n"
+                           : std::string("; compile with --chip=") + r.part.name + "\n";
+    for (const Output& o : outputs) {
+        if (!o.written || (only_fitting && !o.found.fits)) continue;
+        text += o.found.line + "\n";
+    }
+    return text;
+}
+
+// ---- The proof -----------------------------------------------------------------------------
+
+// The type eprom_size takes before translation: the type line sets a
+// classic part's.
+std::uint32_t preset_size(const Part& p) {
+    return p.type_line != nullptr ? EPROM_UNCHOSEN : p.bytes;
+}
+
+// Translates text in work and computes its image; true when that went
+// without a message and the type is the part's.
+bool image_of(WorkArea& work, const std::string& text, const Part& part,
+              TranslationObserver* observer) {
+    if (part.bytes > ROM_CAPACITY) return false;
+    if (!equation_text::measure(work, text, preset_size(part), observer).translated) return false;
+    if (work.eprom_size != part.bytes) return false;
+    equation_text::NoOutput quiet;
+    return compute_rom_image(work, quiet);
+}
+
+// The whole text gives the dump back, byte for byte, and no warning.
+bool whole_round_trip(const Request& r, const std::string& text) {
+    auto work = std::make_unique<WorkArea>();
+    StatementCollector statements;
+    if (!image_of(*work, text, r.part, &statements)) return false;
+    if (std::memcmp(work->rom_image, r.dump, r.part.bytes) != 0) return false;
+    equation_text::NoOutput quiet;
+    WarningTotals totals = report_warnings(*work, statements, r.dump_name, DiagStyle::PLAIN, quiet);
+    return totals.complete && totals.warnings == 0;
+}
+
+// Each output on its own: its equation's image where it fits, its cover
+// where not.
+bool each_output_right(const Request& r, const std::vector<Output>& outputs) {
+    auto work = std::make_unique<WorkArea>();
+    const Part& p = r.part;
+    for (const Output& o : outputs) {
+        if (!o.written) continue;
+        Table got;
+        if (o.found.fits) {
+            std::string text = body(r, {o}, true);
+            if (!image_of(*work, text, p, nullptr)) return false;
+            got = decompile::output_table(work->rom_image, p.inputs, word_bytes(p), o.number);
+        } else {
+            const equation_text::Form& f = o.found.forms[o.found.form];
+            got = decompile::cover_table(f.products, p.inputs);
+            if (f.kind == equation_text::FormKind::NOT_SUM) {
+                for (std::uint64_t& w : got) w = ~w;
+                if (p.inputs < 6) got[0] &= (std::uint64_t{1} << (1u << p.inputs)) - 1;
+            }
+        }
+        if (got != o.table) return false;
+    }
+    return true;
+}
+
+// ---- The two outputs of the mode -----------------------------------------------------------------
+
+bool write_text(platform::OutSink& out, const std::string& text) {
+    return out.write(text.data(), text.size());
+}
+
+Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Console& console,
+                  std::vector<std::string>& notes) {
+    Outcome outcome{EXIT_STOPPED, false, true, 0};
+    auto scratch = std::make_unique<WorkArea>();
+    for (Output& o : outputs) {
+        if (!o.written) continue;
+        o.found = decompile::decompile_output(o.table, r.part.inputs, o.number);
+        o.tokens = o.found.tokens + STATEMENT_TOKENS;
+        if (o.found.fits) {
+            // The translator's own count of what the line takes.
+            equation_text::Measured m =
+                equation_text::measure(*scratch, o.found.line + "\n", r.part.bytes);
+            if (m.translated) o.tokens = m.tokens;
+        } else {
+            outcome.fits = false;
+            notes.push_back("O" + std::to_string(o.number) + " needs " +
+                            std::to_string(o.found.needed_chars) +
+                            " characters; an equation line holds " +
+                            std::to_string(equation_text::LINE_CHARACTERS));
+        }
+        outcome.tokens += o.tokens;
+    }
+    if (outcome.tokens > FILE_TOKENS) {
+        outcome.fits = false;
+        notes.push_back("the equations need " + std::to_string(outcome.tokens) +
+                        " tokens; one file holds " + std::to_string(FILE_TOKENS));
+    }
+    const std::string text = body(r, outputs, false);
+    outcome.proven = outcome.fits ? whole_round_trip(r, text) : false;
+    const bool right = outcome.proven || (!outcome.fits && each_output_right(r, outputs));
+    std::string file;
+    for (const std::string& line : header_lines(r, outcome.proven)) file += "; " + line + "\n";
+    write_text(console.out, file + text);
+    put_notes(notes, r, console.err);
+    if (!right)
+        return Outcome{stop_with(console.err, framed::DECOMPILE_FAULT), false, outcome.fits,
+                       outcome.tokens};
+    if (outcome.proven) outcome.status = EXIT_COMPLETE;
+    return outcome;
+}
+
+Outcome covers(const Request& r, const std::vector<Output>& outputs, platform::Console& console,
+               const std::vector<std::string>& notes) {
+    std::vector<minimize::Cover> all;
+    bool right = true;
+    for (const Output& o : outputs) {
+        all.push_back(minimize::minimal_cover(minimize::TableView{o.table.data(), r.part.inputs}));
+        right = right && decompile::cover_table(all.back(), r.part.inputs) == o.table;
+    }
+    pla::write_pla(console.out, all, r.part.inputs, header_lines(r, false));
+    put_notes(notes, r, console.err);
+    if (!right) return Outcome{stop_with(console.err, framed::DECOMPILE_FAULT), false, true, 0};
+    return Outcome{EXIT_COMPLETE, true, true, 0};
+}
+
+}  // namespace
+
+Outcome decompile_dump(const Request& request, platform::Console& console) {
+    std::vector<Output> outputs = outputs_of(request);
+    std::vector<std::string> notes = chip_notes(request, outputs);
+    Outcome outcome = request.pla ? covers(request, outputs, console, notes)
+                                  : equations(request, outputs, console, notes);
+    // Status 0 says the text was delivered, as it says of the listing.
+    if (!console.out.flush() && outcome.status == EXIT_COMPLETE) {
+        outcome.status = stop_with(console.err, framed::DECOMPILED_NOT_WRITTEN);
+    }
+    return outcome;
+}
+
+}  // namespace from_chip
