@@ -142,16 +142,24 @@ std::vector<std::string> chip_notes(const Request& r, const std::vector<Output>&
     for (const Output& o : outputs) used |= o.facts.support;
     const std::uint32_t unused = ((std::uint32_t{1} << r.part.inputs) - 1) & ~used;
     if (used != 0 && unused != 0) notes.push_back(unused_note(unused, r.part));
+    std::string ones, zeros;
+    unsigned one_count = 0, zero_count = 0;
     for (const Output& o : outputs) {
-        const std::string name = "O" + std::to_string(o.number);
-        if (o.facts.constant && o.facts.value) {
-            notes.push_back(name + " is 1 at every address: it needs no equation");
-        } else if (o.facts.constant) {
-            notes.push_back(name + " is 0 at every address");
-        } else if (o.facts.literal) {
-            notes.push_back(name + " equals " + (o.facts.positive ? "A" : "!A") +
-                            std::to_string(o.facts.input));
-        }
+        if (!o.facts.constant) continue;
+        std::string& list = o.facts.value ? ones : zeros;
+        ++(o.facts.value ? one_count : zero_count);
+        list += (list.empty() ? "O" : ", O") + std::to_string(o.number);
+    }
+    if (one_count > 0) {
+        notes.push_back(ones + (one_count > 1 ? " are" : " is") + " 1 at every address: " +
+                        (one_count > 1 ? "they need" : "it needs") + " no equation");
+    }
+    if (zero_count > 0)
+        notes.push_back(zeros + (zero_count > 1 ? " are" : " is") + " 0 at every address");
+    for (const Output& o : outputs) {
+        if (!o.facts.literal) continue;
+        notes.push_back("O" + std::to_string(o.number) + " equals " +
+                        (o.facts.positive ? "A" : "!A") + std::to_string(o.facts.input));
     }
     return notes;
 }

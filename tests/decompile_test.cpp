@@ -26,7 +26,7 @@
 namespace {
 
 using decompiling::Image;
-using decompiling::Run;
+using decompiling::Result;
 using random_cases::Random;
 
 const EpromType& type_of_size(std::size_t size) {
@@ -61,7 +61,7 @@ struct Tally {
 // Everything a decompiled image must be; returns whether it was proven.
 bool check_comes_back(const Image& image, const EpromType& type, const std::string& what) {
     SCOPED_TRACE(what);
-    const Run run = decompiling::decompile(image, type);
+    const Result run = decompiling::decompile(image, type);
     EXPECT_EQ(run.err.find("fault of the tool"), std::string::npos) << run.err;
     unsigned yardstick_tokens = 0;
     for (unsigned o = 0; o < 8; ++o) {

@@ -32,19 +32,19 @@ inline from_chip::Part classic_part(const EpromType& type) {
     return from_chip::Part{type.text + 1, type.size, type.address_lines, 8, type.text};
 }
 
-struct Run {
+struct Result {
     from_chip::Outcome outcome;
     std::string out;
     std::string err;
 };
 
 // --decompile of the image, read as the classic type.
-inline Run decompile(const Image& image, const EpromType& type, bool pla = false,
-                     const char* name = "chip.bin", DiagStyle diag = DiagStyle::PLAIN) {
+inline Result decompile(const Image& image, const EpromType& type, bool pla = false,
+                        const char* name = "chip.bin", DiagStyle diag = DiagStyle::PLAIN) {
     from_chip::Request request{image.data(), name, classic_part(type), pla, diag};
     streams::StringSink out, err;
     platform::Console console{out, err};
-    Run run{from_chip::decompile_dump(request, console), "", ""};
+    Result run{from_chip::decompile_dump(request, console), "", ""};
     run.out = out.text;
     run.err = err.text;
     return run;
