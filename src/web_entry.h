@@ -40,6 +40,8 @@ constexpr std::size_t WEB_CHECKSUM_LINE_SIZE = 80;  // the --sum line, its line 
 constexpr std::size_t WEB_AUX_NAME_CAPACITY = 256;  // the second input's name and its NUL
 // Changes of stream in a check's output whose order is kept (web_pane_piece_*).
 constexpr std::size_t WEB_PANE_PIECE_LIMIT = 64;
+// Places of malformed lines and of failing vectors that a --test check keeps.
+constexpr std::size_t WEB_VECTOR_PLACE_LIMIT = 1024;
 
 // The status of web_run when it did not run (a type index out of range), and
 // of a check when there is no run to check.
@@ -193,5 +195,29 @@ std::size_t web_pane_stderr_length(void);
 std::size_t web_pane_piece_count(void);
 int web_pane_piece_stream(std::size_t index);
 std::size_t web_pane_piece_length(std::size_t index);
+
+// ---- What the checks found -----------------------------------------------------
+// Each is kept from the last check of its kind until the next web_run, which
+// sets every count to 0.
+
+// The warnings and notes web_warnings wrote (0 when it stopped before them).
+unsigned web_warning_count(void);
+unsigned web_note_count(void);
+// The warnings web_warnings wrote about statement index (as web_statement_*
+// counts them), each naming that statement's output; 0 out of range.
+unsigned web_statement_warnings(std::size_t index);
+
+// What web_test found: the well-formed vectors that passed and that failed,
+// and the malformed lines (0 each when it stopped before the vectors).
+unsigned web_vectors_passed(void);
+unsigned web_vectors_failed(void);
+unsigned web_vector_errors(void);
+// The places of web_test's reports in the vector file, up to
+// WEB_VECTOR_PLACE_LIMIT, in file order: each malformed line at the column
+// its report names, each failing vector at its line with column 0. The
+// vector check tells its caller no places yet: until it does, the count is 0.
+std::size_t web_vector_place_count(void);
+unsigned web_vector_place_line(std::size_t index);
+unsigned web_vector_place_column(std::size_t index);
 
 }  // extern "C"

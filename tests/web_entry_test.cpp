@@ -230,6 +230,108 @@ TEST(WebEntry, ChecksAddWhatTheCommandLinesOptionsAdd) {
     }
 }
 
+// Lines of text that begin with prefix.
+unsigned lines_beginning(const std::string& text, const std::string& prefix) {
+    unsigned count = 0;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        if (text.compare(at, prefix.size(), prefix) == 0) ++count;
+        if (text.find('\n', at) == std::string::npos) break;
+    }
+    return count;
+}
+
+// The counts the command line's reports give: its warnings and notes, each
+// warning's line as --diag=gnu names it, its vector totals and malformed
+// vector lines.
+struct ReportedCounts {
+    unsigned warnings = 0, notes = 0;
+    std::vector<unsigned> warned_lines;  // one entry a warning
+    unsigned passed = 0, failed = 0, errors = 0;
+};
+
+ReportedCounts counts_of_the_command_line(const std::string& text, const char* argument,
+                                          const std::string& vectors) {
+    examples::TempDir dir;
+    EXPECT_TRUE(dir.ok());
+    EXPECT_TRUE(examples::write_bytes(dir.path() / "T.EQU", text));
+    EXPECT_TRUE(examples::write_bytes(dir.path() / "T.VEC", vectors));
+    std::string command = examples::quoted(TAVILORN_BINARY);
+    if (*argument != '\0') command += std::string(" ") + argument;
+    ReportedCounts counts;
+    examples::run_in(dir.path(), command + " --warn T");
+    std::string err = read_bytes(dir.path() / "stderr");
+    counts.warnings = lines_beginning(err, "  Warning: ");
+    counts.notes = lines_beginning(err, "  Note: ");
+    examples::run_in(dir.path(), command + " --warn --diag=gnu T");
+    err = read_bytes(dir.path() / "stderr");
+    for (std::size_t at = err.find("T.EQU:"); at != std::string::npos;
+         at = err.find("\nT.EQU:", at + 1)) {
+        std::size_t line_at = err.find(':', at + 1) + 1;
+        std::size_t kind = err.find(": warning: ", line_at);
+        if (kind != std::string::npos && kind < err.find('\n', line_at)) {
+            counts.warned_lines.push_back(std::stoul(err.substr(line_at)));
+        }
+    }
+    examples::run_in(dir.path(), command + " --test=T.VEC T");
+    std::string out = read_bytes(dir.path() / "stdout");
+    std::size_t totals = out.find("  Test vectors: ");
+    if (totals != std::string::npos) {
+        counts.passed = std::stoul(out.substr(totals + 16));
+        counts.failed = std::stoul(out.substr(out.find(", ", totals) + 2));
+    }
+    counts.errors = lines_beginning(read_bytes(dir.path() / "stderr"), "T.VEC:") - counts.failed;
+    return counts;
+}
+
+TEST(WebEntry, ChecksCountWhatTheirReportsSay) {
+    struct Case {
+        std::string label;
+        std::string text;
+        const char* argument;
+        std::string vectors;
+    };
+    std::vector<Case> cases;
+    for (const auto& example : examples::example_files()) {
+        cases.push_back({example.name, example_text(example.name), example.arguments,
+                         read_bytes(examples_dir() / (std::string(example.name) + ".vec"))});
+    }
+    const std::string decoder = example_text("decoder");
+    cases.push_back({"failing and malformed vectors", decoder, "",
+                     "A5..A3=0b001 A2..A0=1 : O1=0\nA5..A3=0b001 A2..A0=0 : O0=1\n"
+                     "A3=1 : O9=1\nA5..A3 = 0b001 : O0\n"});
+    // Several warnings about one statement, none about another, one note.
+    cases.push_back({"warnings by statement",
+                     "/2716\nO9 = A13\nO0 = A1\nO1 = A12 ^ A2 | A14\n\nO2 = A1 | A2 ^ A3 & A4\n"
+                     "O3 = A1 | !A1\nO4 = 0\nO5 = A4 & A5 & A6 & A7 & A8 & A9 & A10 & A0 & A3\n"
+                     "O6 = A1\nO7 = A1\n",
+                     "", "A1=1 : O0=1 O6=1\n"});
+    cases.push_back({"stopped", "O1 = A1 &\n", "", "A0=0 : O1=0\n"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ReportedCounts tool = counts_of_the_command_line(c.text, c.argument, c.vectors);
+        web_run_text(c.text, type_index_of(c.argument));
+        web_warnings();
+        std::memcpy(web_aux_input(), c.vectors.data(), c.vectors.size());
+        std::strcpy(web_aux_name(), "T.VEC");
+        web_test(web_aux_input(), c.vectors.size());
+        EXPECT_EQ(web_warning_count(), tool.warnings);
+        EXPECT_EQ(web_note_count(), tool.notes);
+        std::vector<unsigned> warned_lines;
+        for (std::size_t i = 0; i < web_statement_count(); ++i) {
+            warned_lines.insert(warned_lines.end(), web_statement_warnings(i),
+                                web_statement_line(i));
+        }
+        EXPECT_EQ(warned_lines, tool.warned_lines);
+        EXPECT_EQ(web_vectors_passed(), tool.passed);
+        EXPECT_EQ(web_vectors_failed(), tool.failed);
+        EXPECT_EQ(web_vector_errors(), tool.errors);
+    }
+    // A new run forgets what the checks of the last found.
+    web_run_text("O1 = A1\n");
+    EXPECT_EQ(web_warning_count() + web_note_count() + web_vectors_passed(), 0u);
+    EXPECT_EQ(web_statement_warnings(0), 0u);
+}
+
 #endif  // _WIN32
 
 // The errors as "line:column@offset code", in report order; each offset
