@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "messages.h"
+#include "streams.h"
 #include "support/examples.h"
 #include "translate.h"
 #include "web_entry.h"
@@ -332,7 +333,96 @@ TEST(WebEntry, ChecksCountWhatTheirReportsSay) {
     EXPECT_EQ(web_statement_warnings(0), 0u);
 }
 
+// A text of exactly WEB_INPUT_CAPACITY bytes (length more, with extra > 0):
+// comment lines, then an equation.
+std::string text_of_input_capacity(std::size_t extra = 0) {
+    const std::string equation = "O0 = A0 ^ A1\n";
+    std::string text;
+    text.reserve(WEB_INPUT_CAPACITY + extra);
+    std::size_t comments = WEB_INPUT_CAPACITY + extra - equation.size();
+    while (text.size() + 80 < comments) text += "; a comment line of forty characters ...\n";
+    // The last comment line takes the rest: fewer than 80 characters.
+    text += ";" + std::string(comments - text.size() - 2, ' ') + "\n";
+    return text + equation;
+}
+
+TEST(WebEntry, ATextOfTheInputCapacityIsChecked) {
+    const std::string text = text_of_input_capacity();
+    ASSERT_EQ(text.size(), WEB_INPUT_CAPACITY);
+    examples::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(examples::write_bytes(dir.path() / "T.EQU", text));
+    ASSERT_TRUE(examples::write_bytes(dir.path() / "T.VEC", "A1..A0=0b01 : O0=1\n"));
+    std::string command = examples::quoted(TAVILORN_BINARY) + " /2716 --warn --test=T.VEC T";
+    int tool_status = examples::run_in(dir.path(), command);
+    ASSERT_EQ(tool_status, EXIT_COMPLETE);
+    const std::string vectors = "A1..A0=0b01 : O0=1\n";
+    // Handed in from elsewhere, and written into the input buffer itself.
+    for (bool in_place : {false, true}) {
+        SCOPED_TRACE(in_place ? "in web_input()" : "from elsewhere");
+        WebRun run;
+        if (in_place) {
+            std::memcpy(web_input(), text.data(), text.size());
+            run.status = web_run(web_input(), text.size(), type_index_of("/2716"));
+            run.out.assign(web_stdout(), web_stdout_length());
+            run.err.assign(web_stderr(), web_stderr_length());
+            run.image.assign(reinterpret_cast<const char*>(web_image()), web_image_length());
+        } else {
+            run = web_run_text(text, type_index_of("/2716"));
+        }
+        ASSERT_EQ(run.status, EXIT_COMPLETE);
+        EXPECT_EQ(web_warnings(), EXIT_COMPLETE);
+        std::string warned = pane_err();
+        std::strcpy(web_aux_name(), "T.VEC");
+        EXPECT_EQ(web_test(reinterpret_cast<const unsigned char*>(vectors.data()), vectors.size()),
+                  EXIT_COMPLETE);
+        EXPECT_EQ(run.out + pane_out(), read_bytes(dir.path() / "stdout"));
+        EXPECT_EQ(run.err + warned + pane_err(), read_bytes(dir.path() / "stderr"));
+        EXPECT_EQ(web_vectors_passed(), 1u);
+        EXPECT_EQ(
+            web_verify(reinterpret_cast<const unsigned char*>(run.image.data()), run.image.size()),
+            EXIT_COMPLETE);
+    }
+    // One byte more is run, but not kept for the checks.
+    const std::string longer = text_of_input_capacity(1);
+    ASSERT_EQ(longer.size(), WEB_INPUT_CAPACITY + 1);
+    EXPECT_EQ(web_run_text(longer, type_index_of("/2716")).status, EXIT_COMPLETE);
+    EXPECT_EQ(web_warnings(), WEB_NOT_RUN);
+    EXPECT_EQ(web_test(reinterpret_cast<const unsigned char*>(vectors.data()), vectors.size()),
+              WEB_NOT_RUN);
+    EXPECT_EQ(web_verify(nullptr, 0), WEB_NOT_RUN);
+}
+
 #endif  // _WIN32
+
+TEST(WebEntry, PaneOrderIsKeptUpToItsLimit) {
+    for (std::size_t pieces : {WEB_PANE_PIECE_LIMIT, WEB_PANE_PIECE_LIMIT + 1}) {
+        SCOPED_TRACE(pieces);
+        platform::Console& console = begin_pane_output();
+        std::string out, err;
+        // Piece i is i + 1 bytes, on standard output for even i.
+        for (std::size_t i = 0; i < pieces; ++i) {
+            std::string bytes(i + 1, i % 2 == 0 ? 'o' : 'e');
+            ASSERT_TRUE((i % 2 == 0 ? console.out : console.err).write(bytes.data(), i + 1));
+            (i % 2 == 0 ? out : err) += bytes;
+        }
+        EXPECT_EQ(pane_out(), out);
+        EXPECT_EQ(pane_err(), err);
+        if (pieces > WEB_PANE_PIECE_LIMIT) {
+            // The order is lost: nothing of it is told.
+            EXPECT_EQ(web_pane_piece_count(), 0u);
+            EXPECT_EQ(web_pane_piece_stream(0), 0);
+            EXPECT_EQ(web_pane_piece_length(0), 0u);
+            continue;
+        }
+        ASSERT_EQ(web_pane_piece_count(), pieces);
+        for (std::size_t i = 0; i < pieces; ++i) {
+            EXPECT_EQ(web_pane_piece_stream(i), i % 2 == 0 ? WEB_STDOUT : WEB_STDERR) << i;
+            EXPECT_EQ(web_pane_piece_length(i), i + 1) << i;
+        }
+        EXPECT_EQ(web_pane_piece_length(pieces), 0u);
+    }
+}
 
 // The errors as "line:column@offset code", in report order; each offset
 // is checked to point at the marked character or a line end.
