@@ -395,15 +395,20 @@ TEST(WebEntry, ATextOfTheInputCapacityIsChecked) {
 
 #endif  // _WIN32
 
+std::size_t piece_length(std::size_t i) { return i % 2 == 0 ? 256 : 512; }
+
 TEST(WebEntry, PaneOrderIsKeptUpToItsLimit) {
     for (std::size_t pieces : {WEB_PANE_PIECE_LIMIT, WEB_PANE_PIECE_LIMIT + 1}) {
         SCOPED_TRACE(pieces);
         platform::Console& console = begin_pane_output();
         std::string out, err;
-        // Piece i is i + 1 bytes, on standard output for even i.
+        // Piece i is on standard output for even i, standard error for odd;
+        // the lengths differ by stream and are whole multiples of 256, so
+        // that a piece stored beyond the table does not pass unseen as the
+        // table's own bookkeeping.
         for (std::size_t i = 0; i < pieces; ++i) {
-            std::string bytes(i + 1, i % 2 == 0 ? 'o' : 'e');
-            ASSERT_TRUE((i % 2 == 0 ? console.out : console.err).write(bytes.data(), i + 1));
+            std::string bytes(piece_length(i), i % 2 == 0 ? 'o' : 'e');
+            ASSERT_TRUE((i % 2 == 0 ? console.out : console.err).write(bytes.data(), bytes.size()));
             (i % 2 == 0 ? out : err) += bytes;
         }
         EXPECT_EQ(pane_out(), out);
@@ -418,7 +423,7 @@ TEST(WebEntry, PaneOrderIsKeptUpToItsLimit) {
         ASSERT_EQ(web_pane_piece_count(), pieces);
         for (std::size_t i = 0; i < pieces; ++i) {
             EXPECT_EQ(web_pane_piece_stream(i), i % 2 == 0 ? WEB_STDOUT : WEB_STDERR) << i;
-            EXPECT_EQ(web_pane_piece_length(i), i + 1) << i;
+            EXPECT_EQ(web_pane_piece_length(i), piece_length(i)) << i;
         }
         EXPECT_EQ(web_pane_piece_length(pieces), 0u);
     }
