@@ -192,15 +192,31 @@ describe('equation errors', () => {
     assert.equal(await page.isDisabled('#download-bin'), true);
     assert.equal(await page.textContent('#checksum'), '\u2014');
 
-    // The list of places leads to each character.
-    const places = await page.$$eval('#error-places button', (all) =>
-      all.map((b) => b.textContent),
+    // The list of places leads to each character, at the line and column
+    // --diag=gnu names (a tab goes on to the next stop of 8), each with a
+    // sentence of what its message means there.
+    const places = await page.$$eval('#error-places li.error', (all) =>
+      all.map((li) => [
+        li.querySelector('button').textContent,
+        li.querySelector('.explain').textContent,
+      ]),
     );
-    assert.deepEqual(places, [
-      'Line 2, character 11: illegal character',
-      'Line 3, character 4: duplicate equation for Output',
-      'Line 4, character 15: missing  )',
+    const gnu = runCli(text, '', 'faulty', { options: ['--diag=gnu'] }).stderr;
+    const gnuPlaces = [...gnu.matchAll(/^faulty\.equ:(\d+):(\d+): error: (.*)$/gim)].map(
+      (m) => `Line ${m[1]}, column ${m[2]}: ${m[3]}`,
+    );
+    assert.deepEqual(gnuPlaces, [
+      'Line 2, column 11: illegal character',
+      'Line 3, column 4: duplicate equation for Output',
+      'Line 4, column 22: missing )',
     ]);
+    assert.deepEqual(
+      places.map(([place]) => place.replace(/  +/g, ' ')),
+      gnuPlaces,
+    );
+    assert.match(places[0][1], /^\$ is not part of the equations/);
+    assert.match(places[1][1], /equation already on line 1/);
+    assert.match(places[2][1], /1 \( still open/);
     await page.click('#error-places li:nth-child(2) button');
     const selection = await page.$eval('#equations', (t) => [
       document.activeElement === t,
@@ -241,7 +257,7 @@ describe('equation errors', () => {
     assert.deepEqual(wideMarks, [['2', '11', '\u00e9']]);
     assert.deepEqual(
       await page.$$eval('#error-places button', (all) => all.map((b) => b.textContent)),
-      ['Line 2, character 11: illegal character'],
+      ['Line 2, column 11: illegal character'],
     );
 
     // Typed key by key into the editor, as a user does.
@@ -370,9 +386,26 @@ describe('maps of the seven-segment decoder', () => {
   test('each segment is lit for the digits that show it', async () => {
     const page = await browser.newPage();
     await loadExample(page, 'sevenseg');
-    // Rows A3 A2 and columns A1 A0 in Gray code: the digit on A3..A0.
-    const heads = await page.$$eval('#kmap th', (all) => all.map((t) => t.textContent));
-    assert.deepEqual(heads, ['A3 A2 \\ A1 A0', '00', '01', '11', '10', '00', '01', '11', '10']);
+    const heads = () => page.$$eval('#kmap th', (all) => all.map((t) => t.textContent));
+    // At first the inputs the segment depends on: the digit and BLANK.
+    assert.deepEqual((await heads()).slice(0, 5), ['A4 A3 A2 \\ A1 A0', '00', '01', '11', '10']);
+    await page.check('#map-output-O7');
+    assert.deepEqual((await heads()).slice(0, 3), ['A5 \\ A4', '0', '1']);
+    await page.check('#map-output-O0');
+    // A4 held at a level: rows A3 A2 and columns A1 A0 in Gray code, the
+    // digit on A3..A0; chosen once, the roles stay from output to output.
+    await page.selectOption('#map-role-A4', 'fixed');
+    assert.deepEqual(await heads(), [
+      'A3 A2 \\ A1 A0',
+      '00',
+      '01',
+      '11',
+      '10',
+      '00',
+      '01',
+      '11',
+      '10',
+    ]);
     for (let segment = 0; segment < 7; segment += 1) {
       await page.check(`#map-output-O${segment}`);
       const letter = 'abcdefg'[segment];
@@ -633,7 +666,8 @@ async function layout(page) {
     (all) =>
       all.map((e) => {
         const r = e.getBoundingClientRect();
-        return `${e.id || e.className}${e.querySelector('h2')?.textContent ?? ''}: ${r.x},${r.y} ${r.width}x${r.height}`;
+        const [x, y] = [r.x + window.scrollX, r.y + window.scrollY];
+        return `${e.id || e.className}${e.querySelector('h2')?.textContent ?? ''}: ${x},${y} ${r.width}x${r.height}`;
       }),
   );
 }
