@@ -17,13 +17,15 @@ const RUN_WINDOW_MS = 40;
 let windowTimer = 0;
 let runPending = false;
 let stepsPending = false;
+const windowsWaiting = new Set(); // the calls of inTypingWindows still to come
 let afterRun = () => {};
 
-// Whether a run or its checks are still to come; the status shows it
-// (data-pending), so that scripts can tell when the page shows the text's
-// run in full.
+// Whether a run, its checks or a check of the vectors are still to come; the
+// status shows it (data-pending), so that scripts can tell when the page
+// shows the text's run in full.
 function showPending() {
-  $('status').dataset.pending = runPending || stepsPending ? '1' : '0';
+  const pending = runPending || stepsPending || windowsWaiting.size > 0;
+  $('status').dataset.pending = pending ? '1' : '0';
 }
 
 // fn is called after every run and its checks (the work is saved there).
@@ -57,6 +59,8 @@ export function inTypingWindows(fn) {
   const call = () => {
     if (timer) {
       again = true;
+      windowsWaiting.add(call);
+      showPending();
       return;
     }
     fn();
@@ -65,6 +69,8 @@ export function inTypingWindows(fn) {
       if (again) {
         again = false;
         call();
+        windowsWaiting.delete(call);
+        showPending();
       }
     }, RUN_WINDOW_MS);
   };

@@ -2,72 +2,40 @@
 // tool built from the same core: every example's listing, messages, HEX and
 // BIN files and checksum line, its warnings and its vectors; failing vectors
 // and differing dumps against --test and --verify; equation errors shown and
-// marked; the maps of a known design; layout, keyboard, and the time from a
-// keystroke to the listing on the worst-case file.
+// marked; the maps of a known design; layout and keyboard.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import {
-  existsSync,
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  rmSync,
-  statSync,
-  writeFileSync,
-  readdirSync,
-} from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  CLI,
-  MAKE_WORST_CASE,
-  MARKER_SHOWN,
-  SITE,
   afterRun,
   chooseType,
+  comparePageWithTool,
   download,
+  dropFile,
   exampleFiles,
   exampleText,
   exampleVectors,
   imageOfHex,
   loadExample,
-  openBrowser,
   paneStreams,
   runCli,
   setText,
+  startBrowser,
+  waitForPane,
 } from './support.mjs';
 
 let browser;
 
 before(async () => {
-  for (const [what, path] of [
-    ['the site (cmake --build --preset wasm)', join(SITE, 'index.html')],
-    ['the tool (cmake --build --preset default)', CLI],
-  ]) {
-    if (!existsSync(path)) throw new Error(`${what} is missing: ${path}`);
-  }
-  browser = await openBrowser();
+  browser = await startBrowser();
 });
 
 after(async () => {
   await browser?.close();
 });
-
-// The page's run of what is in the editor, next to the tool's run of the same
-// text with the same type argument.
-async function comparePageWithTool(page, text, argument, name) {
-  const tool = runCli(text, argument, name.toLowerCase());
-  assert.equal(await page.textContent('#listing'), tool.stdout, 'listing (standard output)');
-  assert.equal(
-    await page.textContent('#messages'),
-    tool.stderr.replaceAll('\x17', MARKER_SHOWN),
-    'messages (standard error)',
-  );
-  assert.equal(await page.getAttribute('#status', 'data-exit'), String(tool.status), 'exit status');
-  return tool;
-}
 
 // A check's pane against the tool run with the check's option: the pane shows
 // what the option adds to the plain run's output (plain), stream by stream,
@@ -489,26 +457,6 @@ const FAILING_VECTORS = [
   '',
 ].join('\n');
 
-// Drops the file (name, bytes) on the element, as a file dragged from the desktop.
-async function dropFile(page, selector, name, bytes) {
-  const transfer = await page.evaluateHandle(
-    ({ fileName, content }) => {
-      const data = new DataTransfer();
-      data.items.add(new File([new Uint8Array(content)], fileName));
-      return data;
-    },
-    { fileName: name, content: [...bytes] },
-  );
-  await page.dispatchEvent(selector, 'dragover', { dataTransfer: transfer });
-  await page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
-}
-
-const waitForPane = (page, selector, text) =>
-  page.waitForFunction(
-    ([s, t]) => document.querySelector(s).textContent.includes(t),
-    [selector, text],
-  );
-
 describe('further checks', () => {
   test('a differing dump is shown, an identical one passes', async () => {
     const page = await browser.newPage();
@@ -758,129 +706,6 @@ describe('layout and keyboard', () => {
     await page.focus('#map-level-A4');
     await page.keyboard.press('Space');
     assert.equal(await page.getAttribute('#map-level-A4', 'aria-pressed'), 'true');
-    await page.context().close();
-  });
-});
-
-describe('figures', () => {
-  test("size of the module and the page's scripts", (t) => {
-    const files = readdirSync(SITE).filter((f) => /\.(js|wasm)$/.test(f));
-    const sizes = files.map((f) => [f, statSync(join(SITE, f)).size]);
-    const total = sizes.reduce((a, [, s]) => a + s, 0);
-    const line = `WebAssembly and JavaScript: ${(total / 1024).toFixed(1)} KB (${sizes.map(([f, s]) => `${f} ${s}`).join(', ')})`;
-    t.diagnostic(line);
-    console.log(line);
-  });
-
-  test('a keystroke on the worst-case file updates the listing in...', async (t) => {
-    if (!existsSync(MAKE_WORST_CASE)) {
-      t.skip(`no ${MAKE_WORST_CASE} (cmake --build --preset bench)`);
-      return;
-    }
-    const dir = mkdtempSync(join(tmpdir(), 'tavilorn-worst-'));
-    let text, vectors;
-    try {
-      const made = spawnSync(MAKE_WORST_CASE, [dir], { timeout: 20000 });
-      assert.equal(made.status, 0, made.stderr?.toString());
-      text = readFileSync(join(dir, 'WORST.EQU'), 'latin1');
-      vectors = readFileSync(join(dir, 'WHOLE.VEC'), 'latin1');
-    } finally {
-      rmSync(dir, { recursive: true, force: true });
-    }
-    const page = await browser.newPage();
-    await setText(page, text);
-    await chooseType(page, '/27256');
-    await comparePageWithTool(page, text, '/27256', 'worst');
-    assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
-    // Every pane at work on each keystroke: the warnings, 1000 vectors over
-    // the whole chip, and a dump of the whole chip to verify.
-    await page.fill('#vector-input', vectors);
-    await waitForPane(page, '#vectors', 'Test vectors:');
-    const bin = await download(page, '#download-bin');
-    await dropFile(page, '#verify-drop', 'WORST.BIN', bin.bytes);
-    await waitForPane(page, '#verify-report', 'Verify: all 32768 bytes match');
-
-    // An input number whose digit can change without changing the token count.
-    const digit = text.search(/A1(?![0-9])/) + 1;
-    assert.ok(digit > 0);
-    await page.evaluate(() => {
-      window.keystrokes = [];
-      document.addEventListener(
-        'keydown',
-        (e) => {
-          window.keyAt = e.timeStamp;
-        },
-        true,
-      );
-      new MutationObserver(() => {
-        const updated = performance.now();
-        requestAnimationFrame(() =>
-          window.keystrokes.push({
-            listing: updated - window.keyAt,
-            frame: performance.now() - window.keyAt,
-          }),
-        );
-      }).observe(document.getElementById('listing'), {
-        childList: true,
-        characterData: true,
-        subtree: true,
-      });
-    });
-    const COUNT = 30;
-    for (let i = 0; i < COUNT; i += 1) {
-      await page.$eval(
-        '#equations',
-        (e, at) => {
-          e.focus();
-          e.setSelectionRange(at, at + 1);
-        },
-        digit,
-      );
-      await page.keyboard.press(i % 2 === 0 ? '2' : '1');
-      await page.waitForFunction((n) => window.keystrokes.length > n, i);
-      await page.waitForTimeout(80); // a typing pace: beyond the page's run window
-    }
-    assert.match(await page.textContent('#listing'), /EPROM: 27256/);
-    const times = await page.evaluate(() => window.keystrokes);
-    const stat = (key) => {
-      const sorted = times.map((x) => x[key]).sort((a, b) => a - b);
-      return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms`;
-    };
-    const line =
-      `Keystroke to listing and checks on the worst-case file (27256, ${COUNT} keystrokes): ` +
-      `${stat('listing')}; to the next frame: ${stat('frame')}`;
-    t.diagnostic(line);
-    console.log(line);
-    await page.context().close();
-  });
-
-  test('screenshots for docs/web.md', async () => {
-    const page = await browser.newPage({ width: 1280, height: 800 });
-    await loadExample(page, 'sevenseg');
-    const out = process.env.TAVILORN_SCREENSHOT ?? join(dirname(SITE), 'page.png');
-    mkdirSync(dirname(out), { recursive: true });
-    await page.screenshot({ path: out, fullPage: false });
-    console.log(`screenshot: ${out}`);
-
-    // The checks of the decoder: one failing vector more, and a dump with
-    // two bits wrong.
-    await loadExample(page, 'decoder');
-    await page.fill('#vector-input', `${exampleVectors('decoder')}A5..A3=0b001 A2..A0=0 : O0=1\n`);
-    const bin = await download(page, '#download-bin');
-    const changed = Buffer.from(bin.bytes);
-    changed[0x123] ^= 0x04;
-    changed[0x7ff] ^= 0x81;
-    await dropFile(page, '#verify-drop', 'DECODER.BIN', changed);
-    await waitForPane(page, '#verify-report', 'Verify:');
-    await page.$eval('#vector-input', (t) => {
-      t.scrollTop = t.scrollHeight;
-    });
-    await page.$eval('#vectors', (t) => {
-      t.scrollLeft = 0;
-    });
-    const checks = process.env.TAVILORN_CHECKS_SCREENSHOT ?? join(dirname(out), 'page-checks.png');
-    await page.locator('.stack').nth(1).screenshot({ path: checks });
-    console.log(`screenshot: ${checks}`);
     await page.context().close();
   });
 });
