@@ -155,8 +155,10 @@ function replaceText(editor, value) {
 export function replaceWork(design) {
   state.bytewise = design.bytewise;
   // The textarea holds line ends as LF, as the page documents.
-  replaceText(state.editor, design.text.replace(/\r\n?/g, '\n'));
+  // The browser keeps one list of edits for the page: the equations go
+  // last, so that Ctrl+Z in the editor brings them back first.
   replaceText(state.vectorEditor, design.vectors.replace(/\r\n?/g, '\n'));
+  replaceText(state.editor, design.text.replace(/\r\n?/g, '\n'));
   state.origin = design.origin;
   state.pristine = {
     text: state.editor.text,
