@@ -1,7 +1,8 @@
 // The map of the whole chip: one point per address for the chosen output,
 // with axis ticks in addresses, and a cursor that the pointer or the arrow
-// keys move; the line under it names the address under the cursor and
-// follows every change (another output, a new run, a run that stopped).
+// keys move (it stays where the keys left it); the line under it names the
+// address under the cursor and follows every change (another output, a new
+// run, a run that stopped).
 import { chipShape, hexAddress, renderChipMap } from './maps.js';
 import { $, state } from './state.js';
 
@@ -128,17 +129,14 @@ export function setUpChipMap() {
     state.chipAt = addressAt(event);
     showChipLine();
   });
+  // Once the pointer left, the cursor is where the keys left it, if anywhere.
   canvas.addEventListener('mouseleave', () => {
-    state.chipAt = document.activeElement === canvas ? keyboardAt : -1;
+    state.chipAt = keyboardAt;
     showChipLine();
   });
   canvas.addEventListener('focus', () => {
     if (keyboardAt < 0) keyboardAt = 0;
     state.chipAt = keyboardAt;
-    showChipLine();
-  });
-  canvas.addEventListener('blur', () => {
-    state.chipAt = -1;
     showChipLine();
   });
   canvas.addEventListener('keydown', (event) => {
