@@ -64,6 +64,8 @@ async function start() {
   $('open-file').addEventListener('change', (e) => openFile(e.target.files[0]));
   $('new').addEventListener('click', newDesign);
 
+  // On a phone the card starts closed, so that the listing is not far below.
+  if (window.matchMedia('(max-width: 480px)').matches) $('syntax-card').open = false;
   setUpExamples();
   setUpSaving();
   showFileNames();

@@ -165,7 +165,18 @@ export class MarkedEditor {
     this.layer.replaceChildren(...rows);
     this.textarea.setAttribute('aria-invalid', this.places.length ? 'true' : 'false');
     this.numberLines(lines.length);
-    this.follow();
+    this.followSoon();
+  }
+
+  // follow() before the next frame: reading the scroll position now would
+  // lay the page out once more before that frame does.
+  followSoon() {
+    if (this.following) return;
+    this.following = true;
+    requestAnimationFrame(() => {
+      this.following = false;
+      this.follow();
+    });
   }
 
   numberLines(count) {

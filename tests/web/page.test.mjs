@@ -671,7 +671,7 @@ describe('layout and keyboard', () => {
     await loadExample(page, 'memmap');
     const reached = new Set();
     await page.evaluate(() => document.activeElement?.blur());
-    for (let i = 0; i < 80; i += 1) {
+    for (let i = 0; i < 100; i += 1) {
       await page.keyboard.press('Tab');
       reached.add(
         await page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName),
@@ -679,6 +679,7 @@ describe('layout and keyboard', () => {
     }
     for (const id of [
       'example',
+      'new',
       'type',
       'name',
       'open-file',
@@ -687,9 +688,13 @@ describe('layout and keyboard', () => {
       'messages',
       'download-hex',
       'download-bin',
+      'download-equ',
+      'download-vec',
       'map-output-O0',
       'map-role-A0',
       'map-level-A4',
+      'chip-map',
+      'vector-input',
     ]) {
       assert.ok(reached.has(id), `Tab reaches #${id}`);
     }
