@@ -5,7 +5,8 @@
 // of the equation errors and statements (as the translator reports them)
 // and the checksum line; and the further checks (--warn, --test, --verify)
 // on the text of the last run, with what they add to the command line's
-// output. A run here is the command line's run of the same text: the
+// output and what they found (the counts of warnings, notes and vectors,
+// the warnings about each statement). A run here is the command line's run of the same text: the
 // banner, then the run sequence with the type that a "/27xx" argument would
 // choose; the clock test and the files are left out.
 //

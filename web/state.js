@@ -48,6 +48,7 @@ export const state = {
   origin: null,
   pristine: { text: '', vectors: '' },
   nameChosen: false, // the name was typed by the user
-  // While the vectors are an example's, unedited: that example's text.
+  // While the vectors are an example's, unedited: { name, equations,
+  // vectors } of that example.
   vectorsOf: null,
 };
