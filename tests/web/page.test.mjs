@@ -505,6 +505,9 @@ describe('further checks', () => {
     const hex = await download(page, '#download-hex');
     await dropFile(page, '#verify-drop', 'DECODER.HEX', hex.bytes);
     await waitForPane(page, '#verify-report', 'all 2048 bytes match');
+    // The file field names no earlier file once a dump is dropped.
+    assert.equal(await page.$eval('#verify-file', (f) => f.files.length), 0);
+    assert.match(await page.textContent('#dump-name'), /^DECODER\.HEX, /);
     const same = await comparePaneWithTool(
       page,
       '#verify-report',

@@ -149,6 +149,11 @@ describe('replacing edited work', () => {
       });
       assert.equal(await page.inputValue('#equations'), 'O3 = A3\n');
       assert.equal(await page.inputValue('#name'), 'addressdecoder.equ');
+      assert.equal(
+        await page.inputValue('#type'),
+        await page.$eval('#type option[data-argument="/27128"]', (o) => o.value),
+        'the type chosen stays',
+      );
       // Too long for the command line: the page says what it would do.
       const tool = runCli('O3 = A3\n', '', 'addressdecoder');
       assert.match(tool.stderr, /Equation filename too long\./);
