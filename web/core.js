@@ -125,6 +125,11 @@ export async function loadCore() {
         { length: count },
         (_, i) => m._web_statement_warnings(i) >>> 0,
       ),
+      // The first warnings' texts, each with the statement it is about.
+      texts: Array.from({ length: m._web_warning_text_count() >>> 0 }, (_, i) => ({
+        statement: m._web_warning_statement(i) >>> 0,
+        text: cString(m._web_warning_text(i)),
+      })),
     };
   };
 

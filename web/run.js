@@ -134,7 +134,7 @@ function finishRun() {
   if (result) {
     const warned = warnedStatements(result, findings);
     markEditor(result, warned);
-    showPlaces(result, warned);
+    showPlaces(result, warned, findings);
     showVerdict(result, findings);
   }
   stepsPending = false;
@@ -153,11 +153,15 @@ export function showCheckedVerdict() {
 function warnedStatements(result, findings) {
   const counts = findings?.warnings?.statementWarnings ?? [];
   const warned = result.statements
-    .map((statement, i) => ({ statement, count: counts[i] ?? 0 }))
+    .map((statement, i) => ({ statement, index: i, count: counts[i] ?? 0 }))
     .filter((w) => w.count > 0);
   const offsets = warned.flatMap((w) => [w.statement.start, w.statement.end]);
   const places = placesOfOffsets(state.editor.text, offsets, byteSize);
-  return warned.map((w, i) => ({ ...w, from: places[2 * i], to: places[2 * i + 1] }));
+  return warned.map((w, i) => ({
+    ...w,
+    from: places[2 * i],
+    to: places[2 * i + 1],
+  }));
 }
 
 function markEditor(result, warned) {
@@ -191,7 +195,7 @@ function placeButton(line, column, text, place) {
 
 // The list of the marked places: each error with its message and a
 // sentence of what it means here, each warned statement with its count.
-function showPlaces(result, warned) {
+function showPlaces(result, warned, findings) {
   const list = $('error-places');
   const lines = state.editor.text.split('\n');
   const chip = result.errors.length ? chipOfRun() : null;
@@ -214,7 +218,10 @@ function showPlaces(result, warned) {
     const item = document.createElement('li');
     item.className = 'warning';
     const column = columnOf(lines[w.from.line - 1] ?? '', w.from.character);
-    const what = `O${w.statement.output}, ${w.count} warning${w.count > 1 ? 's' : ''} (see Warnings and notes)`;
+    const texts = (findings?.warnings?.texts ?? []).filter((t) => t.statement === w.index);
+    const what = texts.length
+      ? texts.map((t) => t.text).join('; ')
+      : `O${w.statement.output}, ${w.count} warning${w.count > 1 ? 's' : ''} (see Warnings and notes)`;
     item.append(placeButton(w.from.line, column, what, w.from));
     items.push(item);
   }

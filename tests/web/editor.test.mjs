@@ -55,11 +55,14 @@ describe('the verdict', () => {
     // Each warning at its statement as --diag=gnu names it: underlined there
     // and listed, the list leading to the statement.
     const gnu = runCli(text, '', 'warned', { options: ['--warn', '--diag=gnu'] }).stderr;
-    const lines = [...gnu.matchAll(/^warned\.equ:(\d+):(\d+): warning: /gim)].map(
-      (m) => `${m[1]}:${m[2]}`,
-    );
+    const found = [...gnu.matchAll(/^warned\.equ:(\d+):(\d+): warning: (.*)$/gim)];
     const perPlace = new Map();
-    for (const place of lines) perPlace.set(place, (perPlace.get(place) ?? 0) + 1);
+    const textsAt = new Map();
+    for (const m of found) {
+      const place = `${m[1]}:${m[2]}`;
+      perPlace.set(place, (perPlace.get(place) ?? 0) + 1);
+      textsAt.set(place, [...(textsAt.get(place) ?? []), m[3]]);
+    }
     const listed = await page.$$eval('#error-places li.warning button', (all) =>
       all.map((b) => [`${b.dataset.line}:${b.dataset.column}`, b.textContent]),
     );
@@ -67,8 +70,11 @@ describe('the verdict', () => {
       listed.map(([place]) => place),
       [...perPlace.keys()],
     );
+    // Each entry gives its statement's warnings, word for word as the
+    // command line writes them.
     for (const [place, entry] of listed) {
-      assert.match(entry, new RegExp(`, ${perPlace.get(place)} warnings?`));
+      const [line, column] = place.split(':');
+      assert.equal(entry, `Line ${line}, column ${column}: ${textsAt.get(place).join('; ')}`);
     }
     const underlined = await page.$$eval('#editor-marks-text .warned', (all) =>
       [...new Set(all.map((w) => w.closest('.mark-line')))].map(
