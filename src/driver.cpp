@@ -279,6 +279,16 @@ int list_chips(Console& console) {
     return console.out.flush() && written ? EXIT_COMPLETE : EXIT_STOPPED;
 }
 
+// Writes what --help or --version asks for. Status 0 says that the text was
+// delivered: a script that reads the version from a full disk or a closed
+// pipe must not take nothing for it. (The help text of "/?" keeps its own
+// status, whatever became of it.)
+int put_information(const Options& options, OutSink& out) {
+    if (options.help) put_usage(out);
+    if (options.version) put_version(out);
+    return out.flush() ? EXIT_COMPLETE : EXIT_STOPPED;
+}
+
 }  // namespace
 
 bool clock_accepted(const char* ctime_text) {
@@ -295,11 +305,7 @@ int tool_main(WorkArea& work, int argc, const char* const* argv, const char* cti
     Options options;
     if (!take_options(argc, argv, options, console.err)) return EXIT_STOPPED;
     if (chip_beside_type(options, argc, argv, console.err)) return EXIT_STOPPED;
-    if (options.help || options.version) {
-        if (options.help) put_usage(console.out);
-        if (options.version) put_version(console.out);
-        return EXIT_COMPLETE;
-    }
+    if (options.help || options.version) return put_information(options, console.out);
     if (options.chip_list) return list_chips(console);
     if (!clock_accepted(ctime_text)) return stop_with(console.err, framed::CLOCK_NOT_SET);
     put_banner(console.out);

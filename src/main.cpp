@@ -1,3 +1,4 @@
+// Main: the process around one run of the tool: the guard, the standard streams, the clock.
 #include <cstdio>
 
 #include "driver.h"

@@ -66,6 +66,10 @@ TEST(GnuDiagnostics, NameTheOffendingCharactersPhysicalPlace) {
         {"a ';' line end", "O1 = (A1;\n", "t.equ:1:9: error: missing )\n"},
         {"tabs", "\tO1 = A1 $\n", "t.equ:1:17: error: illegal character\n"},
         {"tab after text", "O1 =\tA1\t$\n", "t.equ:1:17: error: illegal character\n"},
+        // A tab standing on a tab stop's own column still moves to the next stop.
+        {"a tab at column 8", "O1 = A1\t$\n", "t.equ:1:9: error: illegal character\n"},
+        {"tabs at columns 8 and 16", "O1 = A1\t& A2 & \t$\n",
+         "t.equ:1:17: error: illegal character\n"},
         {"lone CR line ends", "O1 = A1\rO2 = (A2\r", "t.equ:2:9: error: missing )\n"},
         {"CR LF line ends", "O1 = A1\r\n\r\nO2 = $\r\n", "t.equ:3:6: error: illegal character\n"},
         {"every error of a file", "O1 = $\n/ title\nO2 = A1 A\n",

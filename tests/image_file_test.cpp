@@ -19,7 +19,14 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#endif
+#ifdef __linux__
+#include <sched.h>
+#include <sys/mount.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -167,7 +174,7 @@ TEST_F(ImageFile, LinkStaysAndTheFileItLeadsToTakesTheImage) {
     }
 }
 
-TEST_F(ImageFile, FifoAndDeviceAreWrittenInPlace) {
+TEST_F(ImageFile, FifoIsWrittenInPlace) {
     ASSERT_EQ(::mkfifo("A.HEX", 0600), 0);
     // A reader, so that opening the FIFO for writing does not wait.
     int reader = ::open("A.HEX", O_RDONLY | O_NONBLOCK);
@@ -184,13 +191,85 @@ TEST_F(ImageFile, FifoAndDeviceAreWrittenInPlace) {
     ::close(reader);
     EXPECT_TRUE(fs::is_fifo("A.HEX"));
     EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"});
-
-    platform::ImageFile null_device;
-    ASSERT_TRUE(null_device.create("/dev/null"));
-    ASSERT_TRUE(write_text(null_device, RECORD));
-    EXPECT_TRUE(null_device.finish());
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
+
+#ifdef __linux__
+
+// What the child of DeviceIsWrittenInPlace found, as its exit status.
+enum DeviceOutcome : int {
+    IN_PLACE = 0,        // written, and still the device, alone in its directory
+    NOT_CLAIMED,         // create() failed
+    NOT_WRITTEN,         // write() or finish() failed
+    REPLACED,            // the name no longer holds the device
+    FILES_LEFT,          // another name appeared beside it
+    NO_SAFE_PLACE = 77,  // no private place for a device could be made
+};
+
+const char* outcome_text(int outcome) {
+    switch (outcome) {
+    case NOT_CLAIMED: return "the device could not be claimed";
+    case NOT_WRITTEN: return "the device could not be written";
+    case REPLACED: return "the name no longer holds the device: it was replaced";
+    case FILES_LEFT: return "a file was left beside the device";
+    default: return "the child ended otherwise";
+    }
+}
+
+// In a child of its own: a tmpfs on dir, seen only in a private mount
+// namespace, and in it a node of the null device under the name N.HEX,
+// written as an image. A fault that replaced the name instead of writing in
+// place replaces only that node: no device of the system is ever named.
+DeviceOutcome write_private_device(const char* dir, dev_t device) {
+    if (::unshare(CLONE_NEWNS) != 0) return NO_SAFE_PLACE;
+    // Private first: no mount made here may reach the system's namespace.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return NO_SAFE_PLACE;
+    if (::mount("tavilorn-test", dir, "tmpfs", MS_NOSUID | MS_NOEXEC, "mode=0700,size=64k") != 0)
+        return NO_SAFE_PLACE;
+    const std::string name = std::string(dir) + "/N.HEX";
+    if (::mknod(name.c_str(), S_IFCHR | 0600, device) != 0) return NO_SAFE_PLACE;
+    {
+        platform::ImageFile file;
+        if (!file.create(name.c_str())) return NOT_CLAIMED;
+        if (!file.write(RECORD.data(), RECORD.size()) || !file.finish()) return NOT_WRITTEN;
+    }
+    struct stat after;
+    if (::lstat(name.c_str(), &after) != 0 || !S_ISCHR(after.st_mode) || after.st_rdev != device)
+        return REPLACED;
+    std::error_code ec;
+    std::size_t names = 0;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); ++it)
+        ++names;
+    return names == 1 && !ec ? IN_PLACE : FILES_LEFT;
+}
+
+// A device (here the null device) is written in place, never replaced: it
+// has no contents to replace. The test needs the rights to make a mount
+// namespace and a device (root); without them it is skipped rather than
+// run on a device of the system.
+TEST_F(ImageFile, DeviceIsWrittenInPlace) {
+    struct stat null_device;
+    if (::stat("/dev/null", &null_device) != 0 || !S_ISCHR(null_device.st_mode))
+        GTEST_SKIP() << "no null device to copy";
+    ASSERT_TRUE(fs::create_directory("DEV"));
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(write_private_device("DEV", null_device.st_rdev));
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = ::waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    ASSERT_EQ(waited, child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by a signal";
+    int outcome = WEXITSTATUS(status);
+    if (outcome == NO_SAFE_PLACE)
+        GTEST_SKIP() << "no private mount namespace and device node here (needs root)";
+    EXPECT_EQ(outcome, IN_PLACE) << outcome_text(outcome);
+    EXPECT_TRUE(fs::is_empty("DEV")) << "the private tmpfs must not be seen outside its child";
+}
+
+#endif  // __linux__
 
 TEST_F(ImageFile, SecondClaimOnTheFileIsRefusedAndLeavesItAlone) {
     ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));

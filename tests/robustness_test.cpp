@@ -8,6 +8,7 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -65,6 +66,9 @@ const Design P = {"P",     "p.equ", "O1 = 1\nO2 = 0\n",
                   "/2716", 2048,    [](unsigned) { return std::uint8_t{0xFB}; }};
 const Design Q = {"Q",     "p.txt", "O1 = 0\n",
                   "/2732", 4096,    [](unsigned) { return std::uint8_t{0xFD}; }};
+// O1 is 1 at every address: a warning of --warn.
+const Design WARNED = {"WARNED", "w.equ", "O1 = A1 | !A1\n",
+                       "/2716",  2048,    [](unsigned) { return std::uint8_t{0xFF}; }};
 // Two equations for one output: the run stops after translation.
 const Design BAD = {"BAD", "p.equ", "O1 = A1\nO1 = A2\n", "/2716", 2048, nullptr};
 
@@ -252,11 +256,13 @@ struct Step {
     bool named;  // the image holds the name by then (strace signals as the call starts)
 };
 
+const Step HALF_OF_THE_RECORDS = {"half of the records", "write", "\":20400000", false, false};
+
 const Step STEPS[] = {
     {"the earlier image emptied", "fsync", "", false, false},
     {"the listing", "write", "write(1,", false, false},
     {"the first records", "write", "\":20000000", false, false},
-    {"half of the records", "write", "\":20400000", false, false},
+    HALF_OF_THE_RECORDS,
     {"the end record", "write", "\":00000001FF", false, false},
     {"the records synced", "fsync", "\":00000001FF", true, false},
     {"the image taking the name", "rename", "", false, false},
@@ -478,48 +484,74 @@ pid_t child_of(pid_t parent) {
     return -1;
 }
 
-// A signal sent from outside, as a terminal or a build system sends it, while
-// the records go out slowly (strace holds the tool after each write).
-TEST_F(RunEnd, SignalFromOutsideInTheMiddleOfASlowWrite) {
+// Reads strace's log, the FIFO open on log without blocking, until it holds
+// text; false when strace closed it first or nothing came for a minute (a
+// bound for a broken run, never what the test waits for).
+bool read_until(int log, const std::string& text, std::string& read) {
+    char block[4096];
+    while (read.find(text) == std::string::npos) {
+        pollfd ready{log, POLLIN, 0};
+        int polled = ::poll(&ready, 1, RUN_TIME_LIMIT_MS);
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) return false;
+        ssize_t got = ::read(log, block, sizeof block);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (got <= 0) return false;
+        read.append(block, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// A signal sent from outside, as a terminal or a build system sends it, in
+// the middle of the records. strace stops the tool (SIGSTOP) as it starts
+// to write the second half and says so in its log, a FIFO this test reads;
+// only then is the signal sent, then SIGCONT, so the signal arrives before
+// any further record however busy the machine is.
+TEST_F(RunEnd, SignalFromOutsideInTheMiddleOfTheWrite) {
     NEED_STRACE();
+    const int nth = traced_call(HALF_OF_THE_RECORDS);
+    ASSERT_GT(nth, 0) << "the trace lacks " << HALF_OF_THE_RECORDS.what;
     const fs::path temp = work() / (".BIG.HEX" + TEMP_SUFFIX);
+    const fs::path log_name = capture("log") / "strace";
+    fs::create_directories(log_name.parent_path());
+    ASSERT_EQ(::mkfifo(log_name.c_str(), 0600), 0);
     for (int s : {SIGINT, SIGTERM, SIGKILL}) {
         lay_out({&BIG}, "BIG.HEX");
-        // Every write slowed (strace holds the tool, and a signal with it,
-        // for 30 ms after each): the records still to come after the first
-        // half leave a quarter of a second for the signal to arrive.
+        // Opened before strace opens it for writing; until then poll() waits.
+        int log = ::open(log_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(log, 0);
         Launch launch;
         launch.traced = true;
-        launch.argv = under_strace({"-o", "/dev/null", "-e", "inject=write:delay_exit=30000"});
+        launch.argv = under_strace({"-o", log_name.string(), "-e", "trace=write", "-e",
+                                    "inject=write:signal=SIGSTOP:when=" + std::to_string(nth)});
         Child child = start(work(), capture(), launch);
-        ASSERT_EQ(child.failure, "");
-        // Should the tool end first, the wait ends too.
-        pid_t tool = -1;
-        bool half_written = false;
-        std::error_code ec;
-        for (int waited_ms = 0; waited_ms < RUN_TIME_LIMIT_MS && !half_written; ++waited_ms) {
-            if (tool < 0) tool = child_of(child.pid);
-            if (tool > 0 && ::kill(tool, 0) != 0) break;
-            half_written = tool > 0 && fs::file_size(temp, ec) >= 9 * 4928 && !ec;
-            ::usleep(1000);
-        }
-        if (!half_written) {
-            ::kill(-child.pid, SIGKILL);
+        std::string read;
+        bool stopped = child.failure.empty() && read_until(log, "--- stopped by SIGSTOP ---", read);
+        pid_t tool = stopped ? child_of(child.pid) : -1;
+        if (tool <= 0) {
+            if (child.pid > 0) ::kill(-child.pid, SIGKILL);
             wait_for(child);
-            FAIL() << "the records never reached half of the temporary file";
+            ::close(log);
+            FAIL() << signal_name(s) << ": the tool was never held in its records\n"
+                   << child.failure << read;
         }
-        ASSERT_EQ(::kill(tool, s), 0);
+        std::error_code ec;
+        EXPECT_GT(fs::file_size(temp, ec), 0u) << signal_name(s) << ": no records yet";
+        EXPECT_EQ(hex("BIG.HEX"), "") << signal_name(s) << ": the name must hold an empty file";
+        bool sent = ::kill(tool, s) == 0 && (s == SIGKILL || ::kill(tool, SIGCONT) == 0);
+        const int kill_error = sent ? 0 : errno;
+        if (!sent) ::kill(-child.pid, SIGKILL);
         Ended ended = wait_for(child);
+        // Open until strace has ended: a closed log would end strace by SIGPIPE.
+        ::close(log);
+        ASSERT_TRUE(sent) << signal_name(s) << ": " << std::strerror(kill_error);
         ASSERT_EQ(ended.failure, "");
         EXPECT_EQ(ended.signal, s) << signal_name(s) << " (status " << ended.status << ")";
-        std::string found = verdict(hex("BIG.HEX"), {&BIG});
-        // SIGKILL can only be late enough to find the image whole when this
-        // test was held up for the rest of the records.
-        EXPECT_TRUE(found == "empty" || (s == SIGKILL && found == "BIG"))
-            << signal_name(s) << ": " << found;
-        if (s != SIGKILL) {
-            EXPECT_EQ(entries(), (std::set<std::string>{"BIG.HEX", "big.equ"})) << signal_name(s);
-        }
+        EXPECT_EQ(verdict(hex("BIG.HEX"), {&BIG}), "empty") << signal_name(s);
+        // SIGKILL cannot be caught: it leaves the temporary file to the next run.
+        std::set<std::string> left = {"BIG.HEX", "big.equ"};
+        if (s == SIGKILL) left.insert(temp.filename().string());
+        EXPECT_EQ(entries(), left) << signal_name(s);
         expect_unchanged({&BIG});
     }
 }
@@ -668,6 +700,86 @@ TEST_F(RunEnd, StandardOutputThatCannotTakeTheListing) {
         EXPECT_EQ(verdict(hex(), {&P}), "empty") << c.what;
         EXPECT_EQ(entries(), (std::set<std::string>{"P.HEX", "p.equ"})) << c.what;
         expect_unchanged({&P});
+    }
+}
+
+// --help and --version give nothing but their text: status 0 says that it
+// was delivered. The help text of "/?" keeps status 0 whatever became of it.
+TEST_F(RunEnd, UsageAndVersionThatCannotBeDeliveredFailTheRun) {
+    struct Case {
+        const char* what;
+        const char* argument;
+        Stream out, err;
+        bool ignore_sigpipe;
+        int status;  // -1: ended by SIGPIPE
+    } cases[] = {
+        {"--help", "--help", Stream::CAPTURED, Stream::CAPTURED, false, 0},
+        {"--version", "--version", Stream::CAPTURED, Stream::CAPTURED, false, 0},
+        {"--help to /dev/full", "--help", Stream::DEV_FULL, Stream::CAPTURED, false, 1},
+        {"--version to /dev/full", "--version", Stream::DEV_FULL, Stream::CAPTURED, false, 1},
+        {"--version to a closed stdout", "--version", Stream::CLOSED, Stream::CAPTURED, false, 1},
+        {"--help to a pipe nobody reads", "--help", Stream::BROKEN_PIPE, Stream::CAPTURED, false,
+         -1},
+        {"--version to a pipe nobody reads, SIGPIPE ignored", "--version", Stream::BROKEN_PIPE,
+         Stream::CAPTURED, true, 1},
+        {"/? to /dev/full", "/?", Stream::CAPTURED, Stream::DEV_FULL, false, 0},
+    };
+    for (const Case& c : cases) {
+        lay_out({});
+        Launch launch;
+        launch.argv = {TAVILORN_BINARY, c.argument};
+        launch.out = c.out;
+        launch.err = c.err;
+        launch.ignore_sigpipe = c.ignore_sigpipe;
+        Ended ended = run(launch);
+        ASSERT_EQ(ended.failure, "") << c.what;
+        if (c.status < 0) {
+            EXPECT_EQ(ended.signal, SIGPIPE) << c.what << " (status " << ended.status << ")";
+        } else {
+            EXPECT_EQ(ended.signal, 0) << c.what;
+            EXPECT_EQ(ended.status, c.status) << c.what;
+        }
+        if (c.out == Stream::CAPTURED && c.err == Stream::CAPTURED) {
+            EXPECT_FALSE(ended.out.empty()) << c.what;
+        }
+        if (c.err == Stream::CAPTURED) {
+            EXPECT_EQ(ended.err, "") << c.what;
+        }
+        EXPECT_TRUE(entries().empty()) << c.what;
+    }
+}
+
+// The warnings are what a --warn run is for: when standard error cannot
+// take them, the run stops and leaves no image to burn.
+TEST_F(RunEnd, WarningsThatCannotBeDeliveredStopTheRun) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        Stream err;
+        int status;
+        const char* found;  // the HEX file's verdict
+    } cases[] = {
+        {"delivered", {"--warn"}, Stream::CAPTURED, 0, "WARNED"},
+        {"to /dev/full", {"--warn"}, Stream::DEV_FULL, 1, "empty"},
+        {"to /dev/full, --diag=gnu", {"--warn", "--diag=gnu"}, Stream::DEV_FULL, 1, "empty"},
+        {"to a closed stderr", {"--warn"}, Stream::CLOSED, 1, "empty"},
+    };
+    for (const Case& c : cases) {
+        lay_out({&WARNED}, "W.HEX");
+        Launch launch;
+        launch.argv = tool_args(WARNED);
+        launch.argv.insert(launch.argv.begin() + 1, c.options.begin(), c.options.end());
+        launch.err = c.err;
+        Ended ended = run(launch);
+        ASSERT_EQ(ended.failure, "") << c.what;
+        EXPECT_EQ(ended.signal, 0) << c.what;
+        EXPECT_EQ(ended.status, c.status) << c.what;
+        if (c.err == Stream::CAPTURED) {
+            EXPECT_NE(ended.err.find("O1 is 1 at every address"), std::string::npos) << c.what;
+        }
+        EXPECT_EQ(verdict(hex("W.HEX"), {&WARNED}), c.found) << c.what;
+        EXPECT_EQ(entries(), (std::set<std::string>{"W.HEX", "w.equ"})) << c.what;
+        expect_unchanged({&WARNED});
     }
 }
 
