@@ -1,16 +1,12 @@
 // Host: what every host does alike, through the standard library: the
-// existence tests, the clock, and the naming of an image's temporary file.
+// existence test's rules, the clock, and the naming of an image's temporary file.
 #include "host.h"
 
 #include <atomic>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 namespace platform {
-
-namespace fs = std::filesystem;
 
 // '.', at least one character of the target's name, and the suffix: longer
 // than any name part the tool resolves, so that resolve_name can never match
@@ -55,19 +51,7 @@ std::size_t copy_name(const char* name, char* host) {
 bool name_exists(const char* host) {
     if (std::strpbrk(host, "?*") != nullptr) return false;
     if (*host == '\0') return false;
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(fs::path(host), ec));
-}
-
-bool is_directory(const char* host) {
-    std::error_code ec;
-    return fs::is_directory(fs::path(host), ec);
-}
-
-bool same_file(const char* host_a, const char* host_b) {
-    std::error_code ec;
-    bool same = fs::equivalent(fs::path(host_a), fs::path(host_b), ec);
-    return !ec && same;
+    return entry_exists(host);
 }
 
 std::FILE* open_for_reading(const char* host) { return std::fopen(host, "rb"); }

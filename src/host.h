@@ -136,6 +136,10 @@ constexpr std::size_t TEMP_PATH_SIZE = IMAGE_PATH_SIZE + 1 + sizeof TEMP_SUFFIX;
 // True for a character that separates a path's parts on this host.
 bool is_path_separator(char c);
 
+// True when a directory entry of that host name exists, links not followed
+// (name_exists() without its rules for wildcards and the empty name).
+bool entry_exists(const char* host);
+
 // The length of target's directory part, its last separator included.
 std::size_t directory_length(const char* target);
 
@@ -147,13 +151,15 @@ void temp_name_for(const char* target, char* temp);
 bool copy_path(const char* text, char* into);
 
 // What the signal handler needs of one claimed image file. The handler only
-// reads it; temp is filled before temp_named is set.
+// reads it; temp is filled before temp_named is set. Every member has its
+// initial value, so that the slots are constant-initialised: no code runs
+// for them when the program starts.
 struct ImageSlot {
     std::atomic<int> taken{0};       // held by an ImageFile
     std::atomic<int> name_fd{-1};    // the file found under the name
     std::atomic<int> temp_fd{-1};    // the temporary file, under the name once it replaced it
     std::atomic<int> temp_named{0};  // a temporary file may exist under temp
-    char temp[TEMP_PATH_SIZE];
+    char temp[TEMP_PATH_SIZE] = {};
 };
 
 // The image files claimed in this process.

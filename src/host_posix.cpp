@@ -8,81 +8,98 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
 namespace platform {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-bool entry_exists(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
-}
-
 // Equal ignoring the case of a-z only.
-bool same_ignoring_case(const char* a, std::size_t length, const std::string& b) {
-    if (b.size() != length) return false;
+bool same_ignoring_case(const char* a, const char* b, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
         if (upper(a[i]) != upper(b[i])) return false;
     }
     return true;
 }
 
-// The host spelling of one name part inside dir: the exact spelling if it
-// exists, else the first matching entry in byte order, else none (false).
-bool match_part(const fs::path& dir, const char* part, std::size_t length, std::string& found) {
-    std::string exact(part, length);
-    if (entry_exists(dir / exact)) {
-        found = exact;
-        return true;
-    }
-    std::error_code ec;
-    fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
+// The first entry of the directory dir ("." for the current one) in byte
+// order whose name matches part (length characters) ignoring case, copied
+// into found (length characters, no NUL); false when none does. "." and
+// ".." are not entries.
+bool first_match(const char* dir, const char* part, std::size_t length, char* found) {
+    DIR* stream = ::opendir(dir);
+    if (stream == nullptr) return false;
     bool any = false;
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (same_ignoring_case(part, length, name) && (!any || name < found)) {
-            found = name;
+    // A read error ends the search as the end of the directory does.
+    while (const struct dirent* entry = ::readdir(stream)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (std::strlen(name) != length || !same_ignoring_case(part, name, length)) continue;
+        if (!any || std::memcmp(name, found, length) < 0) {
+            std::memcpy(found, name, length);
             any = true;
         }
     }
+    ::closedir(stream);
     return any;
 }
+
+// A regular file or a directory: what has contents that creating another
+// name of it would destroy. Two names of one FIFO or device are not taken
+// for the same file.
+bool has_contents(const struct stat& s) { return S_ISREG(s.st_mode) || S_ISDIR(s.st_mode); }
 
 }  // namespace
 
 bool is_path_separator(char c) { return c == '/'; }
 
+bool entry_exists(const char* host) {
+    struct stat entry;
+    return ::lstat(host, &entry) == 0;
+}
+
 void resolve_name(const char* name, char* host) {
     std::size_t length = copy_name(name, host);
-    fs::path dir;
-    std::size_t start = 0;
-    if (length > 0 && is_path_separator(name[0])) {
-        dir = fs::path(std::string(1, name[0]));
-        start = 1;
-    }
+    // host holds the name resolved up to start; each part is looked up in
+    // the directory so far and takes the host's spelling in place (only the
+    // case of a-z can differ, so the length stays).
+    std::size_t start = (length > 0 && is_path_separator(host[0])) ? 1 : 0;
     while (start < length) {
         std::size_t end = start;
-        while (end < length && !is_path_separator(name[end])) ++end;
-        std::string found;
-        if (end > start && match_part(dir, name + start, end - start, found)) {
-            // Only the case of a-z can differ, so the length is the same.
-            std::memcpy(host + start, found.data(), end - start);
-            dir /= found;
-        } else {
-            dir /= std::string(name + start, end - start);
+        while (end < length && !is_path_separator(host[end])) ++end;
+        char path[HOST_PATH_SIZE];
+        std::memcpy(path, host, end);
+        path[end] = '\0';
+        if (end > start && !entry_exists(path)) {
+            // The directory part, its separator included: "/" stays itself.
+            if (start == 0)
+                std::memcpy(path, ".", 2);
+            else
+                path[start] = '\0';
+            char found[HOST_PATH_SIZE];
+            if (first_match(path, host + start, end - start, found)) {
+                std::memcpy(host + start, found, end - start);
+            }
         }
         start = end + 1;
     }
+}
+
+bool is_directory(const char* host) {
+    struct stat entry;
+    return ::stat(host, &entry) == 0 && S_ISDIR(entry.st_mode);
+}
+
+bool same_file(const char* host_a, const char* host_b) {
+    struct stat a, b;
+    if (::stat(host_a, &a) != 0 || ::stat(host_b, &b) != 0) return false;
+    return has_contents(a) && has_contents(b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 namespace {
@@ -99,7 +116,8 @@ void empty_images() {
     for (ImageSlot& slot : slots) {
         if (slot.taken.load() == 0) continue;
         if (slot.temp_named.load() != 0) ::unlink(slot.temp);
-        for (int fd : {slot.name_fd.load(), slot.temp_fd.load()}) {
+        const int descriptors[] = {slot.name_fd.load(), slot.temp_fd.load()};
+        for (int fd : descriptors) {
             if (fd < 0) continue;
             int ignored = ::ftruncate(fd, 0);  // a FIFO cannot be emptied; nothing else to try
             static_cast<void>(ignored);

@@ -1,22 +1,72 @@
 // Host, Windows: names as given (its file systems ignore case themselves),
-// image files replaced whole through MoveFileEx, no lock and no signals.
+// file tests through the C library's _stat64 and the file's identity, image
+// files replaced whole through MoveFileEx, no lock and no signals.
 #include "host.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <windows.h>
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace platform {
 
-namespace fs = std::filesystem;
+namespace {
+
+// The file type bits of host (links followed); 0 when it cannot be found.
+unsigned file_type(const char* host, struct _stat64& found) {
+    if (_stat64(host, &found) != 0) return 0;
+    return static_cast<unsigned>(found.st_mode) & _S_IFMT;
+}
+
+// A regular file or a directory: what has contents that creating another
+// name of it would destroy. Two names of one device are not taken for the
+// same file.
+bool has_contents(unsigned type) { return type == _S_IFREG || type == _S_IFDIR; }
+
+// The volume and the file index of the file host leads to: the identity
+// that st_ino does not hold on Windows. False when it cannot be opened.
+bool file_identity(const char* host, BY_HANDLE_FILE_INFORMATION& info) {
+    // No access asked, every sharing allowed: opening it disturbs no one.
+    // Backup semantics let a directory be opened too.
+    HANDLE handle = CreateFileA(host, 0, FILE_SHARE_DELETE | FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return known;
+}
+
+}  // namespace
 
 bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
 void resolve_name(const char* name, char* host) { copy_name(name, host); }
+
+// Windows has no separate test for a link itself here: the entry exists when
+// the C library finds it.
+bool entry_exists(const char* host) {
+    struct _stat64 found;
+    return file_type(host, found) != 0;
+}
+
+bool is_directory(const char* host) {
+    struct _stat64 found;
+    return file_type(host, found) == _S_IFDIR;
+}
+
+bool same_file(const char* host_a, const char* host_b) {
+    struct _stat64 a, b;
+    unsigned type = file_type(host_a, a);
+    if (!has_contents(type) || file_type(host_b, b) != type || a.st_dev != b.st_dev) return false;
+    BY_HANDLE_FILE_INFORMATION info_a, info_b;
+    return file_identity(host_a, info_a) && file_identity(host_b, info_b) &&
+           info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
+           info_a.nFileIndexHigh == info_b.nFileIndexHigh &&
+           info_a.nFileIndexLow == info_b.nFileIndexLow;
+}
 
 // Windows: the file is emptied at once and closed again, since a file held
 // open cannot be replaced; the records go into the temporary file, which
@@ -35,8 +85,8 @@ bool ImageFile::create(const char* host) {
     if (slot_ < 0) return false;
     std::FILE* named = std::fopen(target_, "wb");
     if (named == nullptr || std::fclose(named) != 0) return false;
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(target_), ec)) {
+    struct _stat64 found;
+    if (file_type(target_, found) != _S_IFREG) {
         // A device such as NUL: written in place.
         in_place_ = true;
         handles_.file = std::fopen(target_, "wb");

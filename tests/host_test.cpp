@@ -4,6 +4,9 @@
 #include "host.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -60,6 +63,15 @@ TEST_F(HostFiles, ResolveNameMatchesEachPartOfAPath) {
     EXPECT_EQ(resolved("NONE/TART.EQU"), "NONE/TART.EQU");
 }
 
+TEST_F(HostFiles, ResolveNameFindsEveryKindOfEntry) {
+    // A directory and a dangling link are entries like a file.
+    fs::create_directory("sub.dir");
+    fs::create_symlink("NOWHERE", "dangling.equ");
+    EXPECT_EQ(resolved("SUB.DIR"), "sub.dir");
+    EXPECT_EQ(resolved("DANGLING.EQU"), "dangling.equ");
+    EXPECT_EQ(resolved("SUB.DIR/"), "sub.dir/");
+}
+
 TEST_F(HostFiles, ResolveNameKeepsANameWithoutMatch) {
     make_file("tart.equ");
     EXPECT_EQ(resolved("TARTS.EQU"), "TARTS.EQU");
@@ -95,6 +107,19 @@ TEST_F(HostFiles, SameFileSeesThroughLinks) {
     EXPECT_TRUE(platform::same_file("HARD.HEX", "TART.EQU"));
     EXPECT_FALSE(platform::same_file("COPY.EQU", "TART.EQU"));
     EXPECT_FALSE(platform::same_file("MISSING.HEX", "TART.EQU"));
+}
+
+TEST_F(HostFiles, SameFileIsNeverAFifoOrADevice) {
+    // Only a file with contents can be destroyed by creating another name of
+    // it; two names of one FIFO (or of one device) are left to the run.
+    ASSERT_EQ(::mkfifo("PIPE.EQU", 0600), 0);
+    fs::create_symlink("PIPE.EQU", "PIPE.HEX");
+    fs::create_symlink("/dev/null", "NULL.EQU");
+    EXPECT_FALSE(platform::same_file("PIPE.HEX", "PIPE.EQU"));
+    EXPECT_FALSE(platform::same_file("NULL.EQU", "/dev/null"));
+    fs::create_directory("DIR");
+    fs::create_symlink("DIR", "DIR.HEX");
+    EXPECT_TRUE(platform::same_file("DIR.HEX", "DIR"));
 }
 
 TEST_F(HostFiles, ImageFileDiscardLeavesAnEmptyFile) {

@@ -123,11 +123,11 @@ TEST(Verify, DumpsAgainstTheImage) {
     // A segment record's offsets wrap inside its 64 KiB: the last 8 bytes of
     // a record at offset FFF8 in segment 0070 land at 0x0700..0x0707.
     Bytes wrapping(8, 0x11);
-    wrapping.insert(wrapping.end(), chip.begin() + 0x700, chip.begin() + 0x708);
+    for (unsigned a = 0x700; a < 0x708; ++a) wrapping.push_back(chip[a]);
     // A linear base's addresses wrap at 4 GiB: the same bytes at FFFF:FFF8
     // end at 0x00000000..0x00000007.
     Bytes at_the_top(8, 0x22);
-    at_the_top.insert(at_the_top.end(), chip.begin(), chip.begin() + 8);
+    for (unsigned a = 0; a < 8; ++a) at_the_top.push_back(chip[a]);
     std::string eight_beyond;
     for (unsigned a = 0x106F8; a <= 0x106FF; ++a) {
         char line[64];

@@ -1,0 +1,1447 @@
+// Two-level minimisation of a truth table: initial cover, then expand, irredundant and reduce.
+#include "minimize.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace minimize {
+namespace {
+
+using Word = std::uint64_t;
+using Literals = std::uint32_t;  // a set of inputs, bit i for Ai
+
+constexpr unsigned WORD_INPUTS = 6;  // inputs A0..A5 select the bit in a word
+constexpr Word ALL = ~Word{0};
+
+// The combinations of a word at which input i (below six) is 1.
+constexpr Word VAR_MASK[WORD_INPUTS] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
+                                        0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
+                                        0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
+
+unsigned popcount(std::uint64_t x) {
+    unsigned n = 0;
+    for (; x != 0; x &= x - 1) ++n;
+    return n;
+}
+
+// The number of the lowest bit set in a non-zero word.
+unsigned lowest_bit(std::uint64_t x) {
+    unsigned i = 0;
+    while ((x >> i & 1u) == 0) ++i;
+    return i;
+}
+
+// ---- Tables and the words a cube touches -------------------------------------------------
+
+// The shape of the tables of a function.
+struct Space {
+    unsigned inputs;
+    std::size_t words;
+    Word valid;  // the combinations of a word that exist: all 64 from six inputs up
+};
+
+Space space_of(unsigned inputs) {
+    Word valid = inputs >= WORD_INPUTS ? ALL : (Word{1} << (1u << inputs)) - 1;
+    return Space{inputs, table_words(inputs), valid};
+}
+
+using Table = std::vector<Word>;
+
+// The combinations of a word that the cube's literals of A0..A5 admit.
+Word low_mask(Cube c, const Space& s) {
+    Word m = s.valid;
+    for (unsigned i = 0; i < WORD_INPUTS; ++i) {
+        if ((c.used >> i & 1u) == 0) continue;
+        m &= (c.positive >> i & 1u) ? VAR_MASK[i] : ~VAR_MASK[i];
+    }
+    return m;
+}
+
+// Calls visit(w, mask) for every word w the cube touches, mask being the
+// cube's combinations in that word; stops at the first visit that returns
+// true and returns true then.
+template <class Visit>
+bool visit_words(Cube c, const Space& s, Visit visit) {
+    const Word low = low_mask(c, s);
+    const std::size_t top = s.words - 1;
+    const std::size_t base = (c.positive >> WORD_INPUTS) & top;
+    const std::size_t free = ~static_cast<std::size_t>(c.used >> WORD_INPUTS) & top;
+    std::size_t sub = 0;
+    do {
+        if (visit(base | sub, low)) return true;
+        sub = (sub - free) & free;  // the next subset of the free word inputs
+    } while (sub != 0);
+    return false;
+}
+
+bool meets(const Table& t, Cube c, const Space& s) {
+    return visit_words(c, s, [&](std::size_t w, Word m) { return (t[w] & m) != 0; });
+}
+
+unsigned minterms_in(const Table& t, Cube c, const Space& s) {
+    unsigned n = 0;
+    visit_words(c, s, [&](std::size_t w, Word m) {
+        n += popcount(t[w] & m);
+        return false;
+    });
+    return n;
+}
+
+// ---- Cubes --------------------------------------------------------------------------------
+
+constexpr Cube TAUTOLOGY{0, 0};
+
+Cube without(Cube c, Literals lits) { return Cube{c.used & ~lits, c.positive & ~lits}; }
+
+Cube with_literal(Cube c, unsigned i, bool positive) {
+    Literals bit = Literals{1} << i;
+    return Cube{c.used | bit, positive ? c.positive | bit : c.positive & ~bit};
+}
+
+// True when every combination of b is one of a.
+bool contains(Cube a, Cube b) {
+    return (a.used & ~b.used) == 0 && ((a.positive ^ b.positive) & a.used) == 0;
+}
+
+bool intersect(Cube a, Cube b) { return ((a.positive ^ b.positive) & a.used & b.used) == 0; }
+
+// The literals of c that the smallest cube containing c and d lacks.
+Literals literals_to_cover(Cube c, Cube d) {
+    return c.used & ~(d.used & ~(c.positive ^ d.positive));
+}
+
+// The cube with the half across literal i of c: c with that literal negated.
+Cube flipped(Cube c, unsigned i) { return Cube{c.used, c.positive ^ (Literals{1} << i)}; }
+
+// Cost order: fewer products, then fewer literals.
+struct Cost {
+    std::size_t cubes;
+    unsigned literals;
+};
+
+bool cheaper(Cost a, Cost b) {
+    return a.cubes < b.cubes || (a.cubes == b.cubes && a.literals < b.literals);
+}
+
+Cost cost_of(const Cover& f) { return Cost{f.size(), literal_count(f)}; }
+
+// ---- The function -------------------------------------------------------------------------
+
+// What a cover must and must not cover. The don't-care combinations are
+// those in neither table.
+struct Problem {
+    Space space;
+    Table on;
+    Table off;
+};
+
+bool implicant(const Problem& p, Cube c) { return !meets(p.off, c, p.space); }
+
+// The smallest cube holding the combinations of t that lie in c (only the
+// words of c are read); false when there are none.
+bool smallest_cube(const Table& t, Cube c, const Space& s, Cube& out) {
+    Word bits = 0;
+    std::size_t all_words = ~std::size_t{0}, any_words = 0;
+    visit_words(c, s, [&](std::size_t w, Word m) {
+        Word x = t[w] & m;
+        if (x == 0) return false;
+        bits |= x;
+        all_words &= w;
+        any_words |= w;
+        return false;
+    });
+    if (bits == 0) return false;
+    out = Cube{0, 0};
+    const unsigned low = std::min(s.inputs, WORD_INPUTS);
+    for (unsigned i = 0; i < low; ++i) {
+        if ((bits & VAR_MASK[i]) == 0) out = with_literal(out, i, false);
+        if ((bits & ~VAR_MASK[i]) == 0) out = with_literal(out, i, true);
+    }
+    for (unsigned i = WORD_INPUTS; i < s.inputs; ++i) {
+        std::size_t bit = std::size_t{1} << (i - WORD_INPUTS);
+        if ((any_words & bit) == 0) out = with_literal(out, i, false);
+        if ((all_words & bit) != 0) out = with_literal(out, i, true);
+    }
+    return true;
+}
+
+// ---- Initial cover: the irredundant sum of products ---------------------------------------
+
+// Cofactors of a word table on input i below six, spread over both halves
+// so that they no longer depend on it.
+Word cofactor0(Word t, unsigned i) {
+    Word half = t & ~VAR_MASK[i];
+    return half | half << (1u << i);
+}
+
+Word cofactor1(Word t, unsigned i) {
+    Word half = t & VAR_MASK[i];
+    return half | half >> (1u << i);
+}
+
+bool word_depends(Word t, unsigned i) { return cofactor0(t, i) != cofactor1(t, i); }
+
+// The Minato-Morreale construction: for lower within upper, appends to the
+// cover the products of an irredundant sum of products t that lies between
+// them (every combination of lower is in t, every one of t in upper),
+// each with prefix's literals added, and gives t. Tables below six inputs
+// are spread over the whole word (they do not depend on A(inputs)..A5).
+class Isop {
+public:
+    explicit Isop(Cover& out) : out_(out) {}
+
+    void cover(const Word* lower, const Word* upper, unsigned inputs, Cube prefix, Word* t);
+
+private:
+    Word cover_word(Word lower, Word upper, unsigned inputs, Cube prefix);
+    void split(const Word* lower, const Word* upper, unsigned inputs, Cube prefix, Word* t);
+    Cover& out_;
+};
+
+Word Isop::cover_word(Word lower, Word upper, unsigned inputs, Cube prefix) {
+    if (lower == 0) return 0;
+    if (upper == ALL) {
+        out_.push_back(prefix);
+        return ALL;
+    }
+    // lower is not 0 and upper not 1, so one of them depends on an input.
+    unsigned i = inputs - 1;
+    while (i > 0 && !word_depends(lower, i) && !word_depends(upper, i)) --i;
+    Word l0 = cofactor0(lower, i), l1 = cofactor1(lower, i);
+    Word u0 = cofactor0(upper, i), u1 = cofactor1(upper, i);
+    Word t0 = cover_word(l0 & ~u1, u0, i, with_literal(prefix, i, false));
+    Word t1 = cover_word(l1 & ~u0, u1, i, with_literal(prefix, i, true));
+    Word ts = cover_word((l0 & ~t0) | (l1 & ~t1), u0 & u1, i, prefix);
+    return ((t0 | ts) & ~VAR_MASK[i]) | ((t1 | ts) & VAR_MASK[i]);
+}
+
+void Isop::cover(const Word* lower, const Word* upper, unsigned inputs, Cube prefix, Word* t) {
+    const std::size_t size = table_words(inputs);
+    if (inputs <= WORD_INPUTS) {
+        t[0] = cover_word(lower[0], upper[0], inputs, prefix);
+    } else if (std::all_of(lower, lower + size, [](Word w) { return w == 0; })) {
+        std::fill(t, t + size, Word{0});
+    } else if (std::all_of(upper, upper + size, [](Word w) { return w == ALL; })) {
+        std::fill(t, t + size, ALL);
+        out_.push_back(prefix);
+    } else {
+        split(lower, upper, inputs, prefix, t);
+    }
+}
+
+// The step of cover() on the top input, A(inputs - 1), above A5.
+void Isop::split(const Word* lower, const Word* upper, unsigned inputs, Cube prefix, Word* t) {
+    const std::size_t h = table_words(inputs) / 2;
+    const Word *l0 = lower, *l1 = lower + h, *u0 = upper, *u1 = upper + h;
+    const unsigned i = inputs - 1;
+    if (std::equal(l0, l0 + h, l1) && std::equal(u0, u0 + h, u1)) {
+        cover(l0, u0, i, prefix, t);
+        std::copy(t, t + h, t + h);
+        return;
+    }
+    std::vector<Word> buffer(5 * h);
+    Word *a = buffer.data(), *b = a + h, *t0 = b + h, *t1 = t0 + h, *ts = t1 + h;
+    for (std::size_t w = 0; w < h; ++w) a[w] = l0[w] & ~u1[w];
+    cover(a, u0, i, with_literal(prefix, i, false), t0);
+    for (std::size_t w = 0; w < h; ++w) a[w] = l1[w] & ~u0[w];
+    cover(a, u1, i, with_literal(prefix, i, true), t1);
+    for (std::size_t w = 0; w < h; ++w) {
+        a[w] = (l0[w] & ~t0[w]) | (l1[w] & ~t1[w]);
+        b[w] = u0[w] & u1[w];
+    }
+    cover(a, b, i, prefix, ts);
+    for (std::size_t w = 0; w < h; ++w) {
+        t[w] = t0[w] | ts[w];
+        t[h + w] = t1[w] | ts[w];
+    }
+}
+
+// A word table below six inputs spread over the whole word.
+Word spread(Word t, unsigned inputs) {
+    for (unsigned n = inputs; n < WORD_INPUTS; ++n) t |= t << (1u << n);
+    return t;
+}
+
+Cover initial_cover(const Problem& p) {
+    const Space& s = p.space;
+    Table lower = p.on, upper(s.words), t(s.words);
+    for (std::size_t w = 0; w < s.words; ++w) upper[w] = ~p.off[w] & s.valid;
+    if (s.inputs < WORD_INPUTS) {
+        lower[0] = spread(lower[0], s.inputs);
+        upper[0] = spread(upper[0], s.inputs);
+    }
+    Cover f;
+    Isop(f).cover(lower.data(), upper.data(), s.inputs, TAUTOLOGY, t.data());
+    return f;
+}
+
+// ---- Finding the cubes near a region ------------------------------------------------------
+
+// The cubes of a cover in buckets by their values of a few key inputs, so
+// that the cubes that may meet a small region are found without a scan of
+// the whole cover. The key inputs are those most cubes have literals of,
+// as many as keep the entries (a cube free in k key inputs is in 2^k
+// buckets) within a few per cube. The index keeps the shapes the cubes had
+// when it was built; callers check the present ones. It serves passes in
+// which a cube only shrinks, or grows only once it is no longer asked
+// about.
+class CubeIndex {
+public:
+    void build(const Cover& f, unsigned inputs);
+    // Puts in out, once each, the numbers of the cubes whose shape at
+    // build time meets the region.
+    void near(Cube region, std::vector<std::uint32_t>& out) const;
+
+private:
+    struct Entry {
+        Cube shape;
+        std::uint32_t id;
+    };
+    static constexpr unsigned KEY_LIMIT = 16;  // at most 2^16 buckets
+    static constexpr std::size_t ENTRIES_PER_CUBE = 4;
+
+    void choose_key(const Cover& f, unsigned inputs);
+    std::uint32_t bucket_of(Literals values) const;
+    template <class Visit>
+    void visit_buckets(Cube c, Visit visit) const;
+
+    Literals key_ = 0;
+    unsigned key_inputs_[KEY_LIMIT] = {};
+    unsigned key_count_ = 0;
+    std::vector<Cube> shapes_;
+    std::vector<std::uint32_t> start_;  // bucket b: entries_[start_[b]..start_[b + 1])
+    std::vector<Entry> entries_;
+};
+
+// Takes key inputs in order of how many cubes have a literal of them, as
+// long as the entries stay within ENTRIES_PER_CUBE per cube.
+void CubeIndex::choose_key(const Cover& f, unsigned inputs) {
+    std::vector<std::pair<unsigned, unsigned>> uses;  // (cubes without a literal of it, input)
+    for (unsigned i = 0; i < inputs; ++i) {
+        unsigned without_literal = 0;
+        for (Cube c : f) without_literal += (c.used >> i & 1u) == 0;
+        uses.emplace_back(without_literal, i);
+    }
+    std::sort(uses.begin(), uses.end());
+    std::vector<std::size_t> copies(f.size(), 1);  // buckets per cube
+    std::size_t entries = f.size();
+    key_ = 0;
+    key_count_ = 0;
+    for (const auto& u : uses) {
+        if (key_count_ == KEY_LIMIT || entries + u.first > ENTRIES_PER_CUBE * f.size()) break;
+        std::size_t more = 0;
+        for (std::size_t k = 0; k < f.size(); ++k)
+            more += (f[k].used >> u.second & 1u) ? 0 : copies[k];
+        if (entries + more > ENTRIES_PER_CUBE * f.size()) break;
+        for (std::size_t k = 0; k < f.size(); ++k)
+            copies[k] <<= (f[k].used >> u.second & 1u) ? 0 : 1;
+        entries += more;
+        key_ |= Literals{1} << u.second;
+        key_inputs_[key_count_++] = u.second;
+    }
+}
+
+// The bucket of the given values of the key inputs.
+std::uint32_t CubeIndex::bucket_of(Literals values) const {
+    std::uint32_t b = 0;
+    for (unsigned j = 0; j < key_count_; ++j) b |= (values >> key_inputs_[j] & 1u) << j;
+    return b;
+}
+
+// Calls visit(bucket, free values) for every bucket the cube is in, the
+// free values being those of the key inputs the cube has no literal of.
+template <class Visit>
+void CubeIndex::visit_buckets(Cube c, Visit visit) const {
+    const Literals free = key_ & ~c.used;
+    Literals sub = 0;
+    do {
+        visit(bucket_of((c.positive & key_) | sub), sub);
+        sub = (sub - free) & free;
+    } while (sub != 0);
+}
+
+void CubeIndex::build(const Cover& f, unsigned inputs) {
+    shapes_ = f;
+    choose_key(f, inputs);
+    const std::size_t buckets = std::size_t{1} << key_count_;
+    start_.assign(buckets + 1, 0);
+    for (Cube c : f) visit_buckets(c, [&](std::uint32_t b, Literals) { ++start_[b + 1]; });
+    for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
+    entries_.resize(start_[buckets]);
+    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::uint32_t id = 0; id < f.size(); ++id) {
+        visit_buckets(f[id], [&](std::uint32_t b, Literals) {
+            entries_[fill[b]++] = Entry{f[id], id};
+        });
+    }
+}
+
+void CubeIndex::near(Cube region, std::vector<std::uint32_t>& out) const {
+    out.clear();
+    const std::size_t cubes = shapes_.size();
+    const std::uint64_t buckets = start_.size() - 1;
+    const std::uint64_t visited = std::uint64_t{1} << popcount(key_ & ~region.used);
+    if (visited * entries_.size() >= cubes * buckets) {  // scanning every cube is cheaper
+        for (std::uint32_t id = 0; id < cubes; ++id) {
+            if (intersect(region, shapes_[id])) out.push_back(id);
+        }
+        return;
+    }
+    // A cube is listed in the first bucket it shares with the region only:
+    // the one where its free key inputs are 0.
+    visit_buckets(region, [&](std::uint32_t b, Literals sub) {
+        for (std::uint32_t k = start_[b]; k < start_[b + 1]; ++k) {
+            const Entry& e = entries_[k];
+            if (intersect(region, e.shape) && (sub & ~e.shape.used) == 0) out.push_back(e.id);
+        }
+    });
+}
+
+// ---- The passes ---------------------------------------------------------------------------
+
+// A cover being worked on, the cubes dropped during a pass marked.
+struct Working {
+    Cover cubes;
+    std::vector<char> dropped;
+    CubeIndex index;
+    std::vector<std::uint32_t> near;  // the result of the last index query
+};
+
+void start_pass(Working& f) { f.dropped.assign(f.cubes.size(), 0); }
+
+void end_pass(Working& f) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < f.cubes.size(); ++i) {
+        if (!f.dropped[i]) f.cubes[kept++] = f.cubes[i];
+    }
+    f.cubes.resize(kept);
+    f.dropped.assign(kept, 0);
+}
+
+// The order a pass takes the cubes in: the indices sorted by key, a
+// function of a cube giving an unsigned number.
+template <class Key>
+std::vector<std::uint32_t> order_by(const Cover& f, Key key) {
+    std::vector<std::pair<unsigned, std::uint32_t>> keyed(f.size());
+    for (std::uint32_t i = 0; i < f.size(); ++i) keyed[i] = {key(f[i]), i};
+    std::sort(keyed.begin(), keyed.end());  // ties by number: the order stays stable
+    std::vector<std::uint32_t> order(f.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].second;
+    return order;
+}
+
+// How many cubes of a cover hold each combination, in binary over bit
+// planes the size of the table (as many as the largest count needs): what
+// one cube alone covers is then found inside that cube's words, without
+// looking for the others.
+class Coverage {
+public:
+    explicit Coverage(const Space& s) : s_(s) {}
+    // Counts the cubes of f, afresh.
+    void count(const Cover& f);
+    void add(Cube c);
+    // Takes away a cube counted before.
+    void remove(Cube c);
+    // The combinations of word w that exactly one cube holds.
+    Word single(std::size_t w) const;
+
+private:
+    Space s_;
+    unsigned planes_ = 0;
+    std::vector<Word> bits_;  // bit plane j of word w at j * words + w
+};
+
+void Coverage::count(const Cover& f) {
+    planes_ = 0;
+    bits_.clear();
+    for (Cube c : f) add(c);
+}
+
+void Coverage::add(Cube c) {
+    visit_words(c, s_, [&](std::size_t w, Word m) {
+        Word carry = m;
+        for (unsigned j = 0; j < planes_ && carry != 0; ++j) {
+            Word& b = bits_[j * s_.words + w];
+            const Word next = b & carry;
+            b ^= carry;
+            carry = next;
+        }
+        if (carry != 0) {
+            bits_.resize(bits_.size() + s_.words, 0);
+            bits_[planes_++ * s_.words + w] = carry;
+        }
+        return false;
+    });
+}
+
+void Coverage::remove(Cube c) {
+    visit_words(c, s_, [&](std::size_t w, Word m) {
+        Word borrow = m;
+        for (unsigned j = 0; j < planes_ && borrow != 0; ++j) {
+            Word& b = bits_[j * s_.words + w];
+            const Word next = ~b & borrow;
+            b ^= borrow;
+            borrow = next;
+        }
+        return false;
+    });
+}
+
+Word Coverage::single(std::size_t w) const {
+    if (planes_ == 0) return 0;
+    Word more = 0;
+    for (unsigned j = 1; j < planes_; ++j) more |= bits_[j * s_.words + w];
+    return bits_[w] & ~more;
+}
+
+// What the passes share: the coverage of the cover worked on, and two
+// tables of the function's size.
+struct Scratch {
+    explicit Scratch(const Space& s) : coverage(s), lone(s.words), essential(s.words) {}
+    Coverage coverage;
+    Table lone;       // inside one cube, the ON combinations it alone covers
+    Table essential;  // what the relatively essential cubes cover
+};
+
+// Writes into lone, inside the words of c, the ON combinations that c
+// alone of the counted cubes covers (c being one of them).
+void lone_part(const Problem& p, Cube c, const Coverage& k, Table& lone) {
+    visit_words(c, p.space, [&](std::size_t w, Word m) {
+        lone[w] = p.on[w] & m & k.single(w);
+        return false;
+    });
+}
+
+// True when c, one of the counted cubes, alone covers some ON combination.
+bool alone_somewhere(const Problem& p, Cube c, const Coverage& k) {
+    return visit_words(c, p.space,
+                       [&](std::size_t w, Word m) { return (p.on[w] & m & k.single(w)) != 0; });
+}
+
+// Drops a cube of f for the rest of the pass.
+void drop(Working& f, std::uint32_t i, Coverage& k) {
+    f.dropped[i] = 1;
+    k.remove(f.cubes[i]);
+}
+
+// ---- EXPAND -------------------------------------------------------------------------------
+
+// The literals of c each of which can go on its own.
+Literals raisable(const Problem& p, Cube c, Literals among) {
+    Literals r = 0;
+    for (Literals rest = among; rest != 0; rest &= rest - 1) {
+        unsigned i = lowest_bit(rest);
+        if (implicant(p, flipped(c, i))) r |= Literals{1} << i;
+    }
+    return r;
+}
+
+// A cube of the pool that the cube being expanded may still reach: the
+// literals it would have to lose to take it in, and whether losing them
+// keeps it an implicant.
+struct Candidate {
+    std::uint32_t id;
+    Literals needed;
+    bool feasible;
+};
+
+// Expands one cube to a prime implicant: first by the literals whose loss
+// lets it take in the most other cubes of the pool (which are then marked
+// dropped), then towards the cubes it cannot take in, then to the largest
+// prime that is left.
+class Expander {
+public:
+    Expander(const Problem& p, Working& pool) : p_(p), pool_(pool) {}
+    // Returns the prime; self is c's number in the pool.
+    Cube expand(Cube c, std::uint32_t self);
+    // How many pool cubes the last expand() took in.
+    unsigned taken() const { return taken_; }
+
+private:
+    void find_candidates(Cube c, std::uint32_t self, Literals free);
+    void update(Cube c, Literals free);
+    bool any_feasible() const;
+    Literals best_cover() const;
+    Literals most_wanted(Literals free) const;
+    Cube largest_prime(Cube c, Literals free) const;
+    void drop_contained(Cube c, std::uint32_t self);
+
+    const Problem& p_;
+    Working& pool_;
+    std::vector<Candidate> candidates_;
+    unsigned taken_ = 0;
+};
+
+// The live cubes of the pool that agree with c on every literal that cannot go.
+void Expander::find_candidates(Cube c, std::uint32_t self, Literals free) {
+    candidates_.clear();
+    const Cube reach = without(c, free);
+    pool_.index.near(reach, pool_.near);
+    for (std::uint32_t id : pool_.near) {
+        Cube d = pool_.cubes[id];
+        if (id == self || pool_.dropped[id] || !contains(reach, d) || contains(c, d)) continue;
+        candidates_.push_back(Candidate{id, literals_to_cover(c, d), true});
+    }
+}
+
+// After c grew: drops the candidates taken in or out of reach (needing a
+// literal that can no longer go), and checks again the feasible ones. One
+// infeasible stays so, as c only grows.
+void Expander::update(Cube c, Literals free) {
+    std::size_t kept = 0;
+    for (Candidate k : candidates_) {
+        k.needed &= c.used;
+        if (k.needed == 0 || (k.needed & ~free) != 0) continue;
+        const bool single = (k.needed & (k.needed - 1)) == 0;  // free means it can go alone
+        if (k.feasible && !single) k.feasible = implicant(p_, without(c, k.needed));
+        candidates_[kept++] = k;
+    }
+    candidates_.resize(kept);
+}
+
+bool Expander::any_feasible() const {
+    return std::any_of(candidates_.begin(), candidates_.end(),
+                       [](const Candidate& k) { return k.feasible; });
+}
+
+// The literals to lose next: those of the feasible candidate whose cover
+// takes in the most other feasible candidates; with many candidates, the
+// literal that most of them need, alone.
+Literals Expander::best_cover() const {
+    constexpr std::size_t PAIRWISE_LIMIT = 64;
+    if (candidates_.size() > PAIRWISE_LIMIT) {
+        unsigned count[MAX_INPUTS] = {};
+        for (const Candidate& k : candidates_) {
+            if (!k.feasible) continue;
+            for (unsigned i = 0; i < MAX_INPUTS; ++i) count[i] += k.needed >> i & 1u;
+        }
+        unsigned best = static_cast<unsigned>(std::max_element(count, count + MAX_INPUTS) - count);
+        return Literals{1} << best;
+    }
+    Literals best = 0;
+    unsigned best_gain = 0;
+    for (const Candidate& k : candidates_) {
+        if (!k.feasible) continue;
+        unsigned gain = 0;
+        for (const Candidate& j : candidates_) gain += j.feasible && (j.needed & ~k.needed) == 0;
+        if (gain > best_gain || (gain == best_gain && popcount(k.needed) < popcount(best))) {
+            best = k.needed;
+            best_gain = gain;
+        }
+    }
+    return best;
+}
+
+// The free literal that most of the remaining candidates need, or none.
+Literals Expander::most_wanted(Literals free) const {
+    unsigned count[MAX_INPUTS] = {};
+    for (const Candidate& k : candidates_) {
+        for (unsigned i = 0; i < MAX_INPUTS; ++i) count[i] += (k.needed & free) >> i & 1u;
+    }
+    unsigned best = static_cast<unsigned>(std::max_element(count, count + MAX_INPUTS) - count);
+    return count[best] == 0 ? 0 : Literals{1} << best;
+}
+
+// c grown by the free literals that can go together, chosen one at a time:
+// each time the literal whose loss leaves the most others free.
+Cube Expander::largest_prime(Cube c, Literals free) const {
+    while (free != 0) {
+        Literals best = 0, best_after = 0;
+        int best_count = -1;
+        for (Literals rest = free; rest != 0; rest &= rest - 1) {
+            Literals bit = rest & (~rest + 1);
+            Literals after = raisable(p_, without(c, bit), free & ~bit);
+            int count = static_cast<int>(popcount(after));
+            if (count > best_count) {
+                best = bit;
+                best_after = after;
+                best_count = count;
+            }
+        }
+        c = without(c, best);
+        free = best_after;
+    }
+    return c;
+}
+
+void Expander::drop_contained(Cube c, std::uint32_t self) {
+    pool_.index.near(c, pool_.near);
+    for (std::uint32_t id : pool_.near) {
+        if (id == self || pool_.dropped[id] || !contains(c, pool_.cubes[id])) continue;
+        pool_.dropped[id] = 1;
+        ++taken_;
+    }
+}
+
+Cube Expander::expand(Cube c, std::uint32_t self) {
+    taken_ = 0;
+    Literals free = raisable(p_, c, c.used);
+    if (free == 0) return c;
+    find_candidates(c, self, free);
+    update(c, free);
+    while (free != 0) {
+        Literals move = any_feasible() ? best_cover() : most_wanted(free);
+        if (move == 0) break;
+        c = without(c, move);
+        free = raisable(p_, c, free & ~move);
+        update(c, free);
+    }
+    c = largest_prime(c, free);
+    drop_contained(c, self);
+    return c;
+}
+
+// How many cubes of f admit each value of each input.
+struct Columns {
+    unsigned admit0[MAX_INPUTS];
+    unsigned admit1[MAX_INPUTS];
+};
+
+Columns columns_of(const Cover& f, unsigned inputs) {
+    Columns k{};
+    for (Cube c : f) {
+        for (unsigned i = 0; i < inputs; ++i) {
+            k.admit0[i] += (c.used >> i & 1u) == 0 || (c.positive >> i & 1u) == 0;
+            k.admit1[i] += (c.used >> i & 1u) == 0 || (c.positive >> i & 1u) == 1;
+        }
+    }
+    return k;
+}
+
+// How much of the cover lies where c does: for each value c admits, the
+// number of cubes admitting it. Small cubes in thinly covered places weigh
+// least.
+unsigned weight(Cube c, const Columns& k, unsigned inputs) {
+    unsigned w = 0;
+    for (unsigned i = 0; i < inputs; ++i) {
+        const bool free = (c.used >> i & 1u) == 0, one = (c.positive >> i & 1u) != 0;
+        if (free || !one) w += k.admit0[i];
+        if (free || one) w += k.admit1[i];
+    }
+    return w;
+}
+
+std::vector<std::uint32_t> by_weight(const Cover& f, unsigned inputs, bool heaviest_first) {
+    const Columns k = columns_of(f, inputs);
+    return order_by(f, [&](Cube c) {
+        unsigned w = weight(c, k, inputs);
+        return heaviest_first ? ~w : w;
+    });
+}
+
+// Each cube of f to a prime, the lightest first: the cubes least likely to
+// be taken in by others go first, and take in what they can. The cubes
+// taken in go.
+void expand(const Problem& p, Working& f) {
+    start_pass(f);
+    f.index.build(f.cubes, p.space.inputs);
+    auto order = by_weight(f.cubes, p.space.inputs, false);
+    Expander expander(p, f);
+    for (std::uint32_t i : order) {
+        if (f.dropped[i]) continue;
+        f.cubes[i] = expander.expand(f.cubes[i], i);
+    }
+    end_pass(f);
+}
+
+// ---- A small covering problem: choosing among up to 64 columns ---------------------------
+
+// A choice of columns and its cost.
+struct Choice {
+    Word columns;
+    unsigned count;
+    unsigned literals;
+};
+
+bool better(const Choice& a, const Choice& b) {
+    return a.count < b.count || (a.count == b.count && a.literals < b.literals);
+}
+
+// The cheapest set of columns (fewest, then fewest literals) meeting every
+// row, a row being the set of columns (of up to 64) that meet it. Branch and
+// bound on an explicit stack: the row with the fewest columns left is
+// branched on, each branch taking one of them and leaving out those of the
+// branches before it; rows no two of which share a column bound the number
+// of columns still needed. After NODE_LIMIT nodes the best choice found so
+// far stands, at worst the greedy one the search starts from.
+class ColumnCover {
+public:
+    ColumnCover(std::vector<Word> rows, std::vector<unsigned> literals);
+    Word solve();
+
+private:
+    struct Node {
+        Word chosen;
+        Word excluded;
+        unsigned count;
+        unsigned literals;
+    };
+    static constexpr unsigned NODE_LIMIT = 4000;
+
+    Choice greedy() const;
+    unsigned literals_of(Word columns) const;
+    unsigned rows_met(unsigned column, Word chosen) const;
+    void visit(const Node& n);
+    void branch(const Node& n, Word columns);
+
+    std::vector<Word> rows_;
+    std::vector<unsigned> literals_;
+    unsigned fewest_literals_ = 0;
+    Choice best_{};
+    std::vector<Node> stack_;
+};
+
+ColumnCover::ColumnCover(std::vector<Word> rows, std::vector<unsigned> literals)
+    : rows_(std::move(rows)), literals_(std::move(literals)) {
+    // Short rows first: they raise the bound and are the ones branched on.
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [](Word a, Word b) { return popcount(a) < popcount(b); });
+    fewest_literals_ = *std::min_element(literals_.begin(), literals_.end());
+}
+
+unsigned ColumnCover::literals_of(Word columns) const {
+    unsigned n = 0;
+    for (; columns != 0; columns &= columns - 1) n += literals_[lowest_bit(columns)];
+    return n;
+}
+
+// How many of the rows that chosen does not meet the column meets.
+unsigned ColumnCover::rows_met(unsigned column, Word chosen) const {
+    unsigned n = 0;
+    for (Word row : rows_) n += (row & chosen) == 0 && (row >> column & 1u) != 0;
+    return n;
+}
+
+// Columns taken one at a time, each meeting the most rows still unmet; then
+// those the others make needless are left out again.
+Choice ColumnCover::greedy() const {
+    const unsigned columns = static_cast<unsigned>(literals_.size());
+    Word chosen = 0;
+    for (;;) {
+        unsigned best = 0, best_met = 0;
+        for (unsigned k = 0; k < columns; ++k) {
+            unsigned met = rows_met(k, chosen);
+            if (met > best_met || (met == best_met && met > 0 && literals_[k] < literals_[best])) {
+                best = k;
+                best_met = met;
+            }
+        }
+        if (best_met == 0) break;
+        chosen |= Word{1} << best;
+    }
+    for (unsigned k = 0; k < columns; ++k) {
+        const Word fewer = chosen & ~(Word{1} << k);
+        if (fewer == chosen) continue;
+        if (std::all_of(rows_.begin(), rows_.end(), [&](Word r) { return (r & fewer) != 0; }))
+            chosen = fewer;
+    }
+    return Choice{chosen, popcount(chosen), literals_of(chosen)};
+}
+
+// A node off the stack: bounded, then branched on when it may still lead to
+// a better choice; a node meeting every row is the best so far then.
+void ColumnCover::visit(const Node& n) {
+    Word branch_on = 0, independent = 0;
+    unsigned fewest = 65, bound = 0;
+    for (Word row : rows_) {
+        if ((row & n.chosen) != 0) continue;
+        const Word open = row & ~n.excluded;
+        if (open == 0) return;  // a row no column can meet any more
+        const unsigned k = popcount(open);
+        if (k < fewest) {
+            fewest = k;
+            branch_on = open;
+        }
+        if ((open & independent) == 0) {
+            independent |= open;
+            ++bound;
+        }
+    }
+    const Choice least{n.chosen, n.count + bound, n.literals + bound * fewest_literals_};
+    if (!better(least, best_)) return;
+    if (bound == 0) {
+        best_ = least;
+        return;
+    }
+    branch(n, branch_on);
+}
+
+// Pushes a branch for each of the columns, the one meeting the most unmet
+// rows to be taken off first.
+void ColumnCover::branch(const Node& n, Word columns) {
+    std::vector<std::pair<unsigned, unsigned>> order;  // (rows met, column)
+    for (Word rest = columns; rest != 0; rest &= rest - 1) {
+        const unsigned k = lowest_bit(rest);
+        order.emplace_back(rows_met(k, n.chosen), k);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const std::pair<unsigned, unsigned>& a,
+                        const std::pair<unsigned, unsigned>& b) { return a.first > b.first; });
+    Word excluded = n.excluded;
+    const std::size_t base = stack_.size();
+    for (const auto& o : order) {
+        const Word bit = Word{1} << o.second;
+        stack_.push_back(
+            Node{n.chosen | bit, excluded, n.count + 1, n.literals + literals_[o.second]});
+        excluded |= bit;
+    }
+    std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(base), stack_.end());
+}
+
+Word ColumnCover::solve() {
+    best_ = greedy();
+    stack_.assign(1, Node{0, 0, 0, 0});
+    for (unsigned nodes = 0; !stack_.empty() && nodes < NODE_LIMIT; ++nodes) {
+        const Node n = stack_.back();
+        stack_.pop_back();
+        visit(n);
+    }
+    return best_.columns;
+}
+
+// ---- IRREDUNDANT --------------------------------------------------------------------------
+
+// The rows of which no other row is a subset (meeting that one meets them
+// too). Quadratic: very many rows are kept as they are.
+std::vector<Word> without_supersets(const std::vector<Word>& rows) {
+    constexpr std::size_t LIMIT = 2048;
+    if (rows.size() > LIMIT) return rows;
+    std::vector<Word> kept;
+    for (Word r : rows) {
+        auto subset = [r](Word s) { return s != r && (s & ~r) == 0; };
+        if (std::none_of(rows.begin(), rows.end(), subset)) kept.push_back(r);
+    }
+    return kept;
+}
+
+// The ON combinations of one table word that one of the cubes covers and
+// no relatively essential cube does.
+struct Entry {
+    std::size_t word;
+    std::uint32_t cube;
+    Word bits;
+};
+
+// The entries of the cubes that are not relatively essential; a cube with
+// none (the essential ones cover all it does) is dropped.
+std::vector<Entry> open_entries(const Problem& p, Working& f,
+                                const std::vector<std::uint32_t>& others, Scratch& scratch) {
+    std::vector<Entry> entries;
+    for (std::uint32_t i : others) {
+        const std::size_t before = entries.size();
+        visit_words(f.cubes[i], p.space, [&](std::size_t w, Word m) {
+            const Word x = p.on[w] & m & ~scratch.essential[w];
+            if (x != 0) entries.push_back(Entry{w, i, x});
+            return false;
+        });
+        if (entries.size() == before) drop(f, i, scratch.coverage);
+    }
+    return entries;
+}
+
+// Splits the cubes of the entries (sorted by word) into groups, two cubes
+// being in one group when they share a combination to cover; gives each
+// entry's group, named by one of its cubes.
+std::vector<std::uint32_t> groups_of(const std::vector<Entry>& entries, std::size_t cubes) {
+    std::vector<std::uint32_t> parent(cubes);
+    for (std::uint32_t i = 0; i < cubes; ++i) parent[i] = i;
+    auto root = [&](std::uint32_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    constexpr std::uint32_t NOBODY = ~std::uint32_t{0};
+    std::uint32_t first[64];  // per combination of the word, the first cube covering it
+    for (std::size_t a = 0; a < entries.size();) {
+        std::fill(first, first + 64, NOBODY);
+        std::size_t b = a;
+        for (; b < entries.size() && entries[b].word == entries[a].word; ++b) {
+            for (Word bits = entries[b].bits; bits != 0; bits &= bits - 1) {
+                std::uint32_t& f = first[lowest_bit(bits)];
+                if (f == NOBODY)
+                    f = entries[b].cube;
+                else
+                    parent[root(entries[b].cube)] = root(f);
+            }
+        }
+        a = b;
+    }
+    std::vector<std::uint32_t> group(entries.size());
+    for (std::size_t e = 0; e < entries.size(); ++e) group[e] = root(entries[e].cube);
+    return group;
+}
+
+// The rows of one group's covering problem, from its entries (sorted by
+// word): per combination, the set of the group's columns covering it; each
+// set once, and none that holds another (meeting that one meets it too).
+std::vector<Word> group_rows(const Entry* entries, std::size_t count, const std::uint32_t* column) {
+    std::vector<Word> rows;
+    for (std::size_t a = 0; a < count;) {
+        std::size_t b = a;
+        Word bits = 0;
+        for (; b < count && entries[b].word == entries[a].word; ++b) bits |= entries[b].bits;
+        for (; bits != 0; bits &= bits - 1) {
+            const unsigned bit = lowest_bit(bits);
+            Word row = 0;
+            for (std::size_t e = a; e < b; ++e) {
+                if (entries[e].bits >> bit & 1u) row |= Word{1} << column[e];
+            }
+            rows.push_back(row);
+        }
+        a = b;
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return without_supersets(std::move(rows));
+}
+
+// Keeps the cheapest set of one group's cubes (up to 64, the columns) that
+// covers what the group must; drops the others. column_of gives each cube's
+// column.
+void cover_group(Working& f, const Entry* entries, std::size_t count,
+                 const std::vector<std::uint32_t>& cubes,
+                 const std::vector<std::uint32_t>& column_of, Coverage& coverage) {
+    std::vector<std::uint32_t> column(count);
+    for (std::size_t e = 0; e < count; ++e) column[e] = column_of[entries[e].cube];
+    std::vector<unsigned> literals;
+    for (std::uint32_t i : cubes) literals.push_back(popcount(f.cubes[i].used));
+    const Word keep = ColumnCover(group_rows(entries, count, column.data()), literals).solve();
+    for (std::size_t k = 0; k < cubes.size(); ++k) {
+        if ((keep >> k & 1u) == 0) drop(f, cubes[k], coverage);
+    }
+}
+
+// For a group too large to choose among exactly: its cubes covering the
+// fewest ON combinations go first (those with most literals first among
+// equals), each as long as the others still cover what it did.
+void drop_greedily(const Problem& p, Working& f, const std::vector<std::uint32_t>& cubes,
+                   Coverage& coverage) {
+    std::vector<std::pair<unsigned, std::uint32_t>> order;
+    for (std::uint32_t i : cubes) {
+        const Cube c = f.cubes[i];
+        order.emplace_back(minterms_in(p.on, c, p.space) * 64u + (32u - popcount(c.used)), i);
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& o : order) {
+        if (!alone_somewhere(p, f.cubes[o.second], coverage)) drop(f, o.second, coverage);
+    }
+}
+
+// Chooses among the cubes that are not relatively essential, group by group.
+void choose_among(const Problem& p, Working& f, const std::vector<std::uint32_t>& others,
+                  Scratch& scratch) {
+    std::vector<Entry> entries = open_entries(p, f, others, scratch);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.word < b.word || (a.word == b.word && a.cube < b.cube);
+    });
+    const std::vector<std::uint32_t> group = groups_of(entries, f.cubes.size());
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::uint32_t e = 0; e < order.size(); ++e) order[e] = e;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return group[a] < group[b]; });
+    std::vector<Entry> sorted;
+    for (std::uint32_t e : order) sorted.push_back(entries[e]);
+    constexpr std::uint32_t UNSEEN = ~std::uint32_t{0};
+    std::vector<std::uint32_t> column_of(f.cubes.size(), UNSEEN);
+    constexpr std::size_t EXACT_LIMIT = 64;
+    for (std::size_t a = 0; a < sorted.size();) {
+        std::size_t b = a;
+        std::vector<std::uint32_t> cubes;
+        for (; b < sorted.size() && group[order[b]] == group[order[a]]; ++b) {
+            std::uint32_t& column = column_of[sorted[b].cube];
+            if (column != UNSEEN) continue;
+            column = static_cast<std::uint32_t>(cubes.size());
+            cubes.push_back(sorted[b].cube);
+        }
+        if (cubes.size() <= EXACT_LIMIT) {
+            cover_group(f, sorted.data() + a, b - a, cubes, column_of, scratch.coverage);
+        } else {
+            drop_greedily(p, f, cubes, scratch.coverage);
+        }
+        a = b;
+    }
+}
+
+// Drops the cubes the others make needless: the relatively essential ones
+// (alone on some ON combination) stay; of the others, the fewest and then
+// cheapest that cover the rest.
+void irredundant(const Problem& p, Working& f, Scratch& scratch) {
+    start_pass(f);
+    scratch.coverage.count(f.cubes);
+    Table& essential = scratch.essential;
+    std::fill(essential.begin(), essential.end(), Word{0});
+    std::vector<std::uint32_t> others;
+    for (std::uint32_t i = 0; i < f.cubes.size(); ++i) {
+        if (!alone_somewhere(p, f.cubes[i], scratch.coverage)) {
+            others.push_back(i);
+            continue;
+        }
+        visit_words(f.cubes[i], p.space, [&](std::size_t w, Word m) {
+            essential[w] |= m;
+            return false;
+        });
+    }
+    if (!others.empty()) choose_among(p, f, others, scratch);
+    end_pass(f);
+}
+
+// ---- REDUCE -------------------------------------------------------------------------------
+
+// The order for REDUCE: the largest cube first, then the others by how far
+// they are from it (inputs where they conflict), nearest first, and the
+// larger first among equals.
+std::vector<std::uint32_t> by_distance_from_largest(const Cover& f) {
+    Cube largest = TAUTOLOGY;
+    unsigned fewest = MAX_INPUTS + 1;
+    for (Cube c : f) {
+        if (popcount(c.used) >= fewest) continue;
+        largest = c;
+        fewest = popcount(c.used);
+    }
+    return order_by(f, [&](Cube c) {
+        unsigned distance = popcount((c.positive ^ largest.positive) & c.used & largest.used);
+        return distance * 64u + popcount(c.used);
+    });
+}
+
+// Shrinks each cube in turn to the smallest cube holding the ON
+// combinations that no other cube covers; a cube left with none goes. The
+// order alternates between two, from one call to the next.
+void reduce(const Problem& p, Working& f, Scratch& scratch, bool& toggle) {
+    start_pass(f);
+    scratch.coverage.count(f.cubes);
+    toggle = !toggle;
+    auto order =
+        toggle ? by_distance_from_largest(f.cubes) : by_weight(f.cubes, p.space.inputs, true);
+    for (std::uint32_t i : order) {
+        const Cube c = f.cubes[i];
+        lone_part(p, c, scratch.coverage, scratch.lone);
+        Cube r;
+        if (!smallest_cube(scratch.lone, c, p.space, r)) {
+            drop(f, i, scratch.coverage);
+            continue;
+        }
+        scratch.coverage.remove(c);
+        scratch.coverage.add(r);
+        f.cubes[i] = r;
+    }
+    end_pass(f);
+}
+
+// ---- LAST_GASP ----------------------------------------------------------------------------
+
+// Every cube reduced on its own against all the others as they are.
+Working reduce_each(const Problem& p, const Working& f, Scratch& scratch) {
+    scratch.coverage.count(f.cubes);
+    Working reduced;
+    for (Cube c : f.cubes) {
+        lone_part(p, c, scratch.coverage, scratch.lone);
+        Cube r;
+        if (smallest_cube(scratch.lone, c, p.space, r)) reduced.cubes.push_back(r);
+    }
+    return reduced;
+}
+
+// Reduces every cube on its own, expands the reduced cubes to primes that
+// take in other reduced cubes, and adds those primes to f; true when the
+// cover IRREDUNDANT then makes of it is cheaper.
+bool last_gasp(const Problem& p, Working& f, Scratch& scratch) {
+    Working reduced = reduce_each(p, f, scratch);
+    start_pass(reduced);
+    reduced.index.build(reduced.cubes, p.space.inputs);
+    Expander expander(p, reduced);
+    Working tried;
+    tried.cubes = f.cubes;
+    for (std::uint32_t i = 0; i < reduced.cubes.size(); ++i) {
+        if (reduced.dropped[i]) continue;
+        Cube prime = expander.expand(reduced.cubes[i], i);
+        if (expander.taken() > 0) tried.cubes.push_back(prime);
+    }
+    if (tried.cubes.size() == f.cubes.size()) return false;
+    irredundant(p, tried, scratch);
+    if (!cheaper(cost_of(tried.cubes), cost_of(f.cubes))) return false;
+    f.cubes = std::move(tried.cubes);
+    return true;
+}
+
+// ---- SUPER_GASP ---------------------------------------------------------------------------
+
+// Appends every prime implicant containing c, when c has few literals that
+// can go (up to SUBSET_LIMIT); otherwise none. The
+// sets of literals that can go together are found by size, a set being
+// tried only when each of its subsets one smaller could go.
+void primes_containing(const Problem& p, Cube c, Cover& out) {
+    constexpr unsigned SUBSET_LIMIT = 10;
+    const Literals free = raisable(p, c, c.used);
+    const unsigned k = popcount(free);
+    if (k > SUBSET_LIMIT) return;
+    Literals bit_of[SUBSET_LIMIT];
+    unsigned j = 0;
+    for (Literals rest = free; rest != 0; rest &= rest - 1) bit_of[j++] = rest & (~rest + 1);
+    auto literals = [&](std::uint32_t set) {
+        Literals lits = 0;
+        for (unsigned b = 0; b < k; ++b) lits |= (set >> b & 1u) ? bit_of[b] : 0;
+        return lits;
+    };
+    std::vector<char> can(std::size_t{1} << k, 0);
+    can[0] = 1;
+    for (std::uint32_t set = 1; set < can.size(); ++set) {
+        bool subsets = true;
+        for (unsigned b = 0; b < k && subsets; ++b) {
+            if (set >> b & 1u) subsets = can[set & ~(1u << b)] != 0;
+        }
+        can[set] = subsets && ((set & (set - 1)) == 0 || implicant(p, without(c, literals(set))));
+    }
+    for (std::uint32_t set = 0; set < can.size(); ++set) {
+        if (!can[set]) continue;
+        bool maximal = true;
+        for (unsigned b = 0; b < k && maximal; ++b) {
+            if ((set >> b & 1u) == 0) maximal = can[set | (1u << b)] == 0;
+        }
+        if (maximal) out.push_back(without(c, literals(set)));
+    }
+}
+
+// Appends, for each cube of f, every prime containing the first ON
+// combination that only this cube covers.
+void primes_at_lone_points(const Problem& p, const Working& f, Scratch& scratch, Cover& out) {
+    scratch.coverage.count(f.cubes);
+    const Literals all = (Literals{1} << p.space.inputs) - 1;
+    for (Cube c : f.cubes) {
+        visit_words(c, p.space, [&](std::size_t w, Word m) {
+            const Word alone = p.on[w] & m & scratch.coverage.single(w);
+            if (alone == 0) return false;
+            const auto a = static_cast<std::uint32_t>(w * 64 + lowest_bit(alone));
+            primes_containing(p, Cube{all, a}, out);
+            return true;
+        });
+    }
+}
+
+// Reduces every cube on its own and adds every prime containing each
+// reduced cube, and each one containing a combination only one cube covers;
+// then lets IRREDUNDANT choose. True when that gives a cheaper cover.
+bool super_gasp(const Problem& p, Working& f, Scratch& scratch) {
+    Working reduced = reduce_each(p, f, scratch);
+    Working tried;
+    tried.cubes = f.cubes;
+    for (Cube r : reduced.cubes) primes_containing(p, r, tried.cubes);
+    primes_at_lone_points(p, f, scratch, tried.cubes);
+    std::sort(tried.cubes.begin(), tried.cubes.end(), [](Cube a, Cube b) {
+        return a.used < b.used || (a.used == b.used && a.positive < b.positive);
+    });
+    tried.cubes.erase(std::unique(tried.cubes.begin(), tried.cubes.end()), tried.cubes.end());
+    if (tried.cubes.size() == f.cubes.size()) return false;
+    irredundant(p, tried, scratch);
+    if (!cheaper(cost_of(tried.cubes), cost_of(f.cubes))) return false;
+    f.cubes = std::move(tried.cubes);
+    return true;
+}
+
+// ---- The loop -----------------------------------------------------------------------------
+
+// A cover of up to this many products is worked on to the end, whole.
+constexpr std::size_t SMALL_COVER = 128;
+
+// True when a round that went from one cost to the other calls for
+// another. On a large cover the rounds go on only while they take away a
+// fair part of its cubes: there the gains shrink slowly, and the last
+// attempts gain more at less cost than many rounds.
+bool worth_another_round(Cost before, Cost after) {
+    return before.cubes <= SMALL_COVER ||
+           (before.cubes - after.cubes) * SMALL_COVER >= before.cubes;
+}
+
+// Rounds of REDUCE, EXPAND and IRREDUNDANT, then the last attempts, as long
+// as they gain; gives the cheapest cover found.
+Cover improve(const Problem& p, Working& f, Scratch& scratch) {
+    Cover best = f.cubes;
+    bool toggle = false;
+    for (;;) {
+        for (bool again = true; again;) {
+            reduce(p, f, scratch, toggle);
+            expand(p, f);
+            irredundant(p, f, scratch);
+            const Cost before = cost_of(best), after = cost_of(f.cubes);
+            if (!cheaper(after, before)) break;
+            again = worth_another_round(before, after);
+            best = f.cubes;
+        }
+        f.cubes = best;
+        if (!last_gasp(p, f, scratch) && !super_gasp(p, f, scratch)) break;
+        const Cost before = cost_of(best);
+        best = f.cubes;
+        if (!worth_another_round(before, cost_of(best))) break;
+    }
+    return best;
+}
+
+// ---- Essential primes ---------------------------------------------------------------------
+
+// True when the prime c is essential: at some ON combination of c, every
+// neighbour across one of c's literals is OFF, so no other prime covers it.
+bool essential_prime(const Problem& p, Cube c) {
+    return visit_words(c, p.space, [&](std::size_t w, Word m) {
+        Word alone = p.on[w] & m;
+        for (Literals rest = c.used; rest != 0 && alone != 0; rest &= rest - 1) {
+            const unsigned i = lowest_bit(rest);
+            const bool positive = (c.positive >> i & 1u) != 0;
+            if (i < WORD_INPUTS) {
+                const unsigned shift = 1u << i;
+                alone &= positive ? p.off[w] << shift : p.off[w] >> shift;
+            } else {
+                alone &= p.off[w ^ (std::size_t{1} << (i - WORD_INPUTS))];
+            }
+        }
+        return alone != 0;
+    });
+}
+
+// Takes the essential primes out of the cover of p and gives them; what
+// they cover is no longer asked of the rest (it becomes don't-care).
+Cover set_aside_essentials(Problem& p, Working& f) {
+    Cover essential;
+    std::size_t kept = 0;
+    for (Cube c : f.cubes) {
+        if (essential_prime(p, c)) {
+            essential.push_back(c);
+        } else {
+            f.cubes[kept++] = c;
+        }
+    }
+    f.cubes.resize(kept);
+    for (Cube c : essential) {
+        visit_words(c, p.space, [&](std::size_t w, Word m) {
+            p.on[w] &= ~m;
+            return false;
+        });
+    }
+    return essential;
+}
+
+// The whole method: the initial cover made prime and irredundant, then
+// improved. The essential primes of a large cover are set aside first:
+// they are in every cover, and the rounds need not carry them (on a small
+// cover they stay, which lets the moves see the whole function).
+Cover minimize_problem(const Problem& p) {
+    Scratch scratch(p.space);
+    Working f;
+    f.cubes = initial_cover(p);
+    expand(p, f);
+    irredundant(p, f, scratch);
+    Problem rest = p;
+    Cover cover;
+    if (f.cubes.size() > SMALL_COVER) cover = set_aside_essentials(rest, f);
+    if (!cover.empty()) irredundant(rest, f, scratch);
+    if (f.cubes.empty()) return cover;
+    Cover improved = improve(rest, f, scratch);
+    cover.insert(cover.end(), improved.begin(), improved.end());
+    return cover;
+}
+
+// ---- Inputs the function does not depend on -----------------------------------------------
+
+bool depends(const Table& t, unsigned i, const Space& s) {
+    if (i < WORD_INPUTS) {
+        const unsigned shift = 1u << i;
+        for (Word w : t) {
+            if ((((w >> shift) ^ w) & ~VAR_MASK[i] & s.valid) != 0) return true;
+        }
+        return false;
+    }
+    const std::size_t bit = std::size_t{1} << (i - WORD_INPUTS);
+    for (std::size_t w = 0; w < s.words; ++w) {
+        if ((w & bit) == 0 && t[w] != t[w | bit]) return true;
+    }
+    return false;
+}
+
+Literals support_of(const Problem& p) {
+    Literals support = 0;
+    for (unsigned i = 0; i < p.space.inputs; ++i) {
+        if (depends(p.on, i, p.space) || depends(p.off, i, p.space)) support |= Literals{1} << i;
+    }
+    return support;
+}
+
+// The table over the inputs of support only, the others held at 0.
+Table project(const Table& t, Literals support, const Space& to) {
+    Table out(to.words, 0);
+    std::uint32_t a = 0;  // runs through the combinations of the support inputs, in order
+    for (std::size_t b = 0; b < (std::size_t{1} << to.inputs); ++b) {
+        if (t[a >> WORD_INPUTS] >> (a & 63u) & 1u) out[b >> WORD_INPUTS] |= Word{1} << (b & 63u);
+        a = (a - support) & support;
+    }
+    return out;
+}
+
+Problem projected(const Problem& p, Literals support) {
+    Space to = space_of(popcount(support));
+    return Problem{to, project(p.on, support, to), project(p.off, support, to)};
+}
+
+// A cube over the inputs of support, numbered 0 up, in the original inputs.
+Cube spread_cube(Cube c, Literals support) {
+    Cube out{0, 0};
+    unsigned j = 0;
+    for (Literals rest = support; rest != 0; rest &= rest - 1, ++j) {
+        Literals bit = rest & (~rest + 1);
+        if (c.used >> j & 1u) out.used |= bit;
+        if (c.positive >> j & 1u) out.positive |= bit;
+    }
+    return out;
+}
+
+Problem problem_of(TableView on, const std::uint64_t* dont_care) {
+    Space s = space_of(on.inputs);
+    Problem p{s, Table(s.words), Table(s.words)};
+    for (std::size_t w = 0; w < s.words; ++w) {
+        Word dc = dont_care ? dont_care[w] : 0;
+        p.on[w] = on.words[w] & ~dc & s.valid;
+        p.off[w] = ~on.words[w] & ~dc & s.valid;
+    }
+    return p;
+}
+
+Cover solve(const Problem& p) {
+    const bool none_on = std::all_of(p.on.begin(), p.on.end(), [](Word w) { return w == 0; });
+    if (none_on) return Cover{};
+    const bool none_off = std::all_of(p.off.begin(), p.off.end(), [](Word w) { return w == 0; });
+    if (none_off) return Cover{TAUTOLOGY};
+    return minimize_problem(p);
+}
+
+bool in_order(Cube a, Cube b) {
+    unsigned la = literal_count(a), lb = literal_count(b);
+    if (la != lb) return la < lb;
+    if (a.used != b.used) return a.used < b.used;
+    return a.positive < b.positive;
+}
+
+}  // namespace
+
+unsigned literal_count(Cube c) { return popcount(c.used); }
+
+unsigned literal_count(const Cover& cover) {
+    unsigned n = 0;
+    for (Cube c : cover) n += literal_count(c);
+    return n;
+}
+
+Cover minimal_cover(TableView on) { return minimal_cover(on, nullptr); }
+
+Cover minimal_cover(TableView on, const std::uint64_t* dont_care) {
+    if (on.inputs > MAX_INPUTS) return Cover{};
+    Problem p = problem_of(on, dont_care);
+    const Literals support = support_of(p);
+    Cover f;
+    if (popcount(support) == on.inputs) {
+        f = solve(p);
+    } else {
+        f = solve(projected(p, support));
+        for (Cube& c : f) c = spread_cube(c, support);
+    }
+    std::sort(f.begin(), f.end(), in_order);
+    return f;
+}
+
+}  // namespace minimize
