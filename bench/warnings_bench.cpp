@@ -1,9 +1,9 @@
 // The cost of the warnings on a 27256: the whole run in process (translation,
 // listing, evaluation, HEX records) without them and with them, the
-// equation text read a second time as --warn reads the file again; and the
-// report alone: for the worst-case file, for the empty one, whose notes
-// look at every address line without finding one that an output depends on,
-// and for equations whose readings agree everywhere.
+// statements collected as the translator reads them; and the report alone:
+// for the worst-case file, for the empty one, whose notes look at every
+// address line without finding one that an output depends on, and for
+// equations whose readings agree everywhere.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,9 +11,11 @@
 #include <string>
 
 #include "evaluate.h"
+#include "messages.h"
 #include "run.h"
 #include "streams.h"
 #include "support/memory_streams.h"
+#include "translate.h"
 #include "warnings.h"
 #include "worst_case.h"
 
@@ -28,28 +30,27 @@ void count_lines(benchmark::State& state, const WarningTotals& totals) {
 }
 
 // As `tavilorn /27256 FILE` does it, without the process and the files; with
-// warn, the report follows the run.
+// warn, as `tavilorn /27256 --warn FILE`, the report following the listing.
 void whole_run(benchmark::State& state, const std::string& text, bool warn) {
     auto work = std::make_unique<WorkArea>();
-    streams::Counter out, err, warnings;
+    streams::Counter out, err;
     platform::Console console{out, err};
-    WarningTotals totals{0, 0, true};
+    RunExtras extras;
+    extras.warn = warn;
+    int status = EXIT_COMPLETE;
     for (auto _ : state) {
         initial_settings(*work);
         work->eprom_size = CHIP;
         streams::Source source = bench::text_source(text);
         platform::TextReader reader(source);
         streams::Counter hex;
-        benchmark::DoNotOptimize(run_sequence(*work, reader, hex, console));
-        if (warn) {
-            streams::Source again = bench::text_source(text);
-            platform::TextReader second(again);
-            totals = report_warnings(*work, second, "WORST.EQU", DiagStyle::PLAIN, warnings);
-        }
+        status = run_sequence(*work, reader, hex, console, extras);
         benchmark::DoNotOptimize(hex.written);
     }
-    if (err.written != 0) state.SkipWithError("the run gave a message");
-    if (warn) count_lines(state, totals);
+    // With warn, err holds the warnings; a report that could not be
+    // completed would have stopped the run.
+    if (status != EXIT_COMPLETE || (!warn && err.written != 0))
+        state.SkipWithError("the run gave a message");
 }
 
 void run_plain(benchmark::State& state) { whole_run(state, bench::worst_case_text(), false); }
@@ -60,15 +61,18 @@ void run_with_warnings(benchmark::State& state) {
 // The report alone, on a run already made.
 void report_alone(benchmark::State& state, const std::string& text) {
     auto work = std::make_unique<WorkArea>();
-    bench::translate_into(*work, text);
+    initial_settings(*work);
     work->eprom_size = CHIP;
-    streams::Counter err;
-    if (!compute_rom_image(*work, err)) state.SkipWithError("no image");
+    streams::Source source = bench::text_source(text);
+    platform::TextReader reader(source);
+    streams::Counter out, err;
+    platform::Console console{out, err};
+    StatementCollector statements;
+    translate_equations(*work, reader, console, &statements);
+    if (err.written != 0 || !compute_rom_image(*work, err)) state.SkipWithError("no image");
     WarningTotals totals{0, 0, true};
     for (auto _ : state) {
-        streams::Source source = bench::text_source(text);
-        platform::TextReader reader(source);
-        totals = report_warnings(*work, reader, "WORST.EQU", DiagStyle::PLAIN, err);
+        totals = report_warnings(*work, statements, "WORST.EQU", DiagStyle::PLAIN, err);
         benchmark::DoNotOptimize(totals);
     }
     count_lines(state, totals);

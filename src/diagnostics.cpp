@@ -1,3 +1,4 @@
+// Diagnostics: the editors' lines and the wording of an unexpected character.
 #include "diagnostics.h"
 
 #include <cstdio>
@@ -7,8 +8,6 @@
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 // Writes text without its leading and trailing blanks, each run of blanks
 // inside it as one space: the messages' padding is for the tool's own frame.
 bool put_trimmed(platform::OutSink& err, const char* text) {
@@ -16,7 +15,7 @@ bool put_trimmed(platform::OutSink& err, const char* text) {
     bool any = false;            // a character other than a blank was written
     bool blank_pending = false;  // blanks stood since the last one
     for (; *text != '\0'; ++text) {
-        if (is_blank(*text)) {
+        if (platform::is_blank(*text)) {
             blank_pending = true;
             continue;
         }
@@ -58,4 +57,25 @@ bool put_line_diagnostic(platform::OutSink& err, const char* file, unsigned line
     ok = platform::put_text(err, ": ") && ok;
     ok = platform::put_text(err, text) && ok;
     return platform::put_text(err, "\n") && ok;
+}
+
+bool put_file_diagnostic(platform::OutSink& err, const char* file, const char* kind,
+                         const char* text) {
+    bool ok = platform::put_text(err, file);
+    ok = platform::put_text(err, ": ") && ok;
+    ok = platform::put_text(err, kind) && ok;
+    ok = platform::put_text(err, ": ") && ok;
+    ok = platform::put_text(err, text) && ok;
+    return platform::put_text(err, "\n") && ok;
+}
+
+UnexpectedText unexpected_character(int c) {
+    UnexpectedText unexpected;
+    if (c > ' ' && c < 0x7F) {
+        std::snprintf(unexpected.text, sizeof unexpected.text, "unexpected '%c'", c);
+    } else {
+        std::snprintf(unexpected.text, sizeof unexpected.text, "unexpected character 0x%02X",
+                      static_cast<unsigned>(c) & 0xFFu);
+    }
+    return unexpected;
 }

@@ -1,7 +1,9 @@
-// Diagnostics in the form editors read: "FILE:LINE:COLUMN: KIND: TEXT".
-// Lines count from 1, each ended by a LF, a CR LF or a lone CR; columns
-// count from 1 with tab stops every 8 columns. Every module that reports a
-// place in a file writes it through here.
+// Diagnostics in the form editors read: "FILE:LINE:COLUMN: KIND: TEXT",
+// "FILE:LINE: TEXT" and "FILE: KIND: TEXT". Lines count from 1, each ended
+// by a LF, a CR LF or a lone CR; columns count from 1 with tab stops every 8
+// columns. The one place counter of the readers that report places, and the
+// one wording of an unexpected character. Every module that reports a
+// place in a file, or a file as a whole, writes it through here.
 #pragma once
 
 #include "streams.h"
@@ -25,8 +27,7 @@ constexpr unsigned next_column(unsigned column, char c) {
 
 // The place of each character read, by the rule above: every LF (a CR LF
 // arrives from TextReader as one) and every lone CR ends a line, and the end
-// of the text stands just after its last character. The one place counter
-// of every reader that reports places.
+// of the text stands just after its last character.
 struct PlaceCounter {
     TextPlace last{1, 1};  // of the character counted last
     TextPlace next{1, 1};  // of the character to be counted next
@@ -51,3 +52,16 @@ bool put_diagnostic(platform::OutSink& err, const char* file, TextPlace place, c
 
 // Writes "FILE:LINE: TEXT\n" on err, for a report about a whole line.
 bool put_line_diagnostic(platform::OutSink& err, const char* file, unsigned line, const char* text);
+
+// Writes "FILE: KIND: TEXT\n" on err, for a report about no place in the
+// file.
+bool put_file_diagnostic(platform::OutSink& err, const char* file, const char* kind,
+                         const char* text);
+
+// What a report says of a character that stands where it may not: "unexpected
+// 'c'" for a printable character, "unexpected character 0xNN" for any other
+// (c a byte, 0 to 255).
+struct UnexpectedText {
+    char text[32];
+};
+UnexpectedText unexpected_character(int c);

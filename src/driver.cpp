@@ -179,14 +179,10 @@ Step create_image_files(const HostNames& hosts, const Options& options, platform
     return GO_ON;
 }
 
-// The files the options read: the equation file again for the warnings,
-// the vector file, the dump. The run goes on, or ends when one cannot be
-// opened.
-Step open_option_files(const HostNames& hosts, const Options& options, OpenFile& again,
-                       OpenFile& vectors, OpenFile& dump, Console& console) {
-    if (options.warn && !open_file(again, hosts.equations)) {
-        return end_stopped(console.err, framed::NOT_OPENED);
-    }
+// The files the options read: the vector file, the dump. The run goes on,
+// or ends when one cannot be opened.
+Step open_option_files(const Options& options, OpenFile& vectors, OpenFile& dump,
+                       Console& console) {
     if (options.test_file != nullptr && !open_file(vectors, options.test_file)) {
         return end_stopped(console.err, framed::VECTORS_NOT_OPENED);
     }
@@ -203,22 +199,21 @@ int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
     platform::ImageFile hex, bin;
     Step created = create_image_files(hosts, options, hex, bin, console);
     if (!created.goes_on) return created.status;
-    OpenFile again, vectors, dump;
-    Step opened = open_option_files(hosts, options, again, vectors, dump, console);
+    OpenFile vectors, dump;
+    Step opened = open_option_files(options, vectors, dump, console);
     if (!opened.goes_on) return opened.status;
 
-    platform::FileSource source(equations), again_source(again.file), vector_source(vectors.file),
-        dump_source(dump.file);
-    platform::TextReader reader(source), again_reader(again_source), vector_reader(vector_source);
+    platform::FileSource source(equations), vector_source(vectors.file), dump_source(dump.file);
+    platform::TextReader reader(source), vector_reader(vector_source);
     RunExtras extras;
     extras.diag = options.diag;
     extras.equation_name = hosts.equations;
     extras.sum = options.sum;
+    extras.warn = options.warn;
     extras.werror = options.werror;
     extras.vectors_name = options.test_file;
     extras.dump_name = options.verify_file;
     if (options.bin && options.verify_file == nullptr) extras.bin = &bin;
-    if (options.warn) extras.warn_text = &again_reader;
     if (options.test_file != nullptr) extras.vectors = &vector_reader;
     if (options.verify_file != nullptr) extras.dump = &dump_source;
     NoFile no_file;

@@ -1,7 +1,9 @@
+// Evaluation: the ROM image, by the per-address walk or a block of addresses at a time.
 #include "evaluate.h"
 
 #include <cstring>
 
+#include "bitplanes.h"
 #include "messages.h"
 #include "streams.h"
 #include "tokens.h"
@@ -32,9 +34,10 @@ bool skipped(WorkArea& work, OutSink& err) {
 
 }  // namespace
 
-// The tests are exactly equality with 1 (AND, NAND, then part) or with 0
-// (OR, NOR, else part): a value of -1 after a software error takes the
-// skipping side of both.
+// Tag: TOKENS. One case for each token that may follow an operand. The
+// tests are exactly equality with 1 (AND, NAND, then part) or with 0 (OR,
+// NOR, else part): a value of -1 after a software error takes the skipping
+// side of both.
 std::int16_t evaluate_expression(WorkArea& work, OutSink& err) {
     std::int16_t value = evaluate_operand(work, err);
     for (;;) {
@@ -95,6 +98,7 @@ std::int16_t evaluate_expression(WorkArea& work, OutSink& err) {
     }
 }
 
+// Tag: TOKENS. One case for each token that starts an operand.
 std::int16_t evaluate_operand(WorkArea& work, OutSink& err) {
     std::uint8_t token = take_token(work);
     if (is_input(token)) return work.input_values[token];
@@ -112,6 +116,7 @@ std::int16_t evaluate_operand(WorkArea& work, OutSink& err) {
     }
 }
 
+// Tag: TOKENS. The tokens that open, close and end what is stepped over.
 std::int16_t skip_operand(WorkArea& work) {
     int depth = 0;
     do {
@@ -133,45 +138,24 @@ namespace {
 // so it never holds more values than a program has operations. Entries 0
 // and 1 hold no value: they let an operation name the two entries below the
 // top before it knows how many it uses.
-std::uint64_t wide_stack[EXEC_BUFFER_SIZE + 2][WIDE_WORDS];
+std::uint64_t wide_stack[EXEC_BUFFER_SIZE + 2][BLOCK_WORDS];
 
-// A0 to A5 within a word of 64 consecutive addresses: bit i is bit k of i.
-constexpr std::uint64_t LOW_INPUT_WORD[6] = {
-    0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
-    0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull,
-};
-
-void set_wide_inputs(unsigned first, std::uint64_t (&inputs)[INPUT_COUNT][WIDE_WORDS]) {
+void set_wide_inputs(unsigned first, std::uint64_t (&inputs)[INPUT_COUNT][BLOCK_WORDS]) {
     for (unsigned k = 0; k < INPUT_COUNT; ++k) {
-        for (unsigned j = 0; j < WIDE_WORDS; ++j) {
-            unsigned word = first / WORD_ADDRESSES + j;
-            inputs[k][j] = k < 6 ? LOW_INPUT_WORD[k] : ((word >> (k - 6)) & 1u) ? ~0ull : 0;
-        }
-    }
-}
-
-// flips[n] holds, one bit per address, where output n's bit is flipped.
-void apply_flips(const std::uint64_t (&flips)[8][WIDE_WORDS], std::uint8_t* bytes) {
-    for (unsigned j = 0; j < WIDE_WORDS; ++j) {
-        for (unsigned g = 0; g < 8; ++g) {
-            std::uint64_t rows = 0;  // row n: output n at the 8 addresses of g
-            for (unsigned n = 0; n < 8; ++n) rows |= ((flips[n][j] >> (8 * g)) & 0xFFu) << (8 * n);
-            std::uint64_t columns = transpose8(rows);  // byte c: address 8g + c
-            std::uint8_t* at = bytes + j * WORD_ADDRESSES + g * 8;
-            for (unsigned c = 0; c < 8; ++c) {
-                at[c] = static_cast<std::uint8_t>(at[c] ^ ((columns >> (8 * c)) & 0xFFu));
-            }
+        for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
+            inputs[k][j] = line_word(k, first / WORD_ADDRESSES + j);
         }
     }
 }
 
 }  // namespace
 
+// Tag: TOKENS. One case for each postfix operation.
 void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes) {
-    std::uint64_t inputs[INPUT_COUNT][WIDE_WORDS];
+    std::uint64_t inputs[INPUT_COUNT][BLOCK_WORDS];
     set_wide_inputs(first, inputs);
-    std::uint64_t flips[8][WIDE_WORDS] = {};
-    std::uint64_t(*top)[WIDE_WORDS] = wide_stack + 1;  // the topmost value
+    BytePlanes flips[BLOCK_WORDS] = {};  // where each output's bit is flipped, word j
+    std::uint64_t(*top)[BLOCK_WORDS] = wide_stack + 1;  // the topmost value
     for (std::uint16_t i = 0; i < program.length; ++i) {
         std::uint8_t arg = program.arg[i];
         std::uint64_t* a = top[-1];
@@ -179,49 +163,49 @@ void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* 
         switch (program.op[i]) {
         case OP_INPUT:
             ++top;
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) top[0][j] = inputs[arg][j];
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) top[0][j] = inputs[arg][j];
             break;
         case OP_NOT_INPUT:
             ++top;
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) top[0][j] = ~inputs[arg][j];
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) top[0][j] = ~inputs[arg][j];
             break;
         case OP_FALSE:
         case OP_TRUE: {
             ++top;
             std::uint64_t level = program.op[i] == OP_TRUE ? ~0ull : 0;
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) top[0][j] = level;
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) top[0][j] = level;
             break;
         }
         case OP_NOT:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) b[j] = ~b[j];
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) b[j] = ~b[j];
             break;
         case OP_AND:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] &= b[j];
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] &= b[j];
             --top;
             break;
         case OP_NAND:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] = ~(a[j] & b[j]);
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] = ~(a[j] & b[j]);
             --top;
             break;
         case OP_XOR:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] ^= b[j];
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] ^= b[j];
             --top;
             break;
         case OP_XNOR:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] = ~(a[j] ^ b[j]);
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] = ~(a[j] ^ b[j]);
             --top;
             break;
         case OP_OR:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] |= b[j];
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] |= b[j];
             --top;
             break;
         case OP_NOR:
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) a[j] = ~(a[j] | b[j]);
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] = ~(a[j] | b[j]);
             --top;
             break;
         case OP_SELECT: {
             std::uint64_t* c = top[-2];
-            for (unsigned j = 0; j < WIDE_WORDS; ++j) c[j] = (c[j] & a[j]) | (~c[j] & b[j]);
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) c[j] = (c[j] & a[j]) | (~c[j] & b[j]);
             top -= 2;
             break;
         }
@@ -229,14 +213,14 @@ void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* 
             // compile_postfix leaves out the statements that flip no bit; the
             // test keeps any other program inside flips.
             if (output_bit(arg) != 0) {
-                for (unsigned j = 0; j < WIDE_WORDS; ++j) flips[arg][j] ^= ~b[j];
+                for (unsigned j = 0; j < BLOCK_WORDS; ++j) flips[j].plane[arg] ^= ~b[j];
             }
             --top;
             break;
         default: break;
         }
     }
-    apply_flips(flips, bytes);
+    for (unsigned j = 0; j < BLOCK_WORDS; ++j) flip_by_planes(flips[j], bytes + j * WORD_ADDRESSES);
 }
 
 // ---- The ROM image ------------------------------------------------------------
@@ -250,6 +234,7 @@ void set_input_values(WorkArea& work, unsigned address) {
 }
 
 // One walk of the statements for the address whose inputs are set.
+// Tag: TOKENS. A statement's output, TOK_ASSIGN, and EXEC_END behind the last.
 void evaluate_address(WorkArea& work, std::uint8_t& byte, OutSink& err) {
     work.exec_index = 0;
     for (;;) {
@@ -281,13 +266,14 @@ bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err
 // on the EXEC_END at exec_index with the marker in place (the grammar walker
 // saw both, and nothing writes the buffer here): the end-of-walk check
 // cannot fail, and only the image is left to compute.
-static_assert(2048 % WIDE_ADDRESSES == 0, "every EPROM size takes the wide evaluation");
+// Tag: EPROM_TYPES. The smallest chip's size.
+static_assert(2048 % BLOCK_ADDRESSES == 0, "every EPROM size takes the wide evaluation");
 
 bool evaluate_addresses_wide(WorkArea& work) {
-    if (work.eprom_size > ROM_CAPACITY || work.eprom_size % WIDE_ADDRESSES != 0) return false;
+    if (work.eprom_size > ROM_CAPACITY || work.eprom_size % BLOCK_ADDRESSES != 0) return false;
     PostfixProgram program;
     if (!compile_postfix(work, program)) return false;
-    for (unsigned first = 0; first < work.eprom_size; first += WIDE_ADDRESSES) {
+    for (unsigned first = 0; first < work.eprom_size; first += BLOCK_ADDRESSES) {
         evaluate_wide(program, first, work.rom_image + first);
     }
     // The work area ends as the last address's walk leaves it.

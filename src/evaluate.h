@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "bitplanes.h"
 #include "tokens.h"
 
 namespace platform {
@@ -42,7 +43,7 @@ bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, platform::Ou
 // The same image for a well-formed buffer, many addresses at a time; leaves
 // exec_index and input_values as the last walk would. Returns false, with
 // the image untouched, when the buffer does not compile or eprom_size is not
-// a multiple of WIDE_ADDRESSES.
+// a multiple of BLOCK_ADDRESSES.
 bool evaluate_addresses_wide(WorkArea& work);
 
 // ---- One address ------------------------------------------------------------------
@@ -66,16 +67,11 @@ std::int16_t skip_operand(WorkArea& work);
 // ---- Many addresses at once ---------------------------------------------------------
 // A well-formed buffer only ever yields 0 or 1, and for 0 and 1 skipping a
 // right operand gives the same value as evaluating it. Such a buffer is
-// compiled once into postfix (compile_postfix) and evaluated for many addresses
-// at once: one bit per address in a 64-bit word, WIDE_WORDS words side by side.
+// compiled once into postfix (compile_postfix) and evaluated a block of
+// addresses at a time (bitplanes.h): one bit per address in a word.
 
-constexpr unsigned WORD_ADDRESSES = 64;
-constexpr unsigned WIDE_WORDS = 8;
-// Addresses per wide evaluation; every EPROM size is a multiple of it.
-constexpr unsigned WIDE_ADDRESSES = WORD_ADDRESSES * WIDE_WORDS;
-
-// Evaluates the program for the WIDE_ADDRESSES addresses from first (a
-// multiple of WIDE_ADDRESSES) and applies the results to bytes[0] onwards
+// Evaluates the program for the BLOCK_ADDRESSES addresses from first (a
+// multiple of BLOCK_ADDRESSES) and applies the results to bytes[0] onwards
 // exactly as the per-address walk applies them to the image: a statement
 // whose value is 0 flips its output's bit.
 void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes);

@@ -1,3 +1,4 @@
+// The run sequence: translation, listing, image, the options' checks, the image files.
 #include "run.h"
 
 #include "checksum.h"
@@ -20,23 +21,27 @@ constexpr const char* BANNER =
     "\n            COMBINATIONAL LOGIC in EPROM Program           Rev 2.0\n"
     "                                                            2 Jan 1992\n";
 
-// Hands what the translator reports to the --diag=gnu lines, when asked
-// for, then to the caller's observer.
+// Hands what the translator reports to the --diag=gnu lines and the
+// warnings' statement collector, each when asked for, then to the caller's
+// observer.
 class RunObserver final : public TranslationObserver {
 public:
-    RunObserver(TranslationObserver* gnu, TranslationObserver* caller)
-        : gnu_(gnu), caller_(caller) {}
+    RunObserver(TranslationObserver* gnu, TranslationObserver* statements,
+                TranslationObserver* caller)
+        : to_{gnu, statements, caller} {}
     void equation_error(EquationError code, const SourcePlace& at) override {
-        if (gnu_ != nullptr) gnu_->equation_error(code, at);
-        if (caller_ != nullptr) caller_->equation_error(code, at);
+        for (TranslationObserver* to : to_) {
+            if (to != nullptr) to->equation_error(code, at);
+        }
     }
     void statement(const StatementRead& statement) override {
-        if (caller_ != nullptr) caller_->statement(statement);
+        for (TranslationObserver* to : to_) {
+            if (to != nullptr) to->statement(statement);
+        }
     }
 
 private:
-    TranslationObserver* gnu_;
-    TranslationObserver* caller_;
+    TranslationObserver* to_[3];
 };
 
 }  // namespace
@@ -73,11 +78,12 @@ int write_image_files(WorkArea& work, platform::ImageSink& hex, const RunExtras&
 
 // The checks the options ask for, on the computed image, before anything
 // is written. Returns EXIT_COMPLETE when the run may go on.
-int run_checks(const WorkArea& work, const RunExtras& extras, Console& console) {
+int run_checks(const WorkArea& work, const RunExtras& extras, const StatementCollector& statements,
+               Console& console) {
     bool passed = true;
-    if (extras.warn_text != nullptr) {
-        WarningTotals totals = report_warnings(work, *extras.warn_text, extras.equation_name,
-                                               extras.diag, console.err);
+    if (extras.warn) {
+        WarningTotals totals =
+            report_warnings(work, statements, extras.equation_name, extras.diag, console.err);
         if (!totals.complete) return stop_with(console.err, framed::NOT_CHECKED);
         if (extras.werror && totals.warnings > 0) passed = false;
     }
@@ -99,7 +105,9 @@ int run_checks(const WorkArea& work, const RunExtras& extras, Console& console) 
 int run_sequence(WorkArea& work, platform::TextReader& equations, platform::ImageSink& hex,
                  Console& console, const RunExtras& extras) {
     GnuErrorLines gnu(console.err, extras.equation_name);
-    RunObserver observer(extras.diag == DiagStyle::GNU ? &gnu : nullptr, extras.observer);
+    StatementCollector statements;  // what --warn needs of each statement
+    RunObserver observer(extras.diag == DiagStyle::GNU ? &gnu : nullptr,
+                         extras.warn ? &statements : nullptr, extras.observer);
     if (translate_equations(work, equations, console, &observer) != TRANSLATED) return EXIT_STOPPED;
     if (work.eprom_size == EPROM_UNCHOSEN) work.eprom_size = EPROM_DEFAULT;
     if (work.error_flags != 0) return fatal_stop(console.err);
@@ -110,7 +118,7 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::Imag
     }
     // A damaged image is never written: the HEX file stays empty.
     if (!compute_rom_image(work, console.err)) return fatal_stop(console.err);
-    int status = run_checks(work, extras, console);
+    int status = run_checks(work, extras, statements, console);
     if (status != EXIT_COMPLETE) return status;
     // Everything standard output has taken so far, the banner and the
     // listing, must have been delivered before an image is written: status 0

@@ -1,3 +1,4 @@
+// Tokens: the reader discipline, the postfix writer and the one walker of the token grammar.
 #include "tokens.h"
 
 std::uint8_t take_token(WorkArea& work) {
@@ -16,6 +17,7 @@ bool append_op(PostfixProgram& program, PostfixOp op, std::uint8_t arg) {
     return true;
 }
 
+// Tag: TOKENS. One case for each infix operator token.
 bool infix_op(int token, PostfixOp& op) {
     switch (token) {
     case TOK_AND: op = OP_AND; return true;
@@ -32,14 +34,15 @@ namespace {
 
 constexpr int NO_TOKEN = -1;  // what the walker sees beyond index 1496
 
-// Recursive descent over the buffer, checking the grammar and emitting
-// postfix. Every operation stands for a token of its own (the input, the
-// operator, the ELSE of a conditional, the CLOSE of a negated group, the
-// EOS), so a program never holds more operations than the buffer holds
-// tokens. The recursion is as deep as the groups nest.
+// Recursive descent over the buffer, checking the grammar and telling the
+// emitter what it reads. The recursion is as deep as the groups nest.
+// Emitter is GrammarEmitter, or for compile_postfix its postfix emitter
+// itself, whose calls are then made directly: the same walker, without a
+// virtual call for every token of every run.
+template <class Emitter>
 struct GrammarWalker {
     const WorkArea& work;
-    PostfixProgram& program;
+    Emitter& emitter;
     std::uint16_t position;  // index of the last token taken
     bool ok;                 // no rule broken so far
 
@@ -58,72 +61,77 @@ struct GrammarWalker {
     void expect(int token) {
         if (take() != token) ok = false;
     }
-    void emit(PostfixOp op, std::uint8_t arg = 0) {
-        if (!append_op(program, op, arg)) ok = false;
+    GrammarValue broken() {
+        ok = false;
+        return NO_VALUE;
     }
     static bool is_number(int token) { return token >= 0 && token <= MAX_NUMBER; }
+    static std::uint8_t number(int token) { return static_cast<std::uint8_t>(token); }
 
     // group := '(' expression ')'      (the '(' already taken)
-    void group() {
-        expression();
+    GrammarValue group() {
+        GrammarValue inside = expression();
         expect(TOK_CLOSE);
+        return inside;
     }
 
     // operand := number | '0' | '1' | '!' number | group | '!' group
-    void operand() {
+    // Tag: TOKENS. One case for each token that starts an operand.
+    GrammarValue operand() {
         int token = take();
-        if (is_number(token)) return emit(OP_INPUT, static_cast<std::uint8_t>(token));
+        if (is_number(token)) return emitter.input(number(token), false);
         switch (token) {
-        case TOK_FALSE: return emit(OP_FALSE);
-        case TOK_TRUE: return emit(OP_TRUE);
+        case TOK_FALSE: return emitter.constant(0);
+        case TOK_TRUE: return emitter.constant(1);
         case TOK_OPEN: return group();
         case TOK_NOT: {
             int negated = take();
-            if (is_number(negated)) return emit(OP_NOT_INPUT, static_cast<std::uint8_t>(negated));
-            if (negated != TOK_OPEN) {
-                ok = false;
-                return;
-            }
-            group();
-            return emit(OP_NOT);
+            if (is_number(negated)) return emitter.input(number(negated), true);
+            if (negated != TOK_OPEN) return broken();
+            GrammarValue inside = group();
+            return ok ? emitter.negation(inside) : NO_VALUE;
         }
-        default: ok = false;
+        default: return broken();
         }
     }
 
     // expression := operand { infix operand | '?' operand ':' operand }
-    void expression() {
-        operand();
+    GrammarValue expression() {
+        GrammarValue left = operand();
         while (ok) {
             PostfixOp op;
             int token = peek();
             if (infix_op(token, op)) {
                 take();
-                operand();
-                emit(op);
+                GrammarValue right = operand();
+                if (!ok) break;
+                left = emitter.infix(op, left, right);
             } else if (token == TOK_IF) {
                 take();
-                operand();
+                GrammarValue then_part = operand();
                 expect(TOK_ELSE);
-                operand();
-                emit(OP_SELECT);
+                GrammarValue else_part = ok ? operand() : NO_VALUE;
+                if (!ok) break;
+                left = emitter.select(left, then_part, else_part);
             } else {
-                return;
+                return left;
             }
         }
+        return NO_VALUE;
     }
 
     // statement := number '=' expression EOS
     void statement() {
         int output = take();
-        std::uint16_t start = program.length;
-        if (!is_number(output)) ok = false;
+        if (!is_number(output)) {
+            ok = false;
+            return;
+        }
+        emitter.begin_statement(number(output));
         expect(TOK_ASSIGN);
-        expression();
+        GrammarValue value = ok ? expression() : NO_VALUE;
         expect(TOK_EOS);
-        emit(OP_STORE, static_cast<std::uint8_t>(output));
-        // Its value would flip no bit: the statement is left out.
-        if (ok && output_bit(static_cast<std::uint8_t>(output)) == 0) program.length = start;
+        if (ok && !emitter.end_statement(number(output), value)) ok = false;
     }
 
     // buffer := MARKER { statement } END, the END at exec_index
@@ -134,11 +142,62 @@ struct GrammarWalker {
     }
 };
 
+// compile_postfix's emitter. Every operation stands for a token of its own
+// (the input, the operator, the ELSE of a conditional, the CLOSE of a
+// negated group, the EOS), so a program never holds more operations than
+// the buffer holds tokens.
+class PostfixEmitter final : public GrammarEmitter {
+public:
+    explicit PostfixEmitter(PostfixProgram& program) : program_(program) {}
+
+    GrammarValue input(std::uint8_t number, bool negated) override {
+        return emit(negated ? OP_NOT_INPUT : OP_INPUT, number);
+    }
+    GrammarValue constant(std::uint8_t value) override {
+        return emit(value != 0 ? OP_TRUE : OP_FALSE);
+    }
+    GrammarValue negation(GrammarValue) override { return emit(OP_NOT); }
+    GrammarValue infix(PostfixOp op, GrammarValue, GrammarValue) override { return emit(op); }
+    GrammarValue select(GrammarValue, GrammarValue, GrammarValue) override {
+        return emit(OP_SELECT);
+    }
+    void begin_statement(std::uint8_t) override { start_ = program_.length; }
+    bool end_statement(std::uint8_t output, GrammarValue) override {
+        emit(OP_STORE, output);
+        // Its value would flip no bit: the statement is left out.
+        if (output_bit(output) == 0) program_.length = start_;
+        return ok_;
+    }
+
+private:
+    GrammarValue emit(PostfixOp op, std::uint8_t arg = 0) {
+        if (!append_op(program_, op, arg)) ok_ = false;
+        return 0;
+    }
+
+    PostfixProgram& program_;
+    std::uint16_t start_ = 0;  // where the current statement's operations begin
+    bool ok_ = true;           // every operation fitted
+};
+
 }  // namespace
+
+bool walk_buffer(const WorkArea& work, GrammarEmitter& emitter) {
+    GrammarWalker<GrammarEmitter> walker{work, emitter, 0, true};
+    return walker.buffer();
+}
+
+bool walk_statement(const WorkArea& work, std::uint16_t& position, GrammarEmitter& emitter) {
+    GrammarWalker<GrammarEmitter> walker{work, emitter, position, true};
+    walker.statement();
+    position = walker.position;
+    return walker.ok;
+}
 
 bool compile_postfix(const WorkArea& work, PostfixProgram& program) {
     program.length = 0;
-    GrammarWalker walker{work, program, 0, true};
+    PostfixEmitter emitter(program);
+    GrammarWalker<PostfixEmitter> walker{work, emitter, 0, true};
     return walker.buffer();
 }
 

@@ -1,7 +1,9 @@
 // The execution buffer's token format, shared by the translator that writes
 // it, the listing that prints it and the evaluators that read it; the reader
-// discipline every reader follows; and the one walker of the token grammar,
-// which checks a buffer and compiles it into postfix as it goes.
+// discipline every reader follows; the postfix program format; and the one
+// walker of the token grammar, which checks a buffer and tells an emitter
+// what it reads: compile_postfix's emitter writes a postfix program, the
+// warnings' (usual_reading.h) an expression tree.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +46,9 @@ std::uint8_t take_token(WorkArea& work);
 
 // ---- Postfix programs -----------------------------------------------------------
 // Postfix operations; each takes its operands from a value stack.
+// Tag: TOKENS. Like the tokens, a negated operator is its plain operator
+// plus one; the wide evaluation (evaluate.cpp), the trees' compiler, their
+// rendering and the textbook parser (usual_reading.cpp) change with these.
 enum PostfixOp : std::uint8_t {
     OP_INPUT,      // push input arg
     OP_NOT_INPUT,  // push the negation of input arg
@@ -80,11 +85,58 @@ bool infix_op(int token, PostfixOp& op);
 //   expression := operand { infix operand | '?' operand ':' operand }
 //   operand    := number | '0' | '1' | '!' number | group | '!' group
 //   group      := '(' expression ')'
+// An expression is applied strictly left to right inside each group: the
+// walker tells its emitter of each operand, then of each operation once its
+// operands are read, in the order the evaluation applies them.
 
-// Walks the buffer by the grammar above and compiles it into program.
-// Statements for outputs 8 to 14 change no byte and are left out. Returns
-// false, with the program unusable, where the buffer breaks the grammar.
-// Reads nothing beyond index 1496.
+// What an emitter makes of an operand or an operation, handed back to it as
+// an operand of a later operation: a node's index in a tree; nothing (0) in
+// postfix, where the value waits on the evaluation's stack.
+using GrammarValue = std::uint16_t;
+// What the walker hands on in place of an operand where the grammar broke;
+// the walk then fails, and what the emitter made is of no use.
+constexpr GrammarValue NO_VALUE = 0xFFFF;
+
+// Receives what the walker reads. Each call returns what the emitter makes
+// of that operand or operation.
+class GrammarEmitter {
+public:
+    // operand := number | '!' number
+    virtual GrammarValue input(std::uint8_t number, bool negated) = 0;
+    // operand := '0' | '1'
+    virtual GrammarValue constant(std::uint8_t value) = 0;
+    // operand := '!' group
+    virtual GrammarValue negation(GrammarValue group) = 0;
+    // expression := expression infix operand
+    virtual GrammarValue infix(PostfixOp op, GrammarValue left, GrammarValue right) = 0;
+    // expression := expression '?' operand ':' operand
+    virtual GrammarValue select(GrammarValue condition, GrammarValue then_part,
+                                GrammarValue else_part) = 0;
+    // statement := number '=' expression EOS. Told of the output before its
+    // expression is read, and of the expression once its EOS is read; false
+    // refuses the statement, and the walk fails.
+    virtual void begin_statement(std::uint8_t output) = 0;
+    virtual bool end_statement(std::uint8_t output, GrammarValue expression) = 0;
+
+protected:
+    ~GrammarEmitter() = default;
+};
+
+// Walks the whole buffer by the grammar above, telling emitter. False where
+// the buffer breaks the grammar or emitter refuses a statement. Reads
+// nothing beyond index 1496.
+bool walk_buffer(const WorkArea& work, GrammarEmitter& emitter);
+
+// Walks the one statement after position, the index of the token before it
+// (the marker, or the EOS of the statement before), telling emitter; leaves
+// position on the statement's EOS. False where the statement breaks the
+// grammar or emitter refuses it. Reads nothing beyond index 1496.
+bool walk_statement(const WorkArea& work, std::uint16_t& position, GrammarEmitter& emitter);
+
+// Walks the buffer and compiles it into program. Statements for outputs 8
+// to 14 change no byte and are left out. Returns false, with the program
+// unusable, where the buffer breaks the grammar. Reads nothing beyond index
+// 1496.
 bool compile_postfix(const WorkArea& work, PostfixProgram& program);
 
 // True when exec_buffer follows the grammar above (compile_postfix succeeds).

@@ -1,6 +1,9 @@
+// Readings as trees: the textbook parser, the tool's grouping, postfix and rendering.
 #include "usual_reading.h"
 
 #include <cstdio>
+
+#include "streams.h"
 
 void clear_tree(ExprTree& tree) {
     tree.count = 0;
@@ -37,8 +40,8 @@ struct Token {
     std::uint8_t value;
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_blank;
+using platform::is_digit;
 
 // The plain operator of an operator character; false for any other.
 bool plain_operator(char c, PostfixOp& op) {
@@ -50,7 +53,7 @@ bool plain_operator(char c, PostfixOp& op) {
     }
 }
 
-// OP_NAND, OP_XNOR and OP_NOR follow their plain operators.
+// Tag: TOKENS. OP_NAND, OP_XNOR and OP_NOR follow their plain operators.
 PostfixOp negated(PostfixOp op) { return static_cast<PostfixOp>(op + 1); }
 
 // Tightest first: AND, XOR, OR.
@@ -134,6 +137,7 @@ struct TextbookParser {
 
     bool next_is(Lexeme lexeme) const { return peek().lexeme == lexeme; }
 
+    // primary := input | constant | '(' conditional ')'
     std::uint16_t primary() {
         Token token = take();
         switch (token.lexeme) {
@@ -147,6 +151,7 @@ struct TextbookParser {
         }
     }
 
+    // unary := '!' primary | primary
     std::uint16_t unary() {
         if (!next_is(Lexeme::NOT)) return primary();
         take();
@@ -159,6 +164,7 @@ struct TextbookParser {
                lexeme == Lexeme::NOT;
     }
 
+    // and := unary { ('&' | '!&') unary | unary }
     std::uint16_t and_rank() {
         std::uint16_t left = unary();
         while (left != NO_NODE) {
@@ -175,6 +181,8 @@ struct TextbookParser {
         return left;
     }
 
+    // or  := xor { ('|' | '!|') xor }
+    // xor := and { ('^' | '!^') and }
     // One of the two looser binary ranks, made of operands of the rank below.
     std::uint16_t binary_rank(Rank rank) {
         std::uint16_t left = rank == RANK_OR ? binary_rank(RANK_XOR) : and_rank();
@@ -188,6 +196,7 @@ struct TextbookParser {
         return left;
     }
 
+    // conditional := or [ '?' conditional [ ':' conditional ] ]
     std::uint16_t conditional() {
         if (++depth > DEPTH_LIMIT) return NO_NODE;
         std::uint16_t result = binary_rank(RANK_OR);
@@ -217,6 +226,63 @@ bool read_usual(const char* text, std::size_t length, ExprTree& tree) {
     if (root == NO_NODE || !parser.next_is(Lexeme::END)) return false;
     tree.root = root;
     return true;
+}
+
+// ---- The tool's grouping -------------------------------------------------------------
+
+namespace {
+
+static_assert(NO_NODE == NO_VALUE, "a failed walk reaches the root as a failed node does");
+
+// The walker's emitter of one statement's tree: each operand and operation
+// becomes a node, its operands' nodes its children.
+class TreeEmitter final : public GrammarEmitter {
+public:
+    explicit TreeEmitter(ExprTree& tree) : tree_(tree) {}
+
+    GrammarValue input(std::uint8_t number, bool negated) override {
+        std::uint16_t input = add_node(tree_, NodeKind::INPUT, number);
+        return negated ? add_node(tree_, NodeKind::NOT, 0, input) : input;
+    }
+    GrammarValue constant(std::uint8_t value) override {
+        return add_node(tree_, NodeKind::CONSTANT, value);
+    }
+    GrammarValue negation(GrammarValue group) override {
+        return add_node(tree_, NodeKind::NOT, 0, group);
+    }
+    GrammarValue infix(PostfixOp op, GrammarValue left, GrammarValue right) override {
+        return add_node(tree_, NodeKind::BINARY, op, left, right);
+    }
+    GrammarValue select(GrammarValue condition, GrammarValue then_part,
+                        GrammarValue else_part) override {
+        return add_node(tree_, NodeKind::SELECT, 0, condition, then_part, else_part);
+    }
+    void begin_statement(std::uint8_t output) override {
+        clear_tree(tree_);
+        output_ = output;
+    }
+    bool end_statement(std::uint8_t, GrammarValue expression) override {
+        tree_.root = expression;
+        return expression != NO_NODE;
+    }
+
+    std::uint8_t output() const { return output_; }
+
+private:
+    ExprTree& tree_;
+    std::uint8_t output_ = 0;
+};
+
+}  // namespace
+
+bool read_tool_grouping(const WorkArea& work, std::uint16_t& position, std::uint8_t& output,
+                        ExprTree& tree) {
+    clear_tree(tree);
+    TreeEmitter emitter(tree);
+    bool read = walk_statement(work, position, emitter);
+    output = emitter.output();
+    if (!read) tree.root = NO_NODE;
+    return read;
 }
 
 // ---- Postfix ------------------------------------------------------------------------
@@ -253,6 +319,7 @@ const ExprNode* checked_node(const ExprTree& tree, std::uint16_t index, bool& ok
     return &tree.node[index];
 }
 
+// Tag: TOKENS. Each node kind becomes the postfix operations of its kind.
 struct Compiler {
     const ExprTree& tree;
     PostfixProgram& program;
@@ -304,6 +371,7 @@ bool compile_tree(const ExprTree& tree, std::uint8_t output, PostfixProgram& pro
 
 namespace {
 
+// Tag: TOKENS. One case for each binary postfix operation.
 const char* operator_text(std::uint8_t op) {
     switch (op) {
     case OP_AND: return " & ";

@@ -1,8 +1,10 @@
-// The usual reading of an equation: what textbook precedence makes of its
-// text, read from the text itself and never from the translator's tokens.
-// Owns the expression tree in which a reading of an equation is held (this
-// reading and, for the warnings, the tool's own), the textbook parser, the
-// postfix program of a tree and its fully parenthesised rendering.
+// The two readings of an equation that the warnings compare, each held as
+// an expression tree: the usual reading, what textbook precedence makes of
+// the equation's text, read from the text itself and never from the
+// translator's tokens; and the tool's own grouping, read from the tokens by
+// the grammar walker (tokens.h). Owns the tree, the textbook parser, the
+// tree emitter of the walker, the postfix program of a tree and its fully
+// parenthesised rendering.
 //
 // Textbook precedence: NOT binds first, then AND (with the implied AND, AND
 // NOT and NAND), then XOR (XNOR), then OR (NOR), each left-associative; the
@@ -62,6 +64,16 @@ std::uint16_t add_node(ExprTree& tree, NodeKind kind, std::uint8_t value, std::u
 // stands for `A`. Returns false, with tree.root NO_NODE, for a text that is
 // not an equation; never reads beyond length.
 bool read_usual(const char* text, std::size_t length, ExprTree& tree);
+
+// ---- The tool's grouping -------------------------------------------------------------
+
+// Reads the statement after position (as walk_statement takes it) into
+// tree with the grammar walker: the grouping the evaluation applies,
+// strictly left to right inside each group. output gets the statement's
+// output; position ends on its EOS. Returns false, with tree.root NO_NODE,
+// where the statement breaks the grammar or its tree does not fit.
+bool read_tool_grouping(const WorkArea& work, std::uint16_t& position, std::uint8_t& output,
+                        ExprTree& tree);
 
 // ---- What a tree is used for -------------------------------------------------------
 

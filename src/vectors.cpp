@@ -1,9 +1,11 @@
+// Test vectors: the vector file read line by line and checked over the image's bit planes.
 #include "vectors.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "bitplanes.h"
 #include "diagnostics.h"
 #include "messages.h"
 #include "streams.h"
@@ -15,44 +17,54 @@ using platform::TextReader;
 namespace {
 
 constexpr unsigned OUTPUT_LINES = 8;  // O0..O7, the data lines
-// The image is looked at in blocks of 512 addresses, 8 words of 64: every
-// chip is a whole number of blocks, and a block's words fit in registers
-// while the planes of a vector's outputs are read into them.
-constexpr unsigned BLOCK_WORDS = 8;
-constexpr unsigned BLOCK_ADDRESSES = 64 * BLOCK_WORDS;
+// The image is looked at a block at a time: every chip is a whole number of
+// blocks, and a block's words fit in registers while the planes of a
+// vector's outputs are read into them.
 constexpr unsigned BLOCKS = ROM_CAPACITY / BLOCK_ADDRESSES;
 
 // ---- Bit planes of the image --------------------------------------------------------
-// planes[0][b][n][j], bit i: output n is 1 at address 512b + 64j + i;
-// planes[1] the same for 0. Built once per vector file, so that a vector
-// costs a pass over words, never over bytes: the words where a named output
-// is wrong are the OR of the planes of the level it should not have.
-constexpr unsigned PLANE_STRIDE = OUTPUT_LINES * BLOCK_WORDS;  // words from a block to the next
-std::uint64_t planes[2][BLOCKS][OUTPUT_LINES][BLOCK_WORDS];
+// planes[kind][b][j], bit i: at address 512b + 64j + i, an output has not
+// the level a vector may name for it. Kind 2n + e: output n is not e; kind
+// PAIR_KINDS + 4p + e: output 2p is not bit 0 of e, or output 2p + 1 not
+// bit 1 of e. Built once per vector file, so that a vector costs a pass
+// over words, never over bytes: the words where a named output is wrong
+// are the OR of its planes, one for each pair of outputs it names, so four
+// at the most. Read in pairs, the planes of a vector that names every
+// output cost half the loads, whether or not the compiler pairs the words.
+// Each kind's planes lie together, so that the few a vector reads share no
+// cache sets.
+constexpr unsigned PAIR_KINDS = 2 * OUTPUT_LINES;
+constexpr unsigned PLANE_KINDS = PAIR_KINDS + 4 * (OUTPUT_LINES / 2);
+alignas(64) std::uint64_t planes[PLANE_KINDS][BLOCKS][BLOCK_WORDS];  // a row a cache line
 
-// The planes of the 64 addresses from bytes[0], word j of block b.
-void build_word(const std::uint8_t* bytes, unsigned b, unsigned j) {
-    std::uint64_t plane[OUTPUT_LINES] = {};
-    for (unsigned g = 0; g < 8; ++g) {
-        std::uint64_t columns = 0;  // byte c: the image byte at address 8g + c of the word
-        for (unsigned c = 0; c < 8; ++c) {
-            columns |= static_cast<std::uint64_t>(bytes[8 * g + c]) << (8 * c);
-        }
-        std::uint64_t rows = transpose8(columns);  // byte n: output n at those 8 addresses
-        for (unsigned n = 0; n < OUTPUT_LINES; ++n)
-            plane[n] |= ((rows >> (8 * n)) & 0xFFu) << (8 * g);
-    }
+// The planes of one block, from its first byte. Each plane's eight words
+// are written together: the planes of a block share cache sets.
+void build_block(const std::uint8_t* bytes, unsigned b) {
+    BytePlanes is_one[BLOCK_WORDS];
+    for (unsigned j = 0; j < BLOCK_WORDS; ++j)
+        is_one[j] = planes_of_bytes(bytes + WORD_ADDRESSES * j);
+    // Where output n is not level e, word j.
+    auto is_not = [&](unsigned n, unsigned e, unsigned j) {
+        return e != 0 ? ~is_one[j].plane[n] : is_one[j].plane[n];
+    };
     for (unsigned n = 0; n < OUTPUT_LINES; ++n) {
-        planes[0][b][n][j] = plane[n];
-        planes[1][b][n][j] = ~plane[n];
+        for (unsigned e = 0; e < 2; ++e) {
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) planes[2 * n + e][b][j] = is_not(n, e, j);
+        }
+    }
+    for (unsigned p = 0; p < OUTPUT_LINES / 2; ++p) {
+        for (unsigned e = 0; e < 4; ++e) {
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
+                planes[PAIR_KINDS + 4 * p + e][b][j] =
+                    is_not(2 * p, e & 1u, j) | is_not(2 * p + 1, e >> 1, j);
+            }
+        }
     }
 }
 
 void build_planes(const std::uint8_t* image, unsigned size) {
-    for (unsigned b = 0; b < size / BLOCK_ADDRESSES; ++b) {
-        for (unsigned j = 0; j < BLOCK_WORDS; ++j)
-            build_word(image + 64 * (BLOCK_WORDS * b + j), b, j);
-    }
+    for (unsigned b = 0; b < size / BLOCK_ADDRESSES; ++b)
+        build_block(image + BLOCK_ADDRESSES * b, b);
 }
 
 // The 1 bits of each byte of x, in that byte (8 at most).
@@ -102,33 +114,35 @@ struct Outcome {
 };
 
 // Bit i of word j set where address 64j + i of a block matches the vector's
-// lines A0..A8. Line k < 6 is 1 at the bits of LINE_HIGH[k] in every word.
+// lines A0..A8: A0 to A5 within each word, A6 to A8 by the word's index.
 void block_pattern(const Vector& v, std::uint64_t (&pattern)[BLOCK_WORDS]) {
-    static constexpr std::uint64_t LINE_HIGH[6] = {
-        0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
-        0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull,
-    };
     std::uint64_t low = ~std::uint64_t{0};
-    for (unsigned k = 0; k < 6; ++k) {
+    for (unsigned k = 0; k < LOW_LINES; ++k) {
         if (((v.input_mask >> k) & 1u) == 0) continue;
-        low &= ((v.input_value >> k) & 1u) != 0 ? LINE_HIGH[k] : ~LINE_HIGH[k];
+        low &= ((v.input_value >> k) & 1u) != 0 ? LOW_LINE[k] : ~LOW_LINE[k];
     }
-    const unsigned word_mask = (v.input_mask >> 6) & 7u, word_value = (v.input_value >> 6) & 7u;
+    const unsigned word_mask = (v.input_mask >> LOW_LINES) & (BLOCK_WORDS - 1);
+    const unsigned word_value = (v.input_value >> LOW_LINES) & (BLOCK_WORDS - 1);
     for (unsigned j = 0; j < BLOCK_WORDS; ++j) pattern[j] = (j & word_mask) == word_value ? low : 0;
 }
 
-// The planes a vector reads: for each output it names, the plane of the
-// level it must not have, in block 0.
+// The planes a vector reads, in block 0: for each pair of outputs, the
+// plane of the pair where it names both, of the one it names otherwise.
 struct WrongPlanes {
-    const std::uint64_t* first[OUTPUT_LINES];
+    const std::uint64_t* first[OUTPUT_LINES / 2];
     unsigned count;
 };
 
 WrongPlanes wrong_planes(const Vector& v) {
-    WrongPlanes w{{}, v.outputs};
-    for (unsigned k = 0; k < v.outputs; ++k) {
-        const unsigned n = v.order[k];
-        w.first[k] = planes[(v.output_value >> n) & 1u][0][n];
+    WrongPlanes w{{}, 0};
+    for (unsigned p = 0; p < OUTPUT_LINES / 2; ++p) {
+        const unsigned named = (v.output_mask >> (2 * p)) & 3u;
+        const unsigned levels = (v.output_value >> (2 * p)) & 3u;
+        unsigned kind = PAIR_KINDS + 4 * p + levels;
+        if (named == 0) continue;
+        if (named == 1) kind = 2 * (2 * p) + (levels & 1u);
+        if (named == 2) kind = 2 * (2 * p + 1) + (levels >> 1);
+        w.first[w.count++] = planes[kind][0];
     }
     return w;
 }
@@ -140,7 +154,7 @@ unsigned wrong_in_block(const WrongPlanes& read, unsigned b,
                         const std::uint64_t (&pattern)[BLOCK_WORDS],
                         std::uint64_t (&wrong)[BLOCK_WORDS]) {
     std::uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0, w4 = 0, w5 = 0, w6 = 0, w7 = 0;
-    const std::size_t offset = static_cast<std::size_t>(b) * PLANE_STRIDE;
+    const std::size_t offset = static_cast<std::size_t>(b) * BLOCK_WORDS;
     for (unsigned k = 0; k < read.count; ++k) {
         const std::uint64_t* plane = read.first[k] + offset;
         w0 |= plane[0];
@@ -193,7 +207,7 @@ Outcome run_vector(const Vector& v, unsigned size) {
         if (count != 0 && outcome.failing == 0) {
             unsigned j = 0;
             while (wrong[j] == 0) ++j;
-            outcome.first = BLOCK_ADDRESSES * b + 64 * j + lowest_one(wrong[j]);
+            outcome.first = BLOCK_ADDRESSES * b + WORD_ADDRESSES * j + lowest_one(wrong[j]);
         }
         outcome.failing += count;
         part = (part - free_bits) & free_bits;  // the next value of the free bits
@@ -225,32 +239,41 @@ void report_failure(const WorkArea& work, const Vector& v, const Outcome& outcom
 
 struct Line {
     char text[VECTOR_LINE_LIMIT];
-    unsigned length;           // characters in text
+    std::uint16_t column[VECTOR_LINE_LIMIT];  // of each character in text
+    unsigned length;                          // characters in text
+    unsigned number;                          // the line's, from 1
     unsigned end_column;       // the column after the last character read, kept or not
     unsigned overflow_column;  // the column of the first character beyond the limit, 0 if none
     bool last;                 // the file ended on this line
     bool failed;               // reading it failed
 };
 
-bool ends_line(int c) { return c == '\n' || c == '\r' || c == TextReader::END_OF_TEXT; }
-
-// Reads up to the next line end; characters beyond the limit are counted
-// in the columns, not kept.
-void read_line(TextReader& reader, Line& line) {
+// Reads up to the next line end, every character counted in places (the
+// file's); characters beyond the limit are counted, not kept.
+void read_line(TextReader& reader, PlaceCounter& places, Line& line) {
     line.length = 0;
-    line.end_column = 1;
+    line.number = places.next.line;
     line.overflow_column = 0;
     int c;
-    while (!ends_line(c = reader.get())) {
+    for (;;) {
+        c = reader.get();
+        places.count(c);
+        if (c == TextReader::END_OF_TEXT || platform::is_line_end(c)) break;
         if (line.length < VECTOR_LINE_LIMIT) {
+            line.column[line.length] = static_cast<std::uint16_t>(places.last.column);
             line.text[line.length++] = static_cast<char>(c);
         } else if (line.overflow_column == 0) {
-            line.overflow_column = line.end_column;
+            line.overflow_column = places.last.column;
         }
-        line.end_column = next_column(line.end_column, static_cast<char>(c));
     }
+    line.end_column = places.last.column;  // of the line end, or just after the text
     line.last = c == TextReader::END_OF_TEXT;
     line.failed = line.last && reader.failed();
+}
+
+// The column of the character at index, or of the line's end beyond them.
+unsigned column_of(const Line& line, unsigned index) {
+    return index < line.length ? line.column[index] : line.end_column;
 }
 
 // ---- The grammar of a vector ----------------------------------------------------------
@@ -275,8 +298,9 @@ int peek(const Parse& p, unsigned ahead = 0) {
     return i < p.line.length ? static_cast<unsigned char>(p.line.text[i]) : END;
 }
 
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+using platform::is_blank;
+using platform::is_digit;
+
 bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper_of(int c) { return platform::upper(static_cast<char>(c)); }
 
@@ -293,8 +317,7 @@ bool fail(Parse& p, unsigned at, const char* format, ...) {
 bool unexpected(Parse& p) {
     int c = peek(p);
     if (c == END) return fail(p, p.at, "unexpected end of the line");
-    if (c > ' ' && c < 0x7F) return fail(p, p.at, "unexpected '%c'", c);
-    return fail(p, p.at, "unexpected character 0x%02X", static_cast<unsigned>(c));
+    return fail(p, p.at, "%s", unexpected_character(c).text);
 }
 
 // An item stands alone: a blank, ':', a comment or the line end follows.
@@ -346,6 +369,7 @@ bool take_number(Parse& p, Number& number) {
 }
 
 // A line name, An or On, its letter at p.at; the chip decides which exist.
+// Tag: EPROM_TYPES. The chip named as its type text names it.
 bool take_name(Parse& p, char kind, unsigned& number) {
     const unsigned start = p.at;
     ++p.at;
@@ -433,6 +457,7 @@ bool take_lines(Parse& p) {
 }
 
 // @N, the '@' at p.at: every address line at once.
+// Tag: EPROM_TYPES. The chip named as its type text names it.
 bool take_address(Parse& p) {
     const unsigned start = p.at;
     if (p.after_colon) return fail(p, start, "the address comes before ':'");
@@ -486,13 +511,6 @@ bool parse_vector(Parse& p) {
     return true;
 }
 
-unsigned column_of(const Line& line, unsigned index) {
-    unsigned column = 1;
-    for (unsigned i = 0; i < index && i < line.length; ++i)
-        column = next_column(column, line.text[i]);
-    return column;
-}
-
 // The reports, handed on to err in a few large writes rather than six small
 // ones a line: standard error is unbuffered, and a file of failing vectors
 // would otherwise spend more time in the system than in the check.
@@ -536,10 +554,10 @@ void report_error(FileCheck& check, TextPlace place, const char* text) {
 }
 
 // One line of the file that was read whole.
-void check_line(FileCheck& check, const Line& line, unsigned number) {
+void check_line(FileCheck& check, const Line& line) {
     Parse p{line, check.type, 0, false, false, Vector{}, 0, {}};
     if (!parse_vector(p)) {
-        report_error(check, TextPlace{number, column_of(line, p.error_at)}, p.message);
+        report_error(check, TextPlace{line.number, column_of(line, p.error_at)}, p.message);
         return;
     }
     if (!p.any_item) return;
@@ -549,7 +567,7 @@ void check_line(FileCheck& check, const Line& line, unsigned number) {
         return;
     }
     ++check.totals.failed;
-    report_failure(check.work, p.vector, outcome, check.file, number, check.err);
+    report_failure(check.work, p.vector, outcome, check.file, line.number, check.err);
 }
 
 }  // namespace
@@ -564,23 +582,23 @@ VectorTotals check_vectors(const WorkArea& work, TextReader& vectors, const char
     build_planes(work.rom_image, type->size);
     HeldReports reports(err);
     FileCheck check{work, *type, file, reports, VectorTotals{0, 0, 0}};
+    PlaceCounter places;
     Line line;
-    for (unsigned number = 1;; ++number) {
-        read_line(vectors, line);
+    do {
+        read_line(vectors, places, line);
         if (line.overflow_column != 0) {
             char text[64];
             std::snprintf(text, sizeof text, "line longer than %u characters", VECTOR_LINE_LIMIT);
-            report_error(check, TextPlace{number, line.overflow_column}, text);
+            report_error(check, TextPlace{line.number, line.overflow_column}, text);
         }
         // A line cut short by a read error is never checked: its end is unknown.
         if (line.failed) {
-            report_error(check, TextPlace{number, line.end_column},
+            report_error(check, TextPlace{line.number, line.end_column},
                          "cannot be read beyond this point");
         } else if (line.overflow_column == 0) {
-            check_line(check, line, number);
+            check_line(check, line);
         }
-        if (line.last) break;
-    }
+    } while (!line.last);
     reports.flush();
     return check.totals;
 }

@@ -1,3 +1,4 @@
+// Verify: the dump read as Intel HEX or binary and compared with the image byte for byte.
 #include "verify.h"
 
 #include <cstdio>
@@ -89,7 +90,7 @@ struct Reader {
     OutSink& err;
     Phase phase;
     unsigned long long offset;  // bytes read so far
-    unsigned line;              // the HEX line being read, from 1
+    PlaceCounter places;        // told of the line ends only: a dump's reports name no column
     unsigned lone_cr_line;      // while LEADING: the first line with a CR without LF, 0 if none
     HexState state;
     bool ended;   // the end record has been read
@@ -102,7 +103,11 @@ struct Reader {
     bool segmented;           // base is a segment's (type 02): offsets wrap at 64 KiB
 };
 
-bool is_blank(unsigned char b) { return b == ' ' || b == '\t'; }
+using platform::is_blank;
+using platform::is_line_end;
+
+// The line being read, from 1: every LF ends one (a CR only goes with it).
+unsigned line_of(const Reader& r) { return r.places.next.line; }
 
 int hex_value(unsigned char b) {
     if (b >= '0' && b <= '9') return b - '0';
@@ -192,7 +197,7 @@ void finish_record(Reader& r) {
 void start_record(Reader& r) {
     r.record_bytes = 0;
     r.high_nibble = -1;
-    r.record_line = r.line;
+    r.record_line = line_of(r);
     r.state = HexState::RECORD;
 }
 
@@ -213,33 +218,29 @@ void line_end(Reader& r, unsigned char b) {
     if (b == '\r') {
         r.state = HexState::AFTER_CR;
     } else {
-        ++r.line;
+        r.places.count(b);
         r.state = HexState::LINE_START;
     }
 }
 
 void unexpected(Reader& r, unsigned char b, const char* where) {
     char text[64];
-    if (b > ' ' && b < 0x7F) {
-        std::snprintf(text, sizeof text, "unexpected '%c' %s", b, where);
-    } else {
-        std::snprintf(text, sizeof text, "unexpected byte 0x%02X %s", b, where);
-    }
-    hex_error(r, r.line, text);
+    std::snprintf(text, sizeof text, "%s %s", unexpected_character(b).text, where);
+    hex_error(r, line_of(r), text);
 }
 
 void hex_byte(Reader& r, unsigned char b) {
     switch (r.state) {
     case HexState::LINE_START:
         if (is_blank(b)) return;
-        if (b == '\n' || b == '\r') return line_end(r, b);
-        if (r.ended) return hex_error(r, r.line, "data after the end record");
+        if (is_line_end(b)) return line_end(r, b);
+        if (r.ended) return hex_error(r, line_of(r), "data after the end record");
         if (b == ':') return start_record(r);
         return unexpected(r, b, "where a record should start");
     case HexState::RECORD: {
         const int value = hex_value(b);
         if (value >= 0) return record_digit(r, value);
-        if (!is_blank(b) && b != '\n' && b != '\r') return unexpected(r, b, "in a record");
+        if (!is_blank(b) && !is_line_end(b)) return unexpected(r, b, "in a record");
         finish_record(r);
         r.state = HexState::TRAILING;
         if (!is_blank(b)) line_end(r, b);
@@ -247,11 +248,11 @@ void hex_byte(Reader& r, unsigned char b) {
     }
     case HexState::TRAILING:
         if (is_blank(b)) return;
-        if (b == '\n' || b == '\r') return line_end(r, b);
+        if (is_line_end(b)) return line_end(r, b);
         return unexpected(r, b, "after the record");
     case HexState::AFTER_CR:
         if (b == '\n') return line_end(r, b);
-        return hex_error(r, r.line, "CR without LF");
+        return hex_error(r, line_of(r), "CR without LF");
     }
 }
 
@@ -259,20 +260,21 @@ void hex_byte(Reader& r, unsigned char b) {
 void leading_byte(Reader& r, unsigned char b) {
     if (b == ':') {
         if (r.lone_cr_line != 0) return hex_error(r, r.lone_cr_line, "CR without LF");
-        if (r.state == HexState::AFTER_CR) return hex_error(r, r.line, "CR without LF");
+        if (r.state == HexState::AFTER_CR) return hex_error(r, line_of(r), "CR without LF");
         clear_dump(r.dump, r.dump.size);  // the blanks before were no data
         r.phase = Phase::HEX;
         r.state = HexState::LINE_START;
         return hex_byte(r, b);
     }
     place_byte(r.dump, r.offset, b);
-    if (!is_blank(b) && b != '\n' && b != '\r') {
+    if (!is_blank(b) && !is_line_end(b)) {
         r.phase = Phase::BINARY;
         return;
     }
-    if (r.state == HexState::AFTER_CR && b != '\n' && r.lone_cr_line == 0) r.lone_cr_line = r.line;
+    if (r.state == HexState::AFTER_CR && b != '\n' && r.lone_cr_line == 0)
+        r.lone_cr_line = line_of(r);
     r.state = b == '\r' ? HexState::AFTER_CR : HexState::LINE_START;
-    if (b == '\n') ++r.line;
+    if (b == '\n') r.places.count(b);
 }
 
 void take_byte(Reader& r, unsigned char b) {
@@ -290,7 +292,7 @@ void finish_reading(Reader& r) {
     if (r.phase != Phase::HEX) return;
     if (r.state == HexState::RECORD) finish_record(r);
     if (r.failed) return;
-    if (r.state == HexState::AFTER_CR) return hex_error(r, r.line, "CR without LF");
+    if (r.state == HexState::AFTER_CR) return hex_error(r, line_of(r), "CR without LF");
     if (!r.ended) hex_error(r, r.record_line, "the file ends without an end record");
 }
 
@@ -300,8 +302,7 @@ bool read_dump(platform::ByteSource& source, Reader& r) {
     for (;;) {
         const long got = source.read(block, sizeof block);
         if (got < 0) {
-            put_text(r.err, r.file);
-            put_text(r.err, ": error: cannot be read\n");
+            put_file_diagnostic(r.err, r.file, "error", "cannot be read");
             return false;
         }
         if (got == 0) break;
@@ -403,10 +404,14 @@ VerifyResult verify_dump(const WorkArea& work, platform::ByteSource& dump, const
     VerifyResult result{false, 0, 0, 0, 0};
     const unsigned size = work.eprom_size <= ROM_CAPACITY ? work.eprom_size : ROM_CAPACITY;
     clear_dump(dump_image, size);
-    Reader reader{dump_image, file,  console.err, Phase::LEADING,
-                  0,          1,     0,           HexState::LINE_START,
-                  false,      false, {},          0,
-                  -1,         1,     0,           false};
+    Reader reader{dump_image,  file,
+                  console.err, Phase::LEADING,
+                  0,           PlaceCounter{},
+                  0,           HexState::LINE_START,
+                  false,       false,
+                  {},          0,
+                  -1,          1,
+                  0,           false};
     if (!read_dump(dump, reader)) {
         result.dump_error = true;
         return result;

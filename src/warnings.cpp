@@ -1,8 +1,10 @@
+// Warnings: the statements collected, the two readings compared, the lines written.
 #include "warnings.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "bitplanes.h"
 #include "evaluate.h"
 #include "streams.h"
 #include "tokens.h"
@@ -10,218 +12,20 @@
 #include "workarea.h"
 
 using platform::OutSink;
-using platform::TextReader;
+
+void StatementCollector::statement(const StatementRead& read) {
+    if (count_ >= STATEMENT_LIMIT || read.length > STATEMENT_TEXT_SIZE) {
+        complete_ = false;
+        return;
+    }
+    CollectedStatement& kept = statements_[count_++];
+    kept.output = read.output;
+    kept.place = read.start.text;
+    kept.length = static_cast<std::uint8_t>(read.length);
+    std::memcpy(kept.text, read.text, read.length);
+}
 
 namespace {
-
-// ---- The text read a second time --------------------------------------------------
-
-// One statement a line at most and one equation an output: a clean file has
-// no more than fifteen.
-constexpr std::size_t STATEMENT_LIMIT = MAX_NUMBER + 1;
-// A statement and its line's leading blanks fit in LINE_LIMIT characters;
-// the room beyond only lets a text that is not the translated one be told
-// apart rather than cut.
-constexpr std::size_t EXPRESSION_SIZE = 2 * LINE_LIMIT;
-constexpr int BYTE_END = 0xFF;  // ends the input like the end of the file
-
-struct SourceStatement {
-    std::uint8_t output;
-    TextPlace place;  // of the output's letter
-    std::uint16_t length;
-    char text[EXPRESSION_SIZE];  // what follows '=' up to the ';' or the line end
-};
-
-struct SourceText {
-    SourceStatement statement[STATEMENT_LIMIT];
-    unsigned count;
-};
-
-// The translator's view of a line, as far as the statements go.
-enum class SourceState : std::uint8_t {
-    LINE_START,    // blanks and line ends; 'O' starts a statement, ';' and '/' the rest of the line
-    OUTPUT_START,  // the first digit of the output number
-    OUTPUT_NUMBER,  // more digits and blanks up to '='
-    EXPRESSION,     // the right-hand side up to ';' or the line end
-    REST_OF_LINE,   // a comment or a directive, up to the line end
-};
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_line_end(char c) { return c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-struct SourceScanner {
-    SourceText& source;
-    SourceState state = SourceState::LINE_START;
-    TextPlace place{1, 1};  // of the character being looked at
-    TextPlace output_place{1, 1};
-    unsigned number = 0;
-    bool ok = true;  // the text reads as a clean equation file so far
-
-    SourceState fail() {
-        ok = false;
-        return SourceState::REST_OF_LINE;
-    }
-
-    SourceState line_start(char c) {
-        if (c == 'O' || c == 'o') {
-            output_place = place;
-            return SourceState::OUTPUT_START;
-        }
-        if (c == ';' || c == '/') return SourceState::REST_OF_LINE;
-        if (is_blank(c) || is_line_end(c)) return SourceState::LINE_START;
-        return fail();
-    }
-
-    SourceState output_digit(char c) {
-        number = number * 10 + static_cast<unsigned>(c - '0');
-        return number <= MAX_NUMBER ? SourceState::OUTPUT_NUMBER : fail();
-    }
-
-    SourceState begin_statement() {
-        if (source.count >= STATEMENT_LIMIT) return fail();
-        SourceStatement& statement = source.statement[source.count++];
-        statement.output = static_cast<std::uint8_t>(number);
-        statement.place = output_place;
-        statement.length = 0;
-        return SourceState::EXPRESSION;
-    }
-
-    SourceState expression(char c) {
-        if (c == ';') return SourceState::REST_OF_LINE;
-        if (is_line_end(c)) return SourceState::LINE_START;
-        SourceStatement& statement = source.statement[source.count - 1];
-        if (statement.length >= EXPRESSION_SIZE) return fail();
-        statement.text[statement.length++] = c;
-        return SourceState::EXPRESSION;
-    }
-
-    SourceState next_state(char c) {
-        using S = SourceState;
-        switch (state) {
-        case S::LINE_START: return line_start(c);
-        case S::OUTPUT_START: number = 0; return is_digit(c) ? output_digit(c) : fail();
-        case S::OUTPUT_NUMBER:
-            if (is_digit(c)) return output_digit(c);
-            if (is_blank(c)) return S::OUTPUT_NUMBER;
-            return c == '=' ? begin_statement() : fail();
-        case S::EXPRESSION: return expression(c);
-        case S::REST_OF_LINE: return is_line_end(c) ? S::LINE_START : S::REST_OF_LINE;
-        }
-        return fail();
-    }
-
-    void step(char c) {
-        state = next_state(c);
-        if (is_line_end(c)) {
-            ++place.line;
-            place.column = 1;
-        } else {
-            place.column = next_column(place.column, c);
-        }
-    }
-};
-
-// Reads the statements of the text as the translator reads them: the end of
-// the file and the byte 0xFF end it like a line end, every other byte is cut
-// to 7 bits. False when the text cannot be read or is no clean equation file.
-bool read_source(TextReader& text, SourceText& source) {
-    source.count = 0;
-    SourceScanner scanner{source};
-    for (;;) {
-        int c = text.get();
-        bool end = c == TextReader::END_OF_TEXT || c == BYTE_END;
-        scanner.step(end ? '\n' : static_cast<char>(c & 0x7F));
-        if (text.failed() || !scanner.ok) return false;
-        if (end) return true;
-    }
-}
-
-// ---- The tool's grouping, from the tokens -------------------------------------------
-
-// Reads one expression of a well-formed buffer into a tree, exactly as
-// evaluate_expression applies it: strictly left to right inside each group.
-struct GroupingReader {
-    const WorkArea& work;
-    ExprTree& tree;
-    std::uint16_t position;  // index of the last token taken
-    unsigned depth = 0;      // groups open
-
-    // Beyond the translator's 40 levels and the groups it adds itself.
-    static constexpr unsigned DEPTH_LIMIT = 100;
-    static constexpr int NO_TOKEN = -1;
-
-    int peek() const {
-        return position < EXEC_LAST_INDEX ? work.exec_buffer[position + 1] : NO_TOKEN;
-    }
-    int take() {
-        int token = peek();
-        if (token != NO_TOKEN) ++position;
-        return token;
-    }
-
-    std::uint16_t group() {
-        if (++depth > DEPTH_LIMIT) return NO_NODE;
-        std::uint16_t inside = expression();
-        --depth;
-        return take() == TOK_CLOSE ? inside : NO_NODE;
-    }
-
-    std::uint16_t operand() {
-        int token = take();
-        if (token >= 0 && is_number_token(static_cast<std::uint8_t>(token))) {
-            return add_node(tree, NodeKind::INPUT, static_cast<std::uint8_t>(token));
-        }
-        switch (token) {
-        case TOK_FALSE: return add_node(tree, NodeKind::CONSTANT, 0);
-        case TOK_TRUE: return add_node(tree, NodeKind::CONSTANT, 1);
-        case TOK_OPEN: return group();
-        case TOK_NOT: {
-            int negated = take();
-            if (negated >= 0 && is_number_token(static_cast<std::uint8_t>(negated))) {
-                std::uint16_t input =
-                    add_node(tree, NodeKind::INPUT, static_cast<std::uint8_t>(negated));
-                return add_node(tree, NodeKind::NOT, 0, input);
-            }
-            return negated == TOK_OPEN ? add_node(tree, NodeKind::NOT, 0, group()) : NO_NODE;
-        }
-        default: return NO_NODE;
-        }
-    }
-
-    std::uint16_t expression() {
-        std::uint16_t left = operand();
-        while (left != NO_NODE) {
-            PostfixOp op;
-            int token = peek();
-            if (infix_op(token, op)) {
-                take();
-                left = add_node(tree, NodeKind::BINARY, op, left, operand());
-            } else if (token == TOK_IF) {
-                take();
-                std::uint16_t then_part = operand();
-                if (take() != TOK_ELSE) return NO_NODE;
-                left = add_node(tree, NodeKind::SELECT, 0, left, then_part, operand());
-            } else {
-                break;
-            }
-        }
-        return left;
-    }
-};
-
-// Reads the expression after the '=' at position into tree; position ends
-// on the token after it, which must be the statement's TOK_EOS.
-bool read_tool_grouping(const WorkArea& work, std::uint16_t& position, ExprTree& tree) {
-    clear_tree(tree);
-    GroupingReader reader{work, tree, position};
-    std::uint16_t root = reader.expression();
-    position = reader.position;
-    if (root == NO_NODE || reader.take() != TOK_EOS) return false;
-    position = reader.position;
-    tree.root = root;
-    return true;
-}
 
 // ---- The statements -------------------------------------------------------------------
 
@@ -229,8 +33,8 @@ bool read_tool_grouping(const WorkArea& work, std::uint16_t& position, ExprTree&
 struct StatementFacts {
     std::uint8_t output;
     TextPlace place;
-    std::uint16_t expression;  // index of the statement's '=' in exec_buffer
-    std::uint16_t inputs;      // bit k: A<k> appears in it
+    std::uint16_t before;  // index of the token before it in exec_buffer
+    std::uint16_t inputs;  // bit k: A<k> appears in it
     bool plain_constant;
 };
 
@@ -262,7 +66,6 @@ constexpr std::uint32_t NO_DIFFERENCE = 0xFFFFFFFFu;
 // Everything the report is made of, held in one place: larger than a stack
 // frame should be, and one run reports once.
 struct Analysis {
-    SourceText source;
     StatementFacts facts[STATEMENT_LIMIT];
     unsigned count;
     PostfixProgram usual;   // the textbook readings of the statements for O0..O7
@@ -274,35 +77,33 @@ struct Analysis {
     char usual_text[RENDER_SIZE];
 };
 
-// Reads a statement of the buffer, from its '=' at position, into
-// tool_tree and its text into usual_tree; false when either cannot be read
-// or they do not match.
-bool read_both(const WorkArea& work, const SourceStatement& statement, std::uint16_t& position,
+// Reads the statement of the buffer after position into tool_tree and its
+// text into usual_tree; false when either cannot be read or they do not
+// match.
+bool read_both(const WorkArea& work, const CollectedStatement& statement, std::uint16_t& position,
                Analysis& analysis) {
-    return read_tool_grouping(work, position, analysis.tool_tree) &&
+    std::uint8_t output = 0;
+    return read_tool_grouping(work, position, output, analysis.tool_tree) &&
+           output == statement.output &&
            read_usual(statement.text, statement.length, analysis.usual_tree) &&
            same_inputs(analysis.tool_tree, analysis.usual_tree);
 }
 
-// Pairs the statements of the text with those of the buffer, in file order,
+// Pairs the statements collected with those of the buffer, in file order,
 // and compiles the textbook readings of O0..O7. False when they do not pair.
-bool analyse_statements(const WorkArea& work, Analysis& analysis) {
+bool analyse_statements(const WorkArea& work, const StatementCollector& statements,
+                        Analysis& analysis) {
     analysis.count = 0;
     analysis.usual.length = 0;
     analysis.compared = 0;
-    std::uint16_t position = 1;  // the next statement's output
-    for (unsigned i = 0; i < analysis.source.count; ++i) {
-        const SourceStatement& statement = analysis.source.statement[i];
-        if (position >= EXEC_LAST_INDEX || work.exec_buffer[position] != statement.output ||
-            work.exec_buffer[position + 1] != TOK_ASSIGN)
-            return false;
+    std::uint16_t position = 0;  // the token before the next statement
+    for (unsigned i = 0; i < statements.count(); ++i) {
+        const CollectedStatement& statement = statements.at(i);
         StatementFacts& facts = analysis.facts[analysis.count++];
         facts.output = statement.output;
         facts.place = statement.place;
-        facts.expression = static_cast<std::uint16_t>(position + 1);
-        position = facts.expression;
+        facts.before = position;
         if (!read_both(work, statement, position, analysis)) return false;
-        ++position;
         facts.inputs = inputs_of(analysis.tool_tree);
         facts.plain_constant =
             analysis.tool_tree.node[analysis.tool_tree.root].kind == NodeKind::CONSTANT;
@@ -312,8 +113,9 @@ bool analyse_statements(const WorkArea& work, Analysis& analysis) {
                 static_cast<std::uint8_t>(analysis.compared | output_bit(statement.output));
         }
     }
-    return position == work.exec_index && position <= EXEC_LAST_INDEX &&
-           work.exec_buffer[position] == EXEC_END;
+    // No statement of the buffer is left over.
+    return position + 1u == work.exec_index && position < EXEC_LAST_INDEX &&
+           work.exec_buffer[position + 1] == EXEC_END;
 }
 
 // ---- The image ---------------------------------------------------------------------
@@ -348,34 +150,24 @@ std::uint8_t record_differences(const WorkArea& work, const std::uint8_t* bytes,
 void find_differences(const WorkArea& work, Analysis& analysis) {
     for (std::uint32_t& first : analysis.first_difference) first = NO_DIFFERENCE;
     std::uint8_t found = 0;
-    std::uint8_t block[WIDE_ADDRESSES];
-    static_assert(WIDE_ADDRESSES % 8 == 0, "blocks are looked at eight bytes at a time");
+    std::uint8_t block[BLOCK_ADDRESSES];
+    static_assert(BLOCK_ADDRESSES % 8 == 0, "blocks are looked at eight bytes at a time");
     for (unsigned at = 0; at < work.eprom_size && found != analysis.compared;
-         at += WIDE_ADDRESSES) {
+         at += BLOCK_ADDRESSES) {
         std::memset(block, ERASED, sizeof block);
         evaluate_wide(analysis.usual, at, block);
         std::uint8_t wanted = static_cast<std::uint8_t>(analysis.compared & ~found);
-        found = static_cast<std::uint8_t>(
-            found |
-            record_differences(work, block, at, WIDE_ADDRESSES, wanted, analysis.first_difference));
+        found = static_cast<std::uint8_t>(found | record_differences(work, block, at,
+                                                                     BLOCK_ADDRESSES, wanted,
+                                                                     analysis.first_difference));
     }
-}
-
-// The image's bytes from at, eight at a time, byte i of them in bits 8i to
-// 8i + 7 whatever the host's byte order (compilers make this one load).
-std::uint64_t image_word(const WorkArea& work, unsigned at) {
-    std::uint64_t word = 0;
-    for (unsigned i = 0; i < 8; ++i) {
-        word |= static_cast<std::uint64_t>(work.rom_image[at + i]) << (8 * i);
-    }
-    return word;
 }
 
 // Bit n: output n has the same value at every address; its value in same_value.
 std::uint8_t constant_outputs(const WorkArea& work, std::uint8_t& same_value) {
     std::uint64_t all_set = ~0ull, any_set = 0;
     for (unsigned a = 0; a < work.eprom_size; a += 8) {
-        std::uint64_t word = image_word(work, a);
+        std::uint64_t word = bytes_word(work.rom_image + a);
         all_set &= word;
         any_set |= word;
     }
@@ -398,7 +190,7 @@ std::uint16_t lines_depended_on(const WorkArea& work, unsigned lines) {
     };
     unsigned depended = 0;
     for (unsigned a = 0; a < work.eprom_size && (depended & 7u) != 7u; a += 8) {
-        std::uint64_t word = image_word(work, a);
+        std::uint64_t word = bytes_word(work.rom_image + a);
         for (unsigned k = 0; k < 3; ++k) {
             if (((word ^ (word >> (8u << k))) & LOW_HALVES[k]) != 0) depended |= 1u << k;
         }
@@ -468,13 +260,9 @@ struct Reporter {
     void note(const Message& message) {
         written(message.fits);
         ++totals.notes;
-        bool ok;
-        if (style == DiagStyle::GNU) {
-            ok = platform::put_text(err, file);
-            ok = platform::put_text(err, ": note: ") && ok;
-        } else {
-            ok = platform::put_text(err, "  Note: ");
-        }
+        if (style == DiagStyle::GNU)
+            return written(put_file_diagnostic(err, file, "note", message.text));
+        bool ok = platform::put_text(err, "  Note: ");
         ok = platform::put_text(err, message.text) && ok;
         written(platform::put_text(err, "\n") && ok);
     }
@@ -487,6 +275,7 @@ void warn_not_an_output(Reporter& reporter, const StatementFacts& facts) {
     reporter.warning(facts.place, message);
 }
 
+// Tag: EPROM_TYPES. The chip named as its type text names it.
 void warn_inputs_above(Reporter& reporter, const StatementFacts& facts, const EpromType& type) {
     for (unsigned k = type.address_lines; k < INPUT_COUNT; ++k) {
         if ((facts.inputs & (1u << k)) == 0) continue;
@@ -500,13 +289,14 @@ void warn_inputs_above(Reporter& reporter, const StatementFacts& facts, const Ep
 }
 
 // Statement i's trees are read again for its message.
-void warn_usual_reading(Reporter& reporter, const WorkArea& work, unsigned i, Analysis& analysis) {
+void warn_usual_reading(Reporter& reporter, const WorkArea& work,
+                        const StatementCollector& statements, unsigned i, Analysis& analysis) {
     const StatementFacts& facts = analysis.facts[i];
     std::uint32_t at = analysis.first_difference[facts.output];
     if (at == NO_DIFFERENCE) return;
-    std::uint16_t position = facts.expression;
+    std::uint16_t position = facts.before;
     Message message;
-    if (!read_both(work, analysis.source.statement[i], position, analysis) ||
+    if (!read_both(work, statements.at(i), position, analysis) ||
         render_tree(analysis.tool_tree, analysis.tool_text, RENDER_SIZE) == 0 ||
         render_tree(analysis.usual_tree, analysis.usual_text, RENDER_SIZE) == 0) {
         message.fits = false;
@@ -567,14 +357,13 @@ Analysis state;
 
 }  // namespace
 
-WarningTotals report_warnings(const WorkArea& work, TextReader& text, const char* file,
-                              DiagStyle style, OutSink& err) {
+WarningTotals report_warnings(const WorkArea& work, const StatementCollector& statements,
+                              const char* file, DiagStyle style, OutSink& err) {
     WarningTotals incomplete{0, 0, false};
     const EpromType* type = eprom_type_of_size(work.eprom_size);
     if (type == nullptr || work.error_flags != 0 || !exec_buffer_well_formed(work))
         return incomplete;
-    if (!read_source(text, state.source)) return incomplete;
-    if (!analyse_statements(work, state)) return incomplete;
+    if (!statements.complete() || !analyse_statements(work, statements, state)) return incomplete;
     find_differences(work, state);
     std::uint8_t same_value = 0;
     std::uint8_t constant = constant_outputs(work, same_value);
@@ -585,7 +374,7 @@ WarningTotals report_warnings(const WorkArea& work, TextReader& text, const char
         if (output_bit(facts.output) == 0) warn_not_an_output(reporter, facts);
         warn_inputs_above(reporter, facts, *type);
         if (output_bit(facts.output) == 0) continue;
-        warn_usual_reading(reporter, work, i, state);
+        warn_usual_reading(reporter, work, statements, i, state);
         warn_constant(reporter, facts, constant, same_value);
     }
     note_unused_outputs(reporter, state);

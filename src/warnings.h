@@ -1,7 +1,8 @@
 // Warnings and notes about a translated equation file: what the tool will do
 // that the author may not have meant. They are written after the listing,
-// from the work area of a clean run and the equation file's text read a
-// second time, and they never change the image.
+// from the work area of a clean run and each statement's text as the
+// translator read it (collected by StatementCollector, the translator's
+// observer), and they never change the image.
 //
 // Per statement, in file order, each statement's lines in this order:
 //   `O9 is not an output of the EPROM: its equation changes no byte`   (O8..O14)
@@ -13,7 +14,7 @@
 //   `no output depends on A9, A10`
 //
 // X is the tool's grouping, read from the statement's tokens, Y the textbook
-// reading of its text (usual_reading.h), both written as render_tree writes
+// reading of its text (both usual_reading.h), both written as render_tree writes
 // them; the address is the lowest at which their values differ, four
 // upper-case hexadecimal digits. An equation for O8..O14 is not compared
 // (it has no bit to compare). A plain constant is an equation whose tokens
@@ -25,26 +26,66 @@
 // is about no place in the file.
 #pragma once
 
-#include "diagnostics.h"
+#include <cstddef>
+#include <cstdint>
 
+#include "diagnostics.h"
 #include "streams.h"
+#include "tokens.h"
+#include "translate.h"
 #include "workarea.h"
+
+// ---- The statements as the translator read them ----------------------------------
+
+// One statement a line at most and one equation an output: a clean file
+// has no more than fifteen.
+constexpr std::size_t STATEMENT_LIMIT = MAX_NUMBER + 1;
+// Room for a right-hand side: a line's characters but its output name.
+constexpr std::size_t STATEMENT_TEXT_SIZE = LINE_LIMIT - 1;
+
+struct CollectedStatement {
+    std::uint8_t output;
+    TextPlace place;                 // of the output's letter
+    std::uint8_t length;             // characters in text
+    char text[STATEMENT_TEXT_SIZE];  // the right-hand side, as StatementRead gives it
+};
+
+// Keeps what the warnings need of each statement while the translator
+// reads the file: a fixed table, nothing allocated.
+class StatementCollector final : public TranslationObserver {
+public:
+    void statement(const StatementRead& read) override;
+
+    unsigned count() const { return count_; }
+    const CollectedStatement& at(unsigned i) const { return statements_[i]; }
+    // Every statement reported was kept: none beyond the table or its room.
+    bool complete() const { return complete_; }
+
+private:
+    CollectedStatement statements_[STATEMENT_LIMIT];
+    unsigned count_ = 0;
+    bool complete_ = true;
+};
+
+// ---- The report ---------------------------------------------------------------------
 
 struct WarningTotals {
     unsigned warnings;  // warning lines written
     unsigned notes;     // note lines written
-    // Every check was made and every line written. False when the text
-    // could not be read to its end, when it is not the text the buffer was
-    // translated from (a statement, output or input out of step), when the
-    // work area holds no clean run, or when a write on err failed; without
-    // the checks no line at all is written.
+    // Every check was made and every line written. False when the
+    // statements are not all those the buffer was translated from (a
+    // statement, output or input out of step, or one the collector could
+    // not keep), when the work area holds no clean run, or when a write on
+    // err failed; without the checks no line at all is written. The run
+    // stops on it ("Warnings could not be checked."): status 0 says the
+    // warnings asked for were there to be read before burning, as it says
+    // of the listing.
     bool complete;
 };
 
 // Writes the warnings and notes of a run whose translation had no error and
-// whose image is computed: work holds the buffer, eprom_size and rom_image.
-// text reads the equation file from its start; file is its name as the
-// GNU-style lines give it. Reads the text to its end before it writes
-// anything; changes nothing in work.
-WarningTotals report_warnings(const WorkArea& work, platform::TextReader& text, const char* file,
-                              DiagStyle style, platform::OutSink& err);
+// whose image is computed: work holds the buffer, eprom_size and rom_image;
+// statements were collected while it was translated. file is the equation
+// file's name as the GNU-style lines give it. Changes nothing in work.
+WarningTotals report_warnings(const WorkArea& work, const StatementCollector& statements,
+                              const char* file, DiagStyle style, platform::OutSink& err);

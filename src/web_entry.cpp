@@ -423,11 +423,8 @@ unsigned web_statement_line(std::size_t index) {
 int web_warnings(void) {
     platform::Console& c = begin_pane_output();
     if (!checkable(nullptr, 0)) return WEB_NOT_RUN;
-    // The command line opens the equation file a second time.
-    MemorySource again(last_run.text, last_run.length);
-    platform::TextReader again_reader(again);
     RunExtras extras;
-    extras.warn_text = &again_reader;
+    extras.warn = true;
     return run_again(c, extras);
 }
 

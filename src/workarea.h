@@ -59,18 +59,6 @@ constexpr std::uint8_t output_bit(std::uint8_t output) {
     return output < 8 ? static_cast<std::uint8_t>(1u << output) : 0;
 }
 
-// An 8x8 bit matrix in a word, row r in byte r: swaps bit c of row r with
-// bit r of row c. Turns the image bytes of 8 addresses into the bits of 8
-// outputs at those addresses (one byte an output), and back.
-constexpr std::uint64_t transpose8(std::uint64_t x) {
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x = x ^ t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x = x ^ t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    return x ^ t ^ (t << 28);
-}
-
 // ---- The work area ----------------------------------------------------------------
 // Static in the tool; a test builds a fresh one.
 struct WorkArea {

@@ -1,5 +1,6 @@
-// The token format's reader discipline and the grammar walker that checks
-// a buffer (and compiles it for the wide evaluation).
+// The token format's reader discipline and the one grammar walker: that it
+// checks a buffer, and that its two emitters, the postfix program and the
+// tool's grouping as trees, read every buffer alike.
 #include "tokens.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "evaluate.h"
+#include "support/random.h"
+#include "support/random_buffers.h"
 #include "support/token_words.h"
 #include "support/work_areas.h"
+#include "usual_reading.h"
 #include "workarea.h"
 
 namespace {
@@ -127,6 +133,124 @@ TEST(WellFormed, EndsAtTheLastIndex) {
         work->exec_index = c.exec_index;
         EXPECT_FALSE(exec_buffer_well_formed(*work));
     }
+}
+
+// ---- The two emitters --------------------------------------------------------------
+
+constexpr unsigned CHIP = 32768;
+constexpr unsigned WORDS = CHIP / 64;
+
+// Bit i of input_word(k, w): input k at address 64w + i, bit by bit.
+std::uint64_t input_word(unsigned k, unsigned w) {
+    std::uint64_t word = 0;
+    for (unsigned i = 0; i < 64; ++i) word |= std::uint64_t{((64 * w + i) >> k) & 1u} << i;
+    return word;
+}
+
+// The tree's value at the 64 addresses of word w, node by node.
+std::uint64_t tree_value(const ExprTree& tree, std::uint16_t index, unsigned w) {
+    const ExprNode& n = tree.node[index];
+    auto child = [&](unsigned c) { return tree_value(tree, n.child[c], w); };
+    switch (n.kind) {
+    case NodeKind::INPUT: return input_word(n.value, w);
+    case NodeKind::CONSTANT: return n.value != 0 ? ~0ull : 0;
+    case NodeKind::NOT: return ~child(0);
+    case NodeKind::SELECT: return (child(0) & child(1)) | (~child(0) & child(2));
+    case NodeKind::BINARY:
+        switch (n.value) {
+        case OP_AND: return child(0) & child(1);
+        case OP_NAND: return ~(child(0) & child(1));
+        case OP_XOR: return child(0) ^ child(1);
+        case OP_XNOR: return ~(child(0) ^ child(1));
+        case OP_OR: return child(0) | child(1);
+        case OP_NOR: return ~(child(0) | child(1));
+        }
+    }
+    ADD_FAILURE() << "node " << index << " of no kind";
+    return 0;
+}
+
+// Random well-formed buffers, several statements for one output and
+// outputs 8 to 14 among them: the statements' trees, evaluated node by
+// node, give at every address of a 27256 the image of compile_postfix's
+// program.
+TEST(GrammarWalker, PostfixProgramAndTreesAgree) {
+    random_cases::Random random(0x7EE5A11CEull);
+    random_buffers::BufferMaker maker(random);
+    auto program = std::make_unique<PostfixProgram>();
+    auto tree = std::make_unique<ExprTree>();
+    unsigned compared = 0;
+    for (unsigned round = 0; round < 60; ++round) {
+        auto work = maker.buffer(round % 20 == 0 ? 200 : 1 + random.below(5));
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(compile_postfix(*work, *program));
+        std::vector<std::uint8_t> image(CHIP, ERASED);
+        for (unsigned first = 0; first < CHIP; first += BLOCK_ADDRESSES) {
+            evaluate_wide(*program, first, image.data() + first);
+        }
+
+        std::vector<std::uint8_t> expected(CHIP, ERASED);
+        std::uint16_t position = 0;
+        bool fitted = true;
+        while (fitted && position + 1u < work->exec_index) {
+            std::uint8_t output = 0xFF;
+            fitted = read_tool_grouping(*work, position, output, *tree);
+            // Only a tree larger than any line can give does not fit.
+            if (!fitted) {
+                ASSERT_GT(position, 200u);
+            }
+            if (!fitted || output_bit(output) == 0) continue;
+            for (unsigned w = 0; w < WORDS; ++w) {
+                std::uint64_t flips = ~tree_value(*tree, tree->root, w);
+                for (unsigned i = 0; i < 64; ++i) {
+                    if ((flips >> i) & 1u) expected[64 * w + i] ^= output_bit(output);
+                }
+            }
+        }
+        if (!fitted) continue;
+        ++compared;
+        EXPECT_EQ(work->exec_buffer[position + 1], EXEC_END);
+        for (unsigned a = 0; a < CHIP; ++a) ASSERT_EQ(image[a], expected[a]) << "address " << a;
+    }
+    EXPECT_GT(compared, 50u);
+}
+
+// Each statement read alone, from the token before it, ends on its EOS;
+// a statement that breaks the grammar, or is cut off by index 1496, is no
+// tree.
+TEST(GrammarWalker, ReadsOneStatementAtATime) {
+    auto work = hand_built(tokens("3 ASSIGN 1 OR OPEN 2 AND 3 CLOSE EOS 9 ASSIGN NOT 4 EOS"));
+    std::uint16_t position = 0;
+    std::uint8_t output = 0;
+    auto tree = std::make_unique<ExprTree>();
+    ASSERT_TRUE(read_tool_grouping(*work, position, output, *tree));
+    EXPECT_EQ(output, 3u);
+    EXPECT_EQ(position, 10u);
+    char text[RENDER_SIZE];
+    render_tree(*tree, text, sizeof text);
+    EXPECT_STREQ(text, "A1 | (A2 & A3)");
+    ASSERT_TRUE(read_tool_grouping(*work, position, output, *tree));
+    EXPECT_EQ(output, 9u);
+    EXPECT_EQ(position, 15u);
+    render_tree(*tree, text, sizeof text);
+    EXPECT_STREQ(text, "!A4");
+
+    for (const char* broken : {"3 ASSIGN 1 OR EOS", "3 1 EOS", "ASSIGN 1 EOS", "3 ASSIGN 1 2 EOS",
+                               "3 ASSIGN NOT TRUE EOS", "3 ASSIGN 1 IF 2 EOS"}) {
+        auto bad = hand_built(tokens(broken));
+        position = 0;
+        EXPECT_FALSE(read_tool_grouping(*bad, position, output, *tree)) << broken;
+        EXPECT_EQ(tree->root, NO_NODE) << broken;
+    }
+    // The statement runs up to index 1496 without its EOS.
+    auto cut = hand_built({});
+    cut->exec_buffer[1] = 1;
+    cut->exec_buffer[2] = TOK_ASSIGN;
+    for (std::uint16_t i = 3; i <= EXEC_LAST_INDEX; ++i) cut->exec_buffer[i] = TOK_NOT;
+    cut->exec_buffer[EXEC_LAST_INDEX] = 1;
+    cut->exec_guard[0] = TOK_EOS;
+    position = 0;
+    EXPECT_FALSE(read_tool_grouping(*cut, position, output, *tree));
 }
 
 }  // namespace

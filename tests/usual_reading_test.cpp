@@ -327,7 +327,7 @@ std::vector<std::uint8_t> usual_image(const ExprTree& tree, unsigned size) {
     program->length = 0;
     EXPECT_TRUE(compile_tree(tree, 0, *program));
     std::vector<std::uint8_t> image(size, ERASED);
-    for (unsigned first = 0; first < size; first += WIDE_ADDRESSES) {
+    for (unsigned first = 0; first < size; first += BLOCK_ADDRESSES) {
         evaluate_wide(*program, first, image.data() + first);
     }
     return image;
@@ -349,7 +349,8 @@ TEST(UsualReading, FullyParenthesisedEquationsReadAlikeEverywhere) {
         ASSERT_TRUE(read_usual(text.data(), text.size(), *tree)) << text;
         ASSERT_EQ(rendering(text), rendered(term)) << text;
 
-        auto work = work_areas::translated(line, SIZE);
+        StatementCollector statements;
+        auto work = work_areas::translated(line, SIZE, &statements);
         StringSink messages;
         ASSERT_TRUE(compute_rom_image(*work, messages)) << text;
         std::vector<std::uint8_t> usual = usual_image(*tree, SIZE);
@@ -358,10 +359,8 @@ TEST(UsualReading, FullyParenthesisedEquationsReadAlikeEverywhere) {
             ASSERT_EQ(usual[a] & 1u, expected ? 1u : 0u) << text << " at " << a;
             ASSERT_EQ(work->rom_image[a] & 1u, expected ? 1u : 0u) << text << " at " << a;
         }
-        streams::Source source(line);
-        platform::TextReader reader(source);
         StringSink err;
-        WarningTotals totals = report_warnings(*work, reader, "T.EQU", DiagStyle::PLAIN, err);
+        WarningTotals totals = report_warnings(*work, statements, "T.EQU", DiagStyle::PLAIN, err);
         EXPECT_TRUE(totals.complete) << text;
         EXPECT_EQ(err.text.find("usual precedence"), std::string::npos) << text << "\n" << err.text;
     }

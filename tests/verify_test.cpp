@@ -310,10 +310,12 @@ TEST(Verify, MalformedHexDumpsAreErrorsOfTheirLine) {
     } cases[] = {
         {":0100000001FF\n:00000001FF\n", "d.hex:1: error: wrong checksum 0xFF, expected 0xFE"},
         {"\n\n:0100000001FF\n:00000001FF\n", "d.hex:3: error: wrong checksum 0xFF, expected 0xFE"},
+        {"\r\n \r\n:0100000001FF\r\n:00000001FF\r\n",
+         "d.hex:3: error: wrong checksum 0xFF, expected 0xFE"},
         {":01000000G1FE\n", "d.hex:1: error: unexpected 'G' in a record"},
         {":01000000\x01"
          "1FE\n",
-         "d.hex:1: error: unexpected byte 0x01 in a record"},
+         "d.hex:1: error: unexpected character 0x01 in a record"},
         {":0100000001F\n:00000001FF\n", "d.hex:1: error: odd number of hexadecimal digits"},
         {":\n", "d.hex:1: error: record too short"},
         {":00\n", "d.hex:1: error: record too short"},

@@ -1,6 +1,6 @@
 // The warnings and notes after the listing: which equations get which line,
-// byte for byte, in which order, at which place with --diag=gnu, and that a
-// text that is not the translated one, or cannot be read, gets none.
+// byte for byte, in which order, at which place with --diag=gnu, and that
+// statements that are not the translated ones, or not all of them, get none.
 #include "warnings.h"
 
 #include <gtest/gtest.h>
@@ -31,25 +31,19 @@ struct Report {
     WarningTotals totals;
 };
 
-// The report on text, translated and evaluated as a run does it, its text
-// read again from source.
-Report report_from(const std::string& text, platform::ByteSource& source, std::uint16_t type = 0,
-                   DiagStyle style = DiagStyle::PLAIN) {
-    auto work = work_areas::translated(text, type);
-    StringSink messages;
-    EXPECT_TRUE(compute_rom_image(*work, messages)) << text;
-    platform::TextReader reader(source);
-    StringSink err;
-    Report report;
-    report.totals = report_warnings(*work, reader, "DESIGN.EQU", style, err);
-    report.err = err.text;
-    return report;
-}
-
+// The report on text, translated and evaluated as a run with --warn does
+// it, the translator's statements collected on the way.
 Report report_on(const std::string& text, std::uint16_t type = 0,
                  DiagStyle style = DiagStyle::PLAIN) {
-    Source source(text);
-    return report_from(text, source, type, style);
+    StatementCollector statements;
+    auto work = work_areas::translated(text, type, &statements);
+    StringSink messages;
+    EXPECT_TRUE(compute_rom_image(*work, messages)) << text;
+    StringSink err;
+    Report report;
+    report.totals = report_warnings(*work, statements, "DESIGN.EQU", style, err);
+    report.err = err.text;
+    return report;
 }
 
 // The report's lines that begin with prefix, the prefix taken off.
@@ -178,7 +172,7 @@ std::vector<bool> usual_values(const std::string& text) {
     program->length = 0;
     EXPECT_TRUE(compile_tree(*tree, 0, *program)) << text;
     std::vector<std::uint8_t> image(2048, ERASED);
-    for (unsigned first = 0; first < image.size(); first += WIDE_ADDRESSES) {
+    for (unsigned first = 0; first < image.size(); first += BLOCK_ADDRESSES) {
         evaluate_wide(*program, first, image.data() + first);
     }
     std::vector<bool> values;
@@ -186,15 +180,15 @@ std::vector<bool> usual_values(const std::string& text) {
     return values;
 }
 
-bool translates(WorkArea& work, const std::string& line) {
+bool translates(WorkArea& work, const std::string& line, StatementCollector& statements) {
     initial_settings(work);
     work.eprom_size = 2048;
     Source source(line);
     platform::TextReader reader(source);
     StringSink out, err;
     platform::Console console{out, err};
-    return translate_equations(work, reader, console) == TRANSLATED && work.error_flags == 0 &&
-           err.text.empty();
+    return translate_equations(work, reader, console, &statements) == TRANSLATED &&
+           work.error_flags == 0 && err.text.empty();
 }
 
 TEST(Warnings, RandomEquationsWarnExactlyWhereTheReadingsDiffer) {
@@ -205,15 +199,15 @@ TEST(Warnings, RandomEquationsWarnExactlyWhereTheReadingsDiffer) {
     for (unsigned made = 0; made < 100000 && warned < 300; ++made) {
         std::string text = random_expression(random, 2);
         std::string line = "O0 = " + text + "\n";
-        if (line.size() > LINE_LIMIT || !translates(*work, line)) continue;
+        StatementCollector statements;
+        if (line.size() > LINE_LIMIT || !translates(*work, line, statements)) continue;
         StringSink messages;
         ASSERT_TRUE(compute_rom_image(*work, messages));
         std::vector<bool> image;
         for (unsigned a = 0; a < 2048; ++a) image.push_back((work->rom_image[a] & 1u) != 0);
-        Source source(line);
-        platform::TextReader reader(source);
         StringSink err;
-        ASSERT_TRUE(report_warnings(*work, reader, "T", DiagStyle::PLAIN, err).complete) << text;
+        ASSERT_TRUE(report_warnings(*work, statements, "T", DiagStyle::PLAIN, err).complete)
+            << text;
         std::vector<std::string> warnings = lines_of(err.text, "  Warning: ");
         std::string usual_warning;
         for (const std::string& w : warnings) {
@@ -417,22 +411,33 @@ TEST(Warnings, ReadsTheTextAsTheTranslatorDoes) {
     }
 }
 
-// ---- No checks without the right text --------------------------------------------
+// ---- No checks without the right statements ------------------------------------
 
-Report report_against(const std::string& translated_text, const std::string& read_text) {
+// The statements the translator reports of text, whatever else it finds.
+std::unique_ptr<StatementCollector> statements_of(const std::string& text) {
+    auto statements = std::make_unique<StatementCollector>();
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    Source source(text);
+    platform::TextReader reader(source);
+    StringSink out, err;
+    platform::Console console{out, err};
+    translate_equations(*work, reader, console, statements.get());
+    return statements;
+}
+
+Report report_against(const std::string& translated_text, const StatementCollector& statements) {
     auto work = work_areas::translated(translated_text, 8192);
     StringSink messages;
     EXPECT_TRUE(compute_rom_image(*work, messages));
-    Source source(read_text);
-    platform::TextReader reader(source);
     StringSink err;
     Report report;
-    report.totals = report_warnings(*work, reader, "DESIGN.EQU", DiagStyle::PLAIN, err);
+    report.totals = report_warnings(*work, statements, "DESIGN.EQU", DiagStyle::PLAIN, err);
     report.err = err.text;
     return report;
 }
 
-TEST(Warnings, ATextThatIsNotTheTranslatedOneGetsNoLine) {
+TEST(Warnings, StatementsNotOfTheTranslatedTextGetNoLine) {
     const std::string translated_text = "O1 = A1 | (A2) & A3\nO2 = A13\n";
     const char* const others[] = {
         "O1 = A1 | (A2) & A4\nO2 = A13\n",          // another input
@@ -441,26 +446,35 @@ TEST(Warnings, ATextThatIsNotTheTranslatedOneGetsNoLine) {
         "O2 = A13\nO1 = A1 | (A2) & A3\n",          // in another order
         "O1 = A1 | (A2) & A3\nO3 = A13\n",          // another output
         "O1 = A1 | (A2) & \nO2 = A13\n",            // no equation
-        "O1 = A1 | (A2) & A3\n$\nO2 = A13\n",       // no equation file
     };
     for (const char* other : others) {
-        Report report = report_against(translated_text, other);
+        Report report = report_against(translated_text, *statements_of(other));
         EXPECT_FALSE(report.totals.complete) << other;
         EXPECT_EQ(report.err, "") << other;
         EXPECT_EQ(report.totals.warnings + report.totals.notes, 0u) << other;
     }
-    EXPECT_TRUE(report_against(translated_text, translated_text).totals.complete);
+    EXPECT_TRUE(report_against(translated_text, *statements_of(translated_text)).totals.complete);
 }
 
-TEST(Warnings, AReadErrorIsNoCleanReport) {
+// A statement the collector could not keep, beyond its fifteen or its room
+// for a right-hand side, leaves the report incomplete.
+TEST(Warnings, AStatementNotKeptIsNoCleanReport) {
     const std::string text = "O1 = A1 | (A2) & A3\n";
-    Source failing(text, Source::SMALL_PIECES, true);
-    Report report = report_from(text, failing, 8192);
-    EXPECT_FALSE(report.totals.complete);
-    EXPECT_EQ(report.err, "");
+    const std::string long_text(STATEMENT_TEXT_SIZE + 1, ' ');
+    for (std::size_t extra : {STATEMENT_LIMIT, std::size_t{1}}) {
+        auto statements = statements_of(text);
+        ASSERT_TRUE(statements->complete());
+        StatementRead read{1, {}, {}, long_text.data(), extra == 1 ? long_text.size() : 1};
+        for (std::size_t i = 0; i < extra; ++i) statements->statement(read);
+        EXPECT_FALSE(statements->complete()) << extra;
+        Report report = report_against(text, *statements);
+        EXPECT_FALSE(report.totals.complete) << extra;
+        EXPECT_EQ(report.err, "") << extra;
+    }
 }
 
 TEST(Warnings, NoCleanRunNoReport) {
+    auto statements = statements_of("O1 = A1 | (A2) & A3\n");
     auto work = work_areas::translated("O1 = A1 | (A2) & A3\n", 8192);
     StringSink messages;
     ASSERT_TRUE(compute_rom_image(*work, messages));
@@ -469,10 +483,8 @@ TEST(Warnings, NoCleanRunNoReport) {
         if (fault == 0) damaged->error_flags = FLAG_EQUATION_ERROR;
         if (fault == 1) damaged->eprom_size = 1000;
         if (fault == 2) damaged->exec_buffer[4] = TOK_CLOSE;
-        Source source("O1 = A1 | (A2) & A3\n");
-        platform::TextReader reader(source);
         StringSink err;
-        WarningTotals totals = report_warnings(*damaged, reader, "T", DiagStyle::PLAIN, err);
+        WarningTotals totals = report_warnings(*damaged, *statements, "T", DiagStyle::PLAIN, err);
         EXPECT_FALSE(totals.complete) << fault;
         EXPECT_EQ(err.text, "") << fault;
     }
@@ -487,11 +499,10 @@ TEST(Warnings, AFailedWriteIsNoCompleteReport) {
     auto work = work_areas::translated("O1 = A1 | (A2) & A3\n", 8192);
     StringSink messages;
     ASSERT_TRUE(compute_rom_image(*work, messages));
+    auto statements = statements_of("O1 = A1 | (A2) & A3\n");
     for (DiagStyle style : {DiagStyle::PLAIN, DiagStyle::GNU}) {
-        Source source("O1 = A1 | (A2) & A3\n");
-        platform::TextReader reader(source);
         FailingSink err;
-        WarningTotals totals = report_warnings(*work, reader, "T", style, err);
+        WarningTotals totals = report_warnings(*work, *statements, "T", style, err);
         EXPECT_FALSE(totals.complete);
         EXPECT_EQ(totals.warnings, 1u);  // still counted: --werror must fail the run
     }

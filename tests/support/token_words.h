@@ -19,6 +19,7 @@ namespace token_words {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Tag: TOKENS. A word for each token value but the numbers.
 inline const std::map<std::string, std::uint8_t>& token_names() {
     static const std::map<std::string, std::uint8_t> names = {
         {"NOT", TOK_NOT},       {"AND", TOK_AND},     {"NAND", TOK_NAND}, {"OPEN", TOK_OPEN},

@@ -37,9 +37,10 @@ inline std::unique_ptr<WorkArea> hand_built(const std::vector<std::uint8_t>& tok
 // The equation text translated as the run sequence does it, read in small
 // pieces, the default type set when none was chosen; the text must translate
 // without a message. command_line_type is 0 when no type is given on the
-// command line.
+// command line; observer, when given, is told what the translator reads.
 inline std::unique_ptr<WorkArea> translated(const std::string& text,
-                                            std::uint16_t command_line_type = 0) {
+                                            std::uint16_t command_line_type = 0,
+                                            TranslationObserver* observer = nullptr) {
     auto work = std::make_unique<WorkArea>();
     initial_settings(*work);
     if (command_line_type != 0) work->eprom_size = command_line_type;
@@ -47,7 +48,7 @@ inline std::unique_ptr<WorkArea> translated(const std::string& text,
     platform::TextReader reader(source);
     streams::StringSink out, err;
     platform::Console console{out, err};
-    EXPECT_EQ(translate_equations(*work, reader, console), TRANSLATED) << text;
+    EXPECT_EQ(translate_equations(*work, reader, console, observer), TRANSLATED) << text;
     EXPECT_EQ(work->error_flags, 0) << text;
     EXPECT_EQ(err.text, "") << text;
     if (work->eprom_size == EPROM_UNCHOSEN) work->eprom_size = EPROM_DEFAULT;

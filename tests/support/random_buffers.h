@@ -1,0 +1,89 @@
+// Random well-formed execution buffers, made straight from the buffer's
+// grammar (tokens.h), for the tests of what reads a buffer.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "random.h"
+#include "tokens.h"
+#include "workarea.h"
+
+namespace random_buffers {
+
+inline constexpr std::uint8_t INFIX_TOKENS[] = {TOK_AND,  TOK_NAND, TOK_XOR,
+                                                TOK_XNOR, TOK_OR,   TOK_NOR};
+
+// Token strings straight from the buffer's grammar, shapes the translator
+// never writes included (then parts of any operand, deep nesting, several
+// statements for one output).
+class BufferMaker {
+public:
+    explicit BufferMaker(random_cases::Random& random) : random_(random) {}
+
+    void operand(std::vector<std::uint8_t>& tokens, unsigned depth) {
+        unsigned kind = random_.below(depth < 3 ? 6 : 3);
+        switch (kind) {
+        case 0: tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1))); break;
+        case 1: tokens.push_back(random_.below(2) ? TOK_TRUE : TOK_FALSE); break;
+        case 2:
+            tokens.push_back(TOK_NOT);
+            tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1)));
+            break;
+        case 3:
+        case 4:
+            tokens.push_back(TOK_OPEN);
+            expression(tokens, depth + 1);
+            tokens.push_back(TOK_CLOSE);
+            break;
+        default:
+            tokens.push_back(TOK_NOT);
+            tokens.push_back(TOK_OPEN);
+            expression(tokens, depth + 1);
+            tokens.push_back(TOK_CLOSE);
+        }
+    }
+
+    void expression(std::vector<std::uint8_t>& tokens, unsigned depth) {
+        operand(tokens, depth);
+        for (unsigned tails = random_.below(4); tails > 0; --tails) {
+            if (random_.below(4) == 0) {
+                tokens.push_back(TOK_IF);
+                operand(tokens, depth);
+                tokens.push_back(TOK_ELSE);
+                operand(tokens, depth);
+            } else {
+                tokens.push_back(INFIX_TOKENS[random_.below(6)]);
+                operand(tokens, depth);
+            }
+        }
+    }
+
+    // Up to `statements` statements, as many as fit in the buffer.
+    std::unique_ptr<WorkArea> buffer(unsigned statements) {
+        auto work = std::make_unique<WorkArea>();  // zeroed
+        initial_settings(*work);
+        std::uint16_t at = 1;
+        work->exec_buffer[0] = EXEC_MARKER;
+        for (unsigned i = 0; i < statements; ++i) {
+            std::vector<std::uint8_t> tokens;
+            tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1)));
+            tokens.push_back(TOK_ASSIGN);
+            expression(tokens, 0);
+            tokens.push_back(TOK_EOS);
+            if (at + tokens.size() > EXEC_LAST_INDEX) break;
+            std::memcpy(work->exec_buffer + at, tokens.data(), tokens.size());
+            at = static_cast<std::uint16_t>(at + tokens.size());
+        }
+        work->exec_buffer[at] = EXEC_END;
+        work->exec_index = at;
+        return work;
+    }
+
+private:
+    random_cases::Random& random_;
+};
+
+}  // namespace random_buffers
