@@ -127,3 +127,34 @@ bool put_chip_list(OutSink& out) {
     for (const ChipPart& part : CHIP_PARTS) written = put_chip_line(out, part) && written;
     return written;
 }
+
+void choose_chip(WorkArea& work, const ChipPart& part) {
+    work.chip = static_cast<std::uint8_t>(&part - CHIP_PARTS + 1);
+    work.eprom_size = part.bytes;
+}
+
+const ChipPart* run_chip(const WorkArea& work) {
+    bool names_a_row = work.chip != NO_CHIP && work.chip <= CHIP_PART_COUNT;
+    return names_a_row ? &CHIP_PARTS[work.chip - 1] : nullptr;
+}
+
+unsigned data_width(const WorkArea& work) {
+    const ChipPart* part = run_chip(work);
+    return part != nullptr ? part->width : 8u;
+}
+
+std::uint32_t image_capacity(const WorkArea& work) {
+    return run_chip(work) != nullptr ? ROM_CAPACITY : CLASSIC_CAPACITY;
+}
+
+unsigned address_inputs(const WorkArea& work) {
+    const ChipPart* part = run_chip(work);
+    if (part != nullptr) return part->inputs;
+    const EpromType* type = eprom_type_of_size(work.eprom_size);
+    return type != nullptr ? type->address_lines : 0u;
+}
+
+std::uint16_t data_bit(const WorkArea& work, std::uint8_t output) {
+    if (data_width(work) != 16) return output_bit(output);
+    return output < 16 ? static_cast<std::uint16_t>(1u << output) : 0;
+}

@@ -66,6 +66,35 @@ const char* chip_listing_name(const ChipPart& part);
 // 2764), or nullptr for a part larger than the classic types.
 const EpromType* chip_classic_type(const ChipPart& part);
 
+// ---- The part of a run -----------------------------------------------------
+// What the modules of a run ask of its chip, a --chip part or a classic
+// type alike.
+
+// Makes the run one for part: it in work.chip, its bytes in eprom_size.
+void choose_chip(WorkArea& work, const ChipPart& part);
+
+// The part of a --chip run; nullptr in a classic run, and for a chip field
+// that names no row.
+const ChipPart* run_chip(const WorkArea& work);
+
+// The bits of a data word: the part's width in a --chip run, else 8.
+unsigned data_width(const WorkArea& work);
+
+// How many bytes the image may have: ROM_CAPACITY in a --chip run,
+// CLASSIC_CAPACITY in a classic one. A larger eprom_size is software error
+// 6, and nothing is evaluated or written for it.
+std::uint32_t image_capacity(const WorkArea& work);
+
+// The address inputs of the run's chip: the part's, else the classic type's
+// address lines; 0 for a size no type has.
+unsigned address_inputs(const WorkArea& work);
+
+// The bits of a data word that output's value flips: output_bit (O0..O7)
+// on a bytewide chip; bit n for On, n up to 15, on a 16-bit part, whose
+// word is its low byte (O0..O7) at the even address and its high byte
+// (O8..O15) behind it. 0 for an output that is no data line.
+std::uint16_t data_bit(const WorkArea& work, std::uint8_t output);
+
 // Writes the table as --chip=list shows it: a heading line, then one line a
 // part, its name, bytes, width, inputs, kind and the classic type of the
 // same image. Returns false when a write failed.

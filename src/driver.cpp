@@ -308,6 +308,8 @@ int tool_main(WorkArea& work, int argc, const char* const* argv, const char* cti
     const char* argument = walk.next_plain();
     if (argument == nullptr) return stop_with(console.err, framed::NO_FILENAME);
     initial_settings(work);
+    // --chip gives the type before any argument or type line can.
+    if (options.chip != nullptr) choose_chip(work, *options.chip);
 
     work.file_name[0] = '\0';
     int types_taken = 0;

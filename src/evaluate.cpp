@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bitplanes.h"
+#include "chips.h"
 #include "messages.h"
 #include "streams.h"
 #include "tokens.h"
@@ -20,7 +21,9 @@ std::int16_t software_error(OutSink& err, SoftwareError code) {
     return -1;
 }
 
-bool is_input(std::uint8_t token) { return is_number_token(token); }
+bool is_input(const WorkArea& work, std::uint8_t token) {
+    return is_number_token(token, max_input_token(work));
+}
 
 std::int16_t truth(bool value) { return value ? 1 : 0; }
 
@@ -101,12 +104,12 @@ std::int16_t evaluate_expression(WorkArea& work, OutSink& err) {
 // Tag: TOKENS. One case for each token that starts an operand.
 std::int16_t evaluate_operand(WorkArea& work, OutSink& err) {
     std::uint8_t token = take_token(work);
-    if (is_input(token)) return work.input_values[token];
+    if (is_input(work, token)) return work.input_values[token];
     switch (token) {
     case TOK_OPEN: return evaluate_expression(work, err);
     case TOK_NOT: {
         std::uint8_t negated = take_token(work);
-        if (is_input(negated)) return truth(work.input_values[negated] == 0);
+        if (is_input(work, negated)) return truth(work.input_values[negated] == 0);
         if (negated == TOK_OPEN) return truth(evaluate_expression(work, err) == 0);
         return software_error(err, SoftwareError::NOT_WITHOUT_OPERAND);
     }
@@ -148,13 +151,28 @@ void set_wide_inputs(unsigned first, std::uint64_t (&inputs)[INPUT_COUNT][BLOCK_
     }
 }
 
+// The flips of 64 words of a 16-bit part, the low byte of each at the
+// even address: low.plane[n] for On, high.plane[n] for O(8 + n).
+void flip_words_by_planes(const BytePlanes& low, const BytePlanes& high, std::uint8_t* bytes) {
+    std::uint8_t low_bytes[WORD_ADDRESSES] = {};
+    std::uint8_t high_bytes[WORD_ADDRESSES] = {};
+    flip_by_planes(low, low_bytes);
+    flip_by_planes(high, high_bytes);
+    for (unsigned i = 0; i < WORD_ADDRESSES; ++i) {
+        bytes[2 * i] = static_cast<std::uint8_t>(bytes[2 * i] ^ low_bytes[i]);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(bytes[2 * i + 1] ^ high_bytes[i]);
+    }
+}
+
 }  // namespace
 
 // Tag: TOKENS. One case for each postfix operation.
-void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes) {
+void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes,
+                   unsigned word_bytes) {
     std::uint64_t inputs[INPUT_COUNT][BLOCK_WORDS];
     set_wide_inputs(first, inputs);
-    BytePlanes flips[BLOCK_WORDS] = {};  // where each output's bit is flipped, word j
+    BytePlanes flips[BLOCK_WORDS] = {};       // where each output's bit is flipped, word j
+    BytePlanes high_flips[BLOCK_WORDS] = {};  // O8..O15's, of a 16-bit part
     std::uint64_t(*top)[BLOCK_WORDS] = wide_stack + 1;  // the topmost value
     for (std::uint16_t i = 0; i < program.length; ++i) {
         std::uint8_t arg = program.arg[i];
@@ -211,16 +229,25 @@ void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* 
         }
         case OP_STORE:
             // compile_postfix leaves out the statements that flip no bit; the
-            // test keeps any other program inside flips.
-            if (output_bit(arg) != 0) {
+            // tests keep any other program inside the flips.
+            if (arg < 8) {
                 for (unsigned j = 0; j < BLOCK_WORDS; ++j) flips[j].plane[arg] ^= ~b[j];
+            } else if (arg < 16 && word_bytes == 2) {
+                for (unsigned j = 0; j < BLOCK_WORDS; ++j) high_flips[j].plane[arg - 8] ^= ~b[j];
             }
             --top;
             break;
         default: break;
         }
     }
-    for (unsigned j = 0; j < BLOCK_WORDS; ++j) flip_by_planes(flips[j], bytes + j * WORD_ADDRESSES);
+    for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
+        std::uint8_t* at = bytes + j * WORD_ADDRESSES * word_bytes;
+        if (word_bytes == 2) {
+            flip_words_by_planes(flips[j], high_flips[j], at);
+        } else {
+            flip_by_planes(flips[j], at);
+        }
+    }
 }
 
 // ---- The ROM image ------------------------------------------------------------
@@ -233,27 +260,35 @@ void set_input_values(WorkArea& work, unsigned address) {
     }
 }
 
-// One walk of the statements for the address whose inputs are set.
+// One walk of the statements for the address whose inputs are set, into
+// its data word at word (word_bytes bytes, the low one first).
 // Tag: TOKENS. A statement's output, TOK_ASSIGN, and EXEC_END behind the last.
-void evaluate_address(WorkArea& work, std::uint8_t& byte, OutSink& err) {
+void evaluate_address(WorkArea& work, std::uint8_t* word, unsigned word_bytes, OutSink& err) {
     work.exec_index = 0;
     for (;;) {
         std::uint8_t output = take_token(work);
         if (output == EXEC_END) return;
         if (take_token(work) != TOK_ASSIGN) return;
         if (evaluate_expression(work, err) == 0) {
-            byte = static_cast<std::uint8_t>(byte ^ output_bit(output));
+            std::uint16_t bit = data_bit(work, output);
+            word[0] = static_cast<std::uint8_t>(word[0] ^ (bit & 0xFFu));
+            if (word_bytes == 2) word[1] = static_cast<std::uint8_t>(word[1] ^ (bit >> 8));
         }
     }
 }
 
+// The bytes of a data word of the run's chip: 2 on a 16-bit part, else 1.
+unsigned word_bytes_of(const WorkArea& work) { return data_width(work) / 8u; }
+
 }  // namespace
 
 bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err) {
-    if (work.eprom_size > ROM_CAPACITY) return false;
-    for (unsigned address = 0; address < work.eprom_size; ++address) {
+    if (work.eprom_size > image_capacity(work)) return false;
+    const unsigned word_bytes = word_bytes_of(work);
+    const std::uint32_t words = work.eprom_size / word_bytes;
+    for (std::uint32_t address = 0; address < words; ++address) {
         set_input_values(work, address);
-        evaluate_address(work, work.rom_image[address], err);
+        evaluate_address(work, work.rom_image + address * word_bytes, word_bytes, err);
         if (work.exec_index != end_index || work.exec_buffer[0] != EXEC_MARKER) {
             put_text(err, framed::EXEC_READ_ERROR);
             return false;
@@ -270,21 +305,26 @@ bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err
 static_assert(2048 % BLOCK_ADDRESSES == 0, "every EPROM size takes the wide evaluation");
 
 bool evaluate_addresses_wide(WorkArea& work) {
-    if (work.eprom_size > ROM_CAPACITY || work.eprom_size % BLOCK_ADDRESSES != 0) return false;
+    const unsigned word_bytes = word_bytes_of(work);
+    const std::uint32_t words = work.eprom_size / word_bytes;
+    if (work.eprom_size > image_capacity(work) || work.eprom_size % word_bytes != 0 ||
+        words % BLOCK_ADDRESSES != 0) {
+        return false;
+    }
     PostfixProgram program;
     if (!compile_postfix(work, program)) return false;
-    for (unsigned first = 0; first < work.eprom_size; first += BLOCK_ADDRESSES) {
-        evaluate_wide(program, first, work.rom_image + first);
+    for (std::uint32_t first = 0; first < words; first += BLOCK_ADDRESSES) {
+        evaluate_wide(program, first, work.rom_image + first * word_bytes, word_bytes);
     }
     // The work area ends as the last address's walk leaves it.
-    if (work.eprom_size > 0) set_input_values(work, work.eprom_size - 1u);
+    if (words > 0) set_input_values(work, words - 1u);
     return true;
 }
 
 bool compute_rom_image(WorkArea& work, OutSink& err, ImagePath* path) {
     if (path != nullptr) *path = ImagePath::NONE;
-    std::uint16_t size = work.eprom_size;
-    if (size > ROM_CAPACITY) return false;
+    std::uint32_t size = work.eprom_size;
+    if (size > image_capacity(work)) return false;
     std::memset(work.rom_image, ERASED, size);
     work.rom_image[size] = IMAGE_GUARD;
     std::uint16_t end_index = work.exec_index;

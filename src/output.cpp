@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chips.h"
 #include "streams.h"
 #include "tokens.h"
 #include "workarea.h"
@@ -13,10 +14,13 @@ using platform::put_text;
 
 namespace {
 
-// Tag: EPROM_TYPES. A size no chip has is named "error!".
-void put_type_name(OutSink& out, std::uint16_t eprom_size) {
-    const EpromType* type = eprom_type_of_size(eprom_size);
-    put_text(out, type != nullptr ? type->listing_name : "error!");
+// Tag: EPROM_TYPES. A --chip part as chip_listing_name names it; in a
+// classic run a size no chip has is named "error!".
+void put_type_name(OutSink& out, const WorkArea& work) {
+    const ChipPart* part = run_chip(work);
+    const EpromType* type = eprom_type_of_size(work.eprom_size);
+    const char* name = type != nullptr ? type->listing_name : "error!";
+    put_text(out, part != nullptr ? chip_listing_name(*part) : name);
     put_text(out, "\n");
 }
 
@@ -64,16 +68,17 @@ void print_listing(const WorkArea& work, OutSink& out) {
         out.write(work.title_text, length);
     }
     put_text(out, "      EPROM: ");
-    put_type_name(out, work.eprom_size);
+    put_type_name(out, work);
 
     std::uint16_t position = 1;
     std::uint8_t previous = 0;
+    const std::uint8_t highest = max_input_token(work);  // of the number tokens
     // The walk also ends at index 1496, so that a buffer without EXEC_END is
     // never read beyond its end.
     while (position <= EXEC_LAST_INDEX) {
         std::uint8_t token = work.exec_buffer[position++];
         if (token == EXEC_END) break;
-        if (is_number_token(token)) {
+        if (is_number_token(token, highest)) {
             if (position <= EXEC_LAST_INDEX && work.exec_buffer[position] == TOK_ASSIGN) {
                 put_number(out, "O%u = ", token);
                 ++position;
@@ -205,11 +210,13 @@ bool write_hex_image(const std::uint8_t* image, std::uint32_t size, OutSink& hex
 }
 
 bool write_hex_file(const WorkArea& work, OutSink& hex) {
-    unsigned limit = work.eprom_size <= ROM_CAPACITY ? work.eprom_size : ROM_CAPACITY;
+    std::uint32_t capacity = image_capacity(work);
+    std::uint32_t limit = work.eprom_size <= capacity ? work.eprom_size : capacity;
     return write_hex_image(work.rom_image, limit, hex);
 }
 
 bool write_bin_file(const WorkArea& work, OutSink& bin) {
-    std::size_t size = work.eprom_size <= ROM_CAPACITY ? work.eprom_size : ROM_CAPACITY;
+    std::uint32_t capacity = image_capacity(work);
+    std::size_t size = work.eprom_size <= capacity ? work.eprom_size : capacity;
     return bin.write(work.rom_image, size);
 }
