@@ -99,6 +99,7 @@ TEST(ChipTable, EachRowsSizeIsItsWordsTimesItsWidth) {
         ASSERT_TRUE(part.width == 8 || part.width == 16);
         ASSERT_LE(part.inputs, CHIP_MOST_INPUTS);
         EXPECT_EQ(part.bytes, (part.width / 8u) << part.inputs);
+        EXPECT_LE(part.bytes, ROM_CAPACITY);
         if (part.bytes > largest) largest = part.bytes;
         const EpromType* classic = chip_classic_type(part);
         if (part.classic_bytes == 0) {
@@ -112,6 +113,7 @@ TEST(ChipTable, EachRowsSizeIsItsWordsTimesItsWidth) {
         EXPECT_EQ(part.width, 8);
     }
     EXPECT_EQ(largest, CHIP_LARGEST_BYTES);
+    EXPECT_EQ(largest, ROM_CAPACITY);
 }
 
 TEST(ChipTable, TheListingNamesAClassicNameAsItsTypeAndAnyOtherPartAsTheTable) {
