@@ -123,10 +123,14 @@ TEST(WellFormed, NumbersAreTheRunsChips) {
         PostfixProgram program;
         choose_chip(*work, *bytewide);
         EXPECT_EQ(compile_postfix(*work, program), c.bytewide_chip);
-        if (c.bytewide_chip) EXPECT_EQ(program.length, c.bytewide_operations);
+        if (c.bytewide_chip) {
+            EXPECT_EQ(program.length, c.bytewide_operations);
+        }
         choose_chip(*work, *wide);
         EXPECT_EQ(compile_postfix(*work, program), c.wide_chip);
-        if (c.wide_chip) EXPECT_EQ(program.length, c.wide_operations);
+        if (c.wide_chip) {
+            EXPECT_EQ(program.length, c.wide_operations);
+        }
     }
 }
 
