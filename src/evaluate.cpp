@@ -137,20 +137,6 @@ std::int16_t skip_operand(WorkArea& work) {
 
 namespace {
 
-// The value stack of wide evaluation; every push is an operation of its own,
-// so it never holds more values than a program has operations. Entries 0
-// and 1 hold no value: they let an operation name the two entries below the
-// top before it knows how many it uses.
-std::uint64_t wide_stack[EXEC_BUFFER_SIZE + 2][BLOCK_WORDS];
-
-void set_wide_inputs(unsigned first, std::uint64_t (&inputs)[INPUT_COUNT][BLOCK_WORDS]) {
-    for (unsigned k = 0; k < INPUT_COUNT; ++k) {
-        for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
-            inputs[k][j] = line_word(k, first / WORD_ADDRESSES + j);
-        }
-    }
-}
-
 // The flips of 64 words of a 16-bit part, the low byte of each at the
 // even address: low.plane[n] for On, high.plane[n] for O(8 + n).
 void flip_words_by_planes(const BytePlanes& low, const BytePlanes& high, std::uint8_t* bytes) {
@@ -164,90 +150,141 @@ void flip_words_by_planes(const BytePlanes& low, const BytePlanes& high, std::ui
     }
 }
 
+// One pass of a program over WORDS words of 64 addresses each, from the
+// address first: the words of the address lines, the value stack, and the
+// planes of the flips it makes.
+template <unsigned WORDS>
+struct WidePass {
+    // Every push is an operation of its own, so the stack never holds more
+    // values than a program has operations. Entries 0 and 1 hold no value:
+    // they let an operation name the two entries below the top before it
+    // knows how many it uses.
+    static std::uint64_t stack[EXEC_BUFFER_SIZE + 2][WORDS];
+
+    std::uint64_t inputs[INPUT_COUNT][WORDS];  // address line k, word j
+    BytePlanes flips[WORDS] = {};              // where O0..O7's bits are flipped, word j
+    BytePlanes high_flips[WORDS] = {};         // O8..O15's, of a 16-bit part
+    unsigned word_bytes;                       // of a data word: 1, or 2 (a 16-bit part)
+
+    WidePass(unsigned first, unsigned bytes_a_word) : word_bytes(bytes_a_word) {
+        for (unsigned k = 0; k < INPUT_COUNT; ++k) {
+            for (unsigned j = 0; j < WORDS; ++j) {
+                inputs[k][j] = line_word(k, first / WORD_ADDRESSES + j);
+            }
+        }
+    }
+
+    // A statement's value b, 0 where its output's bit is flipped. The
+    // program holds no other statement than those whose bit exists
+    // (compile_postfix); the tests keep any other program inside the flips.
+    void store(std::uint8_t output, const std::uint64_t* b) {
+        if (output < 8) {
+            for (unsigned j = 0; j < WORDS; ++j) flips[j].plane[output] ^= ~b[j];
+        } else if (output < 16 && word_bytes == 2) {
+            for (unsigned j = 0; j < WORDS; ++j) high_flips[j].plane[output - 8] ^= ~b[j];
+        }
+    }
+
+    // Tag: TOKENS. One case for each postfix operation.
+    void run(const PostfixProgram& program) {
+        std::uint64_t(*top)[WORDS] = stack + 1;  // the topmost value
+        for (std::uint16_t i = 0; i < program.length; ++i) {
+            std::uint8_t arg = program.arg[i];
+            std::uint64_t* a = top[-1];
+            std::uint64_t* b = top[0];
+            switch (program.op[i]) {
+            case OP_INPUT:
+                ++top;
+                for (unsigned j = 0; j < WORDS; ++j) top[0][j] = inputs[arg][j];
+                break;
+            case OP_NOT_INPUT:
+                ++top;
+                for (unsigned j = 0; j < WORDS; ++j) top[0][j] = ~inputs[arg][j];
+                break;
+            case OP_FALSE:
+            case OP_TRUE: {
+                ++top;
+                std::uint64_t level = program.op[i] == OP_TRUE ? ~0ull : 0;
+                for (unsigned j = 0; j < WORDS; ++j) top[0][j] = level;
+                break;
+            }
+            case OP_NOT:
+                for (unsigned j = 0; j < WORDS; ++j) b[j] = ~b[j];
+                break;
+            case OP_AND:
+                for (unsigned j = 0; j < WORDS; ++j) a[j] &= b[j];
+                --top;
+                break;
+            case OP_NAND:
+                for (unsigned j = 0; j < WORDS; ++j) a[j] = ~(a[j] & b[j]);
+                --top;
+                break;
+            case OP_XOR:
+                for (unsigned j = 0; j < WORDS; ++j) a[j] ^= b[j];
+                --top;
+                break;
+            case OP_XNOR:
+                for (unsigned j = 0; j < WORDS; ++j) a[j] = ~(a[j] ^ b[j]);
+                --top;
+                break;
+            case OP_OR:
+                for (unsigned j = 0; j < WORDS; ++j) a[j] |= b[j];
+                --top;
+                break;
+            case OP_NOR:
+                for (unsigned j = 0; j < WORDS; ++j) a[j] = ~(a[j] | b[j]);
+                --top;
+                break;
+            case OP_SELECT: {
+                std::uint64_t* c = top[-2];
+                for (unsigned j = 0; j < WORDS; ++j) c[j] = (c[j] & a[j]) | (~c[j] & b[j]);
+                top -= 2;
+                break;
+            }
+            case OP_STORE:
+                store(arg, b);
+                --top;
+                break;
+            default: break;
+            }
+        }
+    }
+
+    // The flips applied to the data words from bytes onwards.
+    void apply(std::uint8_t* bytes) const {
+        for (unsigned j = 0; j < WORDS; ++j) {
+            std::uint8_t* at = bytes + j * WORD_ADDRESSES * word_bytes;
+            if (word_bytes == 2) {
+                flip_words_by_planes(flips[j], high_flips[j], at);
+            } else {
+                flip_by_planes(flips[j], at);
+            }
+        }
+    }
+};
+
+template <unsigned WORDS>
+std::uint64_t WidePass<WORDS>::stack[EXEC_BUFFER_SIZE + 2][WORDS];
+
+template <unsigned WORDS>
+void evaluate_pass(const PostfixProgram& program, unsigned first, std::uint8_t* bytes,
+                   unsigned word_bytes) {
+    WidePass<WORDS> pass(first, word_bytes);
+    pass.run(program);
+    pass.apply(bytes);
+}
+
+// The image is evaluated this many blocks a pass, so that an operation's
+// dispatch is paid once for 2048 addresses; every chip is a whole number of
+// passes (the smallest, a 2716, is one).
+constexpr unsigned PASS_BLOCKS = 4;
+constexpr unsigned PASS_ADDRESSES = PASS_BLOCKS * BLOCK_ADDRESSES;
+
 }  // namespace
 
-// Tag: TOKENS. One case for each postfix operation.
 void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes,
                    unsigned word_bytes) {
-    std::uint64_t inputs[INPUT_COUNT][BLOCK_WORDS];
-    set_wide_inputs(first, inputs);
-    BytePlanes flips[BLOCK_WORDS] = {};       // where each output's bit is flipped, word j
-    BytePlanes high_flips[BLOCK_WORDS] = {};  // O8..O15's, of a 16-bit part
-    std::uint64_t(*top)[BLOCK_WORDS] = wide_stack + 1;  // the topmost value
-    for (std::uint16_t i = 0; i < program.length; ++i) {
-        std::uint8_t arg = program.arg[i];
-        std::uint64_t* a = top[-1];
-        std::uint64_t* b = top[0];
-        switch (program.op[i]) {
-        case OP_INPUT:
-            ++top;
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) top[0][j] = inputs[arg][j];
-            break;
-        case OP_NOT_INPUT:
-            ++top;
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) top[0][j] = ~inputs[arg][j];
-            break;
-        case OP_FALSE:
-        case OP_TRUE: {
-            ++top;
-            std::uint64_t level = program.op[i] == OP_TRUE ? ~0ull : 0;
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) top[0][j] = level;
-            break;
-        }
-        case OP_NOT:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) b[j] = ~b[j];
-            break;
-        case OP_AND:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] &= b[j];
-            --top;
-            break;
-        case OP_NAND:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] = ~(a[j] & b[j]);
-            --top;
-            break;
-        case OP_XOR:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] ^= b[j];
-            --top;
-            break;
-        case OP_XNOR:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] = ~(a[j] ^ b[j]);
-            --top;
-            break;
-        case OP_OR:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] |= b[j];
-            --top;
-            break;
-        case OP_NOR:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] = ~(a[j] | b[j]);
-            --top;
-            break;
-        case OP_SELECT: {
-            std::uint64_t* c = top[-2];
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) c[j] = (c[j] & a[j]) | (~c[j] & b[j]);
-            top -= 2;
-            break;
-        }
-        case OP_STORE:
-            // compile_postfix leaves out the statements that flip no bit; the
-            // tests keep any other program inside the flips.
-            if (arg < 8) {
-                for (unsigned j = 0; j < BLOCK_WORDS; ++j) flips[j].plane[arg] ^= ~b[j];
-            } else if (arg < 16 && word_bytes == 2) {
-                for (unsigned j = 0; j < BLOCK_WORDS; ++j) high_flips[j].plane[arg - 8] ^= ~b[j];
-            }
-            --top;
-            break;
-        default: break;
-        }
-    }
-    for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
-        std::uint8_t* at = bytes + j * WORD_ADDRESSES * word_bytes;
-        if (word_bytes == 2) {
-            flip_words_by_planes(flips[j], high_flips[j], at);
-        } else {
-            flip_by_planes(flips[j], at);
-        }
-    }
+    evaluate_pass<BLOCK_WORDS>(program, first, bytes, word_bytes);
 }
 
 // ---- The ROM image ------------------------------------------------------------
@@ -302,7 +339,7 @@ bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err
 // saw both, and nothing writes the buffer here): the end-of-walk check
 // cannot fail, and only the image is left to compute.
 // Tag: EPROM_TYPES. The smallest chip's size.
-static_assert(2048 % BLOCK_ADDRESSES == 0, "every EPROM size takes the wide evaluation");
+static_assert(2048 % PASS_ADDRESSES == 0, "every EPROM size takes the wide evaluation in passes");
 
 bool evaluate_addresses_wide(WorkArea& work) {
     const unsigned word_bytes = word_bytes_of(work);
@@ -313,8 +350,15 @@ bool evaluate_addresses_wide(WorkArea& work) {
     }
     PostfixProgram program;
     if (!compile_postfix(work, program)) return false;
-    for (std::uint32_t first = 0; first < words; first += BLOCK_ADDRESSES) {
-        evaluate_wide(program, first, work.rom_image + first * word_bytes, word_bytes);
+    const bool in_passes = words % PASS_ADDRESSES == 0;
+    const unsigned step = in_passes ? PASS_ADDRESSES : BLOCK_ADDRESSES;
+    for (std::uint32_t first = 0; first < words; first += step) {
+        std::uint8_t* bytes = work.rom_image + first * word_bytes;
+        if (in_passes) {
+            evaluate_pass<BLOCK_WORDS * PASS_BLOCKS>(program, first, bytes, word_bytes);
+        } else {
+            evaluate_wide(program, first, bytes, word_bytes);
+        }
     }
     // The work area ends as the last address's walk leaves it.
     if (words > 0) set_input_values(work, words - 1u);

@@ -174,6 +174,21 @@ TEST(WideEvaluation, RandomWellFormedBuffersGiveTheWalksImage) {
     }
 }
 
+// The image is evaluated 2048 addresses a pass; a size that is a whole
+// number of blocks of 512 but not of passes (no chip has one) is evaluated
+// a block at a time, with the same result.
+TEST(WideEvaluation, SizesOfSingleBlocksGiveTheWalksImage) {
+    Random random(0xB10Cull);
+    BufferMaker maker(random);
+    for (std::uint32_t size : {512u, 1536u, 2560u}) {
+        for (unsigned round = 0; round < 10; ++round) {
+            auto work = maker.buffer(1 + random.below(6));
+            expect_paths_agree(*work, size,
+                               std::to_string(size) + " round " + std::to_string(round));
+        }
+    }
+}
+
 // Buffers that are not well formed: compute_rom_image must do exactly what
 // the walk does, messages and the loop's early end included.
 TEST(WideEvaluation, MalformedBuffersTakeTheWalk) {
