@@ -138,6 +138,16 @@ bool output_name(WorkArea& work, const NameArgument& name, const char* extension
     return !(platform::name_exists(host) && platform::same_file(host, hosts.equations));
 }
 
+// The BIN file's host name into hosts.bin; false when --bin is given and
+// that name leads to the equation file. Without --bin the name is only
+// looked at for a leftover, and left empty where it leads to the equation
+// file.
+bool bin_name(WorkArea& work, const NameArgument& name, const Options& options, HostNames& hosts) {
+    if (output_name(work, name, ".BIN", hosts, hosts.bin)) return true;
+    hosts.bin[0] = '\0';
+    return !options.bin;
+}
+
 // A HEX file that is never there: a --verify run writes no file.
 class NoFile final : public platform::ImageSink {
 public:
@@ -164,19 +174,43 @@ bool open_file(OpenFile& open, const char* path) {
     return open.file != nullptr;
 }
 
+// The message for image files that are not both claimed (none of them held
+// by another run); nullptr when they are.
+const char* claim_failure(bool same_file, bool hex_claimed, bool bin_claimed) {
+    if (same_file) return framed::SAME_IMAGE_FILE;
+    if (!hex_claimed) return framed::NOT_CREATED;
+    if (!bin_claimed) return framed::BIN_NOT_CREATED;
+    return nullptr;
+}
+
 // The image files created empty, HEX and with --bin BIN; a --verify run
-// creates none. The run goes on, or ends when one cannot be created.
+// creates none. Both are claimed before either is emptied, so that a run
+// stopped by one never leaves an earlier image in the other: when another
+// run holds either, neither is touched; after any other failure each one
+// claimed is left empty. A run without --bin removes what a killed run left
+// beside a BIN file of the name (hosts.bin; empty for none). The run goes
+// on, or ends when one cannot be created.
 Step create_image_files(const HostNames& hosts, const Options& options, platform::ImageFile& hex,
                         platform::ImageFile& bin, Console& console) {
     if (options.verify_file != nullptr) return GO_ON;
-    if (!hex.create(hosts.hex)) {
-        return end_stopped(console.err, hex.in_use() ? framed::HEX_IN_USE : framed::NOT_CREATED);
+    bool hex_claimed = hex.claim(hosts.hex);
+    bool bin_claimed = !options.bin || bin.claim(hosts.bin);
+    // The HEX file under another name: this run's own claim holds it.
+    bool same = options.bin && platform::same_file(hosts.hex, hosts.bin);
+    if (hex.in_use() || (bin.in_use() && !same)) {
+        hex.release();
+        bin.release();
+        return end_stopped(console.err, hex.in_use() ? framed::HEX_IN_USE : framed::BIN_IN_USE);
     }
-    if (options.bin && !bin.create(hosts.bin)) {
-        return end_stopped(console.err,
-                           bin.in_use() ? framed::BIN_IN_USE : framed::BIN_NOT_CREATED);
-    }
-    return GO_ON;
+    const char* failure = claim_failure(same, hex_claimed, bin_claimed);
+    if (failure == nullptr && !options.bin && hosts.bin[0] != '\0')
+        platform::remove_leftover(hosts.bin);
+    if (failure == nullptr && !hex.prepare()) failure = framed::NOT_CREATED;
+    if (failure == nullptr && options.bin && !bin.prepare()) failure = framed::BIN_NOT_CREATED;
+    if (failure == nullptr) return GO_ON;
+    hex.discard();
+    bin.discard();
+    return end_stopped(console.err, failure);
 }
 
 // The files the options read: the vector file, the dump. The run goes on,
@@ -237,7 +271,7 @@ int run_on_files(WorkArea& work, const NameArgument& name, const Options& option
     int status = EXIT_STOPPED;
     if (!output_name(work, name, ".HEX", hosts, hosts.hex)) {
         status = stop_with(console.err, framed::NOT_CREATED);
-    } else if (options.bin && !output_name(work, name, ".BIN", hosts, hosts.bin)) {
+    } else if (!bin_name(work, name, options, hosts)) {
         status = stop_with(console.err, framed::BIN_NOT_CREATED);
     } else {
         status = run_with_files(work, equations, hosts, options, console);

@@ -3,6 +3,7 @@
 #include "host.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -63,15 +64,54 @@ std::size_t directory_length(const char* target) {
     return length;
 }
 
-// The temporary file beside target: same directory, '.', target's name, the
-// suffix. temp holds TEMP_PATH_SIZE bytes, enough for any target.
+namespace {
+
+constexpr std::size_t SUFFIX_LENGTH = sizeof TEMP_SUFFIX - 1;
+constexpr std::size_t DIGEST_DIGITS = 16;
+// What a shortened name keeps of the target's name: the rest of NAME_LIMIT
+// after '.', '-', the digest and the suffix.
+constexpr std::size_t KEPT_LENGTH = NAME_LIMIT - 2 - DIGEST_DIGITS - SUFFIX_LENGTH;
+static_assert(KEPT_LENGTH > 0 && KEPT_LENGTH < NAME_LIMIT, "a shortened name keeps a part");
+
+// FNV-1a, 64 bits: the same name always gives the same digest, so that the
+// next run on a target finds a killed run's temporary file again.
+std::uint64_t name_digest(const char* name, std::size_t length) {
+    std::uint64_t digest = 14695981039346656037ULL;
+    for (std::size_t i = 0; i < length; ++i) {
+        digest ^= static_cast<unsigned char>(name[i]);
+        digest *= 1099511628211ULL;
+    }
+    return digest;
+}
+
+// A byte that continues a character of several bytes (UTF-8).
+bool continues_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
 void temp_name_for(const char* target, char* temp) {
     std::size_t length = std::strlen(target);
     std::size_t dir = directory_length(target);
+    const char* name = target + dir;
+    std::size_t name_length = length - dir;
     std::memcpy(temp, target, dir);
-    temp[dir] = '.';
-    std::memcpy(temp + dir + 1, target + dir, length - dir);
-    std::memcpy(temp + length + 1, TEMP_SUFFIX, sizeof TEMP_SUFFIX);
+    char* at = temp + dir;
+    *at++ = '.';
+    if (1 + name_length + SUFFIX_LENGTH <= NAME_LIMIT) {
+        std::memcpy(at, name, name_length);
+        at += name_length;
+    } else {
+        std::size_t kept = KEPT_LENGTH;
+        while (kept > 0 && continues_character(name[kept])) --kept;
+        std::memcpy(at, name, kept);
+        at += kept;
+        *at++ = '-';
+        std::uint64_t digest = name_digest(name, name_length);
+        for (int shift = 60; shift >= 0; shift -= 4) {
+            *at++ = "0123456789abcdef"[(digest >> shift) & 0xF];
+        }
+    }
+    std::memcpy(at, TEMP_SUFFIX, sizeof TEMP_SUFFIX);
 }
 
 // Copies text into a buffer of IMAGE_PATH_SIZE bytes; false when it is too long.

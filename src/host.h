@@ -46,27 +46,36 @@ std::FILE* open_for_reading(const char* host);
 // this layer handles, its NUL included.
 constexpr std::size_t IMAGE_PATH_SIZE = 4096;
 
-// What the host keeps open for one image file; each host uses its own part.
+// What the host keeps of one image file; each host uses its own part.
 struct ImageHandles {
     int name_fd = -1;           // POSIX: the file found under the name, locked
     int temp_fd = -1;           // POSIX: the temporary file, locked too
+    bool made = false;          // the claim created the file under the name
     std::FILE* file = nullptr;  // Windows: the temporary file, or the named file in place
 };
 
 // An image file on disk (the HEX file, or any file that receives an image),
 // written so that its name only ever holds an empty file or the complete
 // image of one run:
-// - create() claims the name for this run: the file is opened (created if
-//   need be) and locked against other runs, then emptied, and a temporary
-//   file is made beside it. The records go into the temporary file, and
-//   finish() puts it in the file's place in one step. Where the name is a
-//   symbolic link, the link stays and the file it leads to is replaced.
+// - claim() takes the name for this run: the file is opened (created if
+//   need be) and locked against other runs, its contents as they were;
+//   prepare() then empties it, on the disk, and makes a temporary file
+//   beside it. A run with several image files claims them all before it
+//   empties any, so that one it cannot claim never leaves an earlier image
+//   in another. The records go into the temporary file, and finish() puts
+//   it in the file's place in one step. Where the name is a symbolic link,
+//   the link stays and the file it leads to is replaced.
 // - A name that is not a regular file (a FIFO, a device) is written in place:
-//   it has no contents to replace.
+//   it has no contents to replace. So is a file whose directory refuses the
+//   replacement although the file itself may be written (a sticky directory
+//   such as /tmp, a file of another user): the one case where a kill that
+//   cannot be caught, or a power cut, can leave part of an image.
 // - The temporary file lies in the target's directory, named '.', the
-//   target's name and ".tavilorn-unfinished": more than HOST_PATH_SIZE - 1
-//   characters, a name no tool name can take. A leftover of a killed run is
-//   removed by the next run on the name, which holds the lock.
+//   target's name and ".tavilorn-unfinished" (for a target name too long
+//   for that, '.', its first characters, '-', a digest of the whole name
+//   and the suffix): more than HOST_PATH_SIZE - 1 characters, a name no
+//   tool name can take. A leftover of a killed run is removed by the next
+//   run on the name, which holds the lock.
 // - At most four image files are claimed at once in one process.
 // - On Windows the file is not locked, and a link is replaced itself.
 class ImageFile final : public ImageSink {
@@ -81,34 +90,58 @@ public:
     // elsewhere (tests) the file is closed and its lock given up here.
     ~ImageFile();
     // Claims the file named host (at most IMAGE_PATH_SIZE - 1 characters)
-    // and leaves it empty; false when that fails. When another run holds the
-    // file, in_use() is true and the file is left untouched; after any other
-    // failure the file is empty or was never opened.
+    // for this run and finds the file it leads to, its contents unchanged;
+    // from here an ending signal empties it. False when that fails: when
+    // another run holds the file, in_use() is true and the file was not
+    // touched; after any other failure the file was never opened or is held
+    // still, so that discard() can empty it.
+    bool claim(const char* host);
+    // Empties the claimed file, on the disk, so that no earlier image comes
+    // back after a power cut, and makes the temporary file (a leftover of a
+    // killed run is removed first). False when that fails or nothing was
+    // claimed; discard() then leaves the file empty.
+    bool prepare();
+    // claim(), then prepare().
     bool create(const char* host);
-    // True after create() failed because another run holds the file.
+    // Gives up a claim that prepare() has not acted on, leaving the file as
+    // it was found: closed, unlocked, no longer emptied by a signal, and
+    // removed again where the claim created it. For a run that stops because
+    // another of its image files is in use.
+    void release();
+    // True after claim() failed because another run holds the file.
     bool in_use() const { return in_use_; }
     // Adds n bytes to the image; false once any write failed (a full disk,
     // the file size limit).
     bool write(const void* data, std::size_t n) override;
     // Makes the written records the file's contents, on the disk: they are
     // synced and take the name in one step, with the permission bits of the
-    // file they replace. False when any write or step failed; the name then
-    // holds an empty file or, after a failure behind the replacement, the
-    // image until discard() empties it.
+    // file they replace (or, where the directory refuses that, overwrite the
+    // file in place and are synced). False when any write or step failed;
+    // the name then holds an empty file or, after a failure behind the
+    // replacement, the image until discard() empties it.
     bool finish() override;
-    // Leaves the file under the name empty and removes the temporary file.
+    // Leaves the file under the name empty, on the disk, and removes the
+    // temporary file; a claimed file too, whether prepared or not.
     void discard() override;
 
 private:
     int slot_ = -1;          // this file's entry among those a signal empties
-    bool created_ = false;   // create() succeeded
-    bool in_use_ = false;    // create() found the file held by another run
+    bool claimed_ = false;   // claim() succeeded
+    bool created_ = false;   // prepare() succeeded: the records may come
+    bool in_use_ = false;    // claim() found the file held by another run
     bool in_place_ = false;  // the records go straight to the named file
     bool replaced_ = false;  // the temporary file has taken the name
     bool ok_ = true;         // every write so far succeeded
     ImageHandles handles_;
     char target_[IMAGE_PATH_SIZE] = {};  // the file the name leads to
 };
+
+// Removes the temporary file that a killed run left beside the image file
+// named host (a BIN file, in a run that writes none), when that file exists
+// as a regular file and no run holds it; creates nothing and says nothing,
+// since nothing of the run depends on it. On Windows, which has no lock to
+// tell a killed run from one at work, it does nothing.
+void remove_leftover(const char* host);
 
 // Prepares the process for runs; called first in main, before any file is
 // opened. Each of the descriptors 0, 1 and 2 that is closed is opened on
@@ -143,8 +176,15 @@ bool entry_exists(const char* host);
 // The length of target's directory part, its last separator included.
 std::size_t directory_length(const char* target);
 
+// The longest name of one directory entry on the hosts the tool runs on.
+constexpr std::size_t NAME_LIMIT = 255;
+
 // The temporary file beside target: same directory, '.', target's name, the
-// suffix. temp holds TEMP_PATH_SIZE bytes, enough for any target.
+// suffix; where that name would be longer than NAME_LIMIT, '.', the first
+// characters of target's name, '-', 16 hex digits of a digest of the whole
+// name, and the suffix, exactly NAME_LIMIT characters or a few less (a
+// character of several bytes is not cut). temp holds TEMP_PATH_SIZE bytes,
+// enough for any target.
 void temp_name_for(const char* target, char* temp);
 
 // Copies text into a buffer of IMAGE_PATH_SIZE bytes; false when it is too long.

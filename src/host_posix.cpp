@@ -205,14 +205,30 @@ Claim lock_found(const char* host, int fd, struct stat& found) {
     return Claim::REPLACED;
 }
 
+// Opens the file under host for writing, making it where there is none (a
+// dangling link makes the file it leads to); made says that this open made
+// the file under the name itself. A file that exists is opened without
+// O_CREAT, which a sticky directory refuses for another user's file
+// (protected_regular) even where that file may be written.
+int open_named(const char* host, bool& made) {
+    made = false;
+    int fd = open_file(host, O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = open_file(host, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    made = fd >= 0;
+    if (fd >= 0 || errno != EEXIST) return fd;
+    // A dangling link, which O_EXCL never follows, or a file made meanwhile.
+    return open_file(host, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+}
+
 constexpr int CLAIM_ATTEMPTS = 8;
 
 // Opens (or creates) the file under host and locks it; fd is left open for
 // LOCKED and IN_PLACE, closed otherwise. The lock is flock's: the kernel
 // gives it up with the last descriptor, so a killed run never blocks a later one.
-Claim claim_name(const char* host, int& fd, struct stat& found) {
+Claim claim_name(const char* host, int& fd, bool& made, struct stat& found) {
     for (int attempt = 0; attempt < CLAIM_ATTEMPTS; ++attempt) {
-        fd = open_file(host, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+        fd = open_named(host, made);
         if (fd < 0) return Claim::FAILED;
         Claim claim = lock_found(host, fd, found);
         if (claim == Claim::LOCKED || claim == Claim::IN_PLACE) return claim;
@@ -225,8 +241,11 @@ Claim claim_name(const char* host, int& fd, struct stat& found) {
 }
 
 // Empties the locked file, on the disk, so that no earlier image comes back
-// after a power cut.
-bool empty_on_disk(int fd, const struct stat& found) {
+// after a power cut; its permission bits go into mode.
+bool empty_on_disk(int fd, mode_t& mode) {
+    struct stat found;
+    if (::fstat(fd, &found) != 0) return false;
+    mode = found.st_mode & 0777;
     if (found.st_size == 0) return true;
     return ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0;
 }
@@ -264,6 +283,42 @@ bool sync_directory(const char* target) {
     return synced;
 }
 
+bool write_all_at(int fd, const char* data, std::size_t n, off_t at) {
+    while (n > 0) {
+        ssize_t done = ::pwrite(fd, data, n, at);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        data += done;
+        at += done;
+        n -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+// Writes what the temporary file from holds over the file to, in place, and
+// syncs it: for a file whose directory refuses the replacement.
+bool write_in_place(int from, int to) {
+    if (::ftruncate(to, 0) != 0) return false;
+    char block[8192];
+    for (off_t at = 0;;) {
+        ssize_t got = ::pread(from, block, sizeof block, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        if (!write_all_at(to, block, static_cast<std::size_t>(got), at)) return false;
+        at += got;
+    }
+    return ::fsync(to) == 0;
+}
+
+// Removes target, a file that the claim made and holds open on fd, while
+// the name still leads to it.
+void remove_made_file(const char* target, int fd) {
+    struct stat held, named;
+    if (::fstat(fd, &held) != 0 || ::lstat(target, &named) != 0) return;
+    if (same_inode(held, named)) ::unlink(target);
+}
+
 }  // namespace
 
 ImageFile::~ImageFile() {
@@ -280,38 +335,55 @@ ImageFile::~ImageFile() {
     if (handles_.temp_fd >= 0) ::close(handles_.temp_fd);
 }
 
-bool ImageFile::create(const char* host) {
+bool ImageFile::claim(const char* host) {
     if (slot_ >= 0 || std::strlen(host) >= IMAGE_PATH_SIZE) return false;
     slot_ = take_slot();
     if (slot_ < 0) return false;
-    ImageSlot& slot = slots[slot_];
     struct stat found;
-    switch (claim_name(host, handles_.name_fd, found)) {
-    case Claim::LOCKED: break;
-    case Claim::IN_PLACE:
-        in_place_ = true;
-        slot.name_fd.store(handles_.name_fd);
-        return created_ = true;
-    case Claim::IN_USE: in_use_ = true; return false;
-    case Claim::REPLACED:
-    case Claim::FAILED: return false;
-    }
-    slot.name_fd.store(handles_.name_fd);
-    if (!empty_on_disk(handles_.name_fd, found) || !find_target(host, found, target_)) return false;
+    Claim claim = claim_name(host, handles_.name_fd, handles_.made, found);
+    in_use_ = claim == Claim::IN_USE;
+    if (claim != Claim::LOCKED && claim != Claim::IN_PLACE) return false;
+    // From here an ending signal empties it.
+    slots[slot_].name_fd.store(handles_.name_fd);
+    in_place_ = claim == Claim::IN_PLACE;
+    // Held even when its target is not found, so that discard() empties it.
+    if (!in_place_ && !find_target(host, found, target_)) return false;
+    return claimed_ = true;
+}
+
+bool ImageFile::prepare() {
+    if (!claimed_ || created_) return false;
+    if (in_place_) return created_ = true;
+    ImageSlot& slot = slots[slot_];
+    mode_t mode = 0;
+    if (!empty_on_disk(handles_.name_fd, mode)) return false;
     // With the lock held, a temporary file already there is a killed run's:
-    // it is removed (by a signal too, from here on) and made anew.
+    // it is removed (by a signal too, from here on) and made anew. It is
+    // read again where the directory refuses to let it take the name.
     temp_name_for(target_, slot.temp);
     slot.temp_named.store(1);
     if (::unlink(slot.temp) != 0 && errno != ENOENT) return false;
-    handles_.temp_fd =
-        open_file(slot.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+    handles_.temp_fd = open_file(slot.temp, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
     if (handles_.temp_fd < 0) return false;
     slot.temp_fd.store(handles_.temp_fd);
     // Locked before it takes the name, so that a run finding it there is
     // refused while this one lives.
     if (::flock(handles_.temp_fd, LOCK_EX | LOCK_NB) != 0) return false;
-    if (::fchmod(handles_.temp_fd, found.st_mode & 0777) != 0) return false;
+    if (::fchmod(handles_.temp_fd, mode) != 0) return false;
     return created_ = true;
+}
+
+bool ImageFile::create(const char* host) { return claim(host) && prepare(); }
+
+void ImageFile::release() {
+    if (slot_ < 0 || created_) return;
+    if (claimed_ && handles_.made) remove_made_file(target_, handles_.name_fd);
+    // Out of the slots first: a signal from here on leaves the file alone.
+    free_slot(slot_);
+    slot_ = -1;
+    if (handles_.name_fd >= 0) ::close(handles_.name_fd);
+    handles_.name_fd = -1;
+    claimed_ = in_place_ = false;
 }
 
 bool ImageFile::write(const void* data, std::size_t n) {
@@ -325,7 +397,17 @@ bool ImageFile::finish() {
     if (!created_ || !ok_) return false;
     if (in_place_ || replaced_) return true;
     ImageSlot& slot = slots[slot_];
-    if (::fsync(handles_.temp_fd) != 0 || ::rename(slot.temp, target_) != 0) return ok_ = false;
+    if (::fsync(handles_.temp_fd) != 0) return ok_ = false;
+    if (::rename(slot.temp, target_) != 0) {
+        // A sticky directory (such as /tmp) refuses to replace another
+        // user's file even where that file may be written: the records are
+        // written into it, as a tool without a temporary file would.
+        if (errno != EPERM && errno != EACCES) return ok_ = false;
+        if (!write_in_place(handles_.temp_fd, handles_.name_fd) || ::unlink(slot.temp) != 0)
+            return ok_ = false;
+        slot.temp_named.store(0);
+        return true;
+    }
     replaced_ = true;
     slot.temp_named.store(0);
     if (!sync_directory(target_)) return ok_ = false;
@@ -339,11 +421,32 @@ void ImageFile::discard() {
         ::unlink(slot.temp);
         slot.temp_named.store(0);
     }
+    // A FIFO or a device cannot be emptied or synced: nothing else to try.
     int fd = replaced_ ? handles_.temp_fd : handles_.name_fd;
-    if (fd >= 0) {
-        int ignored = ::ftruncate(fd, 0);  // a FIFO cannot be emptied: nothing else to try
+    if (fd >= 0 && ::ftruncate(fd, 0) == 0) {
+        int ignored = ::fsync(fd);
         static_cast<void>(ignored);
     }
+}
+
+void remove_leftover(const char* host) {
+    // Only a regular file: opening a device or a FIFO may act on it.
+    struct stat entry;
+    if (std::strlen(host) >= IMAGE_PATH_SIZE || ::stat(host, &entry) != 0 ||
+        !S_ISREG(entry.st_mode))
+        return;
+    // Any access serves for the lock; neither way creates anything.
+    int fd = open_file(host, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) fd = open_file(host, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    struct stat found;
+    char target[IMAGE_PATH_SIZE];
+    if (lock_found(host, fd, found) == Claim::LOCKED && find_target(host, found, target)) {
+        char temp[TEMP_PATH_SIZE];
+        temp_name_for(target, temp);
+        ::unlink(temp);  // nothing of the run depends on it
+    }
+    ::close(fd);
 }
 
 bool guard_process() {

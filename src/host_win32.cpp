@@ -68,9 +68,11 @@ bool same_file(const char* host_a, const char* host_b) {
            info_a.nFileIndexLow == info_b.nFileIndexLow;
 }
 
-// Windows: the file is emptied at once and closed again, since a file held
-// open cannot be replaced; the records go into the temporary file, which
-// then takes the name (MoveFileEx, through to the disk). No lock, no signals.
+// Windows: the claim opens the file without changing it (creating it where
+// there is none) and closes it again, since a file held open cannot be
+// replaced; prepare() empties it and makes the temporary file, into which
+// the records go and which then takes the name (MoveFileEx, through to the
+// disk). No lock, no signals.
 
 ImageFile::~ImageFile() {
     if (slot_ < 0) return;
@@ -79,25 +81,46 @@ ImageFile::~ImageFile() {
     free_slot(slot_);
 }
 
-bool ImageFile::create(const char* host) {
+bool ImageFile::claim(const char* host) {
     if (slot_ >= 0 || !copy_path(host, target_)) return false;
     slot_ = take_slot();
     if (slot_ < 0) return false;
-    std::FILE* named = std::fopen(target_, "wb");
+    handles_.made = !entry_exists(target_);
+    // Appending changes nothing in a file that is there.
+    std::FILE* named = std::fopen(target_, "ab");
     if (named == nullptr || std::fclose(named) != 0) return false;
     struct _stat64 found;
-    if (file_type(target_, found) != _S_IFREG) {
-        // A device such as NUL: written in place.
-        in_place_ = true;
+    // A device such as NUL: written in place.
+    in_place_ = file_type(target_, found) != _S_IFREG;
+    return claimed_ = true;
+}
+
+bool ImageFile::prepare() {
+    if (!claimed_ || created_) return false;
+    if (in_place_) {
         handles_.file = std::fopen(target_, "wb");
         return created_ = handles_.file != nullptr;
     }
+    std::FILE* named = std::fopen(target_, "wb");
+    if (named == nullptr || std::fclose(named) != 0) return false;
     ImageSlot& slot = slots[slot_];
     temp_name_for(target_, slot.temp);
     slot.temp_named.store(1);
     // A leftover of a stopped run is replaced.
     handles_.file = std::fopen(slot.temp, "wb");
     return created_ = handles_.file != nullptr;
+}
+
+bool ImageFile::create(const char* host) { return claim(host) && prepare(); }
+
+// Nothing is held open between the claim and prepare(): there is nothing to
+// give up but the slot, and a file the claim created.
+void ImageFile::release() {
+    if (slot_ < 0 || created_) return;
+    if (claimed_ && handles_.made) std::remove(target_);
+    free_slot(slot_);
+    slot_ = -1;
+    claimed_ = in_place_ = false;
 }
 
 bool ImageFile::write(const void* data, std::size_t n) {
@@ -133,11 +156,15 @@ void ImageFile::discard() {
         std::remove(slot.temp);
         slot.temp_named.store(0);
     }
-    if (!created_) return;
+    if (!claimed_) return;
     // Emptied by opening it for writing again.
     std::FILE* again = std::fopen(target_, "wb");
     if (again != nullptr) std::fclose(again);
 }
+
+// Without a lock a killed run cannot be told from one at work: a leftover
+// stays until a run on that file itself replaces it.
+void remove_leftover(const char*) {}
 
 bool guard_process() { return true; }
 

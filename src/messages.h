@@ -38,6 +38,7 @@ constexpr const char* VECTORS_NOT_OPENED = "  ###   Test vector file cannot be o
 constexpr const char* DUMP_NOT_OPENED = "  ###   Dump file cannot be opened.  ###\n";
 constexpr const char* HEX_IN_USE = "  ###   .HEX file is in use by another run.  ###\n";
 constexpr const char* BIN_IN_USE = "  ###   .BIN file is in use by another run.  ###\n";
+constexpr const char* SAME_IMAGE_FILE = "  ###   .HEX and .BIN files are the same file.  ###\n";
 constexpr const char* NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n";
 constexpr const char* BIN_NOT_WRITTEN = "  ###   .BIN file cannot be written.  ###\n";
 constexpr const char* NOT_CHECKED = "  ###   Warnings could not be checked.  ###\n";

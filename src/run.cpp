@@ -83,14 +83,16 @@ int run_checks(const WorkArea& work, const RunExtras& extras, const StatementCol
                Console& console) {
     bool passed = true;
     if (extras.warn) {
-        WarningTotals totals =
-            report_warnings(work, statements, extras.equation_name, extras.diag, console.err);
+        WarningTotals totals = report_warnings(work, statements, extras.equation_name, extras.diag,
+                                               console.err, extras.warning_observer);
+        if (extras.warning_totals != nullptr) *extras.warning_totals = totals;
         if (!totals.complete) return stop_with(console.err, framed::NOT_CHECKED);
         if (extras.werror && totals.warnings > 0) passed = false;
     }
     if (extras.vectors != nullptr) {
         VectorTotals totals =
             check_vectors(work, *extras.vectors, extras.vectors_name, console.err);
+        if (extras.vector_totals != nullptr) *extras.vector_totals = totals;
         put_vector_totals(console.out, totals);
         if (!vectors_passed(totals)) passed = false;
     }

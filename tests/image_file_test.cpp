@@ -18,6 +18,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,50 @@ TEST_F(ImageFile, LeftoverOfAKilledRunNeitherStopsNorOutlivesTheNextRun) {
     ASSERT_TRUE(file.finish());
     EXPECT_EQ(read_bytes("A.HEX"), RECORD);
     EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"});
+}
+
+// A claim takes the name and changes nothing: prepare() empties the file.
+// A claim given up leaves the file as it was found, and free for the next.
+TEST_F(ImageFile, ClaimChangesNothingUntilPrepared) {
+    ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
+    {
+        platform::ImageFile file;
+        ASSERT_TRUE(file.claim("A.HEX"));
+        EXPECT_EQ(read_bytes("A.HEX"), OLDER_IMAGE) << "a claim must not change the contents";
+        EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"}) << "a claim makes no temporary file";
+#ifndef _WIN32
+        platform::ImageFile second;
+        EXPECT_FALSE(second.claim("A.HEX"));
+        EXPECT_TRUE(second.in_use()) << "a claim alone already holds the file";
+#endif
+        ASSERT_TRUE(file.prepare());
+        EXPECT_EQ(read_bytes("A.HEX"), "");
+        EXPECT_EQ(entries(), (std::set<std::string>{"A.HEX", LEFTOVER}));
+        ASSERT_TRUE(write_text(file, RECORD));
+        ASSERT_TRUE(file.finish());
+        EXPECT_EQ(read_bytes("A.HEX"), RECORD);
+    }
+
+    // Given up: a file that was there keeps its image, one the claim made
+    // goes again.
+    ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
+    for (const char* name : {"A.HEX", "NEW.HEX"}) {
+        platform::ImageFile file;
+        ASSERT_TRUE(file.claim(name)) << name;
+        file.release();
+        platform::ImageFile next;
+        EXPECT_TRUE(next.claim(name)) << name << ": a released file must be free again";
+        next.release();
+    }
+    EXPECT_EQ(read_bytes("A.HEX"), OLDER_IMAGE);
+    EXPECT_EQ(entries(), std::set<std::string>{"A.HEX"}) << "a claim given up must leave no file";
+
+    // A claim never prepared (its run stopped at another file) is emptied
+    // by discard().
+    platform::ImageFile held;
+    ASSERT_TRUE(held.claim("A.HEX"));
+    held.discard();
+    EXPECT_EQ(read_bytes("A.HEX"), "") << "discard() must empty a claimed file";
 }
 
 #ifndef _WIN32
@@ -300,6 +345,115 @@ TEST_F(ImageFile, SecondClaimOnTheFileIsRefusedAndLeavesItAlone) {
     platform::ImageFile third;
     EXPECT_TRUE(third.create("A.HEX"));
     EXPECT_FALSE(third.in_use());
+}
+
+// The temporary file's name never passes the longest name a directory
+// takes, even for a link to a target of that length: today's name where it
+// fits, a shorter one of fixed form beyond, which a later run still finds as
+// the leftover of a killed one.
+TEST_F(ImageFile, TemporaryNameFitsBesideALongTargetName) {
+    struct Case {
+        std::size_t length;  // of the target's name
+        bool usual;          // the temporary file is '.', the name and the suffix
+    } cases[] = {{16, true}, {234, true}, {235, false}, {255, false}};
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        // A name of multibyte characters: a shortened one must not cut them.
+        std::string target(c.length % 2, 'T');
+        while (target.size() < c.length) target += "\xC3\xA9";
+        ASSERT_TRUE(write_bytes(target, OLDER_IMAGE)) << c.length;
+        fs::create_symlink(target, "A.HEX");
+        {
+            platform::ImageFile file;
+            ASSERT_TRUE(file.create("A.HEX")) << c.length;
+            std::set<std::string> during = entries();
+            during.erase("A.HEX");
+            during.erase(target);
+            ASSERT_EQ(during.size(), 1u) << c.length;
+            const std::string temp = *during.begin();
+            EXPECT_LE(temp.size(), platform::NAME_LIMIT) << c.length;
+            EXPECT_GT(temp.size(), platform::HOST_PATH_SIZE - 1) << c.length;
+            if (c.usual) {
+                EXPECT_EQ(temp, "." + target + ".tavilorn-unfinished") << c.length;
+            } else {
+                EXPECT_EQ(temp.compare(temp.size() - 20, 20, ".tavilorn-unfinished"), 0) << temp;
+                // '.', the kept characters, '-', 16 hex digits, the suffix.
+                EXPECT_EQ(temp[temp.size() - 37], '-') << temp;
+                EXPECT_NE(static_cast<unsigned char>(temp[temp.size() - 38]) & 0xC0, 0xC0u)
+                    << c.length << ": a character was cut";
+            }
+        }
+        // A run killed while it wrote leaves its temporary file; the next
+        // run on the name finds and removes it.
+        std::fflush(nullptr);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::ImageFile killed;
+            bool made = killed.create("A.HEX") && killed.write(RECORD.data(), RECORD.size());
+            ::_exit(made ? 0 : 1);  // no destructor: the temporary file stays
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.length;
+        ASSERT_EQ(entries().size(), 3u) << c.length << ": the killed run left no temporary file";
+        platform::ImageFile next;
+        ASSERT_TRUE(next.create("A.HEX")) << c.length;
+        ASSERT_TRUE(write_text(next, RECORD));
+        ASSERT_TRUE(next.finish()) << c.length;
+        EXPECT_EQ(read_bytes(target), RECORD) << c.length;
+        EXPECT_EQ(entries(), (std::set<std::string>{"A.HEX", target}))
+            << c.length << ": the leftover must be found and removed";
+    }
+}
+
+// A run without a BIN file removes the leftover of a killed run's BIN file
+// only where the BIN file is there and free; it never creates one.
+TEST_F(ImageFile, LeftoverOfAnotherImageFileGoesOnlyWhenItsFileIsFree) {
+    enum class Layout { FREE, NONE, HELD, LINK, DANGLING, DIRECTORY };
+    struct Case {
+        const char* what;
+        Layout layout;
+        const char* leftover;
+        bool removed;
+    } cases[] = {
+        {"a free file", Layout::FREE, ".A.BIN.tavilorn-unfinished", true},
+        {"no file under the name", Layout::NONE, ".A.BIN.tavilorn-unfinished", false},
+        {"a file another run holds", Layout::HELD, ".A.BIN.tavilorn-unfinished", false},
+        {"a link elsewhere", Layout::LINK, "OUT/.T.BIN.tavilorn-unfinished", true},
+        {"a dangling link", Layout::DANGLING, "OUT/.T.BIN.tavilorn-unfinished", false},
+        {"a directory", Layout::DIRECTORY, ".A.BIN.tavilorn-unfinished", false},
+    };
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        fs::create_directory("OUT");
+        const std::string older = "an older image";
+        const char* file = c.layout == Layout::LINK ? "OUT/T.BIN" : "A.BIN";
+        switch (c.layout) {
+        case Layout::FREE:
+        case Layout::HELD: ASSERT_TRUE(write_bytes(file, older)); break;
+        case Layout::LINK: ASSERT_TRUE(write_bytes(file, older)); [[fallthrough]];
+        case Layout::DANGLING: fs::create_symlink("OUT/T.BIN", "A.BIN"); break;
+        case Layout::DIRECTORY: fs::create_directory("A.BIN"); break;
+        case Layout::NONE: break;
+        }
+        int holder = -1;
+        if (c.layout == Layout::HELD) {
+            holder = ::open("A.BIN", O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        }
+        ASSERT_TRUE(write_bytes(c.leftover, "part of an image"));
+        platform::remove_leftover("A.BIN");
+        if (holder >= 0) ::close(holder);
+        EXPECT_EQ(fs::exists(c.leftover), !c.removed) << c.what;
+        if (c.layout == Layout::NONE || c.layout == Layout::DANGLING) {
+            EXPECT_FALSE(fs::exists("A.BIN")) << c.what << ": nothing may be created";
+            EXPECT_FALSE(fs::exists("OUT/T.BIN")) << c.what << ": nothing may be created";
+        } else if (c.layout != Layout::DIRECTORY) {
+            EXPECT_EQ(read_bytes(file), older) << c.what;
+        }
+    }
 }
 
 TEST_F(ImageFile, FailedClaimIsNotInUse) {

@@ -8,6 +8,7 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -46,6 +47,8 @@ using expected::BANNER;
 const std::string NOT_WRITTEN = expected::NOT_WRITTEN + expected::FATAL;
 const std::string LISTING_LOST = expected::LISTING_NOT_WRITTEN + expected::FATAL;
 const std::string IN_USE = expected::HEX_IN_USE + expected::FATAL;
+const std::string BIN_IN_USE =
+    "  ###   .BIN file is in use by another run.  ###\n" + expected::FATAL;
 const std::string TEMP_SUFFIX = ".tavilorn-unfinished";
 
 // ---- Designs and what a HEX file holds ----------------------------------------
@@ -107,6 +110,7 @@ struct Launch {
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default; -1: none
     bool ignore_sigpipe = false;
     bool traced = false;  // under strace: LeakSanitizer cannot run its own tracer there
+    uid_t user = 0;       // the child's user and group id; 0: the test's own
 };
 
 struct Ended {
@@ -203,6 +207,12 @@ Child start(const fs::path& dir, const fs::path& capture, const Launch& launch) 
         for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(s, SIG_DFL);
         if (launch.ignore_sigpipe) ::signal(SIGPIPE, SIG_IGN);
         if (launch.file_size_limit >= 0 && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        if (launch.user != 0) {
+            // The child alone gives up root: the test process keeps it.
+            gid_t group = static_cast<gid_t>(launch.user);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(launch.user) != 0)
+                ::_exit(126);
+        }
         if (::chdir(work.c_str()) != 0) ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
@@ -620,6 +630,146 @@ TEST_F(RunEnd, ImageFileHeldByAnotherProcessIsLeftAlone) {
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(verdict(hex(), {&P}), "P");
     expect_unchanged({&P});
+}
+
+// A --bin run claims both files before it empties either: when another run
+// holds one of them, neither is touched, and a run without --bin leaves the
+// leftover of a BIN file that another run holds alone.
+TEST_F(RunEnd, ImageFilesHeldByAnotherProcessAreBothLeftAlone) {
+    const std::string leftover = ".P.BIN" + TEMP_SUFFIX;
+    struct Case {
+        const char* what;
+        const char* held;
+        bool bin;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"the BIN file held", "P.BIN", true, 1, BIN_IN_USE},
+        {"the HEX file held", "P.HEX", true, 1, IN_USE},
+        {"the BIN file held, a run without --bin", "P.BIN", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        lay_out({&P}, "P.HEX");
+        const std::string earlier = hex();
+        ASSERT_TRUE(write_bytes(work() / "P.BIN", "an earlier binary image"));
+        ASSERT_TRUE(write_bytes(work() / leftover, "part of a binary image"));
+        int holder = ::open((work() / c.held).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        Launch launch;
+        launch.argv = {TAVILORN_BINARY, P.type, P.file};
+        if (c.bin) launch.argv.insert(launch.argv.begin() + 1, "--bin");
+        Ended ended = run(launch);
+        ::close(holder);
+        ASSERT_EQ(ended.failure, "") << c.what;
+        EXPECT_EQ(ended.status, c.status) << c.what;
+        EXPECT_EQ(ended.err, c.err) << c.what;
+        if (c.status == 0) {
+            EXPECT_EQ(verdict(hex(), {&P}), "P") << c.what;
+        } else {
+            EXPECT_EQ(hex(), earlier) << c.what << ": the HEX file was touched";
+        }
+        EXPECT_EQ(hex("P.BIN"), "an earlier binary image") << c.what;
+        EXPECT_EQ(hex(leftover), "part of a binary image")
+            << c.what << ": the leftover of a held file must stay";
+        EXPECT_EQ(entries(), (std::set<std::string>{"P.BIN", "P.HEX", leftover, "p.equ"}))
+            << c.what;
+        expect_unchanged({&P});
+    }
+}
+
+// A signal while the earlier images are emptied, in a --bin run that holds
+// both: neither survives, however far the emptying had come.
+TEST_F(RunEnd, SignalWhileTheImagesAreEmptiedEmptiesBoth) {
+    NEED_STRACE();
+    const struct Step {
+        const char* what;
+        int fsync;  // the emptying's fsync, as strace counts them
+    } steps[] = {{"the HEX file emptied", 1}, {"the BIN file emptied", 2}};
+    for (const Step& step : steps) {
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+            std::string where = std::string(signal_name(s)) + " at " + step.what;
+            lay_out({&P}, "P.HEX");
+            ASSERT_TRUE(write_bytes(work() / "P.BIN", "an earlier binary image"));
+            Launch launch;
+            launch.traced = true;
+            launch.argv = {
+                usable_strace(),
+                "-qq",
+                "-o",
+                "/dev/null",
+                "-e",
+                "inject=fsync:signal=" + std::to_string(s) + ":when=" + std::to_string(step.fsync),
+                "--",
+                TAVILORN_BINARY,
+                "--bin",
+                P.type,
+                P.file};
+            Ended ended = run(launch);
+            ASSERT_EQ(ended.failure, "") << where;
+            EXPECT_EQ(ended.signal, s) << where << ": status " << ended.status;
+            EXPECT_EQ(verdict(hex(), {&P}), "empty") << where;
+            EXPECT_EQ(hex("P.BIN"), "") << where << ": the earlier binary image survived";
+            EXPECT_EQ(entries(), (std::set<std::string>{"P.BIN", "P.HEX", "p.equ"})) << where;
+            expect_unchanged({&P});
+        }
+    }
+}
+
+// ---- A HEX file of another user ---------------------------------------------------
+
+// In a sticky directory (mode 1777, such as /tmp) the HEX file of another
+// user that everyone may write cannot be replaced: the rename is refused.
+// The image is written into it in place instead, as a tool without a
+// temporary file would; a failure or a signal there leaves it empty. Needs
+// root to give the file away and run the tool as a third user; the child
+// alone changes its user.
+TEST_F(RunEnd, WritableHexOfAnotherUserInAStickyDirectory) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as other users";
+    const uid_t owner = 65534, runner = 61234;  // neither the directory's owner nor each other
+    struct Case {
+        const char* what;
+        std::string inject;  // strace's injection into the write in place; empty: none
+        int status;
+        int signal;
+        std::string err;
+        std::string found;
+    } cases[] = {
+        {"undisturbed", "", 0, 0, "", "P"},
+        {"a write in place that fails", "inject=pwrite64:error=ENOSPC", 1, 0, NOT_WRITTEN, "empty"},
+        {"SIGTERM in the write in place", "inject=pwrite64:signal=SIGTERM", -1, SIGTERM, "",
+         "empty"},
+    };
+    for (const Case& c : cases) {
+        if (!c.inject.empty() && usable_strace().empty()) continue;
+        lay_out({&P}, "P.HEX");
+        const fs::path file = work() / "P.HEX";
+        ASSERT_EQ(::chmod(work().parent_path().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(work().c_str(), 01777), 0);
+        ASSERT_EQ(::chmod((work() / P.file).c_str(), 0644), 0);
+        ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+        Launch launch;
+        launch.user = runner;
+        launch.argv = tool_args(P);
+        if (!c.inject.empty()) {
+            launch.traced = true;
+            launch.argv.insert(launch.argv.begin(),
+                               {usable_strace(), "-qq", "-o", "/dev/null", "-e", c.inject, "--"});
+        }
+        Ended ended = run(launch);
+        ASSERT_EQ(ended.failure, "") << c.what;
+        EXPECT_EQ(ended.status, c.status) << c.what;
+        EXPECT_EQ(ended.signal, c.signal) << c.what;
+        EXPECT_EQ(ended.err, c.err) << c.what;
+        EXPECT_EQ(verdict(hex(), {&P}), c.found) << c.what;
+        struct stat after {};
+        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, owner) << c.what << ": the file was replaced";
+        EXPECT_EQ(after.st_mode & 07777, 0666u) << c.what;
+        EXPECT_EQ(entries(), (std::set<std::string>{"P.HEX", "p.equ"})) << c.what;
+        expect_unchanged({&P});
+    }
 }
 
 // ---- Standard descriptors and streams --------------------------------------------
