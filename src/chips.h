@@ -7,6 +7,12 @@
 // its image, the width of a data word (8, or 16 with outputs O0..O15), how
 // many address inputs it has, and, for the parts whose image is that of one
 // of the classic types (EPROM_TYPES), that type.
+//
+// A --chip run takes inputs up to A19 on every part (those above the part
+// read 0) and, on a 16-bit part, outputs up to O15. Otherwise a run for a
+// classic name (--chip=2732) is the run of its type argument (/2732),
+// listing, image and messages; a run for any other part names it as the
+// table does (chip_listing_name).
 #pragma once
 
 #include <cstddef>
