@@ -15,13 +15,12 @@ constexpr std::uint8_t EXEC_GUARD[EXEC_GUARD_SIZE] = {0x05, 0x0A, 0x5C};
 
 constexpr std::size_t ROM_CAPACITY = 1048576;  // the largest part of --chip, a 27C080
 // A run without --chip never uses more of the image than the largest
-// classic type, a 27256, nor more inputs than A0..A14.
+// classic type, a 27256, nor more inputs than A0..A14 (tokens.h).
 constexpr std::size_t CLASSIC_CAPACITY = 32768;
 constexpr std::uint8_t IMAGE_GUARD = 'Z';  // behind the last address in use
 constexpr std::uint8_t ERASED = 0xFF;
-constexpr std::size_t INPUT_COUNT = 20;          // A0..A19, a --chip run's inputs
-constexpr std::size_t CLASSIC_INPUT_COUNT = 15;  // A0..A14
-constexpr std::size_t FILE_NAME_SIZE = 17;       // 12 characters, ".EQU"/".HEX", NUL
+constexpr std::size_t INPUT_COUNT = 20;     // A0..A19, a --chip run's inputs
+constexpr std::size_t FILE_NAME_SIZE = 17;  // 12 characters, ".EQU"/".HEX", NUL
 
 constexpr std::uint16_t LINE_LIMIT = 80;      // characters of a line, its end included
 constexpr std::size_t LINE_BUFFER_SIZE = 82;  // the 81st character and a NUL
