@@ -2,6 +2,7 @@
 #include "run.h"
 
 #include "checksum.h"
+#include "chips.h"
 #include "diagnostics.h"
 #include "evaluate.h"
 #include "messages.h"
@@ -114,7 +115,7 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::Imag
     if (work.eprom_size == EPROM_UNCHOSEN) work.eprom_size = EPROM_DEFAULT;
     if (work.error_flags != 0) return fatal_stop(console.err);
     print_listing(work, console.out);
-    if (work.eprom_size > ROM_CAPACITY) {
+    if (work.eprom_size > image_capacity(work)) {
         put_software_error(console.err, SoftwareError::IMAGE_TOO_LARGE);
         return fatal_stop(console.err);
     }
