@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "chips.h"
 #include "streams.h"
 #include "support/memory_streams.h"
 #include "tokens.h"
@@ -72,11 +73,15 @@ std::string expand(const char* piece, unsigned& next, unsigned count) {
     return text;
 }
 
+// The chip the worst case is made for: a part of --chip, or nullptr for the
+// classic types.
+const ChipPart* made_for = nullptr;
+
 // Appends piece to line when the line still fits and stays within budget.
 bool append(std::string& line, const char* piece, unsigned& next, unsigned count, unsigned budget) {
     unsigned saved = next;
     std::string longer = line + expand(piece, next, count);
-    Translation t = translate_text(longer + "\n");
+    Translation t = translate_text(longer + "\n", made_for);
     if (longer.size() > LINE_VISIBLE || !t.clean || t.tokens > budget) {
         next = saved;
         return false;
@@ -94,13 +99,21 @@ void fill(std::string& line, const char* const (&pieces)[N], std::size_t first, 
     }
 }
 
+// The inputs the operator pieces go through: the chip's address lines.
+unsigned input_count() { return made_for != nullptr ? made_for->inputs : MAX_NUMBER + 1u; }
+
+// The outputs with a statement: O0 to O14, and O15 of a 16-bit part.
+unsigned output_count() {
+    return made_for != nullptr && made_for->width == 16 ? WIDE_MAX_OUTPUT + 1u : MAX_NUMBER + 1u;
+}
+
 // One statement of at most budget tokens, its line end included.
 std::string statement(unsigned output, unsigned budget, Inputs& inputs) {
-    std::string line = "O" + std::to_string(output) + "=!" + input_name(inputs.all, MAX_NUMBER + 1);
+    std::string line = "O" + std::to_string(output) + "=!" + input_name(inputs.all, input_count());
     for (unsigned i = 0; i < OPERATOR_PIECES_PER_STATEMENT; ++i) {
         std::size_t piece =
             (output * OPERATOR_PIECES_PER_STATEMENT + i) % count_of(OPERATOR_PIECES);
-        append(line, OPERATOR_PIECES[piece], inputs.all, MAX_NUMBER + 1, budget);
+        append(line, OPERATOR_PIECES[piece], inputs.all, input_count(), budget);
     }
     fill(line, DENSE_PIECES, output, inputs.short_named, 10, budget);
     fill(line, SMALL_PIECES, 0, inputs.short_named, 10, budget);
@@ -113,14 +126,14 @@ std::string statements(unsigned bonus, unsigned& tokens) {
     std::string text;
     tokens = 0;
     Inputs inputs;
-    for (unsigned output = 0; output <= MAX_NUMBER; ++output) {
-        unsigned left = MAX_NUMBER + 1 - output;
+    for (unsigned output = 0; output < output_count(); ++output) {
+        unsigned left = output_count() - output;
         unsigned share = (BUFFER_TOKENS - tokens + left - 1) / left + bonus;
         unsigned reserve = (left - 1) * 8;
         unsigned budget = BUFFER_TOKENS - tokens - reserve;
         if (share < budget) budget = share;
         std::string line = statement(output, budget, inputs);
-        tokens += translate_text(line).tokens;
+        tokens += translate_text(line, made_for).tokens;
         text += line;
     }
     return text;
@@ -128,12 +141,15 @@ std::string statements(unsigned bonus, unsigned& tokens) {
 
 }  // namespace
 
-Translation translate_text(const std::string& text) { return translate_into(scratch_work, text); }
+Translation translate_text(const std::string& text, const ChipPart* part) {
+    return translate_into(scratch_work, text, part);
+}
 
-Translation translate_into(WorkArea& work, const std::string& text) {
+Translation translate_into(WorkArea& work, const std::string& text, const ChipPart* part) {
     streams::Counter out, err;  // a clean translation writes nothing on err
     platform::Console console{out, err};
     initial_settings(work);
+    if (part != nullptr) choose_chip(work, *part);
     streams::Source source = text_source(text);
     platform::TextReader reader(source);
     Translation result;
@@ -144,7 +160,8 @@ Translation translate_into(WorkArea& work, const std::string& text) {
     return result;
 }
 
-std::string worst_case_text() {
+std::string worst_case_text(const ChipPart* part) {
+    made_for = part;
     // Lines that reach their share before their 80th character leave room
     // that only a larger share for the earlier lines can use.
     std::string best;

@@ -9,6 +9,7 @@
 #include "support/memory_streams.h"
 
 struct WorkArea;
+struct ChipPart;
 
 namespace bench {
 
@@ -27,16 +28,19 @@ struct Translation {
     unsigned tokens = 0;  // tokens before EXEC_END
 };
 
-// Translates text into work, set up afresh, with the tool's own translator.
-Translation translate_into(WorkArea& work, const std::string& text);
+// Translates text into work, set up afresh (for part, a part of --chip,
+// when given), with the tool's own translator.
+Translation translate_into(WorkArea& work, const std::string& text, const ChipPart* part = nullptr);
 // The same in a work area of its own.
-Translation translate_text(const std::string& text);
+Translation translate_text(const std::string& text, const ChipPart* part = nullptr);
 
 // The worst-case equation file: one statement for each of O0 to O14, every
 // line within 80 characters counting its line end, built of operators,
 // implied ANDs, groups, negations and conditionals, and as close to
-// BUFFER_TOKENS tokens as the lines allow.
-std::string worst_case_text();
+// BUFFER_TOKENS tokens as the lines allow. For a part of --chip, when
+// given, its operators go through all of the part's inputs, and a 16-bit
+// part has a statement for O15 too.
+std::string worst_case_text(const ChipPart* part = nullptr);
 
 // Whole-chip test vectors: WHOLE_CHIP_VECTORS lines ": O7..O0=0xFF", each
 // naming every data output and no input, so each one speaks about every

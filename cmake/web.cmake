@@ -3,8 +3,46 @@
 # static site around it, complete in ${CMAKE_BINARY_DIR}/web:
 #   index.html and the page's files    from web/
 #   tavilorn.js, tavilorn.wasm          the module
-#   examples/*.equ, examples/index.json the example designs and their list
-#   examples/*.vec                      their test vectors
+#   example-files.js                    the example designs and their test
+#                                       vectors, bundled, so that the page
+#                                       needs no network once it is loaded
+
+# Run as a script (cmake -DEXAMPLES_DIR=... -DOUTPUT=... -P web.cmake), this
+# file writes that module: an ES module whose default export lists each
+# examples/NAME.equ as { name, equations, vectors } (vectors "" without a
+# NAME.vec), in the order of the names.
+if(CMAKE_SCRIPT_MODE_FILE)
+  # A JavaScript string literal of the text: JSON's escapes, which ES
+  # modules read alike.
+  function(js_string text out)
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    string(REPLACE "\n" "\\n" text "${text}")
+    string(REPLACE "\r" "\\r" text "${text}")
+    string(REPLACE "\t" "\\t" text "${text}")
+    set(${out} "\"${text}\"" PARENT_SCOPE)
+  endfunction()
+  file(GLOB designs ${EXAMPLES_DIR}/*.equ)
+  list(SORT designs)
+  set(entries "")
+  foreach(design IN LISTS designs)
+    get_filename_component(name ${design} NAME_WE)
+    file(READ ${design} equations)
+    set(vectors "")
+    if(EXISTS ${EXAMPLES_DIR}/${name}.vec)
+      file(READ ${EXAMPLES_DIR}/${name}.vec vectors)
+    endif()
+    if("${equations}${vectors}" MATCHES "[^\t\n\r -~]")
+      message(FATAL_ERROR "${name}: the examples are plain ASCII text")
+    endif()
+    js_string("${name}" name_literal)
+    js_string("${equations}" equations_literal)
+    js_string("${vectors}" vectors_literal)
+    string(APPEND entries "  { name: ${name_literal}, equations: ${equations_literal}, vectors: ${vectors_literal} },\n")
+  endforeach()
+  file(WRITE ${OUTPUT} "// Generated from examples/ by cmake/web.cmake: the example designs and their test vectors.\nexport default [\n${entries}];\n")
+  return()
+endif()
 
 set(TAVILORN_SITE_DIR ${CMAKE_BINARY_DIR}/web)
 
@@ -36,35 +74,28 @@ target_link_options(tavilorn_web PRIVATE
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createTavilorn
   -sENVIRONMENT=web
   -sFILESYSTEM=0
-  -sINITIAL_MEMORY=4194304 -sTOTAL_STACK=1048576 -sALLOW_MEMORY_GROWTH=0
+  -sINITIAL_MEMORY=8388608 -sTOTAL_STACK=1048576 -sALLOW_MEMORY_GROWTH=0
   -sMALLOC=emmalloc
   -sEXPORTED_FUNCTIONS=${WEB_EXPORT_LIST}
   -sEXPORTED_RUNTIME_METHODS=[])
 
-# The page's own files and the examples, copied beside the module.
+# The page's own files, copied beside the module, and the examples' module.
 file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS LIST_DIRECTORIES false
      ${CMAKE_CURRENT_SOURCE_DIR}/web/*)
-file(GLOB WEB_EXAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/examples/*.equ
-     ${CMAKE_CURRENT_SOURCE_DIR}/examples/*.vec)
 set(WEB_SITE_FILES "")
-set(WEB_EXAMPLE_NAMES "")
-foreach(file IN LISTS WEB_PAGE_FILES WEB_EXAMPLE_FILES)
+foreach(file IN LISTS WEB_PAGE_FILES)
   get_filename_component(name ${file} NAME)
-  if(file MATCHES "\\.(equ|vec)$")
-    set(target ${TAVILORN_SITE_DIR}/examples/${name})
-  else()
-    set(target ${TAVILORN_SITE_DIR}/${name})
-  endif()
+  set(target ${TAVILORN_SITE_DIR}/${name})
   add_custom_command(OUTPUT ${target}
     COMMAND ${CMAKE_COMMAND} -E copy ${file} ${target}
     DEPENDS ${file} VERBATIM)
   list(APPEND WEB_SITE_FILES ${target})
-  if(file MATCHES "\\.equ$")
-    get_filename_component(stem ${file} NAME_WE)
-    list(APPEND WEB_EXAMPLE_NAMES "\"${stem}\"")
-  endif()
 endforeach()
-list(JOIN WEB_EXAMPLE_NAMES ", " WEB_EXAMPLE_JSON)
-file(CONFIGURE OUTPUT ${TAVILORN_SITE_DIR}/examples/index.json
-     CONTENT "[${WEB_EXAMPLE_JSON}]\n")
+file(GLOB WEB_EXAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/examples/*.equ
+     ${CMAKE_CURRENT_SOURCE_DIR}/examples/*.vec)
+add_custom_command(OUTPUT ${TAVILORN_SITE_DIR}/example-files.js
+  COMMAND ${CMAKE_COMMAND} -DEXAMPLES_DIR=${CMAKE_CURRENT_SOURCE_DIR}/examples
+          -DOUTPUT=${TAVILORN_SITE_DIR}/example-files.js -P ${CMAKE_CURRENT_LIST_FILE}
+  DEPENDS ${WEB_EXAMPLE_FILES} ${CMAKE_CURRENT_LIST_FILE} VERBATIM)
+list(APPEND WEB_SITE_FILES ${TAVILORN_SITE_DIR}/example-files.js)
 add_custom_target(tavilorn_site ALL DEPENDS tavilorn_web ${WEB_SITE_FILES})

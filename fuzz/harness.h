@@ -38,6 +38,12 @@ struct FencedWorkArea {
     std::uint8_t after[FENCE_SIZE];
 };
 
+// Of the image, the part a run without --chip can reach (CLASSIC_CAPACITY
+// bytes and the guard) and a fence's worth behind it hold the pattern and
+// are checked; the rest of the 1 MiB is left alone, which would otherwise
+// cost every input a megabyte to write and another to read.
+constexpr std::size_t CHECKED_IMAGE = CLASSIC_CAPACITY + 1 + FENCE_SIZE;
+
 inline bool untouched(const void* from, std::size_t n) {
     const std::uint8_t* p = static_cast<const std::uint8_t*>(from);
     for (std::size_t i = 0; i < n; ++i) {
@@ -49,8 +55,14 @@ inline bool untouched(const void* from, std::size_t n) {
 // The state in which the entry routine hands the work area to the run
 // sequence; everything the run has no business reading holds the pattern.
 inline WorkArea& fresh_work_area(FencedWorkArea& fenced, std::uint16_t command_line_size) {
-    std::memset(&fenced, POISON, sizeof fenced);
     WorkArea& work = fenced.work;
+    unsigned char* area = reinterpret_cast<unsigned char*>(&work);
+    const std::size_t image = offsetof(WorkArea, rom_image);
+    const std::size_t behind_image = offsetof(WorkArea, input_values);
+    std::memset(fenced.before, POISON, FENCE_SIZE);
+    std::memset(area, POISON, image + CHECKED_IMAGE);
+    std::memset(area + behind_image, POISON, sizeof(WorkArea) - behind_image);
+    std::memset(fenced.after, POISON, FENCE_SIZE);
     initial_settings(work);
     work.line_length = 0;  // zero at program start in the static work area
     if (command_line_size != EPROM_UNCHOSEN) work.eprom_size = command_line_size;

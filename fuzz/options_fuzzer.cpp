@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "chips.h"
 #include "harness.h"
 #include "options.h"
 #include "support/expected_messages.h"
@@ -34,9 +35,9 @@ struct Known {
 };
 
 constexpr Known KNOWN[] = {
-    {"--bin", false},    {"--sum", false},   {"--diag", true},
-    {"--test", true},    {"--verify", true}, {"--warn", false},
-    {"--werror", false}, {"--help", false},  {"--version", false},
+    {"--bin", false},     {"--sum", false},  {"--diag", true},    {"--test", true},
+    {"--verify", true},   {"--warn", false}, {"--werror", false}, {"--help", false},
+    {"--version", false}, {"--chip", true},
 };
 
 // The option's name: up to its first '=' or its end.
@@ -81,6 +82,16 @@ const char* value_of(int argc, int i) {
     return i + 1 < argc && roles[i + 1] == Role::VALUE ? argv[i + 1] : nullptr;
 }
 
+// --chip's value: "list" in any case asks for the table, anything else
+// must name a part (chips_test holds the lookup to its rule).
+bool chip_value(const char* value, Options& options) {
+    std::string lower = value;
+    for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    options.chip_list = lower == "list";
+    options.chip = options.chip_list ? nullptr : find_chip(value);
+    return options.chip_list || options.chip != nullptr;
+}
+
 // What take_options must write for these options: "" when they are all
 // valid, else the framed message about the first bad one. Fills options.
 std::string expected_refusal(int argc, Options& options) {
@@ -102,10 +113,14 @@ std::string expected_refusal(int argc, Options& options) {
         if (name == "--version") options.version = !options.help;
         const char** field = name == "--test"     ? &options.test_file
                              : name == "--verify" ? &options.verify_file
+                             : name == "--chip"   ? &options.chip_name
                                                   : nullptr;
         if (field != nullptr) {
             if (*field != nullptr) return "Option " + name + " given twice.";
             *field = value;
+        }
+        if (name == "--chip" && !chip_value(value, options)) {
+            return std::string("Unknown chip ") + value + ": --chip=list names the parts.";
         }
         if (name == "--diag") {
             if (std::strcmp(value, "plain") == 0) {
@@ -169,7 +184,8 @@ void check_walk(int argc) {
 bool same_options(const Options& a, const Options& b) {
     return a.help == b.help && a.version == b.version && a.bin == b.bin && a.sum == b.sum &&
            a.diag == b.diag && a.test_file == b.test_file && a.verify_file == b.verify_file &&
-           a.warn == b.warn && a.werror == b.werror;
+           a.warn == b.warn && a.werror == b.werror && a.chip_name == b.chip_name &&
+           a.chip == b.chip && a.chip_list == b.chip_list;
 }
 
 void check_take_options(int argc) {

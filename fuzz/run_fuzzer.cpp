@@ -42,7 +42,7 @@ void check_failed_run(const WorkArea& work) {
     harness::require(hex.writes == 0 && hex.bytes.empty(),
                      "HEX file written after an equation error");
     harness::require(err.ends_with(expected::FATAL.c_str()), "stopped run without the fatal line");
-    harness::require(harness::untouched(work.rom_image, sizeof work.rom_image),
+    harness::require(harness::untouched(work.rom_image, harness::CHECKED_IMAGE),
                      "image touched after an equation error");
 }
 
@@ -56,7 +56,7 @@ void check_complete_run(const WorkArea& work) {
     harness::require(!err.contains(expected::IMAGE_WRITE_ERROR.c_str()),
                      "Error while writing into Hex Buffer");
     harness::require(work.rom_image[work.eprom_size] == IMAGE_GUARD, "IMAGE_GUARD overwritten");
-    std::size_t behind = ROM_CAPACITY - work.eprom_size;
+    std::size_t behind = harness::CHECKED_IMAGE - 1 - work.eprom_size;
     harness::require(harness::untouched(work.rom_image + work.eprom_size + 1, behind),
                      "write behind the image's guard");
     // Every address would double the cost of a run; a spread of them, the

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     harness::check_translation(fenced, err);
     harness::require(out.size() == 0, "translator wrote to standard output");
-    harness::require(harness::untouched(work.rom_image, sizeof work.rom_image),
+    harness::require(harness::untouched(work.rom_image, harness::CHECKED_IMAGE),
                      "translator wrote the image");
     if (result == TRANSLATION_STOPPED) {
         harness::require(err.ends_with(expected::FATAL.c_str()),

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chips.h"
 #include "host.h"
 #include "messages.h"
 #include "options.h"
@@ -279,6 +280,34 @@ int run_on_files(WorkArea& work, const NameArgument& name, const Options& option
     return status;
 }
 
+// --chip gives the type, as a "/27" argument does: the first argument of
+// the argument loop that begins with "/27", valid or not, is a second type,
+// unless a help request comes before it. True, after the framed message and
+// fatal_stop's line on err, for such an argument.
+bool chip_beside_type(const Options& options, int argc, const char* const* argv, OutSink& err) {
+    if (options.chip == nullptr) return false;
+    ArgumentWalk walk(argc, argv);
+    for (const char* argument = walk.next_plain(); argument != nullptr;
+         argument = walk.next_plain()) {
+        if (std::strstr(argument, "/?") != nullptr) return false;
+        if (std::strncmp(argument, "/27", 3) != 0) continue;
+        put_text(err, framed::FRAME_OPEN);
+        put_text(err, framed::CHIP_AND_TYPE);
+        put_text(err, argument);
+        put_text(err, framed::CHIP_AND_TYPE_END);
+        put_text(err, framed::FRAME_CLOSE);
+        fatal_stop(err);
+        return true;
+    }
+    return false;
+}
+
+// --chip=list: the table of parts on standard output, and nothing else.
+int list_chips(Console& console) {
+    bool written = put_chip_list(console.out);
+    return console.out.flush() && written ? EXIT_COMPLETE : EXIT_STOPPED;
+}
+
 // Writes what --help or --version asks for. Status 0 says that the text was
 // delivered: a script that reads the version from a full disk or a closed
 // pipe must not take nothing for it. (The help text of "/?" keeps its own
@@ -304,13 +333,17 @@ int tool_main(WorkArea& work, int argc, const char* const* argv, const char* cti
               Console& console) {
     Options options;
     if (!take_options(argc, argv, options, console.err)) return EXIT_STOPPED;
+    if (chip_beside_type(options, argc, argv, console.err)) return EXIT_STOPPED;
     if (options.help || options.version) return put_information(options, console.out);
+    if (options.chip_list) return list_chips(console);
     if (!clock_accepted(ctime_text)) return stop_with(console.err, framed::CLOCK_NOT_SET);
     put_banner(console.out);
     ArgumentWalk walk(argc, argv);
     const char* argument = walk.next_plain();
     if (argument == nullptr) return stop_with(console.err, framed::NO_FILENAME);
     initial_settings(work);
+    // --chip gives the type before any argument or type line can.
+    if (options.chip != nullptr) choose_chip(work, *options.chip);
 
     work.file_name[0] = '\0';
     int types_taken = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bitplanes.h"
+#include "chips.h"
 #include "messages.h"
 #include "streams.h"
 #include "tokens.h"
@@ -20,7 +21,9 @@ std::int16_t software_error(OutSink& err, SoftwareError code) {
     return -1;
 }
 
-bool is_input(std::uint8_t token) { return is_number_token(token); }
+bool is_input(const WorkArea& work, std::uint8_t token) {
+    return is_number_token(token, max_input_token(work));
+}
 
 std::int16_t truth(bool value) { return value ? 1 : 0; }
 
@@ -101,12 +104,12 @@ std::int16_t evaluate_expression(WorkArea& work, OutSink& err) {
 // Tag: TOKENS. One case for each token that starts an operand.
 std::int16_t evaluate_operand(WorkArea& work, OutSink& err) {
     std::uint8_t token = take_token(work);
-    if (is_input(token)) return work.input_values[token];
+    if (is_input(work, token)) return work.input_values[token];
     switch (token) {
     case TOK_OPEN: return evaluate_expression(work, err);
     case TOK_NOT: {
         std::uint8_t negated = take_token(work);
-        if (is_input(negated)) return truth(work.input_values[negated] == 0);
+        if (is_input(work, negated)) return truth(work.input_values[negated] == 0);
         if (negated == TOK_OPEN) return truth(evaluate_expression(work, err) == 0);
         return software_error(err, SoftwareError::NOT_WITHOUT_OPERAND);
     }
@@ -134,93 +137,154 @@ std::int16_t skip_operand(WorkArea& work) {
 
 namespace {
 
-// The value stack of wide evaluation; every push is an operation of its own,
-// so it never holds more values than a program has operations. Entries 0
-// and 1 hold no value: they let an operation name the two entries below the
-// top before it knows how many it uses.
-std::uint64_t wide_stack[EXEC_BUFFER_SIZE + 2][BLOCK_WORDS];
-
-void set_wide_inputs(unsigned first, std::uint64_t (&inputs)[INPUT_COUNT][BLOCK_WORDS]) {
-    for (unsigned k = 0; k < INPUT_COUNT; ++k) {
-        for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
-            inputs[k][j] = line_word(k, first / WORD_ADDRESSES + j);
-        }
+// The flips of 64 words of a 16-bit part, the low byte of each at the
+// even address: low.plane[n] for On, high.plane[n] for O(8 + n).
+void flip_words_by_planes(const BytePlanes& low, const BytePlanes& high, std::uint8_t* bytes) {
+    std::uint8_t low_bytes[WORD_ADDRESSES] = {};
+    std::uint8_t high_bytes[WORD_ADDRESSES] = {};
+    flip_by_planes(low, low_bytes);
+    flip_by_planes(high, high_bytes);
+    for (unsigned i = 0; i < WORD_ADDRESSES; ++i) {
+        bytes[2 * i] = static_cast<std::uint8_t>(bytes[2 * i] ^ low_bytes[i]);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(bytes[2 * i + 1] ^ high_bytes[i]);
     }
 }
 
-}  // namespace
+// One pass of a program over WORDS words of 64 addresses each, from the
+// address first: the words of the address lines, the value stack, and the
+// planes of the flips it makes.
+template <unsigned WORDS>
+struct WidePass {
+    // Every push is an operation of its own, so the stack never holds more
+    // values than a program has operations. Entries 0 and 1 hold no value:
+    // they let an operation name the two entries below the top before it
+    // knows how many it uses.
+    static std::uint64_t stack[EXEC_BUFFER_SIZE + 2][WORDS];
 
-// Tag: TOKENS. One case for each postfix operation.
-void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes) {
-    std::uint64_t inputs[INPUT_COUNT][BLOCK_WORDS];
-    set_wide_inputs(first, inputs);
-    BytePlanes flips[BLOCK_WORDS] = {};  // where each output's bit is flipped, word j
-    std::uint64_t(*top)[BLOCK_WORDS] = wide_stack + 1;  // the topmost value
-    for (std::uint16_t i = 0; i < program.length; ++i) {
-        std::uint8_t arg = program.arg[i];
-        std::uint64_t* a = top[-1];
-        std::uint64_t* b = top[0];
-        switch (program.op[i]) {
-        case OP_INPUT:
-            ++top;
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) top[0][j] = inputs[arg][j];
-            break;
-        case OP_NOT_INPUT:
-            ++top;
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) top[0][j] = ~inputs[arg][j];
-            break;
-        case OP_FALSE:
-        case OP_TRUE: {
-            ++top;
-            std::uint64_t level = program.op[i] == OP_TRUE ? ~0ull : 0;
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) top[0][j] = level;
-            break;
-        }
-        case OP_NOT:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) b[j] = ~b[j];
-            break;
-        case OP_AND:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] &= b[j];
-            --top;
-            break;
-        case OP_NAND:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] = ~(a[j] & b[j]);
-            --top;
-            break;
-        case OP_XOR:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] ^= b[j];
-            --top;
-            break;
-        case OP_XNOR:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] = ~(a[j] ^ b[j]);
-            --top;
-            break;
-        case OP_OR:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] |= b[j];
-            --top;
-            break;
-        case OP_NOR:
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) a[j] = ~(a[j] | b[j]);
-            --top;
-            break;
-        case OP_SELECT: {
-            std::uint64_t* c = top[-2];
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) c[j] = (c[j] & a[j]) | (~c[j] & b[j]);
-            top -= 2;
-            break;
-        }
-        case OP_STORE:
-            // compile_postfix leaves out the statements that flip no bit; the
-            // test keeps any other program inside flips.
-            if (output_bit(arg) != 0) {
-                for (unsigned j = 0; j < BLOCK_WORDS; ++j) flips[j].plane[arg] ^= ~b[j];
+    std::uint64_t inputs[INPUT_COUNT][WORDS];  // address line k, word j
+    BytePlanes flips[WORDS] = {};              // where O0..O7's bits are flipped, word j
+    BytePlanes high_flips[WORDS] = {};         // O8..O15's, of a 16-bit part
+    unsigned word_bytes;                       // of a data word: 1, or 2 (a 16-bit part)
+
+    WidePass(unsigned first, unsigned bytes_a_word) : word_bytes(bytes_a_word) {
+        for (unsigned k = 0; k < INPUT_COUNT; ++k) {
+            for (unsigned j = 0; j < WORDS; ++j) {
+                inputs[k][j] = line_word(k, first / WORD_ADDRESSES + j);
             }
-            --top;
-            break;
-        default: break;
         }
     }
-    for (unsigned j = 0; j < BLOCK_WORDS; ++j) flip_by_planes(flips[j], bytes + j * WORD_ADDRESSES);
+
+    // A statement's value b, 0 where its output's bit is flipped. The
+    // program holds no other statement than those whose bit exists
+    // (compile_postfix); the tests keep any other program inside the flips.
+    void store(std::uint8_t output, const std::uint64_t* b) {
+        if (output < 8) {
+            for (unsigned j = 0; j < WORDS; ++j) flips[j].plane[output] ^= ~b[j];
+        } else if (output < 16 && word_bytes == 2) {
+            for (unsigned j = 0; j < WORDS; ++j) high_flips[j].plane[output - 8] ^= ~b[j];
+        }
+    }
+
+    // Tag: TOKENS. One case for each postfix operation.
+    void run(const PostfixProgram& program) {
+        std::uint64_t(*top)[WORDS] = stack + 1;  // the topmost value
+        for (std::uint16_t i = 0; i < program.length; ++i) {
+            std::uint8_t arg = program.arg[i];
+            std::uint64_t* a = top[-1];
+            std::uint64_t* b = top[0];
+            switch (program.op[i]) {
+            case OP_INPUT:
+                ++top;
+                for (unsigned j = 0; j < WORDS; ++j) top[0][j] = inputs[arg][j];
+                break;
+            case OP_NOT_INPUT:
+                ++top;
+                for (unsigned j = 0; j < WORDS; ++j) top[0][j] = ~inputs[arg][j];
+                break;
+            case OP_FALSE:
+            case OP_TRUE: {
+                ++top;
+                std::uint64_t level = program.op[i] == OP_TRUE ? ~0ull : 0;
+                for (unsigned j = 0; j < WORDS; ++j) top[0][j] = level;
+                break;
+            }
+            case OP_NOT:
+                for (unsigned j = 0; j < WORDS; ++j) b[j] = ~b[j];
+                break;
+            case OP_AND:
+                for (unsigned j = 0; j < WORDS; ++j) a[j] &= b[j];
+                --top;
+                break;
+            case OP_NAND:
+                for (unsigned j = 0; j < WORDS; ++j) a[j] = ~(a[j] & b[j]);
+                --top;
+                break;
+            case OP_XOR:
+                for (unsigned j = 0; j < WORDS; ++j) a[j] ^= b[j];
+                --top;
+                break;
+            case OP_XNOR:
+                for (unsigned j = 0; j < WORDS; ++j) a[j] = ~(a[j] ^ b[j]);
+                --top;
+                break;
+            case OP_OR:
+                for (unsigned j = 0; j < WORDS; ++j) a[j] |= b[j];
+                --top;
+                break;
+            case OP_NOR:
+                for (unsigned j = 0; j < WORDS; ++j) a[j] = ~(a[j] | b[j]);
+                --top;
+                break;
+            case OP_SELECT: {
+                std::uint64_t* c = top[-2];
+                for (unsigned j = 0; j < WORDS; ++j) c[j] = (c[j] & a[j]) | (~c[j] & b[j]);
+                top -= 2;
+                break;
+            }
+            case OP_STORE:
+                store(arg, b);
+                --top;
+                break;
+            default: break;
+            }
+        }
+    }
+
+    // The flips applied to the data words from bytes onwards.
+    void apply(std::uint8_t* bytes) const {
+        for (unsigned j = 0; j < WORDS; ++j) {
+            std::uint8_t* at = bytes + j * WORD_ADDRESSES * word_bytes;
+            if (word_bytes == 2) {
+                flip_words_by_planes(flips[j], high_flips[j], at);
+            } else {
+                flip_by_planes(flips[j], at);
+            }
+        }
+    }
+};
+
+template <unsigned WORDS>
+std::uint64_t WidePass<WORDS>::stack[EXEC_BUFFER_SIZE + 2][WORDS];
+
+template <unsigned WORDS>
+void evaluate_pass(const PostfixProgram& program, unsigned first, std::uint8_t* bytes,
+                   unsigned word_bytes) {
+    WidePass<WORDS> pass(first, word_bytes);
+    pass.run(program);
+    pass.apply(bytes);
+}
+
+// The image is evaluated this many blocks a pass, so that an operation's
+// dispatch is paid once for 2048 addresses; every chip is a whole number of
+// passes (the smallest, a 2716, is one).
+constexpr unsigned PASS_BLOCKS = 4;
+constexpr unsigned PASS_ADDRESSES = PASS_BLOCKS * BLOCK_ADDRESSES;
+
+}  // namespace
+
+void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes,
+                   unsigned word_bytes) {
+    evaluate_pass<BLOCK_WORDS>(program, first, bytes, word_bytes);
 }
 
 // ---- The ROM image ------------------------------------------------------------
@@ -233,27 +297,35 @@ void set_input_values(WorkArea& work, unsigned address) {
     }
 }
 
-// One walk of the statements for the address whose inputs are set.
+// One walk of the statements for the address whose inputs are set, into
+// its data word at word (word_bytes bytes, the low one first).
 // Tag: TOKENS. A statement's output, TOK_ASSIGN, and EXEC_END behind the last.
-void evaluate_address(WorkArea& work, std::uint8_t& byte, OutSink& err) {
+void evaluate_address(WorkArea& work, std::uint8_t* word, unsigned word_bytes, OutSink& err) {
     work.exec_index = 0;
     for (;;) {
         std::uint8_t output = take_token(work);
         if (output == EXEC_END) return;
         if (take_token(work) != TOK_ASSIGN) return;
         if (evaluate_expression(work, err) == 0) {
-            byte = static_cast<std::uint8_t>(byte ^ output_bit(output));
+            std::uint16_t bit = data_bit(work, output);
+            word[0] = static_cast<std::uint8_t>(word[0] ^ (bit & 0xFFu));
+            if (word_bytes == 2) word[1] = static_cast<std::uint8_t>(word[1] ^ (bit >> 8));
         }
     }
 }
 
+// The bytes of a data word of the run's chip: 2 on a 16-bit part, else 1.
+unsigned word_bytes_of(const WorkArea& work) { return data_width(work) / 8u; }
+
 }  // namespace
 
 bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err) {
-    if (work.eprom_size > ROM_CAPACITY) return false;
-    for (unsigned address = 0; address < work.eprom_size; ++address) {
+    if (work.eprom_size > image_capacity(work)) return false;
+    const unsigned word_bytes = word_bytes_of(work);
+    const std::uint32_t words = work.eprom_size / word_bytes;
+    for (std::uint32_t address = 0; address < words; ++address) {
         set_input_values(work, address);
-        evaluate_address(work, work.rom_image[address], err);
+        evaluate_address(work, work.rom_image + address * word_bytes, word_bytes, err);
         if (work.exec_index != end_index || work.exec_buffer[0] != EXEC_MARKER) {
             put_text(err, framed::EXEC_READ_ERROR);
             return false;
@@ -267,24 +339,36 @@ bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err
 // saw both, and nothing writes the buffer here): the end-of-walk check
 // cannot fail, and only the image is left to compute.
 // Tag: EPROM_TYPES. The smallest chip's size.
-static_assert(2048 % BLOCK_ADDRESSES == 0, "every EPROM size takes the wide evaluation");
+static_assert(2048 % PASS_ADDRESSES == 0, "every EPROM size takes the wide evaluation in passes");
 
 bool evaluate_addresses_wide(WorkArea& work) {
-    if (work.eprom_size > ROM_CAPACITY || work.eprom_size % BLOCK_ADDRESSES != 0) return false;
+    const unsigned word_bytes = word_bytes_of(work);
+    const std::uint32_t words = work.eprom_size / word_bytes;
+    if (work.eprom_size > image_capacity(work) || work.eprom_size % word_bytes != 0 ||
+        words % BLOCK_ADDRESSES != 0) {
+        return false;
+    }
     PostfixProgram program;
     if (!compile_postfix(work, program)) return false;
-    for (unsigned first = 0; first < work.eprom_size; first += BLOCK_ADDRESSES) {
-        evaluate_wide(program, first, work.rom_image + first);
+    const bool in_passes = words % PASS_ADDRESSES == 0;
+    const unsigned step = in_passes ? PASS_ADDRESSES : BLOCK_ADDRESSES;
+    for (std::uint32_t first = 0; first < words; first += step) {
+        std::uint8_t* bytes = work.rom_image + first * word_bytes;
+        if (in_passes) {
+            evaluate_pass<BLOCK_WORDS * PASS_BLOCKS>(program, first, bytes, word_bytes);
+        } else {
+            evaluate_wide(program, first, bytes, word_bytes);
+        }
     }
     // The work area ends as the last address's walk leaves it.
-    if (work.eprom_size > 0) set_input_values(work, work.eprom_size - 1u);
+    if (words > 0) set_input_values(work, words - 1u);
     return true;
 }
 
 bool compute_rom_image(WorkArea& work, OutSink& err, ImagePath* path) {
     if (path != nullptr) *path = ImagePath::NONE;
-    std::uint16_t size = work.eprom_size;
-    if (size > ROM_CAPACITY) return false;
+    std::uint32_t size = work.eprom_size;
+    if (size > image_capacity(work)) return false;
     std::memset(work.rom_image, ERASED, size);
     work.rom_image[size] = IMAGE_GUARD;
     std::uint16_t end_index = work.exec_index;

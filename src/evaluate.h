@@ -19,14 +19,14 @@ struct WorkArea;
 
 // Which evaluation computed the image.
 enum class ImagePath : std::uint8_t {
-    NONE,  // nothing was evaluated (an eprom_size beyond the image)
+    NONE,  // nothing was evaluated (an eprom_size beyond image_capacity)
     WIDE,  // the postfix program, many addresses at a time
     WALK,  // the token string, one address at a time
 };
 
 // Fills the first eprom_size bytes of rom_image, erased and with the guard
-// behind them, by evaluating every address, and checks the walk and the
-// guard. Returns false after "Error reading Execution Buffer" or "Error
+// behind them, by evaluating every address (every word address of a
+// 16-bit part), and checks the walk and the guard. Returns false after "Error reading Execution Buffer" or "Error
 // while writing into Hex Buffer" (or for an eprom_size beyond the image). A
 // buffer that compiles takes the wide path, any other the per-address walk;
 // path, when given, tells which ran.
@@ -42,8 +42,8 @@ bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, platform::Ou
 //
 // The same image for a well-formed buffer, many addresses at a time; leaves
 // exec_index and input_values as the last walk would. Returns false, with
-// the image untouched, when the buffer does not compile or eprom_size is not
-// a multiple of BLOCK_ADDRESSES.
+// the image untouched, when the buffer does not compile or the chip's words
+// are not a multiple of BLOCK_ADDRESSES.
 bool evaluate_addresses_wide(WorkArea& work);
 
 // ---- One address ------------------------------------------------------------------
@@ -71,7 +71,10 @@ std::int16_t skip_operand(WorkArea& work);
 // addresses at a time (bitplanes.h): one bit per address in a word.
 
 // Evaluates the program for the BLOCK_ADDRESSES addresses from first (a
-// multiple of BLOCK_ADDRESSES) and applies the results to bytes[0] onwards
-// exactly as the per-address walk applies them to the image: a statement
-// whose value is 0 flips its output's bit.
-void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes);
+// multiple of BLOCK_ADDRESSES) and applies the results to their data words
+// from bytes[0] onwards exactly as the per-address walk applies them to the
+// image: a statement whose value is 0 flips its output's bit. A word is
+// word_bytes bytes: 1, where O0..O7 are the bits of the byte; or 2, a
+// 16-bit part's, O0..O7 in its first byte and O8..O15 in its second.
+void evaluate_wide(const PostfixProgram& program, unsigned first, std::uint8_t* bytes,
+                   unsigned word_bytes = 1);

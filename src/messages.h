@@ -52,6 +52,14 @@ constexpr const char* IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex B
 // FRAME_OPEN, the text naming the option, FRAME_CLOSE.
 constexpr const char* FRAME_OPEN = "  ###   ";
 constexpr const char* FRAME_CLOSE = "  ###\n";
+// The pieces around the name of a --chip that names no part
+// ("Unknown chip 27C999: --chip=list names the parts.").
+constexpr const char* UNKNOWN_CHIP = "Unknown chip ";
+constexpr const char* UNKNOWN_CHIP_END = ": --chip=list names the parts.";
+// The pieces around a type argument given beside --chip
+// ("--chip and /2764 both give the type.").
+constexpr const char* CHIP_AND_TYPE = "--chip and ";
+constexpr const char* CHIP_AND_TYPE_END = " both give the type.";
 }  // namespace framed
 
 // Writes fatal_stop's line on err. Returns EXIT_STOPPED, the status with

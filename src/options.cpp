@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "chips.h"
 #include "messages.h"
 #include "streams.h"
 
@@ -11,7 +12,18 @@ using platform::put_text;
 
 namespace {
 
-enum class OptionId : unsigned char { BIN, SUM, DIAG, TEST, VERIFY, WARN, WERROR, HELP, VERSION };
+enum class OptionId : unsigned char {
+    BIN,
+    SUM,
+    DIAG,
+    TEST,
+    VERIFY,
+    WARN,
+    WERROR,
+    CHIP,
+    HELP,
+    VERSION
+};
 
 struct OptionRow {
     const char* name;  // with its "--"
@@ -30,6 +42,7 @@ constexpr OptionRow OPTION_TABLE[] = {
     {"--verify", OptionId::VERIFY, "DUMP", "compare a chip's dump with the image; write no file"},
     {"--warn", OptionId::WARN, nullptr, "warn of what an equation silently does"},
     {"--werror", OptionId::WERROR, nullptr, "as --warn, and any warning fails the run"},
+    {"--chip", OptionId::CHIP, "NAME", "make the image for part NAME; --chip=list names them"},
     {"--help", OptionId::HELP, nullptr, "show this usage and stop"},
     {"--version", OptionId::VERSION, nullptr, "show the version and stop"},
 };
@@ -89,6 +102,16 @@ bool set_value(const char*& field, const char* value, const OptionRow& row, OutS
     return true;
 }
 
+// --chip=NAME: a part of the table, or "list" for the table itself.
+bool take_chip(const char* value, const OptionRow& row, Options& options, OutSink& err) {
+    if (!set_value(options.chip_name, value, row, err)) return false;
+    options.chip_list = is_chip_list_request(value);
+    if (options.chip_list) return true;
+    options.chip = find_chip(value);
+    if (options.chip != nullptr) return true;
+    return refuse(err, framed::UNKNOWN_CHIP, value, framed::UNKNOWN_CHIP_END);
+}
+
 bool apply(const OptionRow& row, const char* value, Options& options, OutSink& err) {
     switch (row.id) {
     case OptionId::BIN: options.bin = true; return true;
@@ -99,6 +122,7 @@ bool apply(const OptionRow& row, const char* value, Options& options, OutSink& e
     case OptionId::VERSION: options.version = !options.help; return true;
     case OptionId::TEST: return set_value(options.test_file, value, row, err);
     case OptionId::VERIFY: return set_value(options.verify_file, value, row, err);
+    case OptionId::CHIP: return take_chip(value, row, options, err);
     case OptionId::DIAG:
         if (std::strcmp(value, "plain") == 0) {
             options.diag = DiagStyle::PLAIN;

@@ -9,6 +9,8 @@ namespace platform {
 class OutSink;
 }
 
+struct ChipPart;
+
 // What the options ask for; the defaults are the plain run.
 struct Options {
     bool help = false;                  // --help: the usage, nothing else
@@ -20,6 +22,9 @@ struct Options {
     const char* verify_file = nullptr;  // --verify=DUMP: compare a chip read back
     bool warn = false;                  // --warn: warnings and notes after the listing
     bool werror = false;                // --werror: a warning fails the run (implies --warn)
+    const char* chip_name = nullptr;    // --chip=NAME as given, "list" included
+    const ChipPart* chip = nullptr;     // --chip=NAME: its part (chips.h); nullptr for list
+    bool chip_list = false;             // --chip=list: the table of parts, nothing else
 };
 
 // Walks the command line in order, telling options from the arguments of

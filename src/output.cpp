@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chips.h"
 #include "streams.h"
 #include "tokens.h"
 #include "workarea.h"
@@ -13,10 +14,13 @@ using platform::put_text;
 
 namespace {
 
-// Tag: EPROM_TYPES. A size no chip has is named "error!".
-void put_type_name(OutSink& out, std::uint16_t eprom_size) {
-    const EpromType* type = eprom_type_of_size(eprom_size);
-    put_text(out, type != nullptr ? type->listing_name : "error!");
+// Tag: EPROM_TYPES. A --chip part as chip_listing_name names it; in a
+// classic run a size no chip has is named "error!".
+void put_type_name(OutSink& out, const WorkArea& work) {
+    const ChipPart* part = run_chip(work);
+    const EpromType* type = eprom_type_of_size(work.eprom_size);
+    const char* name = type != nullptr ? type->listing_name : "error!";
+    put_text(out, part != nullptr ? chip_listing_name(*part) : name);
     put_text(out, "\n");
 }
 
@@ -64,16 +68,17 @@ void print_listing(const WorkArea& work, OutSink& out) {
         out.write(work.title_text, length);
     }
     put_text(out, "      EPROM: ");
-    put_type_name(out, work.eprom_size);
+    put_type_name(out, work);
 
     std::uint16_t position = 1;
     std::uint8_t previous = 0;
+    const std::uint8_t highest = max_input_token(work);  // of the number tokens
     // The walk also ends at index 1496, so that a buffer without EXEC_END is
     // never read beyond its end.
     while (position <= EXEC_LAST_INDEX) {
         std::uint8_t token = work.exec_buffer[position++];
         if (token == EXEC_END) break;
-        if (is_number_token(token)) {
+        if (is_number_token(token, highest)) {
             if (position <= EXEC_LAST_INDEX && work.exec_buffer[position] == TOK_ASSIGN) {
                 put_number(out, "O%u = ", token);
                 ++position;
@@ -133,34 +138,85 @@ void format_hex_record(const std::uint8_t* data, char* line, std::uint16_t addre
 
 namespace {
 
-// Records are gathered into blocks, so the file is written in a few large
-// writes rather than one call a line.
 constexpr std::size_t RECORD_LENGTH = HEX_LINE_SIZE - 1;  // without the NUL
 constexpr std::size_t RECORDS_PER_BLOCK = 64;
+constexpr std::size_t BLOCK_FILL = RECORDS_PER_BLOCK * RECORD_LENGTH;
+// ":02000004", the segment, the checksum, CR LF.
+constexpr std::size_t SEGMENT_RECORD_LENGTH = 17;
+
+// Records are gathered into blocks, so the file is written in a few large
+// writes rather than one call a line: a block goes out once it holds 64
+// data records' worth, and the last one with the end record.
+struct HexBlocks {
+    OutSink& out;
+    char block[BLOCK_FILL + HEX_LINE_SIZE + SEGMENT_RECORD_LENGTH];
+    std::size_t fill = 0;
+    bool ok = true;
+
+    explicit HexBlocks(OutSink& sink) : out(sink) {}
+    // Where the next record is built; room for one of any kind and its NUL.
+    char* next() { return block + fill; }
+    void added(std::size_t length) {
+        fill += length;
+        if (fill >= BLOCK_FILL) write_out();
+    }
+    void write_out() {
+        ok = out.write(block, fill) && ok;
+        fill = 0;
+    }
+};
+
+// The extended linear address record of a 64 KiB segment, CR LF and NUL.
+void format_segment_record(char* line, std::uint16_t segment) {
+    std::uint8_t high = static_cast<std::uint8_t>(segment >> 8);
+    std::uint8_t low = static_cast<std::uint8_t>(segment & 0xFF);
+    std::memcpy(line, ":02000004", 9);
+    byte_to_hex(high, line + 9);
+    byte_to_hex(low, line + 11);
+    byte_to_hex(static_cast<std::uint8_t>(0x100u - ((2u + 4u + high + low) & 0xFFu)), line + 13);
+    std::memcpy(line + 15, "\r\n", 3);
+}
+
+// The data records of count bytes (64 KiB at most) from data, addressed
+// from 0.
+void add_data_records(HexBlocks& blocks, const std::uint8_t* data, std::uint32_t count) {
+    for (std::uint32_t offset = 0; offset < count; offset += HEX_RECORD_BYTES) {
+        format_hex_record(data, blocks.next(), static_cast<std::uint16_t>(offset), HEX_RECORD_BYTES,
+                          0);
+        blocks.added(RECORD_LENGTH);
+    }
+}
 
 }  // namespace
 
-bool write_hex_file(const WorkArea& work, OutSink& hex) {
-    char block[RECORDS_PER_BLOCK * RECORD_LENGTH + 1];
-    std::size_t fill = 0;
-    bool ok = true;
-    unsigned limit = work.eprom_size <= ROM_CAPACITY ? work.eprom_size : ROM_CAPACITY;
-    unsigned offset = 0;
-    for (; offset < limit; offset += HEX_RECORD_BYTES) {
-        format_hex_record(work.rom_image, block + fill, static_cast<std::uint16_t>(offset),
-                          HEX_RECORD_BYTES, 0);
-        fill += RECORD_LENGTH;
-        if (fill == RECORDS_PER_BLOCK * RECORD_LENGTH) {
-            ok = hex.write(block, fill) && ok;
-            fill = 0;
+bool write_hex_image(const std::uint8_t* image, std::uint32_t size, OutSink& hex) {
+    HexBlocks blocks(hex);
+    if (size <= HEX_SEGMENT_BYTES) {
+        add_data_records(blocks, image, size);
+    } else {
+        for (std::uint32_t base = 0; base < size; base += HEX_SEGMENT_BYTES) {
+            format_segment_record(blocks.next(), static_cast<std::uint16_t>(base >> 16));
+            blocks.added(SEGMENT_RECORD_LENGTH);
+            std::uint32_t left = size - base;
+            add_data_records(blocks, image + base,
+                             left < HEX_SEGMENT_BYTES ? left : HEX_SEGMENT_BYTES);
         }
     }
-    format_hex_record(work.rom_image, block + fill, static_cast<std::uint16_t>(offset), 0, 0);
-    fill += std::strlen(block + fill);
-    return hex.write(block, fill) && ok;
+    // The end record's address field is 0000 whatever the data's address.
+    format_hex_record(image, blocks.next(), 0, 0, 0);
+    blocks.added(std::strlen(blocks.next()));
+    blocks.write_out();
+    return blocks.ok;
+}
+
+bool write_hex_file(const WorkArea& work, OutSink& hex) {
+    std::uint32_t capacity = image_capacity(work);
+    std::uint32_t limit = work.eprom_size <= capacity ? work.eprom_size : capacity;
+    return write_hex_image(work.rom_image, limit, hex);
 }
 
 bool write_bin_file(const WorkArea& work, OutSink& bin) {
-    std::size_t size = work.eprom_size <= ROM_CAPACITY ? work.eprom_size : ROM_CAPACITY;
+    std::uint32_t capacity = image_capacity(work);
+    std::size_t size = work.eprom_size <= capacity ? work.eprom_size : capacity;
     return bin.write(work.rom_image, size);
 }

@@ -30,8 +30,19 @@ void byte_to_hex(std::uint8_t value, char digits[2]);
 void format_hex_record(const std::uint8_t* data, char* line, std::uint16_t address,
                        std::uint8_t count, std::uint16_t base);
 
-// Writes the first eprom_size bytes of rom_image as 32-byte data records and
-// the end-of-file record. Returns false if a write failed.
+// Up to this many bytes an image's records carry their addresses whole;
+// a larger image is written in segments of this size.
+constexpr std::uint32_t HEX_SEGMENT_BYTES = 65536;
+
+// Writes the size bytes of image as Intel HEX: 32-byte data records and
+// the end-of-file record, every line ended by CR LF. Above 64 KiB each
+// 64 KiB segment, the first included, opens with its extended linear
+// address record (type 04) and its data records are addressed within it.
+// size is a multiple of 32. Returns false if a write failed.
+bool write_hex_image(const std::uint8_t* image, std::uint32_t size, platform::OutSink& hex);
+
+// Writes the first eprom_size bytes of rom_image by write_hex_image.
+// Returns false if a write failed.
 bool write_hex_file(const WorkArea& work, platform::OutSink& hex);
 
 // Writes the first eprom_size bytes of rom_image as they are, the raw binary

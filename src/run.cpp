@@ -2,6 +2,7 @@
 #include "run.h"
 
 #include "checksum.h"
+#include "chips.h"
 #include "diagnostics.h"
 #include "evaluate.h"
 #include "messages.h"
@@ -82,14 +83,16 @@ int run_checks(const WorkArea& work, const RunExtras& extras, const StatementCol
                Console& console) {
     bool passed = true;
     if (extras.warn) {
-        WarningTotals totals =
-            report_warnings(work, statements, extras.equation_name, extras.diag, console.err);
+        WarningTotals totals = report_warnings(work, statements, extras.equation_name, extras.diag,
+                                               console.err, extras.warning_observer);
+        if (extras.warning_totals != nullptr) *extras.warning_totals = totals;
         if (!totals.complete) return stop_with(console.err, framed::NOT_CHECKED);
         if (extras.werror && totals.warnings > 0) passed = false;
     }
     if (extras.vectors != nullptr) {
         VectorTotals totals =
             check_vectors(work, *extras.vectors, extras.vectors_name, console.err);
+        if (extras.vector_totals != nullptr) *extras.vector_totals = totals;
         put_vector_totals(console.out, totals);
         if (!vectors_passed(totals)) passed = false;
     }
@@ -112,7 +115,7 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::Imag
     if (work.eprom_size == EPROM_UNCHOSEN) work.eprom_size = EPROM_DEFAULT;
     if (work.error_flags != 0) return fatal_stop(console.err);
     print_listing(work, console.out);
-    if (work.eprom_size > ROM_CAPACITY) {
+    if (work.eprom_size > image_capacity(work)) {
         put_software_error(console.err, SoftwareError::IMAGE_TOO_LARGE);
         return fatal_stop(console.err);
     }

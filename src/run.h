@@ -8,6 +8,10 @@
 #include "translate.h"
 #include "workarea.h"
 
+class WarningObserver;
+struct WarningTotals;
+struct VectorTotals;
+
 namespace platform {
 class ByteSource;
 class ImageSink;
@@ -36,16 +40,19 @@ private:
 // What the options add to one run, with the files they use; the default is
 // the plain run.
 struct RunExtras {
-    DiagStyle diag = DiagStyle::PLAIN;        // --diag
-    const char* equation_name = nullptr;      // as found on disk, for the editors' lines
-    platform::ImageSink* bin = nullptr;       // --bin: the BIN file, created empty
-    bool sum = false;                         // --sum
-    bool warn = false;                        // --warn: the warnings after the listing
-    bool werror = false;                      // --werror: a warning fails the run
-    platform::TextReader* vectors = nullptr;  // --test: the vector file
-    const char* vectors_name = nullptr;       //   as given
-    platform::ByteSource* dump = nullptr;     // --verify: the dump; no HEX is written
-    const char* dump_name = nullptr;          //   as given
+    DiagStyle diag = DiagStyle::PLAIN;            // --diag
+    const char* equation_name = nullptr;          // as found on disk, for the editors' lines
+    platform::ImageSink* bin = nullptr;           // --bin: the BIN file, created empty
+    bool sum = false;                             // --sum
+    bool warn = false;                            // --warn: the warnings after the listing
+    bool werror = false;                          // --werror: a warning fails the run
+    WarningObserver* warning_observer = nullptr;  //   told of each warning
+    WarningTotals* warning_totals = nullptr;      //   receives the warnings' totals
+    platform::TextReader* vectors = nullptr;      // --test: the vector file
+    const char* vectors_name = nullptr;           //   as given
+    VectorTotals* vector_totals = nullptr;        //   receives the vectors' totals
+    platform::ByteSource* dump = nullptr;         // --verify: the dump; no HEX is written
+    const char* dump_name = nullptr;              //   as given
     TranslationObserver* observer = nullptr;  // told of errors and statements after --diag's lines
 };
 

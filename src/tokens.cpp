@@ -1,6 +1,16 @@
 // Tokens: the reader discipline, the postfix writer and the one walker of the token grammar.
 #include "tokens.h"
 
+#include "chips.h"
+
+std::uint8_t max_input_token(const WorkArea& work) {
+    return run_chip(work) != nullptr ? CHIP_MAX_INPUT : MAX_NUMBER;
+}
+
+std::uint8_t max_output_token(const WorkArea& work) {
+    return data_width(work) == 16 ? WIDE_MAX_OUTPUT : MAX_NUMBER;
+}
+
 std::uint8_t take_token(WorkArea& work) {
     if (work.exec_index >= EXEC_LAST_INDEX) {
         work.exec_index = EXEC_LAST_INDEX + 1;
@@ -43,8 +53,10 @@ template <class Emitter>
 struct GrammarWalker {
     const WorkArea& work;
     Emitter& emitter;
-    std::uint16_t position;  // index of the last token taken
-    bool ok;                 // no rule broken so far
+    std::uint16_t position;                            // index of the last token taken
+    bool ok;                                           // no rule broken so far
+    std::uint8_t max_input = max_input_token(work);    // the run's highest input
+    std::uint8_t max_output = max_output_token(work);  // and output tokens
 
     int peek() const {
         return position < EXEC_LAST_INDEX ? work.exec_buffer[position + 1] : NO_TOKEN;
@@ -65,7 +77,8 @@ struct GrammarWalker {
         ok = false;
         return NO_VALUE;
     }
-    static bool is_number(int token) { return token >= 0 && token <= MAX_NUMBER; }
+    bool is_input(int token) const { return token >= 0 && token <= max_input; }
+    bool is_output(int token) const { return token >= 0 && token <= max_output; }
     static std::uint8_t number(int token) { return static_cast<std::uint8_t>(token); }
 
     // group := '(' expression ')'      (the '(' already taken)
@@ -79,14 +92,14 @@ struct GrammarWalker {
     // Tag: TOKENS. One case for each token that starts an operand.
     GrammarValue operand() {
         int token = take();
-        if (is_number(token)) return emitter.input(number(token), false);
+        if (is_input(token)) return emitter.input(number(token), false);
         switch (token) {
         case TOK_FALSE: return emitter.constant(0);
         case TOK_TRUE: return emitter.constant(1);
         case TOK_OPEN: return group();
         case TOK_NOT: {
             int negated = take();
-            if (is_number(negated)) return emitter.input(number(negated), true);
+            if (is_input(negated)) return emitter.input(number(negated), true);
             if (negated != TOK_OPEN) return broken();
             GrammarValue inside = group();
             return ok ? emitter.negation(inside) : NO_VALUE;
@@ -123,7 +136,7 @@ struct GrammarWalker {
     // statement := number '=' expression EOS
     void statement() {
         int output = take();
-        if (!is_number(output)) {
+        if (!is_output(output)) {
             ok = false;
             return;
         }
@@ -148,7 +161,8 @@ struct GrammarWalker {
 // the buffer holds tokens.
 class PostfixEmitter final : public GrammarEmitter {
 public:
-    explicit PostfixEmitter(PostfixProgram& program) : program_(program) {}
+    PostfixEmitter(PostfixProgram& program, const WorkArea& work)
+        : program_(program), work_(work) {}
 
     GrammarValue input(std::uint8_t number, bool negated) override {
         return emit(negated ? OP_NOT_INPUT : OP_INPUT, number);
@@ -165,7 +179,7 @@ public:
     bool end_statement(std::uint8_t output, GrammarValue) override {
         emit(OP_STORE, output);
         // Its value would flip no bit: the statement is left out.
-        if (output_bit(output) == 0) program_.length = start_;
+        if (data_bit(work_, output) == 0) program_.length = start_;
         return ok_;
     }
 
@@ -176,6 +190,7 @@ private:
     }
 
     PostfixProgram& program_;
+    const WorkArea& work_;     // the run, whose chip tells which outputs are data lines
     std::uint16_t start_ = 0;  // where the current statement's operations begin
     bool ok_ = true;           // every operation fitted
 };
@@ -196,7 +211,7 @@ bool walk_statement(const WorkArea& work, std::uint16_t& position, GrammarEmitte
 
 bool compile_postfix(const WorkArea& work, PostfixProgram& program) {
     program.length = 0;
-    PostfixEmitter emitter(program);
+    PostfixEmitter emitter(program, work);
     GrammarWalker<PostfixEmitter> walker{work, emitter, 0, true};
     return walker.buffer();
 }

@@ -36,8 +36,25 @@ constexpr std::uint8_t TOK_NOR = 0x7D;      // '|' + 1
 constexpr std::uint8_t EXEC_MARKER = 0xCA;  // index 0 once the translator has run
 constexpr std::uint8_t EXEC_END = 0xFF;     // behind the last statement
 
-// A number token: an input (in an expression) or an output (before '=').
-constexpr bool is_number_token(std::uint8_t token) { return token <= MAX_NUMBER; }
+// A --chip run's numbers go further: its inputs A15..A19 are the tokens
+// 0x0F..0x13 on every part, and O15 is 0x0F on a 16-bit part. A classic
+// run's buffer keeps MAX_NUMBER for both: a token from 0x0F up is no number
+// there, and the evaluators take it for a software error.
+constexpr std::uint8_t CHIP_MAX_INPUT = 0x13;   // A19
+constexpr std::uint8_t WIDE_MAX_OUTPUT = 0x0F;  // O15 of a 16-bit part
+
+// The highest input token of the run's buffer: CHIP_MAX_INPUT in a --chip
+// run, else MAX_NUMBER.
+std::uint8_t max_input_token(const WorkArea& work);
+// The highest output token of the run's buffer: WIDE_MAX_OUTPUT on a 16-bit
+// part, else MAX_NUMBER.
+std::uint8_t max_output_token(const WorkArea& work);
+
+// A number token: an input (in an expression) or an output (before '='),
+// of a buffer whose highest number is highest (a classic run's, by default).
+constexpr bool is_number_token(std::uint8_t token, std::uint8_t highest = MAX_NUMBER) {
+    return token <= highest;
+}
 
 // Reader discipline: advances exec_index, then returns the token there. A
 // position beyond index 1496 reads as EXEC_END and leaves exec_index at 1497,
@@ -85,6 +102,8 @@ bool infix_op(int token, PostfixOp& op);
 //   expression := operand { infix operand | '?' operand ':' operand }
 //   operand    := number | '0' | '1' | '!' number | group | '!' group
 //   group      := '(' expression ')'
+// An input number is a token up to max_input_token, an output number one up
+// to max_output_token of the run.
 // An expression is applied strictly left to right inside each group: the
 // walker tells its emitter of each operand, then of each operation once its
 // operands are read, in the order the evaluation applies them.
@@ -133,8 +152,9 @@ bool walk_buffer(const WorkArea& work, GrammarEmitter& emitter);
 // grammar or emitter refuses it. Reads nothing beyond index 1496.
 bool walk_statement(const WorkArea& work, std::uint16_t& position, GrammarEmitter& emitter);
 
-// Walks the buffer and compiles it into program. Statements for outputs 8
-// to 14 change no byte and are left out. Returns false, with the program
+// Walks the buffer and compiles it into program. Statements for outputs
+// that are no data lines of the run's chip (data_bit, chips.h: O8..O14 of a
+// bytewide chip) change no byte and are left out. Returns false, with the program
 // unusable, where the buffer breaks the grammar. Reads nothing beyond index
 // 1496.
 bool compile_postfix(const WorkArea& work, PostfixProgram& program);

@@ -97,12 +97,13 @@ struct Translator {
     TextReader& input;
     Console& console;
     TranslatorState state = TranslatorState::START_OF_STATEMENT;
-    std::uint16_t pending_operand = 0;   // output number, or the operand not yet written
-    std::uint16_t statement_output = 0;  // the current statement's output number
-    std::uint16_t output_mask = 0;       // bit n: output n has had its head
-    bool end_of_input = false;           // the end of the file (or 0xFF) was read
-    OperatorStack grouping;              // the groups of the current statement
-    std::uint16_t not_position = 0;      // where the current operand's TOK_NOT stands
+    std::uint16_t pending_operand = 0;       // output number, or the operand not yet written
+    std::uint16_t statement_output = 0;      // the current statement's output number
+    std::uint16_t output_mask = 0;           // bit n: output n has had its head
+    bool end_of_input = false;               // the end of the file (or 0xFF) was read
+    OperatorStack grouping;                  // the groups of the current statement
+    std::uint16_t not_position = 0;          // where the current operand's TOK_NOT stands
+    std::uint8_t number_limit = MAX_NUMBER;  // the highest number of the input or output read
 
     TranslationObserver* observer;      // told of errors and statements, or nullptr
     PlaceCounter places;                // of the characters read
@@ -235,11 +236,12 @@ struct Translator {
         return grouping.open_group(not_position);
     }
 
-    // Adds a digit to a number; 15 or more is code 1 at that digit.
+    // Adds a digit to a number; one above number_limit (15 or more in a
+    // classic run) is code 1 at that digit.
     Outcome add_digit(int c) {
         pending_operand = static_cast<std::uint16_t>(pending_operand * 10 + (c - '0'));
-        return pending_operand > MAX_NUMBER ? Outcome::error(ERR_NUMBER_TOO_LARGE)
-                                            : Outcome::done();
+        return pending_operand > number_limit ? Outcome::error(ERR_NUMBER_TOO_LARGE)
+                                              : Outcome::done();
     }
 
     Outcome output_number(int c, TranslatorState& next) {
@@ -277,6 +279,8 @@ struct Translator {
 
     Outcome number_start(int c, TranslatorState number_state, TranslatorState& next) {
         if (!is_digit(c)) return Outcome::error(ERR_NON_DIGIT);
+        number_limit = number_state == TranslatorState::OUTPUT_NUMBER ? max_output_token(work)
+                                                                      : max_input_token(work);
         pending_operand = static_cast<std::uint16_t>(c - '0');
         next = number_state;
         return Outcome::done();

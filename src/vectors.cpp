@@ -19,8 +19,9 @@ namespace {
 constexpr unsigned OUTPUT_LINES = 8;  // O0..O7, the data lines
 // The image is looked at a block at a time: every chip is a whole number of
 // blocks, and a block's words fit in registers while the planes of a
-// vector's outputs are read into them.
-constexpr unsigned BLOCKS = ROM_CAPACITY / BLOCK_ADDRESSES;
+// vector's outputs are read into them. The check takes the images of the
+// classic types (a --chip part of a classic size included).
+constexpr unsigned BLOCKS = CLASSIC_CAPACITY / BLOCK_ADDRESSES;
 
 // ---- Bit planes of the image --------------------------------------------------------
 // planes[kind][b][j], bit i: at address 512b + 64j + i, an output has not
@@ -575,7 +576,7 @@ void check_line(FileCheck& check, const Line& line) {
 VectorTotals check_vectors(const WorkArea& work, TextReader& vectors, const char* file,
                            OutSink& err) {
     const EpromType* type = eprom_type_of_size(work.eprom_size);
-    if (type == nullptr || type->size > ROM_CAPACITY) {
+    if (type == nullptr || type->size > CLASSIC_CAPACITY) {
         put_software_error(err, SoftwareError::IMAGE_TOO_LARGE);
         return VectorTotals{0, 0, 1};
     }

@@ -240,6 +240,8 @@ struct Reporter {
     OutSink& err;
     const char* file;
     DiagStyle style;
+    WarningObserver* observer;
+    unsigned statement = 0;  // the statement the warnings are about
     WarningTotals totals{0, 0, true};
 
     void written(bool ok) {
@@ -249,6 +251,7 @@ struct Reporter {
     void warning(TextPlace place, const Message& message) {
         written(message.fits);
         ++totals.warnings;
+        if (observer != nullptr) observer->warning(statement, message.text);
         if (style == DiagStyle::GNU) {
             return written(put_diagnostic(err, file, place, "warning", message.text));
         }
@@ -358,7 +361,8 @@ Analysis state;
 }  // namespace
 
 WarningTotals report_warnings(const WorkArea& work, const StatementCollector& statements,
-                              const char* file, DiagStyle style, OutSink& err) {
+                              const char* file, DiagStyle style, OutSink& err,
+                              WarningObserver* observer) {
     WarningTotals incomplete{0, 0, false};
     const EpromType* type = eprom_type_of_size(work.eprom_size);
     if (type == nullptr || work.error_flags != 0 || !exec_buffer_well_formed(work))
@@ -368,9 +372,10 @@ WarningTotals report_warnings(const WorkArea& work, const StatementCollector& st
     std::uint8_t same_value = 0;
     std::uint8_t constant = constant_outputs(work, same_value);
 
-    Reporter reporter{err, file, style};
+    Reporter reporter{err, file, style, observer};
     for (unsigned i = 0; i < state.count; ++i) {
         const StatementFacts& facts = state.facts[i];
+        reporter.statement = i;
         if (output_bit(facts.output) == 0) warn_not_an_output(reporter, facts);
         warn_inputs_above(reporter, facts, *type);
         if (output_bit(facts.output) == 0) continue;

@@ -83,9 +83,22 @@ struct WarningTotals {
     bool complete;
 };
 
+// Told of each warning as it is written: the statement it is about, by its
+// index among the statements in file order (the order the translator's
+// observer met them), and its text without the "  Warning: " lead.
+class WarningObserver {
+public:
+    virtual void warning(unsigned statement, const char* text) = 0;
+
+protected:
+    ~WarningObserver() = default;
+};
+
 // Writes the warnings and notes of a run whose translation had no error and
 // whose image is computed: work holds the buffer, eprom_size and rom_image;
 // statements were collected while it was translated. file is the equation
-// file's name as the GNU-style lines give it. Changes nothing in work.
+// file's name as the GNU-style lines give it. An observer, when given, is
+// told of each warning written. Changes nothing in work.
 WarningTotals report_warnings(const WorkArea& work, const StatementCollector& statements,
-                              const char* file, DiagStyle style, platform::OutSink& err);
+                              const char* file, DiagStyle style, platform::OutSink& err,
+                              WarningObserver* observer = nullptr);

@@ -1,13 +1,17 @@
 // Web entry: runs and checks from memory, their output kept in fixed buffers.
 #include "web_entry.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "checksum.h"
+#include "evaluate.h"
 #include "messages.h"
 #include "run.h"
 #include "streams.h"
 #include "translate.h"
+#include "vectors.h"
+#include "warnings.h"
 #include "workarea.h"
 
 namespace {
@@ -112,15 +116,23 @@ public:
         std::uint8_t output;
         SourcePlace start;
         SourcePlace end;
+        // The right-hand side as the translator read it: a line holds it.
+        std::uint8_t length;
+        char text[LINE_LIMIT];
     };
 
     void equation_error(EquationError code, const SourcePlace& at) override {
         if (error_count_ < WEB_ERROR_PLACE_LIMIT) errors_[error_count_++] = {code, at};
     }
     void statement(const StatementRead& read) override {
-        if (statement_count_ < WEB_STATEMENT_LIMIT) {
-            statements_[statement_count_++] = {read.output, read.start, read.end};
-        }
+        if (statement_count_ == WEB_STATEMENT_LIMIT) return;
+        Statement& kept = statements_[statement_count_++];
+        kept.output = read.output;
+        kept.start = read.start;
+        kept.end = read.end;
+        std::size_t length = read.length < LINE_LIMIT ? read.length : 0;
+        kept.length = static_cast<std::uint8_t>(length);
+        if (length > 0) std::memcpy(kept.text, read.text, length);
     }
     void clear() {
         error_count_ = 0;
@@ -209,6 +221,47 @@ private:
     std::size_t pass_over_ = 0;
 };
 
+// ---- What the checks found ---------------------------------------------------------
+// The places of a --test check's reports in the vector file, in file order,
+// up to their limit, for the vector check to tell once it tells its caller
+// (check_vectors has no such hook yet).
+class VectorPlaces {
+public:
+    void clear() { count_ = 0; }
+    // A malformed line, at the column its report names.
+    void malformed(const TextPlace& at) { keep(at); }
+    // A failing vector, at its line.
+    void failed(unsigned line) { keep(TextPlace{line, 0}); }
+    std::size_t count() const { return count_; }
+    // nullptr for an index out of range.
+    const TextPlace* at(std::size_t index) const {
+        return index < count_ ? &places_[index] : nullptr;
+    }
+
+private:
+    void keep(const TextPlace& at) {
+        if (count_ < WEB_VECTOR_PLACE_LIMIT) places_[count_++] = at;
+    }
+    TextPlace places_[WEB_VECTOR_PLACE_LIMIT];
+    std::size_t count_ = 0;
+};
+
+struct CheckFindings {
+    WarningTotals warnings{0, 0, false};
+    unsigned statement_warnings[WEB_STATEMENT_LIMIT];
+    VectorTotals vectors{0, 0, 0};
+    VectorPlaces vector_places;
+
+    void clear_warnings() {
+        warnings = WarningTotals{0, 0, false};
+        std::memset(statement_warnings, 0, sizeof statement_warnings);
+    }
+    void clear_vectors() {
+        vectors = VectorTotals{0, 0, 0};
+        vector_places.clear();
+    }
+};
+
 // ---- The module's state -------------------------------------------------------------
 // Static, as the tool's own work area is; one run at a time.
 WorkArea work;
@@ -230,8 +283,10 @@ struct LastRun {
     int type_index = WEB_NOT_RUN;  // WEB_NOT_RUN: nothing to check
     std::size_t listing_bytes = 0;
     std::size_t message_bytes = 0;
+    bool complete = false;  // the run's status was EXIT_COMPLETE: a check gets to its option
 };
 LastRun last_run;
+CheckFindings findings;
 
 // A check has a work area of its own, so that the image of the run stays.
 WorkArea check_work;
@@ -260,6 +315,8 @@ void clear_run_outputs() {
     run_bin.clear();
     checksum_line[0] = '\0';
     last_run = LastRun{};
+    findings.clear_warnings();
+    findings.clear_vectors();
     begin_pane_output();
 }
 
@@ -303,6 +360,37 @@ int run_again(platform::Console& console, const RunExtras& extras) {
     DroppedFile files;
     return run_sequence(check_work, reader, files, console, extras);
 }
+
+// ---- What the checks report --------------------------------------------------
+// The warnings module tells of each warning it writes, by statement; the
+// count of each statement's warnings is kept for the page's underlines, the
+// first warnings' texts for its list.
+class WarningFindings final : public WarningObserver {
+public:
+    void warning(unsigned statement, const char* text) override {
+        if (statement < WEB_STATEMENT_LIMIT) ++findings.statement_warnings[statement];
+        if (kept_ == WEB_WARNING_TEXT_LIMIT) return;
+        Kept& k = kept_texts_[kept_++];
+        k.statement = statement;
+        std::size_t length = std::strlen(text);
+        if (length >= sizeof k.text) length = sizeof k.text - 1;
+        std::memcpy(k.text, text, length);
+        k.text[length] = '\0';
+    }
+    void clear() { kept_ = 0; }
+    std::size_t count() const { return kept_; }
+    const char* text(std::size_t i) const { return i < kept_ ? kept_texts_[i].text : ""; }
+    unsigned statement(std::size_t i) const { return i < kept_ ? kept_texts_[i].statement : 0; }
+
+private:
+    struct Kept {
+        unsigned statement;
+        char text[WEB_WARNING_TEXT_SIZE];
+    };
+    Kept kept_texts_[WEB_WARNING_TEXT_LIMIT];
+    std::size_t kept_ = 0;
+};
+WarningFindings warning_findings;
 
 }  // namespace
 
@@ -353,7 +441,12 @@ int web_run(const unsigned char* text, std::size_t length, int type_index) {
     extras.observer = &run_structure;
     int status = run_sequence(work, reader, run_hex, console, extras);
     if (keep_text(text, length)) {
-        last_run = {input, length, type_index, run_out.offered() - banner_bytes, run_err.offered()};
+        last_run = {input,
+                    length,
+                    type_index,
+                    run_out.offered() - banner_bytes,
+                    run_err.offered(),
+                    status == EXIT_COMPLETE};
     }
     if (status == EXIT_COMPLETE) keep_checksum_line(work);
     return status;
@@ -423,8 +516,12 @@ unsigned web_statement_line(std::size_t index) {
 int web_warnings(void) {
     platform::Console& c = begin_pane_output();
     if (!checkable(nullptr, 0)) return WEB_NOT_RUN;
+    findings.clear_warnings();
+    warning_findings.clear();
     RunExtras extras;
     extras.warn = true;
+    extras.warning_observer = &warning_findings;
+    extras.warning_totals = &findings.warnings;
     return run_again(c, extras);
 }
 
@@ -436,6 +533,8 @@ int web_test(const unsigned char* vectors, std::size_t length) {
     RunExtras extras;
     extras.vectors = &reader;
     extras.vectors_name = second_input_name();
+    findings.clear_vectors();
+    extras.vector_totals = &findings.vectors;
     return run_again(c, extras);
 }
 
@@ -457,5 +556,27 @@ std::size_t web_pane_stderr_length(void) { return pane_err.bytes().size(); }
 std::size_t web_pane_piece_count(void) { return pane_order.count(); }
 int web_pane_piece_stream(std::size_t index) { return pane_order.stream(index); }
 std::size_t web_pane_piece_length(std::size_t index) { return pane_order.length(index); }
+
+std::size_t web_warning_text_count(void) { return warning_findings.count(); }
+const char* web_warning_text(std::size_t index) { return warning_findings.text(index); }
+unsigned web_warning_statement(std::size_t index) { return warning_findings.statement(index); }
+unsigned web_warning_count(void) { return findings.warnings.warnings; }
+unsigned web_note_count(void) { return findings.warnings.notes; }
+unsigned web_statement_warnings(std::size_t index) {
+    return index < run_structure.statement_count() ? findings.statement_warnings[index] : 0;
+}
+
+unsigned web_vectors_passed(void) { return findings.vectors.passed; }
+unsigned web_vectors_failed(void) { return findings.vectors.failed; }
+unsigned web_vector_errors(void) { return findings.vectors.errors; }
+std::size_t web_vector_place_count(void) { return findings.vector_places.count(); }
+unsigned web_vector_place_line(std::size_t index) {
+    const TextPlace* at = findings.vector_places.at(index);
+    return at != nullptr ? at->line : 0;
+}
+unsigned web_vector_place_column(std::size_t index) {
+    const TextPlace* at = findings.vector_places.at(index);
+    return at != nullptr ? at->column : 0;
+}
 
 }  // extern "C"

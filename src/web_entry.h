@@ -5,7 +5,8 @@
 // of the equation errors and statements (as the translator reports them)
 // and the checksum line; and the further checks (--warn, --test, --verify)
 // on the text of the last run, with what they add to the command line's
-// output. A run here is the command line's run of the same text: the
+// output and what they found (the counts of warnings, notes and vectors,
+// the warnings about each statement). A run here is the command line's run of the same text: the
 // banner, then the run sequence with the type that a "/27xx" argument would
 // choose; the clock test and the files are left out.
 //
@@ -36,10 +37,14 @@ constexpr std::size_t WEB_ERROR_PLACE_LIMIT = 1024;  // equation errors whose pl
 // Statements whose place is kept: more than a text can hold, since each
 // output has one statement at most.
 constexpr std::size_t WEB_STATEMENT_LIMIT = 256;
+constexpr std::size_t WEB_WARNING_TEXT_LIMIT = 64;  // warning texts kept of one check
+constexpr std::size_t WEB_WARNING_TEXT_SIZE = 160;  // each, its NUL included
 constexpr std::size_t WEB_CHECKSUM_LINE_SIZE = 80;  // the --sum line, its line end and a NUL
 constexpr std::size_t WEB_AUX_NAME_CAPACITY = 256;  // the second input's name and its NUL
 // Changes of stream in a check's output whose order is kept (web_pane_piece_*).
 constexpr std::size_t WEB_PANE_PIECE_LIMIT = 64;
+// Places of malformed lines and of failing vectors that a --test check keeps.
+constexpr std::size_t WEB_VECTOR_PLACE_LIMIT = 1024;
 
 // The status of web_run when it did not run (a type index out of range), and
 // of a check when there is no run to check.
@@ -193,5 +198,36 @@ std::size_t web_pane_stderr_length(void);
 std::size_t web_pane_piece_count(void);
 int web_pane_piece_stream(std::size_t index);
 std::size_t web_pane_piece_length(std::size_t index);
+
+// ---- What the checks found -----------------------------------------------------
+// Each is kept from the last check of its kind until the next web_run, which
+// sets every count to 0.
+
+// The warnings and notes web_warnings wrote (0 when it stopped before them).
+// The texts of the first WEB_WARNING_TEXT_LIMIT warnings of the last
+// web_warnings(), each without its "  Warning: " lead and cut to fit
+// WEB_WARNING_TEXT_SIZE, and the statement each is about (indexed as the
+// web_statement_* exports); "" and 0 beyond them.
+std::size_t web_warning_text_count(void);
+const char* web_warning_text(std::size_t index);
+unsigned web_warning_statement(std::size_t index);
+unsigned web_warning_count(void);
+unsigned web_note_count(void);
+// The warnings web_warnings wrote about statement index (as web_statement_*
+// counts them), each naming that statement's output; 0 out of range.
+unsigned web_statement_warnings(std::size_t index);
+
+// What web_test found: the well-formed vectors that passed and that failed,
+// and the malformed lines (0 each when it stopped before the vectors).
+unsigned web_vectors_passed(void);
+unsigned web_vectors_failed(void);
+unsigned web_vector_errors(void);
+// The places of web_test's reports in the vector file, up to
+// WEB_VECTOR_PLACE_LIMIT, in file order: each malformed line at the column
+// its report names, each failing vector at its line with column 0. The
+// vector check tells its caller no places yet: until it does, the count is 0.
+std::size_t web_vector_place_count(void);
+unsigned web_vector_place_line(std::size_t index);
+unsigned web_vector_place_column(std::size_t index);
 
 }  // extern "C"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-const EpromType* eprom_type_of_size(std::uint16_t size) {
+const EpromType* eprom_type_of_size(std::uint32_t size) {
     for (const EpromType& type : EPROM_TYPES) {
         if (type.size == size) return &type;
     }
@@ -11,6 +11,7 @@ const EpromType* eprom_type_of_size(std::uint16_t size) {
 
 void initial_settings(WorkArea& work) {
     work.eprom_size = EPROM_UNCHOSEN;
+    work.chip = NO_CHIP;
     std::memcpy(work.exec_guard, EXEC_GUARD, EXEC_GUARD_SIZE);
     work.title_text[0] = '\0';
     work.exec_buffer[0] = 0;

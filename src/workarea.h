@@ -1,5 +1,5 @@
 // The work area: the whole state of one run, the sizes of its arrays, and
-// the EPROM types it can hold. Every module below the driver works on a
+// the classic EPROM types it can hold (the parts of --chip are in chips.h). Every module below the driver works on a
 // WorkArea it is handed by reference; this header depends on nothing else
 // of the tool.
 #pragma once
@@ -13,10 +13,13 @@ constexpr std::uint16_t EXEC_LAST_INDEX = 1496;  // no token is ever stored beyo
 constexpr std::size_t EXEC_GUARD_SIZE = 3;
 constexpr std::uint8_t EXEC_GUARD[EXEC_GUARD_SIZE] = {0x05, 0x0A, 0x5C};
 
-constexpr std::size_t ROM_CAPACITY = 32768;  // the largest EPROM, a 27256
-constexpr std::uint8_t IMAGE_GUARD = 'Z';    // behind the last address in use
+constexpr std::size_t ROM_CAPACITY = 1048576;  // the largest part of --chip, a 27C080
+// A run without --chip never uses more of the image than the largest
+// classic type, a 27256, nor more inputs than A0..A14 (tokens.h).
+constexpr std::size_t CLASSIC_CAPACITY = 32768;
+constexpr std::uint8_t IMAGE_GUARD = 'Z';  // behind the last address in use
 constexpr std::uint8_t ERASED = 0xFF;
-constexpr std::size_t INPUT_COUNT = 15;     // A0..A14
+constexpr std::size_t INPUT_COUNT = 20;     // A0..A19, a --chip run's inputs
 constexpr std::size_t FILE_NAME_SIZE = 17;  // 12 characters, ".EQU"/".HEX", NUL
 
 constexpr std::uint16_t LINE_LIMIT = 80;      // characters of a line, its end included
@@ -28,8 +31,11 @@ constexpr std::uint16_t FLAG_EQUATION_ERROR = 0x0001;
 constexpr std::uint16_t FLAG_EXEC_OVERFLOW = 0x0002;
 
 // ---- EPROM types --------------------------------------------------------------
-constexpr std::uint16_t EPROM_UNCHOSEN = 0xFFFF;
-constexpr std::uint16_t EPROM_DEFAULT = 8192;  // the 2764
+// eprom_size before a type is chosen; no type or part has this size.
+constexpr std::uint32_t EPROM_UNCHOSEN = 0xFFFF;
+constexpr std::uint32_t EPROM_DEFAULT = 8192;  // the 2764
+// The chip field of a run without --chip, and of a work area all zero.
+constexpr std::uint8_t NO_CHIP = 0;
 
 // Tag: EPROM_TYPES. The one table of the five chips. A directive line is
 // searched for each `text` in this order, and the first found decides, so
@@ -49,12 +55,13 @@ constexpr EpromType EPROM_TYPES[EPROM_TYPE_COUNT] = {
 };
 
 // The type of that size, or nullptr for a size no chip has.
-const EpromType* eprom_type_of_size(std::uint16_t size);
+const EpromType* eprom_type_of_size(std::uint32_t size);
 
 // ---- Outputs ------------------------------------------------------------------
-// Outputs O0..O14 can be named, but only O0..O7 are data lines: the bit an
-// output's value flips in an image byte, 0 for O8..O14, whose equations
-// change no byte.
+// Outputs O0..O14 can be named, but only O0..O7 are data lines of a
+// bytewide chip: the bit an output's value flips in an image byte, 0 for
+// O8..O14, whose equations change no byte. (A 16-bit part's outputs are in
+// chips.h.)
 constexpr std::uint8_t output_bit(std::uint8_t output) {
     return output < 8 ? static_cast<std::uint8_t>(1u << output) : 0;
 }
@@ -66,15 +73,19 @@ struct WorkArea {
     std::uint8_t exec_guard[EXEC_GUARD_SIZE];    // directly behind index 1496
     std::uint16_t exec_index;                    // shared position in exec_buffer
     std::uint8_t rom_image[ROM_CAPACITY + 1];    // the "Hex Buffer" and its guard
-    std::int16_t input_values[INPUT_COUNT];      // levels of A0..A14 at one address
-    std::uint16_t eprom_size;                    // bytes; EPROM_UNCHOSEN until chosen
-    std::uint16_t error_flags;                   // FLAG_EQUATION_ERROR, FLAG_EXEC_OVERFLOW
-    char title_text[TITLE_SIZE];                 // first title line, its line end kept
-    char line_buffer[LINE_BUFFER_SIZE];          // the current line, 7-bit, line end kept
-    std::uint16_t line_length;                   // characters in line_buffer
-    char file_name[FILE_NAME_SIZE];              // equation file's name, later the HEX file's
+    std::int16_t input_values[INPUT_COUNT];      // levels of A0..A19 at one address
+    std::uint32_t eprom_size;                    // bytes; EPROM_UNCHOSEN until chosen
+    // The part of --chip, 1 + its row of CHIP_PARTS (chips.h, which tells
+    // its width and inputs); NO_CHIP in a run without --chip, whose buffer,
+    // image and checks are the classic ones.
+    std::uint8_t chip;
+    std::uint16_t error_flags;           // FLAG_EQUATION_ERROR, FLAG_EXEC_OVERFLOW
+    char title_text[TITLE_SIZE];         // first title line, its line end kept
+    char line_buffer[LINE_BUFFER_SIZE];  // the current line, 7-bit, line end kept
+    std::uint16_t line_length;           // characters in line_buffer
+    char file_name[FILE_NAME_SIZE];      // equation file's name, later the HEX file's
 };
 
-// The initial settings, in their order: no type chosen, the guard behind the
-// execution buffer, no title, no marker, no errors.
+// The initial settings, in their order: no type chosen (nor part), the guard
+// behind the execution buffer, no title, no marker, no errors.
 void initial_settings(WorkArea& work);

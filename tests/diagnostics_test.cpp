@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "run.h"
@@ -19,14 +20,14 @@ using streams::StringSink;
 
 // Standard error of a translation of text, with gnu_file for --diag=gnu.
 std::string translation_errors(const std::string& text, const char* gnu_file) {
-    WorkArea work{};
-    initial_settings(work);
+    auto work = std::make_unique<WorkArea>();  // too large for a small stack
+    initial_settings(*work);
     Source source(text);
     platform::TextReader reader(source);
     StringSink out, err;
     platform::Console console{out, err};
     GnuErrorLines gnu(err, gnu_file);
-    translate_equations(work, reader, console, gnu_file != nullptr ? &gnu : nullptr);
+    translate_equations(*work, reader, console, gnu_file != nullptr ? &gnu : nullptr);
     return err.text;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "chips.h"
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ std::string summary(const Options& o) {
     if (o.verify_file) s += std::string(" verify=") + o.verify_file;
     if (o.warn) s += " warn";
     if (o.werror) s += " werror";
+    if (o.chip) s += std::string(" chip=") + chip_listing_name(*o.chip);
+    if (o.chip_list) s += " chip=list";
     return s;
 }
 
@@ -84,6 +88,21 @@ TEST(OptionPrePass, TakesOptionsWhereverTheyStandAndLeavesTheRestInOrder) {
          "",
          "x|",
          "  ###   Option --verify given twice.  ###\n"},
+        {{"--chip=AT28C256-15PU", "x"}, " chip=28C256", "x|", ""},
+        {{"--chip", "27c512", "x"}, " chip=27C512", "x|", ""},
+        {{"--chip=list"}, " chip=list", "", ""},
+        {{"--chip=LIST", "/2764"}, " chip=list", "/2764|", ""},
+        {{"--chip=27C999"},
+         "",
+         "",
+         "  ###   Unknown chip 27C999: --chip=list names the parts.  ###\n"},
+        {{"--chip=27C5120"},
+         "",
+         "",
+         "  ###   Unknown chip 27C5120: --chip=list names the parts.  ###\n"},
+        {{"--chip"}, "", "", "  ###   Option --chip needs a value.  ###\n"},
+        {{"--chip=2716", "--chip=2716"}, "", "", "  ###   Option --chip given twice.  ###\n"},
+        {{"--chip=list", "--chip=27C512"}, "", "", "  ###   Option --chip given twice.  ###\n"},
         // The first bad option is named, even after a valid one.
         {{"--sum", "--x", "--y"}, "", "", "  ###   Unknown option --x.  ###\n"},
     };
@@ -106,7 +125,7 @@ TEST(OptionPrePass, UsageNamesEveryOption) {
     StringSink out;
     put_usage(out);
     for (const char* name : {"--bin", "--sum", "--diag=STYLE", "--test=FILE", "--verify=DUMP",
-                             "--warn", "--werror", "--help", "--version"}) {
+                             "--warn", "--werror", "--chip=NAME", "--help", "--version"}) {
         EXPECT_NE(out.text.find(std::string("  ") + name + " "), std::string::npos) << name;
     }
     StringSink version;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "chips.h"
 #include "support/files.h"
 #include "support/memory_streams.h"
 #include "support/tools.h"
@@ -175,6 +176,26 @@ TEST(Listing, BufferWithoutEndStopsAtItsLastIndex) {
     EXPECT_EQ(listing(*work), EPROM_2764 + inputs + "\n");
 }
 
+// A --chip run names its part as the table does, a classic name as the
+// slash type; its inputs go up to A19, and 0x14 is no number.
+TEST(Listing, ChipRunsNameTheirPartAndShowTheirNumbers) {
+    struct Case {
+        const char* part;
+        Tokens tokens;
+        const char* listed;
+    } cases[] = {
+        {"27C512", {15, TOK_ASSIGN, 19, TOK_AND, 15, TOK_EOS}, "27C512\nO15 = A19&A15 \n"},
+        {"2732", {0, TOK_ASSIGN, 16, TOK_EOS}, "2732/2732A\nO0 = A16 \n"},
+        {"AT28C64B", {}, "28C64\n"},
+        {"27C1024", {1, TOK_ASSIGN, 20, TOK_EOS}, "27C1024\nO1 =  \xA8  \n"},
+    };
+    for (const Case& c : cases) {
+        auto work = hand_built(c.tokens);
+        choose_chip(*work, *find_chip(c.part));
+        EXPECT_EQ(listing(*work), std::string("      EPROM: ") + c.listed + "\n") << c.part;
+    }
+}
+
 // ---- Intel HEX ----------------------------------------------------------------
 
 // An independent record formatter: the record as the loaders expect it.
@@ -284,6 +305,39 @@ TEST(Hex, ErasedImages) {
             EXPECT_EQ(file.substr(0, 77), ":20000000" + ffs + "00\r\n");
             EXPECT_EQ(file.substr(77, 77), ":20002000" + ffs + "E0\r\n");
             EXPECT_EQ(file.substr(154, 77), ":20004000" + ffs + "C0\r\n");
+        }
+    }
+}
+
+// Above 64 KiB every segment of 64 KiB opens with its extended linear
+// address record, and its data records are addressed within it; 64 KiB
+// itself needs none.
+TEST(Hex, SegmentsAbove64KiB) {
+    std::mt19937 random(0x04u);
+    for (std::uint32_t size : {65536u, 131072u, 1048576u}) {
+        std::vector<std::uint8_t> image(size);
+        for (std::uint8_t& byte : image) byte = static_cast<std::uint8_t>(random());
+        std::string expected;
+        for (std::uint32_t base = 0; base < size; base += 65536) {
+            if (size > 65536) {
+                char record[32];
+                unsigned segment = base >> 16;
+                unsigned sum = 2 + 4 + (segment >> 8) + (segment & 0xFF);
+                std::snprintf(record, sizeof record, ":02000004%04X%02X\r\n", segment,
+                              (0x100 - sum % 0x100) % 0x100);
+                expected += record;
+            }
+            for (std::uint32_t a = 0; a < 65536 && base + a < size; a += 32) {
+                expected += expected_record(image.data() + base + a, a, 32);
+            }
+        }
+        expected += ":00000001FF\r\n";
+        streams::Hex hex;
+        EXPECT_TRUE(write_hex_image(image.data(), size, hex));
+        EXPECT_TRUE(hex.bytes == expected) << size;
+        if (size == 131072) {
+            EXPECT_EQ(hex.bytes.substr(0, 17), ":020000040000FA\r\n");
+            EXPECT_EQ(hex.bytes.substr(17 + 2048 * 77, 17), ":020000040001F9\r\n");
         }
     }
 }

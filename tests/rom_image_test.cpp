@@ -25,7 +25,7 @@ const std::string& ERROR_3 = expected::software_error(3);
 const std::string& ERROR_4 = expected::software_error(4);
 
 // The image starts as a pattern, so that a byte the run never sets shows.
-std::unique_ptr<WorkArea> hand_built(const std::vector<std::uint8_t>& tokens, std::uint16_t size) {
+std::unique_ptr<WorkArea> hand_built(const std::vector<std::uint8_t>& tokens, std::uint32_t size) {
     auto work = work_areas::hand_built(tokens, size);
     std::memset(work->rom_image, 0x55, sizeof work->rom_image);
     return work;
@@ -98,7 +98,7 @@ TEST(RomImage, TheCheckerChoosesTheEvaluation) {
     const struct {
         const char* what;
         std::vector<std::uint8_t> tokens;  // from index 1, EXEC_END added
-        std::uint16_t size;
+        std::uint32_t size;
         int moved;  // exec_index moved by this many places
         ImagePath path;
     } cases[] = {

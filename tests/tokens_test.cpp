@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "chips.h"
 #include "evaluate.h"
 #include "support/random.h"
 #include "support/random_buffers.h"
@@ -91,6 +92,48 @@ TEST(WellFormed, RefusesMalformedBuffers) {
 // The guard bytes behind it are set to complete that statement and end the
 // buffer where exec_index points, so a walker that read one, two or three
 // bytes beyond index 1496 would take the buffer for well formed.
+// The numbers a buffer may hold are the run's: A0..A14 and O0..O14 in a
+// classic run, A0..A19 in a --chip run, O15 too on a 16-bit part. A
+// statement for an output that is no data line is walked and left out of
+// the program.
+TEST(WellFormed, NumbersAreTheRunsChips) {
+    struct Case {
+        const char* buffer;
+        bool classic, bytewide_chip, wide_chip;  // well formed in each run
+        std::uint16_t bytewide_operations;       // of the bytewide part's program
+        std::uint16_t wide_operations;           // of the 16-bit part's
+    } cases[] = {
+        {"MARKER 1 ASSIGN 14 EOS END", true, true, true, 2, 2},
+        {"MARKER 1 ASSIGN 15 EOS END", false, true, true, 2, 2},
+        {"MARKER 1 ASSIGN NOT 19 EOS END", false, true, true, 2, 2},
+        {"MARKER 1 ASSIGN 20 EOS END", false, false, false, 0, 0},
+        {"MARKER 1 ASSIGN NOT 20 EOS END", false, false, false, 0, 0},
+        {"MARKER 14 ASSIGN 1 EOS END", true, true, true, 0, 2},
+        {"MARKER 15 ASSIGN 1 EOS END", false, false, true, 0, 2},
+        {"MARKER 16 ASSIGN 1 EOS END", false, false, false, 0, 0},
+        {"MARKER 8 ASSIGN 1 AND 19 EOS END", false, true, true, 0, 4},
+    };
+    const ChipPart* bytewide = find_chip("27C512");
+    const ChipPart* wide = find_chip("27C1024");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buffer);
+        Bytes bytes = tokens(c.buffer);
+        auto work = hand_built(Bytes(bytes.begin() + 1, bytes.end() - 1));
+        EXPECT_EQ(exec_buffer_well_formed(*work), c.classic);
+        PostfixProgram program;
+        choose_chip(*work, *bytewide);
+        EXPECT_EQ(compile_postfix(*work, program), c.bytewide_chip);
+        if (c.bytewide_chip) {
+            EXPECT_EQ(program.length, c.bytewide_operations);
+        }
+        choose_chip(*work, *wide);
+        EXPECT_EQ(compile_postfix(*work, program), c.wide_chip);
+        if (c.wide_chip) {
+            EXPECT_EQ(program.length, c.wide_operations);
+        }
+    }
+}
+
 TEST(WellFormed, EndsAtTheLastIndex) {
     const struct {
         const char* what;

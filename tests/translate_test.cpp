@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chips.h"
 #include "streams.h"
 #include "support/expected_messages.h"
 #include "support/files.h"
@@ -665,6 +666,74 @@ TEST(DirectiveLines, TypesAndTitles) {
             {"/ T\r", NONE, NONE, " T\r"},
         },
         false);
+}
+
+// ---- Runs for a part of --chip ----------------------------------------------------------
+
+// Inputs go up to A19 on every part, outputs up to O15 on a 16-bit one; a
+// classic run keeps A14 and O14. A directive line naming a part is a title.
+TEST(ChipRuns, NumbersGoAsFarAsTheRunsChip) {
+    struct Case {
+        const char* part;  // nullptr: a classic run
+        const char* text;
+        const char* buffer;  // from index 0; the buffer up to the error's EOS after one
+        std::vector<Report> reports;
+        const char* title;
+    } cases[] = {
+        {"27C512", "O0 = A15 & !A19\n", "MARKER 0 ASSIGN 15 AND NOT 19 EOS END", {}, ""},
+        {"2716", "O7 = A019 | A16\n", "MARKER 7 ASSIGN 19 OR 16 EOS END", {}, ""},
+        {nullptr,
+         "O7 = A15\n",
+         "MARKER 7 ASSIGN EOS END",
+         {{"O7 = A15", 8, ERR_NUMBER_TOO_LARGE}},
+         ""},
+        {"27C080",
+         "O1 = A20\n",
+         "MARKER 1 ASSIGN EOS END",
+         {{"O1 = A20", 8, ERR_NUMBER_TOO_LARGE}},
+         ""},
+        {"27C080",
+         "O1 = A1 ? A199\n",
+         "MARKER 1 ASSIGN 1 IF EOS END",
+         {{"O1 = A1 ? A199", 14, ERR_NUMBER_TOO_LARGE}},
+         ""},
+        {"27C512", "O15 = A1\n", "MARKER EOS END", {{"O15 = A1", 3, ERR_NUMBER_TOO_LARGE}}, ""},
+        {"27C1024",
+         "O15 = A19\nO8 = 0\n",
+         "MARKER 15 ASSIGN 19 EOS 8 ASSIGN FALSE EOS END",
+         {},
+         ""},
+        {"27C4096", "O16 = A1\n", "MARKER EOS END", {{"O16 = A1", 3, ERR_NUMBER_TOO_LARGE}}, ""},
+        {"27C4096",
+         "O1 5 = 1\nO15 = 0\n",
+         "MARKER 15 ASSIGN TRUE EOS EOS END",
+         {{"O15 = 0", 5, ERR_DUPLICATE_OUTPUT}},
+         ""},
+        {"27C512",
+         "/27C512 decoder\nO1 = A1\n",
+         "MARKER 1 ASSIGN 1 EOS END",
+         {},
+         "27C512 decoder\n"},
+        {"28C64", "/2732\n", "MARKER END", {}, "2732\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ChipPart* part = c.part != nullptr ? find_chip(c.part) : nullptr;
+        Translation t;
+        initial_settings(*t.work);
+        if (part != nullptr) choose_chip(*t.work, *part);
+        Source source(c.text);
+        platform::TextReader reader(source);
+        StringSink out, err;
+        platform::Console console{out, err};
+        EXPECT_EQ(translate_equations(*t.work, reader, console), TRANSLATED);
+        Bytes expected = tokens(c.buffer);
+        Bytes actual(t.work->exec_buffer, t.work->exec_buffer + expected.size());
+        EXPECT_EQ(words(actual), words(expected));
+        EXPECT_EQ(err.text, reports_text(c.reports));
+        EXPECT_EQ(std::string(t.work->title_text), c.title);
+        EXPECT_EQ(t.work->eprom_size, part != nullptr ? part->bytes : EPROM_UNCHOSEN);
+    }
 }
 
 // ---- Capacity of the execution buffer -------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "messages.h"
+#include "streams.h"
 #include "support/examples.h"
 #include "translate.h"
 #include "web_entry.h"
@@ -230,7 +231,203 @@ TEST(WebEntry, ChecksAddWhatTheCommandLinesOptionsAdd) {
     }
 }
 
+// Lines of text that begin with prefix.
+unsigned lines_beginning(const std::string& text, const std::string& prefix) {
+    unsigned count = 0;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        if (text.compare(at, prefix.size(), prefix) == 0) ++count;
+        if (text.find('\n', at) == std::string::npos) break;
+    }
+    return count;
+}
+
+// The counts the command line's reports give: its warnings and notes, each
+// warning's line as --diag=gnu names it, its vector totals and malformed
+// vector lines.
+struct ReportedCounts {
+    unsigned warnings = 0, notes = 0;
+    std::vector<unsigned> warned_lines;  // one entry a warning
+    unsigned passed = 0, failed = 0, errors = 0;
+};
+
+ReportedCounts counts_of_the_command_line(const std::string& text, const char* argument,
+                                          const std::string& vectors) {
+    examples::TempDir dir;
+    EXPECT_TRUE(dir.ok());
+    EXPECT_TRUE(examples::write_bytes(dir.path() / "T.EQU", text));
+    EXPECT_TRUE(examples::write_bytes(dir.path() / "T.VEC", vectors));
+    std::string command = examples::quoted(TAVILORN_BINARY);
+    if (*argument != '\0') command += std::string(" ") + argument;
+    ReportedCounts counts;
+    examples::run_in(dir.path(), command + " --warn T");
+    std::string err = read_bytes(dir.path() / "stderr");
+    counts.warnings = lines_beginning(err, "  Warning: ");
+    counts.notes = lines_beginning(err, "  Note: ");
+    examples::run_in(dir.path(), command + " --warn --diag=gnu T");
+    err = read_bytes(dir.path() / "stderr");
+    for (std::size_t at = err.find("T.EQU:"); at != std::string::npos;
+         at = err.find("\nT.EQU:", at + 1)) {
+        std::size_t line_at = err.find(':', at + 1) + 1;
+        std::size_t kind = err.find(": warning: ", line_at);
+        if (kind != std::string::npos && kind < err.find('\n', line_at)) {
+            counts.warned_lines.push_back(std::stoul(err.substr(line_at)));
+        }
+    }
+    examples::run_in(dir.path(), command + " --test=T.VEC T");
+    std::string out = read_bytes(dir.path() / "stdout");
+    std::size_t totals = out.find("  Test vectors: ");
+    if (totals != std::string::npos) {
+        counts.passed = std::stoul(out.substr(totals + 16));
+        counts.failed = std::stoul(out.substr(out.find(", ", totals) + 2));
+    }
+    counts.errors = lines_beginning(read_bytes(dir.path() / "stderr"), "T.VEC:") - counts.failed;
+    return counts;
+}
+
+TEST(WebEntry, ChecksCountWhatTheirReportsSay) {
+    struct Case {
+        std::string label;
+        std::string text;
+        const char* argument;
+        std::string vectors;
+    };
+    std::vector<Case> cases;
+    for (const auto& example : examples::example_files()) {
+        cases.push_back({example.name, example_text(example.name), example.arguments,
+                         read_bytes(examples_dir() / (std::string(example.name) + ".vec"))});
+    }
+    const std::string decoder = example_text("decoder");
+    cases.push_back({"failing and malformed vectors", decoder, "",
+                     "A5..A3=0b001 A2..A0=1 : O1=0\nA5..A3=0b001 A2..A0=0 : O0=1\n"
+                     "A3=1 : O9=1\nA5..A3 = 0b001 : O0\n"});
+    // Several warnings about one statement, none about another, one note.
+    cases.push_back({"warnings by statement",
+                     "/2716\nO9 = A13\nO0 = A1\nO1 = A12 ^ A2 | A14\n\nO2 = A1 | A2 ^ A3 & A4\n"
+                     "O3 = A1 | !A1\nO4 = 0\nO5 = A4 & A5 & A6 & A7 & A8 & A9 & A10 & A0 & A3\n"
+                     "O6 = A1\nO7 = A1\n",
+                     "", "A1=1 : O0=1 O6=1\n"});
+    cases.push_back({"stopped", "O1 = A1 &\n", "", "A0=0 : O1=0\n"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ReportedCounts tool = counts_of_the_command_line(c.text, c.argument, c.vectors);
+        web_run_text(c.text, type_index_of(c.argument));
+        web_warnings();
+        std::memcpy(web_aux_input(), c.vectors.data(), c.vectors.size());
+        std::strcpy(web_aux_name(), "T.VEC");
+        web_test(web_aux_input(), c.vectors.size());
+        EXPECT_EQ(web_warning_count(), tool.warnings);
+        EXPECT_EQ(web_note_count(), tool.notes);
+        std::vector<unsigned> warned_lines;
+        for (std::size_t i = 0; i < web_statement_count(); ++i) {
+            warned_lines.insert(warned_lines.end(), web_statement_warnings(i),
+                                web_statement_line(i));
+        }
+        EXPECT_EQ(warned_lines, tool.warned_lines);
+        EXPECT_EQ(web_vectors_passed(), tool.passed);
+        EXPECT_EQ(web_vectors_failed(), tool.failed);
+        EXPECT_EQ(web_vector_errors(), tool.errors);
+    }
+    // A new run forgets what the checks of the last found.
+    web_run_text("O1 = A1\n");
+    EXPECT_EQ(web_warning_count() + web_note_count() + web_vectors_passed(), 0u);
+    EXPECT_EQ(web_statement_warnings(0), 0u);
+}
+
+// A text of exactly WEB_INPUT_CAPACITY bytes (length more, with extra > 0):
+// comment lines, then an equation.
+std::string text_of_input_capacity(std::size_t extra = 0) {
+    const std::string equation = "O0 = A0 ^ A1\n";
+    std::string text;
+    text.reserve(WEB_INPUT_CAPACITY + extra);
+    std::size_t comments = WEB_INPUT_CAPACITY + extra - equation.size();
+    while (text.size() + 80 < comments) text += "; a comment line of forty characters ...\n";
+    // The last comment line takes the rest: fewer than 80 characters.
+    text += ";" + std::string(comments - text.size() - 2, ' ') + "\n";
+    return text + equation;
+}
+
+TEST(WebEntry, ATextOfTheInputCapacityIsChecked) {
+    const std::string text = text_of_input_capacity();
+    ASSERT_EQ(text.size(), WEB_INPUT_CAPACITY);
+    examples::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(examples::write_bytes(dir.path() / "T.EQU", text));
+    ASSERT_TRUE(examples::write_bytes(dir.path() / "T.VEC", "A1..A0=0b01 : O0=1\n"));
+    std::string command = examples::quoted(TAVILORN_BINARY) + " /2716 --warn --test=T.VEC T";
+    int tool_status = examples::run_in(dir.path(), command);
+    ASSERT_EQ(tool_status, EXIT_COMPLETE);
+    const std::string vectors = "A1..A0=0b01 : O0=1\n";
+    // Handed in from elsewhere, and written into the input buffer itself.
+    for (bool in_place : {false, true}) {
+        SCOPED_TRACE(in_place ? "in web_input()" : "from elsewhere");
+        WebRun run;
+        if (in_place) {
+            std::memcpy(web_input(), text.data(), text.size());
+            run.status = web_run(web_input(), text.size(), type_index_of("/2716"));
+            run.out.assign(web_stdout(), web_stdout_length());
+            run.err.assign(web_stderr(), web_stderr_length());
+            run.image.assign(reinterpret_cast<const char*>(web_image()), web_image_length());
+        } else {
+            run = web_run_text(text, type_index_of("/2716"));
+        }
+        ASSERT_EQ(run.status, EXIT_COMPLETE);
+        EXPECT_EQ(web_warnings(), EXIT_COMPLETE);
+        std::string warned = pane_err();
+        std::strcpy(web_aux_name(), "T.VEC");
+        EXPECT_EQ(web_test(reinterpret_cast<const unsigned char*>(vectors.data()), vectors.size()),
+                  EXIT_COMPLETE);
+        EXPECT_EQ(run.out + pane_out(), read_bytes(dir.path() / "stdout"));
+        EXPECT_EQ(run.err + warned + pane_err(), read_bytes(dir.path() / "stderr"));
+        EXPECT_EQ(web_vectors_passed(), 1u);
+        EXPECT_EQ(
+            web_verify(reinterpret_cast<const unsigned char*>(run.image.data()), run.image.size()),
+            EXIT_COMPLETE);
+    }
+    // One byte more is run, but not kept for the checks.
+    const std::string longer = text_of_input_capacity(1);
+    ASSERT_EQ(longer.size(), WEB_INPUT_CAPACITY + 1);
+    EXPECT_EQ(web_run_text(longer, type_index_of("/2716")).status, EXIT_COMPLETE);
+    EXPECT_EQ(web_warnings(), WEB_NOT_RUN);
+    EXPECT_EQ(web_test(reinterpret_cast<const unsigned char*>(vectors.data()), vectors.size()),
+              WEB_NOT_RUN);
+    EXPECT_EQ(web_verify(nullptr, 0), WEB_NOT_RUN);
+}
+
 #endif  // _WIN32
+
+std::size_t piece_length(std::size_t i) { return i % 2 == 0 ? 256 : 512; }
+
+TEST(WebEntry, PaneOrderIsKeptUpToItsLimit) {
+    for (std::size_t pieces : {WEB_PANE_PIECE_LIMIT, WEB_PANE_PIECE_LIMIT + 1}) {
+        SCOPED_TRACE(pieces);
+        platform::Console& console = begin_pane_output();
+        std::string out, err;
+        // Piece i is on standard output for even i, standard error for odd;
+        // the lengths differ by stream and are whole multiples of 256, so
+        // that a piece stored beyond the table does not pass unseen as the
+        // table's own bookkeeping.
+        for (std::size_t i = 0; i < pieces; ++i) {
+            std::string bytes(piece_length(i), i % 2 == 0 ? 'o' : 'e');
+            ASSERT_TRUE((i % 2 == 0 ? console.out : console.err).write(bytes.data(), bytes.size()));
+            (i % 2 == 0 ? out : err) += bytes;
+        }
+        EXPECT_EQ(pane_out(), out);
+        EXPECT_EQ(pane_err(), err);
+        if (pieces > WEB_PANE_PIECE_LIMIT) {
+            // The order is lost: nothing of it is told.
+            EXPECT_EQ(web_pane_piece_count(), 0u);
+            EXPECT_EQ(web_pane_piece_stream(0), 0);
+            EXPECT_EQ(web_pane_piece_length(0), 0u);
+            continue;
+        }
+        ASSERT_EQ(web_pane_piece_count(), pieces);
+        for (std::size_t i = 0; i < pieces; ++i) {
+            EXPECT_EQ(web_pane_piece_stream(i), i % 2 == 0 ? WEB_STDOUT : WEB_STDERR) << i;
+            EXPECT_EQ(web_pane_piece_length(i), piece_length(i)) << i;
+        }
+        EXPECT_EQ(web_pane_piece_length(pieces), 0u);
+    }
+}
 
 // The errors as "line:column@offset code", in report order; each offset
 // is checked to point at the marked character or a line end.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chips.h"
 #include "evaluate.h"
 #include "support/expected_messages.h"
 #include "support/memory_streams.h"
@@ -38,7 +39,7 @@ struct Outcome {
 
 enum class Path { PER_ADDRESS, WIDE, AUTOMATIC };
 
-Outcome fill_image(const WorkArea& translated_work, std::uint16_t size, Path path) {
+Outcome fill_image(const WorkArea& translated_work, std::uint32_t size, Path path) {
     auto work = std::make_unique<WorkArea>(translated_work);
     work->eprom_size = size;
     std::memset(work->rom_image, ERASED, size);
@@ -82,7 +83,7 @@ void expect_same(const Outcome& walk, const Outcome& other, const std::string& c
 
 // Both paths, and the choice that compute_rom_image makes, on a buffer that
 // must be well formed: it takes the wide path.
-void expect_paths_agree(const WorkArea& work, std::uint16_t size, const std::string& context) {
+void expect_paths_agree(const WorkArea& work, std::uint32_t size, const std::string& context) {
     ASSERT_TRUE(exec_buffer_well_formed(work)) << context;
     Outcome walk = fill_image(work, size, Path::PER_ADDRESS);
     EXPECT_TRUE(walk.returned) << context;
@@ -96,7 +97,7 @@ void expect_paths_agree(const WorkArea& work, std::uint16_t size, const std::str
 // compute_rom_image on a buffer that is not well formed: it takes the walk
 // and ends exactly as the walk does, messages and the loop's early end
 // included.
-void expect_the_walk(const WorkArea& work, std::uint16_t size, const std::string& context) {
+void expect_the_walk(const WorkArea& work, std::uint32_t size, const std::string& context) {
     Outcome chosen = fill_image(work, size, Path::AUTOMATIC);
     expect_same(fill_image(work, size, Path::PER_ADDRESS), chosen, context);
     EXPECT_EQ(chosen.path, ImagePath::WALK) << context;
@@ -173,6 +174,21 @@ TEST(WideEvaluation, RandomWellFormedBuffersGiveTheWalksImage) {
     }
 }
 
+// The image is evaluated 2048 addresses a pass; a size that is a whole
+// number of blocks of 512 but not of passes (no chip has one) is evaluated
+// a block at a time, with the same result.
+TEST(WideEvaluation, SizesOfSingleBlocksGiveTheWalksImage) {
+    Random random(0xB10Cull);
+    BufferMaker maker(random);
+    for (std::uint32_t size : {512u, 1536u, 2560u}) {
+        for (unsigned round = 0; round < 10; ++round) {
+            auto work = maker.buffer(1 + random.below(6));
+            expect_paths_agree(*work, size,
+                               std::to_string(size) + " round " + std::to_string(round));
+        }
+    }
+}
+
 // Buffers that are not well formed: compute_rom_image must do exactly what
 // the walk does, messages and the loop's early end included.
 TEST(WideEvaluation, MalformedBuffersTakeTheWalk) {
@@ -243,6 +259,30 @@ TEST(WideEvaluation, MutatedBuffersEndAsTheWalk) {
     // Both ways were taken.
     EXPECT_GT(mutated_well_formed, 0u);
     EXPECT_LT(mutated_well_formed, 200u);
+}
+
+// --chip runs: inputs up to A19 (those above the part read 0), and on a
+// 16-bit part O8..O15 in the high byte of each word. Random buffers of the
+// run's numbers give the walk's image; with a byte replaced, by numbers at
+// the run's limits among others, they end as the walk.
+TEST(WideEvaluation, ChipRunsGiveTheWalksImage) {
+    const std::uint8_t replacements[] = {15, 19, 20, TOK_NOT, TOK_CLOSE, TOK_EOS, 0x80};
+    Random random(0xC41B5ull);
+    for (const char* name : {"28C16", "27C512", "27C1024"}) {
+        const ChipPart& part = *find_chip(name);
+        BufferMaker maker(random, CHIP_MAX_INPUT, part.width == 16 ? WIDE_MAX_OUTPUT : MAX_NUMBER);
+        for (unsigned round = 0; round < 4; ++round) {
+            auto work = maker.buffer(1 + random.below(8));
+            choose_chip(*work, part);
+            std::string context = std::string(name) + " round " + std::to_string(round);
+            expect_paths_agree(*work, part.bytes, context);
+            unsigned at = 1 + random.below(work->exec_index);
+            work->exec_buffer[at] = replacements[random.below(sizeof replacements)];
+            Outcome chosen = fill_image(*work, part.bytes, Path::AUTOMATIC);
+            expect_same(fill_image(*work, part.bytes, Path::PER_ADDRESS), chosen,
+                        context + " mutated at " + std::to_string(at));
+        }
+    }
 }
 
 }  // namespace

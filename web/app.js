@@ -1,17 +1,33 @@
-// The page: the core loaded, the editor and every panel set up and wired to
-// the live run.
+// The page: the core loaded, the editors and every panel set up and wired
+// to the live run, and the work kept in the browser restored.
+import { setUpChipMap } from './chip-map.js';
 import { loadCore } from './core.js';
 import { MarkedEditor } from './editor.js';
 import { setUpChecks, showVectors } from './checks.js';
-import { openFile, setUpExamples } from './examples.js';
-import { download, fileName, showFileNames } from './files.js';
-import { buildMapControls, showChipHover } from './map-panel.js';
-import { requestRun, runNow } from './run.js';
+import { newDesign, openFile, setUpExamples } from './examples.js';
+import { setUpDownloads, showFileNames } from './files.js';
+import { buildMapControls } from './map-panel.js';
+import { inTypingWindows, onRunDone, requestRun, runNow, showCheckedVerdict } from './run.js';
 import { $, state } from './state.js';
+import {
+  equationsEdited,
+  isReplacing,
+  nameEdited,
+  saveWork,
+  setUpSaving,
+  vectorsEdited,
+} from './work.js';
 
 async function start() {
   state.core = await loadCore();
-  state.editor = new MarkedEditor($('equations'), $('editor-marks-text'));
+  state.editor = new MarkedEditor($('equations'), $('editor-marks-text'), {
+    gutter: document.querySelector('.editor-gutter-lines'),
+    limits: true,
+  });
+  state.vectorEditor = new MarkedEditor(
+    $('vector-input'),
+    document.querySelector('.vector-marks-text'),
+  );
   const type = $('type');
   for (const t of state.core.types) {
     const option = new Option(t.name, String(t.index));
@@ -20,19 +36,39 @@ async function start() {
   }
 
   buildMapControls();
-  setUpChecks();
-  $('equations').addEventListener('input', requestRun);
+  setUpChipMap();
+  setUpChecks(showCheckedVerdict);
+  setUpDownloads();
+  onRunDone(saveWork);
+  $('equations').addEventListener('input', () => {
+    if (isReplacing()) return;
+    equationsEdited();
+    requestRun();
+  });
+  const checkVectors = inTypingWindows(() => {
+    state.findings = { ...state.findings, vectors: showVectors() };
+    showCheckedVerdict();
+  });
+  $('vector-input').addEventListener('input', () => {
+    if (isReplacing()) return;
+    vectorsEdited();
+    checkVectors();
+  });
   type.addEventListener('change', runNow);
   $('name').addEventListener('input', () => {
-    showFileNames();
-    showVectors(); // the vectors' reports name their file
+    nameEdited();
+    // The vectors' reports name their file.
+    state.findings = { ...state.findings, vectors: showVectors() };
+    showCheckedVerdict();
   });
   $('open-file').addEventListener('change', (e) => openFile(e.target.files[0]));
-  $('download-hex').addEventListener('click', () => download(state.result.hex, fileName('HEX')));
-  $('download-bin').addEventListener('click', () => download(state.result.image, fileName('BIN')));
-  $('chip-map').addEventListener('mousemove', showChipHover);
+  $('new').addEventListener('click', newDesign);
 
-  await setUpExamples();
+  // On a phone the card starts closed, so that the listing is not far below.
+  if (window.matchMedia('(max-width: 480px)').matches) $('syntax-card').open = false;
+  setUpExamples();
+  setUpSaving();
+  showFileNames();
   $('load-state').textContent = 'Ready.';
   document.documentElement.dataset.state = 'ready';
 }

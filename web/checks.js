@@ -1,6 +1,8 @@
 // The further checks' panes: what --warn, --test and --verify add to the
-// command line's output for the last run, and the inputs of the last two
-// (the vectors typed, the dump dropped or chosen).
+// command line's output for the last run, what each found (for the status
+// line and the marks), and the inputs of the last two (the vectors typed,
+// the dump dropped or chosen).
+import { characterAtColumn } from './editor.js';
 import { fileName } from './files.js';
 import { $, shownText, state } from './state.js';
 
@@ -47,56 +49,91 @@ function stoppedPane(id) {
 
 const ran = () => state.result && state.result.status === 0;
 
+// Each check returns what it found for the status line: null when it did
+// not run, else { status } and its counts where the core tells them.
 function showWarnings() {
-  if (!state.core.features.warnings) return;
+  if (!state.core.features.warnings) return null;
   if (!ran()) {
     stoppedPane('warnings');
-    return;
+    return null;
   }
-  showPane('warnings', state.core.warnings(), EMPTY.warnings);
+  const result = state.core.warnings();
+  showPane('warnings', result, EMPTY.warnings);
+  return result;
+}
+
+// Marks the vector file's reported places in the vector box.
+function markVectors(places = []) {
+  const lines = state.vectorEditor.text.split('\n');
+  state.vectorEditor.mark(
+    places.map(({ line, column }) => ({
+      line,
+      character: column > 0 ? characterAtColumn(lines[line - 1] ?? '', column) : 0,
+    })),
+  );
 }
 
 // The vectors pane for the vectors typed and the last run.
 export function showVectors() {
-  if (!state.core.features.vectors) return;
-  const text = $('vector-input').value;
+  if (!state.core.features.vectors) return null;
+  const text = state.vectorEditor.text;
+  let result = null;
   if (text === '') {
     showPane('vectors', { status: '', pieces: [] }, EMPTY.vectors);
   } else if (!ran()) {
     stoppedPane('vectors');
   } else {
-    showPane('vectors', state.core.testVectors(text, fileName('VEC')));
+    result = state.core.testVectors(text, fileName('VEC'));
+    showPane('vectors', result);
   }
+  markVectors(result?.places);
+  return result;
 }
 
 function showVerification() {
-  if (!state.core.features.verify) return;
+  if (!state.core.features.verify) return null;
   if (state.dump === null) {
     showPane('verify-report', { status: '', pieces: [] }, EMPTY.dump);
   } else if (!ran()) {
     stoppedPane('verify-report');
   } else {
-    showPane('verify-report', state.core.verify(state.dump.bytes, state.dump.name));
+    const result = state.core.verify(state.dump.bytes, state.dump.name);
+    showPane('verify-report', result);
+    return result;
   }
+  return null;
 }
 
-// Every check pane brought up to date with the last run.
+// The check steps of one run, in order: each brings its pane up to date
+// with the last run and keeps what it found in state.findings.
+export const CHECK_STEPS = [
+  () => {
+    state.findings = { warnings: showWarnings() };
+  },
+  () => {
+    state.findings.vectors = showVectors();
+  },
+  () => {
+    state.findings.verify = showVerification();
+  },
+];
+
+// Every check pane brought up to date with the last run at once.
 export function showChecks() {
-  showWarnings();
-  showVectors();
-  showVerification();
+  for (const step of CHECK_STEPS) step();
 }
 
 async function takeDump(file) {
   if (!file) return;
   state.dump = { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
   $('dump-name').textContent = `${file.name}, ${state.dump.bytes.length} bytes`;
-  showVerification();
+  state.findings = { ...state.findings, verify: showVerification() };
 }
 
 // The panes of the checks this build lacks marked unavailable, and the
 // vectors and dump inputs wired to their panes; once, after the core loaded.
-export function setUpChecks() {
+// changed() is called after a check's input changed and its pane was shown.
+export function setUpChecks(changed) {
   const { features } = state.core;
   if (!features.warnings) showPane('warnings', null);
   if (!features.vectors) {
@@ -108,17 +145,24 @@ export function setUpChecks() {
     $('verify-file').disabled = true;
     $('verify-drop').classList.add('unavailable');
   }
-  $('vector-input').addEventListener('input', () => showVectors());
-  $('verify-file').addEventListener('change', (e) => takeDump(e.target.files[0]));
+  const verifyFile = $('verify-file');
+  verifyFile.addEventListener('change', async (e) => {
+    await takeDump(e.target.files[0]);
+    changed();
+  });
   const drop = $('verify-drop');
   drop.addEventListener('dragover', (e) => {
     e.preventDefault();
     drop.classList.add('over');
   });
   drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-  drop.addEventListener('drop', (e) => {
+  drop.addEventListener('drop', async (e) => {
     e.preventDefault();
     drop.classList.remove('over');
-    if (features.verify) takeDump(e.dataTransfer.files[0]);
+    if (!features.verify) return;
+    // The file field names no earlier file once a dump is dropped.
+    verifyFile.value = '';
+    await takeDump(e.dataTransfer.files[0]);
+    changed();
   });
 }

@@ -113,6 +113,42 @@ export async function loadCore() {
     return paneResult(m[entry](m._web_aux_input(), length));
   };
 
+  // What the last check of --warn found: the counts, and the warnings about
+  // each statement of the run (in the order of run().statements).
+  const warningFindings = () => {
+    if (!m._web_warning_count) return {};
+    const count = m._web_statement_count() >>> 0;
+    return {
+      warnings: m._web_warning_count() >>> 0,
+      notes: m._web_note_count() >>> 0,
+      statementWarnings: Array.from(
+        { length: count },
+        (_, i) => m._web_statement_warnings(i) >>> 0,
+      ),
+      // The first warnings' texts, each with the statement it is about.
+      texts: Array.from({ length: m._web_warning_text_count() >>> 0 }, (_, i) => ({
+        statement: m._web_warning_statement(i) >>> 0,
+        text: cString(m._web_warning_text(i)),
+      })),
+    };
+  };
+
+  // What the last check of --test found: the totals, and the places of its
+  // reports in the vector file, { line, column } (column 0: the whole line).
+  const vectorFindings = () => {
+    if (!m._web_vectors_passed) return {};
+    const count = m._web_vector_place_count() >>> 0;
+    return {
+      passed: m._web_vectors_passed() >>> 0,
+      failed: m._web_vectors_failed() >>> 0,
+      errors: m._web_vector_errors() >>> 0,
+      places: Array.from({ length: count }, (_, i) => ({
+        line: m._web_vector_place_line(i) >>> 0,
+        column: m._web_vector_place_column(i) >>> 0,
+      })),
+    };
+  };
+
   // The equation errors of the last run as the translator reported them, in
   // text order: { line, column, offset, code, message }. The offset counts
   // bytes of the text handed in; the message is the report's, trimmed.
@@ -185,9 +221,16 @@ export async function loadCore() {
     // The further checks, each on the last run, the vectors and the dump
     // under the name the command line would be given: { status, stdout,
     // stderr, pieces, truncated }, { tooLarge } when the input does not fit,
-    // null when the module lacks the check.
-    warnings: () => (features.warnings ? paneResult(m[CHECKS.warnings]()) : null),
-    testVectors: (text, name) => (features.vectors ? checkOn(CHECKS.vectors, text, name) : null),
+    // null when the module lacks the check. The warnings add { warnings,
+    // notes, statementWarnings } and the vectors { passed, failed, errors,
+    // places } where the module tells them.
+    warnings: () =>
+      features.warnings ? { ...paneResult(m[CHECKS.warnings]()), ...warningFindings() } : null,
+    testVectors: (text, name) => {
+      if (!features.vectors) return null;
+      const result = checkOn(CHECKS.vectors, text, name);
+      return result.tooLarge ? result : { ...result, ...vectorFindings() };
+    },
     verify: (bytes, name) => (features.verify ? checkOn(CHECKS.verify, bytes, name) : null),
   };
 }

@@ -1,61 +1,91 @@
-// Texts from elsewhere: the example designs served beside the page (with
-// their test vectors) and a file opened from the user's disk.
-import { showFileNames } from './files.js';
+// Texts from elsewhere: the example designs bundled into the page (with
+// their test vectors), a file opened from the user's disk, and a new,
+// empty design. Each replaces the work only as work.js allows.
+import EXAMPLES from './example-files.js';
+import { UNTITLED } from './files.js';
 import { runNow } from './run.js';
 import { $, state } from './state.js';
+import { mayReplace, replaceWork, restoreWork } from './work.js';
 
 const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
 
-// An example's own test vectors, NAME.vec beside it; '' when it has none.
-async function exampleVectors(name) {
-  const response = await fetch(`examples/${encodeURIComponent(name)}.vec`);
-  return response.ok ? response.text() : '';
-}
+// The bundled example of that name, or undefined.
+export const exampleNamed = (name) => EXAMPLES.find((e) => e.name === name);
 
-async function loadExample(name) {
-  const response = await fetch(`examples/${encodeURIComponent(name)}.equ`);
-  if (!response.ok) throw new Error(`examples/${name}.equ: ${response.status}`);
-  const text = await response.text();
-  $('vector-input').value = await exampleVectors(name);
-  state.editor.text = text;
-  state.bytewise = false;
-  $('name').value = name.toUpperCase();
-  $('type').value = '0';
-  showFileNames();
-  runNow();
-}
-
-// Fills the example list from the site's examples/index.json and loads the
-// first (sevenseg when there is one), or runs the empty editor without one.
-export async function setUpExamples() {
+// An example brings its own vectors and the type Auto, so that its own type
+// line holds.
+async function chooseExample(name) {
+  const example = exampleNamed(name);
   const select = $('example');
-  const response = await fetch('examples/index.json');
-  const names = response.ok ? await response.json() : [];
-  select.replaceChildren(...names.map((name) => new Option(`${name}.equ`, name)));
-  select.addEventListener('change', () => loadExample(select.value));
-  const first = names.includes('sevenseg') ? 'sevenseg' : names[0];
+  if (!example || !(await mayReplace(`the example ${name}.equ`))) {
+    select.value = state.origin ?? '';
+    return;
+  }
+  replaceWork({
+    text: example.equations,
+    vectors: example.vectors,
+    name: name.toUpperCase(),
+    origin: name,
+    bytewise: false,
+    type: 0,
+  });
+}
+
+// Fills the example list: "(your design)", shown while the text is the
+// user's, then the examples. The work kept in the browser comes back, or
+// else the first example (sevenseg when there is one) is loaded.
+export function setUpExamples() {
+  const select = $('example');
+  const yours = new Option('(your design)', '');
+  yours.disabled = true;
+  select.replaceChildren(yours, ...EXAMPLES.map((e) => new Option(`${e.name}.equ`, e.name)));
+  // A closed select changes on every arrow key: a change refused puts it back.
+  select.addEventListener('change', () => chooseExample(select.value));
+  if (restoreWork(exampleNamed)) {
+    runNow();
+    return;
+  }
+  const first = exampleNamed('sevenseg') ?? EXAMPLES[0];
   if (first) {
-    select.value = first;
-    await loadExample(first);
+    replaceWork({
+      text: first.equations,
+      vectors: first.vectors,
+      name: first.name.toUpperCase(),
+      origin: first.name,
+      bytewise: false,
+      type: 0,
+    });
   } else {
+    select.value = '';
     runNow();
   }
 }
 
-// Takes an opened file into the editor and runs it: as UTF-8 when it is,
-// else one character a byte, so that the core reads its very bytes.
+// Takes an opened file (any file: the tool reads any name) into the editor
+// and runs it: as UTF-8 when it is, else one character a byte, so that the
+// core reads its very bytes. The type chosen stays.
 export async function openFile(file) {
   if (!file) return;
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  try {
-    state.editor.text = strictUtf8.decode(bytes);
-    state.bytewise = false;
-  } catch {
-    state.editor.text = Array.from(bytes, (b) => String.fromCharCode(b)).join('');
-    state.bytewise = true;
+  const picker = $('open-file');
+  if (!(await mayReplace(`the file ${file.name}`))) {
+    picker.value = '';
+    return;
   }
-  $('name').value = file.name.slice(0, 12);
-  $('type').value = '0';
-  showFileNames();
-  runNow();
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  let text;
+  let bytewise = false;
+  try {
+    text = strictUtf8.decode(bytes);
+  } catch {
+    text = Array.from(bytes, (b) => String.fromCharCode(b)).join('');
+    bytewise = true;
+  }
+  replaceWork({ text, vectors: '', name: file.name, origin: null, bytewise });
+  picker.value = '';
+}
+
+// A new, empty design: no vectors, the name UNTITLED, the type chosen stays.
+export async function newDesign() {
+  if (!(await mayReplace('a new, empty design'))) return;
+  replaceWork({ text: '', vectors: '', name: UNTITLED, origin: null, bytewise: false });
 }

@@ -1,27 +1,35 @@
 // The outputs panel: the choice of output and of the inputs' roles and
-// levels, the Karnaugh-style map and the map of the whole chip, drawn from
-// the last run's image.
+// levels (by default the inputs the output depends on, as rows and
+// columns), the Karnaugh-style map with the byte of a clicked cell, and the
+// map of the whole chip, drawn from the last image.
+import { showChipMap, shownImage } from './chip-map.js';
 import {
   INPUT_COUNT,
   GROUP_LIMIT,
+  dependencies,
+  hexAddress,
   karnaughMap,
   renderKarnaughMap,
-  renderChipMap,
-  chipShape,
-  hexAddress,
 } from './maps.js';
 import { $, state } from './state.js';
 
 const OUTPUTS = 8; // O0..O7, the data lines
-const CHIP_COLOURS = {
-  lit: [196, 62, 28, 255],
-  dark: [232, 228, 220, 255],
-  none: [247, 245, 240, 255],
-};
 
-function addressLines() {
-  const length = state.result ? state.result.image.length : 0;
-  return length ? Math.round(Math.log2(length)) : 0;
+function addressLines(image) {
+  return image && image.length ? Math.round(Math.log2(image.length)) : 0;
+}
+
+// Rows and columns on the inputs the output depends on: the lower half of
+// them (up to four) as columns, the rest (up to four) as rows. An output
+// that depends on none keeps the roles it had.
+function defaultRoles(image, lines) {
+  const inputs = dependencies(image, state.output, lines).slice(0, 2 * GROUP_LIMIT);
+  if (inputs.length === 0) return;
+  const columns = Math.min(GROUP_LIMIT, Math.floor(inputs.length / 2));
+  state.inputs.forEach((input, n) => {
+    const k = inputs.indexOf(n);
+    input.role = k < 0 ? 'fixed' : k < columns ? 'columns' : 'rows';
+  });
 }
 
 // Builds the output choice and each input's role and level controls; once.
@@ -67,6 +75,7 @@ export function buildMapControls() {
     role.value = state.inputs[n].role;
     role.addEventListener('change', () => {
       state.inputs[n].role = role.value;
+      state.rolesChosen = true;
       showMaps();
     });
     const level = document.createElement('button');
@@ -81,6 +90,10 @@ export function buildMapControls() {
     box.append(name, role, level);
     inputs.append(box);
   }
+  $('kmap').addEventListener('click', (event) => {
+    const cell = event.target.closest('td[data-address]');
+    if (cell) showCell(parseInt(cell.dataset.address, 16));
+  });
 }
 
 // Brings the input controls in line with the state and the chip's inputs.
@@ -106,19 +119,37 @@ function showMapControls(lines) {
   });
 }
 
-// Draws both maps for the chosen output from the last run's image, or
-// their shape without values when the run made none.
+let cellAddress = -1; // the cell last clicked, shown while its map is
+
+// The address and byte of the clicked cell, under the map.
+function showCell(address) {
+  cellAddress = address;
+  const line = document.querySelector('.cell-line');
+  const shown = shownImage();
+  if (address < 0 || !shown || address >= shown.image.length) {
+    line.textContent = 'Click a cell for its address and the byte there.';
+    return;
+  }
+  const byte = shown.image[address];
+  const bits = byte.toString(2).padStart(8, '0');
+  const hex = byte.toString(16).toUpperCase().padStart(2, '0');
+  line.textContent =
+    `${hexAddress(address)}: byte 0x${hex}, O7..O0 = ${bits.slice(0, 4)} ${bits.slice(4)}; ` +
+    `O${state.output} = ${(byte >> state.output) & 1}`;
+}
+
+// Draws both maps for the chosen output from the image shown (the last
+// run's, or the last one with an image, marked stale), or their shape
+// without values when there is none.
 export function showMaps() {
-  const lines = addressLines();
+  const shown = shownImage();
+  const lines = addressLines(shown?.image);
   if (lines) state.mapLines = lines;
+  if (shown && !state.rolesChosen) defaultRoles(shown.image, lines);
   showMapControls(state.mapLines);
   const table = $('kmap');
-  const canvas = $('chip-map');
-  const { columns, columnBits } = chipShape(state.mapLines);
-  $('chip-axes').textContent =
-    `Columns A0\u2013A${columnBits - 1}, rows A${columnBits}\u2013A${state.mapLines - 1}: ` +
-    `address = row \u00d7 ${columns} + column; a 1 is red.`;
-  if (!lines) {
+  table.classList.toggle('stale', Boolean(shown?.stale));
+  if (!shown) {
     // The same shape, without values, so that nothing moves while one types.
     const blank = new Uint8Array(1 << state.mapLines);
     renderKarnaughMap(
@@ -127,27 +158,11 @@ export function showMaps() {
       state.output,
       'No image: the run stopped.',
     );
-    renderChipMap(canvas, blank, state.output, { lit: CHIP_COLOURS.dark, dark: CHIP_COLOURS.none });
-    canvas.dataset.lit = '';
-    $('chip-summary').textContent = 'No image: the run stopped.';
-    return;
+  } else {
+    const map = karnaughMap(shown.image, state.output, state.inputs, lines);
+    const note = shown.stale ? ' (stale: the last complete run)' : '';
+    renderKarnaughMap(table, map, state.output, '', note);
   }
-  const { image } = state.result;
-  renderKarnaughMap(table, karnaughMap(image, state.output, state.inputs, lines), state.output);
-  const lit = renderChipMap(canvas, image, state.output, CHIP_COLOURS);
-  canvas.dataset.lit = String(lit);
-  $('chip-summary').textContent = `O${state.output} is 1 at ${lit} of ${image.length} addresses.`;
-}
-
-// Names the address under the pointer on the chip map and the output's value there.
-export function showChipHover(event) {
-  const canvas = $('chip-map');
-  if (!state.result || !canvas.width) return;
-  const box = canvas.getBoundingClientRect();
-  const column = Math.floor(((event.clientX - box.left) / box.width) * canvas.width);
-  const row = Math.floor(((event.clientY - box.top) / box.height) * canvas.height);
-  if (column < 0 || row < 0 || column >= canvas.width || row >= canvas.height) return;
-  const address = row * canvas.width + column;
-  const value = (state.result.image[address] >> state.output) & 1;
-  $('chip-hover').textContent = `${hexAddress(address)}: O${state.output} = ${value}`;
+  showCell(cellAddress);
+  showChipMap();
 }

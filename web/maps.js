@@ -53,15 +53,39 @@ const bitsText = (code, length) => (length === 0 ? '' : code.toString(2).padStar
 const groupText = (group) => group.map((n) => `A${n}`).join(' ');
 export const hexAddress = (address) => `0x${address.toString(16).toUpperCase().padStart(4, '0')}`;
 
+// The inputs among the first addressLines on which the output depends, in
+// ascending order: those where flipping the address bit flips the output
+// somewhere in the image.
+export function dependencies(image, output, addressLines) {
+  const found = [];
+  for (let n = 0; n < addressLines; n += 1) {
+    const bit = 1 << n;
+    for (let address = 0; address < image.length; address += 1) {
+      if ((address & bit) === 0 && ((image[address] ^ image[address | bit]) >> output) & 1) {
+        found.push(n);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 // Fills the table element with the map; each cell carries data-address and
-// data-value. With a note instead of values (no image), the cells stay empty.
-export function renderKarnaughMap(table, map, output, note = '') {
+// data-value. With a note instead of values (no image), the cells stay
+// empty; an addition is said after the caption.
+export function renderKarnaughMap(table, map, output, note = '', addition = '') {
   const doc = table.ownerDocument;
   table.replaceChildren();
   const caption = doc.createElement('caption');
   const rowsName = map.rows.length ? groupText(map.rows) : 'no inputs';
   const columnsName = map.columns.length ? groupText(map.columns) : 'no inputs';
   caption.textContent = note || `O${output}: rows ${rowsName}, columns ${columnsName}`;
+  if (addition) {
+    const said = doc.createElement('span');
+    said.className = 'stale-note';
+    said.textContent = addition;
+    caption.append(said);
+  }
   table.append(caption);
 
   const head = doc.createElement('thead');

@@ -18,19 +18,22 @@ inline constexpr std::uint8_t INFIX_TOKENS[] = {TOK_AND,  TOK_NAND, TOK_XOR,
 
 // Token strings straight from the buffer's grammar, shapes the translator
 // never writes included (then parts of any operand, deep nesting, several
-// statements for one output).
+// statements for one output): inputs up to max_input and outputs up to
+// max_output, a classic run's numbers unless told otherwise.
 class BufferMaker {
 public:
-    explicit BufferMaker(random_cases::Random& random) : random_(random) {}
+    explicit BufferMaker(random_cases::Random& random, std::uint8_t max_input = MAX_NUMBER,
+                         std::uint8_t max_output = MAX_NUMBER)
+        : random_(random), max_input_(max_input), max_output_(max_output) {}
 
     void operand(std::vector<std::uint8_t>& tokens, unsigned depth) {
         unsigned kind = random_.below(depth < 3 ? 6 : 3);
         switch (kind) {
-        case 0: tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1))); break;
+        case 0: tokens.push_back(number(max_input_)); break;
         case 1: tokens.push_back(random_.below(2) ? TOK_TRUE : TOK_FALSE); break;
         case 2:
             tokens.push_back(TOK_NOT);
-            tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1)));
+            tokens.push_back(number(max_input_));
             break;
         case 3:
         case 4:
@@ -69,7 +72,7 @@ public:
         work->exec_buffer[0] = EXEC_MARKER;
         for (unsigned i = 0; i < statements; ++i) {
             std::vector<std::uint8_t> tokens;
-            tokens.push_back(static_cast<std::uint8_t>(random_.below(MAX_NUMBER + 1)));
+            tokens.push_back(number(max_output_));
             tokens.push_back(TOK_ASSIGN);
             expression(tokens, 0);
             tokens.push_back(TOK_EOS);
@@ -83,7 +86,13 @@ public:
     }
 
 private:
+    std::uint8_t number(std::uint8_t highest) {
+        return static_cast<std::uint8_t>(random_.below(highest + 1u));
+    }
+
     random_cases::Random& random_;
+    std::uint8_t max_input_;
+    std::uint8_t max_output_;
 };
 
 }  // namespace random_buffers

@@ -23,7 +23,7 @@ namespace work_areas {
 // A fresh work area whose buffer holds the tokens from index 1, then
 // EXEC_END, with exec_index on it, as a translation would leave it.
 inline std::unique_ptr<WorkArea> hand_built(const std::vector<std::uint8_t>& tokens,
-                                            std::uint16_t eprom_size = 8192) {
+                                            std::uint32_t eprom_size = 8192) {
     auto work = std::make_unique<WorkArea>();
     initial_settings(*work);
     work->eprom_size = eprom_size;

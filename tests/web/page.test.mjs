@@ -2,72 +2,40 @@
 // tool built from the same core: every example's listing, messages, HEX and
 // BIN files and checksum line, its warnings and its vectors; failing vectors
 // and differing dumps against --test and --verify; equation errors shown and
-// marked; the maps of a known design; layout, keyboard, and the time from a
-// keystroke to the listing on the worst-case file.
+// marked; the maps of a known design; layout and keyboard.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import {
-  existsSync,
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  rmSync,
-  statSync,
-  writeFileSync,
-  readdirSync,
-} from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  CLI,
-  MAKE_WORST_CASE,
-  MARKER_SHOWN,
-  SITE,
   afterRun,
   chooseType,
+  comparePageWithTool,
   download,
+  dropFile,
   exampleFiles,
   exampleText,
   exampleVectors,
   imageOfHex,
   loadExample,
-  openBrowser,
   paneStreams,
   runCli,
   setText,
+  startBrowser,
+  waitForPane,
 } from './support.mjs';
 
 let browser;
 
 before(async () => {
-  for (const [what, path] of [
-    ['the site (cmake --build --preset wasm)', join(SITE, 'index.html')],
-    ['the tool (cmake --build --preset default)', CLI],
-  ]) {
-    if (!existsSync(path)) throw new Error(`${what} is missing: ${path}`);
-  }
-  browser = await openBrowser();
+  browser = await startBrowser();
 });
 
 after(async () => {
   await browser?.close();
 });
-
-// The page's run of what is in the editor, next to the tool's run of the same
-// text with the same type argument.
-async function comparePageWithTool(page, text, argument, name) {
-  const tool = runCli(text, argument, name.toLowerCase());
-  assert.equal(await page.textContent('#listing'), tool.stdout, 'listing (standard output)');
-  assert.equal(
-    await page.textContent('#messages'),
-    tool.stderr.replaceAll('\x17', MARKER_SHOWN),
-    'messages (standard error)',
-  );
-  assert.equal(await page.getAttribute('#status', 'data-exit'), String(tool.status), 'exit status');
-  return tool;
-}
 
 // A check's pane against the tool run with the check's option: the pane shows
 // what the option adds to the plain run's output (plain), stream by stream,
@@ -192,15 +160,31 @@ describe('equation errors', () => {
     assert.equal(await page.isDisabled('#download-bin'), true);
     assert.equal(await page.textContent('#checksum'), '\u2014');
 
-    // The list of places leads to each character.
-    const places = await page.$$eval('#error-places button', (all) =>
-      all.map((b) => b.textContent),
+    // The list of places leads to each character, at the line and column
+    // --diag=gnu names (a tab goes on to the next stop of 8), each with a
+    // sentence of what its message means there.
+    const places = await page.$$eval('#error-places li.error', (all) =>
+      all.map((li) => [
+        li.querySelector('button').textContent,
+        li.querySelector('.explain').textContent,
+      ]),
     );
-    assert.deepEqual(places, [
-      'Line 2, character 11: illegal character',
-      'Line 3, character 4: duplicate equation for Output',
-      'Line 4, character 15: missing  )',
+    const gnu = runCli(text, '', 'faulty', { options: ['--diag=gnu'] }).stderr;
+    const gnuPlaces = [...gnu.matchAll(/^faulty\.equ:(\d+):(\d+): error: (.*)$/gim)].map(
+      (m) => `Line ${m[1]}, column ${m[2]}: ${m[3]}`,
+    );
+    assert.deepEqual(gnuPlaces, [
+      'Line 2, column 11: illegal character',
+      'Line 3, column 4: duplicate equation for Output',
+      'Line 4, column 22: missing )',
     ]);
+    assert.deepEqual(
+      places.map(([place]) => place.replace(/  +/g, ' ')),
+      gnuPlaces,
+    );
+    assert.match(places[0][1], /^\$ is not part of the equations/);
+    assert.match(places[1][1], /equation already on line 1/);
+    assert.match(places[2][1], /1 \( still open/);
     await page.click('#error-places li:nth-child(2) button');
     const selection = await page.$eval('#equations', (t) => [
       document.activeElement === t,
@@ -241,7 +225,7 @@ describe('equation errors', () => {
     assert.deepEqual(wideMarks, [['2', '11', '\u00e9']]);
     assert.deepEqual(
       await page.$$eval('#error-places button', (all) => all.map((b) => b.textContent)),
-      ['Line 2, character 11: illegal character'],
+      ['Line 2, column 11: illegal character'],
     );
 
     // Typed key by key into the editor, as a user does.
@@ -370,9 +354,26 @@ describe('maps of the seven-segment decoder', () => {
   test('each segment is lit for the digits that show it', async () => {
     const page = await browser.newPage();
     await loadExample(page, 'sevenseg');
-    // Rows A3 A2 and columns A1 A0 in Gray code: the digit on A3..A0.
-    const heads = await page.$$eval('#kmap th', (all) => all.map((t) => t.textContent));
-    assert.deepEqual(heads, ['A3 A2 \\ A1 A0', '00', '01', '11', '10', '00', '01', '11', '10']);
+    const heads = () => page.$$eval('#kmap th', (all) => all.map((t) => t.textContent));
+    // At first the inputs the segment depends on: the digit and BLANK.
+    assert.deepEqual((await heads()).slice(0, 5), ['A4 A3 A2 \\ A1 A0', '00', '01', '11', '10']);
+    await page.check('#map-output-O7');
+    assert.deepEqual((await heads()).slice(0, 3), ['A5 \\ A4', '0', '1']);
+    await page.check('#map-output-O0');
+    // A4 held at a level: rows A3 A2 and columns A1 A0 in Gray code, the
+    // digit on A3..A0; chosen once, the roles stay from output to output.
+    await page.selectOption('#map-role-A4', 'fixed');
+    assert.deepEqual(await heads(), [
+      'A3 A2 \\ A1 A0',
+      '00',
+      '01',
+      '11',
+      '10',
+      '00',
+      '01',
+      '11',
+      '10',
+    ]);
     for (let segment = 0; segment < 7; segment += 1) {
       await page.check(`#map-output-O${segment}`);
       const letter = 'abcdefg'[segment];
@@ -456,26 +457,6 @@ const FAILING_VECTORS = [
   '',
 ].join('\n');
 
-// Drops the file (name, bytes) on the element, as a file dragged from the desktop.
-async function dropFile(page, selector, name, bytes) {
-  const transfer = await page.evaluateHandle(
-    ({ fileName, content }) => {
-      const data = new DataTransfer();
-      data.items.add(new File([new Uint8Array(content)], fileName));
-      return data;
-    },
-    { fileName: name, content: [...bytes] },
-  );
-  await page.dispatchEvent(selector, 'dragover', { dataTransfer: transfer });
-  await page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
-}
-
-const waitForPane = (page, selector, text) =>
-  page.waitForFunction(
-    ([s, t]) => document.querySelector(s).textContent.includes(t),
-    [selector, text],
-  );
-
 describe('further checks', () => {
   test('a differing dump is shown, an identical one passes', async () => {
     const page = await browser.newPage();
@@ -524,6 +505,9 @@ describe('further checks', () => {
     const hex = await download(page, '#download-hex');
     await dropFile(page, '#verify-drop', 'DECODER.HEX', hex.bytes);
     await waitForPane(page, '#verify-report', 'all 2048 bytes match');
+    // The file field names no earlier file once a dump is dropped.
+    assert.equal(await page.$eval('#verify-file', (f) => f.files.length), 0);
+    assert.match(await page.textContent('#dump-name'), /^DECODER\.HEX, /);
     const same = await comparePaneWithTool(
       page,
       '#verify-report',
@@ -633,7 +617,8 @@ async function layout(page) {
     (all) =>
       all.map((e) => {
         const r = e.getBoundingClientRect();
-        return `${e.id || e.className}${e.querySelector('h2')?.textContent ?? ''}: ${r.x},${r.y} ${r.width}x${r.height}`;
+        const [x, y] = [r.x + window.scrollX, r.y + window.scrollY];
+        return `${e.id || e.className}${e.querySelector('h2')?.textContent ?? ''}: ${x},${y} ${r.width}x${r.height}`;
       }),
   );
 }
@@ -689,7 +674,7 @@ describe('layout and keyboard', () => {
     await loadExample(page, 'memmap');
     const reached = new Set();
     await page.evaluate(() => document.activeElement?.blur());
-    for (let i = 0; i < 80; i += 1) {
+    for (let i = 0; i < 100; i += 1) {
       await page.keyboard.press('Tab');
       reached.add(
         await page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName),
@@ -697,6 +682,7 @@ describe('layout and keyboard', () => {
     }
     for (const id of [
       'example',
+      'new',
       'type',
       'name',
       'open-file',
@@ -705,9 +691,13 @@ describe('layout and keyboard', () => {
       'messages',
       'download-hex',
       'download-bin',
+      'download-equ',
+      'download-vec',
       'map-output-O0',
       'map-role-A0',
       'map-level-A4',
+      'chip-map',
+      'vector-input',
     ]) {
       assert.ok(reached.has(id), `Tab reaches #${id}`);
     }
@@ -724,129 +714,6 @@ describe('layout and keyboard', () => {
     await page.focus('#map-level-A4');
     await page.keyboard.press('Space');
     assert.equal(await page.getAttribute('#map-level-A4', 'aria-pressed'), 'true');
-    await page.context().close();
-  });
-});
-
-describe('figures', () => {
-  test("size of the module and the page's scripts", (t) => {
-    const files = readdirSync(SITE).filter((f) => /\.(js|wasm)$/.test(f));
-    const sizes = files.map((f) => [f, statSync(join(SITE, f)).size]);
-    const total = sizes.reduce((a, [, s]) => a + s, 0);
-    const line = `WebAssembly and JavaScript: ${(total / 1024).toFixed(1)} KB (${sizes.map(([f, s]) => `${f} ${s}`).join(', ')})`;
-    t.diagnostic(line);
-    console.log(line);
-  });
-
-  test('a keystroke on the worst-case file updates the listing in...', async (t) => {
-    if (!existsSync(MAKE_WORST_CASE)) {
-      t.skip(`no ${MAKE_WORST_CASE} (cmake --build --preset bench)`);
-      return;
-    }
-    const dir = mkdtempSync(join(tmpdir(), 'tavilorn-worst-'));
-    let text, vectors;
-    try {
-      const made = spawnSync(MAKE_WORST_CASE, [dir], { timeout: 20000 });
-      assert.equal(made.status, 0, made.stderr?.toString());
-      text = readFileSync(join(dir, 'WORST.EQU'), 'latin1');
-      vectors = readFileSync(join(dir, 'WHOLE.VEC'), 'latin1');
-    } finally {
-      rmSync(dir, { recursive: true, force: true });
-    }
-    const page = await browser.newPage();
-    await setText(page, text);
-    await chooseType(page, '/27256');
-    await comparePageWithTool(page, text, '/27256', 'worst');
-    assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
-    // Every pane at work on each keystroke: the warnings, 1000 vectors over
-    // the whole chip, and a dump of the whole chip to verify.
-    await page.fill('#vector-input', vectors);
-    await waitForPane(page, '#vectors', 'Test vectors:');
-    const bin = await download(page, '#download-bin');
-    await dropFile(page, '#verify-drop', 'WORST.BIN', bin.bytes);
-    await waitForPane(page, '#verify-report', 'Verify: all 32768 bytes match');
-
-    // An input number whose digit can change without changing the token count.
-    const digit = text.search(/A1(?![0-9])/) + 1;
-    assert.ok(digit > 0);
-    await page.evaluate(() => {
-      window.keystrokes = [];
-      document.addEventListener(
-        'keydown',
-        (e) => {
-          window.keyAt = e.timeStamp;
-        },
-        true,
-      );
-      new MutationObserver(() => {
-        const updated = performance.now();
-        requestAnimationFrame(() =>
-          window.keystrokes.push({
-            listing: updated - window.keyAt,
-            frame: performance.now() - window.keyAt,
-          }),
-        );
-      }).observe(document.getElementById('listing'), {
-        childList: true,
-        characterData: true,
-        subtree: true,
-      });
-    });
-    const COUNT = 30;
-    for (let i = 0; i < COUNT; i += 1) {
-      await page.$eval(
-        '#equations',
-        (e, at) => {
-          e.focus();
-          e.setSelectionRange(at, at + 1);
-        },
-        digit,
-      );
-      await page.keyboard.press(i % 2 === 0 ? '2' : '1');
-      await page.waitForFunction((n) => window.keystrokes.length > n, i);
-      await page.waitForTimeout(80); // a typing pace: beyond the page's run window
-    }
-    assert.match(await page.textContent('#listing'), /EPROM: 27256/);
-    const times = await page.evaluate(() => window.keystrokes);
-    const stat = (key) => {
-      const sorted = times.map((x) => x[key]).sort((a, b) => a - b);
-      return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms`;
-    };
-    const line =
-      `Keystroke to listing and checks on the worst-case file (27256, ${COUNT} keystrokes): ` +
-      `${stat('listing')}; to the next frame: ${stat('frame')}`;
-    t.diagnostic(line);
-    console.log(line);
-    await page.context().close();
-  });
-
-  test('screenshots for docs/web.md', async () => {
-    const page = await browser.newPage({ width: 1280, height: 800 });
-    await loadExample(page, 'sevenseg');
-    const out = process.env.TAVILORN_SCREENSHOT ?? join(dirname(SITE), 'page.png');
-    mkdirSync(dirname(out), { recursive: true });
-    await page.screenshot({ path: out, fullPage: false });
-    console.log(`screenshot: ${out}`);
-
-    // The checks of the decoder: one failing vector more, and a dump with
-    // two bits wrong.
-    await loadExample(page, 'decoder');
-    await page.fill('#vector-input', `${exampleVectors('decoder')}A5..A3=0b001 A2..A0=0 : O0=1\n`);
-    const bin = await download(page, '#download-bin');
-    const changed = Buffer.from(bin.bytes);
-    changed[0x123] ^= 0x04;
-    changed[0x7ff] ^= 0x81;
-    await dropFile(page, '#verify-drop', 'DECODER.BIN', changed);
-    await waitForPane(page, '#verify-report', 'Verify:');
-    await page.$eval('#vector-input', (t) => {
-      t.scrollTop = t.scrollHeight;
-    });
-    await page.$eval('#vectors', (t) => {
-      t.scrollLeft = 0;
-    });
-    const checks = process.env.TAVILORN_CHECKS_SCREENSHOT ?? join(dirname(out), 'page-checks.png');
-    await page.locator('.stack').nth(1).screenshot({ path: checks });
-    console.log(`screenshot: ${checks}`);
     await page.context().close();
   });
 });

@@ -7,6 +7,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import assert from 'node:assert/strict';
+
 import { chromium } from 'playwright-core';
 
 import { serve } from './server.mjs';
@@ -96,7 +98,19 @@ export function imageOfHex(hex) {
   return Buffer.from(bytes);
 }
 
-// The served site and the browser, for one test file.
+// The served site and the browser, for one test file, once the site and the
+// tool are there.
+export async function startBrowser() {
+  for (const [what, path] of [
+    ['the site (cmake --build --preset wasm)', join(SITE, 'index.html')],
+    ['the tool (cmake --build --preset default)', CLI],
+  ]) {
+    if (!existsSync(path)) throw new Error(`${what} is missing: ${path}`);
+  }
+  return openBrowser();
+}
+
+// The served site and the browser.
 export async function openBrowser() {
   const site = await serve(SITE);
   const browser = await chromium.launch({ executablePath: CHROMIUM, timeout: 30000 });
@@ -142,8 +156,13 @@ export async function afterRun(page, action) {
   );
 }
 
+// Chooses the example; if the page asks before replacing edited work, the
+// answer is to replace it.
 export async function loadExample(page, name) {
-  await afterRun(page, () => page.selectOption('#example', name));
+  await afterRun(page, async () => {
+    await page.selectOption('#example', name);
+    if (await page.isVisible('#confirm-replace')) await page.click('#replace-text');
+  });
   await page.waitForFunction(
     (n) => document.getElementById('name').value === n,
     name.toUpperCase(),
@@ -168,4 +187,70 @@ export async function download(page, selector) {
   const [file] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
   const path = await file.path();
   return { name: file.suggestedFilename(), bytes: readFileSync(path) };
+}
+
+// The page's run of what is in the editor, next to the tool's run of the same
+// text with the same type argument.
+export async function comparePageWithTool(page, text, argument, name) {
+  const tool = runCli(text, argument, name.toLowerCase());
+  assert.equal(await page.textContent('#listing'), tool.stdout, 'listing (standard output)');
+  assert.equal(
+    await page.textContent('#messages'),
+    tool.stderr.replaceAll('\x17', MARKER_SHOWN),
+    'messages (standard error)',
+  );
+  assert.equal(await page.getAttribute('#status', 'data-exit'), String(tool.status), 'exit status');
+  return tool;
+}
+
+// Drops the file (name, bytes) on the element, as a file dragged from the desktop.
+export async function dropFile(page, selector, name, bytes) {
+  const transfer = await page.evaluateHandle(
+    ({ fileName, content }) => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(content)], fileName));
+      return data;
+    },
+    { fileName: name, content: [...bytes] },
+  );
+  await page.dispatchEvent(selector, 'dragover', { dataTransfer: transfer });
+  await page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
+}
+
+// Waits until the pane shows text and nothing is still to come.
+export const waitForPane = (page, selector, text) =>
+  page.waitForFunction(
+    ([s, t]) =>
+      document.querySelector(s).textContent.includes(t) &&
+      document.getElementById('status').dataset.pending === '0',
+    [selector, text],
+  );
+
+// Puts text into a text field at once, as a paste does: one input event.
+export async function paste(page, selector, text) {
+  await page.$eval(
+    selector,
+    (field, value) => {
+      field.value = value;
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    },
+    text,
+  );
+}
+
+// The worst-case file and its vectors over the whole chip, made by
+// build/bench/make_worst_case; null without it.
+export function worstCase() {
+  if (!existsSync(MAKE_WORST_CASE)) return null;
+  const dir = mkdtempSync(join(tmpdir(), 'tavilorn-worst-'));
+  try {
+    const made = spawnSync(MAKE_WORST_CASE, [dir], { timeout: 20000 });
+    if (made.status !== 0) throw new Error(`make_worst_case: ${made.stderr}`);
+    return {
+      text: readFileSync(join(dir, 'WORST.EQU'), 'latin1'),
+      vectors: readFileSync(join(dir, 'WHOLE.VEC'), 'latin1'),
+    };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }

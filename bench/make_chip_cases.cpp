@@ -1,0 +1,48 @@
+// Writes the equation files bench/chips_bench.sh measures --chip runs with
+// into the directory given (default: the current one): for each part, its
+// worst case WNAME.EQU (the buffer full, the operators through all of the
+// part's inputs), checked to translate cleanly into exactly as many tokens
+// as the execution buffer holds; and EMPTY.EQU.
+#include <cstdio>
+#include <string>
+
+#include "chips.h"
+#include "worst_case.h"
+
+namespace {
+
+bool write_file(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+// The parts measured, and the names of their files.
+struct Case {
+    const char* part;
+    const char* file;
+};
+constexpr Case CASES[] = {{"27C080", "W080.EQU"}, {"27C512", "W512.EQU"}, {"27C4096", "W4096.EQU"}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir = argc > 1 ? std::string(argv[1]) + "/" : "";
+    for (const Case& c : CASES) {
+        const ChipPart* part = find_chip(c.part);
+        std::string text = bench::worst_case_text(part);
+        bench::Translation t = bench::translate_text(text, part);
+        if (!t.clean || t.tokens != bench::BUFFER_TOKENS) {
+            std::fprintf(stderr, "make_chip_cases: %s: %u tokens, not the buffer's %u%s\n", c.part,
+                         t.tokens, bench::BUFFER_TOKENS, t.clean ? "" : ", not clean");
+            return 1;
+        }
+        if (!write_file(dir + c.file, text)) {
+            std::fprintf(stderr, "make_chip_cases: cannot write into '%s'\n", dir.c_str());
+            return 1;
+        }
+        std::printf("%s: %s, %u tokens\n", c.file, c.part, t.tokens);
+    }
+    return write_file(dir + "EMPTY.EQU", "") ? 0 : 1;
+}

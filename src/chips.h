@@ -1,0 +1,107 @@
+// Chips: the table of the parts a run can be made for with --chip, from the
+// 2716 to the 1 MiB 27C080 and the 16-bit 27C4096; the rule by which a
+// part number given on the command line finds its row; and the table as
+// --chip=list writes it.
+//
+// A part's row is what the rest of the tool asks of a chip: the bytes of
+// its image, the width of a data word (8, or 16 with outputs O0..O15), how
+// many address inputs it has, and, for the parts whose image is that of one
+// of the classic types (EPROM_TYPES), that type.
+//
+// A --chip run takes inputs up to A19 on every part (those above the part
+// read 0) and, on a 16-bit part, outputs up to O15. Otherwise a run for a
+// classic name (--chip=2732) is the run of its type argument (/2732),
+// listing, image and messages; a run for any other part names it as the
+// table does (chip_listing_name).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "workarea.h"
+
+namespace platform {
+class OutSink;
+}
+
+enum class ChipKind : std::uint8_t { EPROM, EEPROM, FLASH };
+
+// One part of the table.
+struct ChipPart {
+    const char* name;             // the part number, as the table and the listing name it
+    std::uint32_t bytes;          // the image's size in bytes (a 16-bit part: 2 a word)
+    std::uint8_t width;           // bits of a data word: 8, or 16 (O8..O15 the high byte)
+    std::uint8_t inputs;          // address inputs A0 .. A(inputs - 1) of a data word
+    ChipKind kind;                //
+    std::uint16_t classic_bytes;  // the size of the classic type of the same image; 0: none
+};
+
+// The widest chip: its image is ROM_CAPACITY bytes, its address inputs
+// A0..A19. Every part's image is a whole number of 64 KiB segments above
+// 64 KiB, and of 2 KiB below.
+constexpr std::uint32_t CHIP_LARGEST_BYTES = 1048576;
+constexpr std::uint8_t CHIP_MOST_INPUTS = 20;
+
+// Tag: CHIPS. The table, in the order --chip=list writes it.
+constexpr std::size_t CHIP_PART_COUNT = 27;
+extern const ChipPart CHIP_PARTS[CHIP_PART_COUNT];
+
+// The row of the part number text names, or nullptr for none. The rule,
+// on the text as given, every letter in either case:
+//   text   := prefix number suffix
+//   prefix := { letter }          a maker's prefix (AT, M, SST, AM): ignored
+//   number := a row's name        exactly, the row's letters in either case
+//   suffix := empty | ( letter | '-' ) { letter | digit | '-' }
+// The suffix, a revision, speed or package (A, -15PU, -12, B-70-4C), is
+// ignored. So the prefix is every letter before the first other character,
+// and a digit right after a row's name makes that row no match: 27C5120 is
+// not a 27C512, nor 27160 a 2716. No row's name followed by a letter
+// begins another row's name, so at most one row matches.
+const ChipPart* find_chip(const char* text);
+
+// The value of --chip that asks for the table instead of a run: "list", in
+// either case.
+bool is_chip_list_request(const char* text);
+
+// How the listing names the part ("EPROM: ..."): a part whose name is one
+// of the classic types' as the classic type names it ("2732/2732A"), any
+// other by its name as the table gives it ("27C512", "28C256").
+const char* chip_listing_name(const ChipPart& part);
+
+// The classic type whose image the part's equals (27C64 and 28C64: the
+// 2764), or nullptr for a part larger than the classic types.
+const EpromType* chip_classic_type(const ChipPart& part);
+
+// ---- The part of a run -----------------------------------------------------
+// What the modules of a run ask of its chip, a --chip part or a classic
+// type alike.
+
+// Makes the run one for part: it in work.chip, its bytes in eprom_size.
+void choose_chip(WorkArea& work, const ChipPart& part);
+
+// The part of a --chip run; nullptr in a classic run, and for a chip field
+// that names no row.
+const ChipPart* run_chip(const WorkArea& work);
+
+// The bits of a data word: the part's width in a --chip run, else 8.
+unsigned data_width(const WorkArea& work);
+
+// How many bytes the image may have: ROM_CAPACITY in a --chip run,
+// CLASSIC_CAPACITY in a classic one. A larger eprom_size is software error
+// 6, and nothing is evaluated or written for it.
+std::uint32_t image_capacity(const WorkArea& work);
+
+// The address inputs of the run's chip: the part's, else the classic type's
+// address lines; 0 for a size no type has.
+unsigned address_inputs(const WorkArea& work);
+
+// The bits of a data word that output's value flips: output_bit (O0..O7)
+// on a bytewide chip; bit n for On, n up to 15, on a 16-bit part, whose
+// word is its low byte (O0..O7) at the even address and its high byte
+// (O8..O15) behind it. 0 for an output that is no data line.
+std::uint16_t data_bit(const WorkArea& work, std::uint8_t output);
+
+// Writes the table as --chip=list shows it: a heading line, then one line a
+// part, its name, bytes, width, inputs, kind and the classic type of the
+// same image. Returns false when a write failed.
+bool put_chip_list(platform::OutSink& out);

@@ -1,0 +1,198 @@
+// Figures of the page, measured and reported, not judged: the size of the
+// module and the scripts (against the limit of 300 KB), the time from a
+// keystroke to the listing and to the last check on the worst-case file,
+// on the CPU as it is and slowed six times; and the screenshots of
+// docs/web.md.
+import assert from 'node:assert/strict';
+import { mkdirSync, readdirSync, statSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  SITE,
+  chooseType,
+  comparePageWithTool,
+  download,
+  dropFile,
+  exampleVectors,
+  loadExample,
+  paste,
+  setText,
+  startBrowser,
+  waitForPane,
+  worstCase,
+} from './support.mjs';
+
+let browser;
+
+before(async () => {
+  browser = await startBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+const SIZE_LIMIT = 300 * 1024;
+
+// Times of each keystroke from its keydown: to the listing's change and the
+// frame after it, and to the end of the last check (the status no longer
+// pending) and the frame after that.
+async function watchKeystrokes(page) {
+  await page.evaluate(() => {
+    window.keystrokes = [];
+    let current = null;
+    document.addEventListener(
+      'keydown',
+      (e) => {
+        current = { at: e.timeStamp };
+        window.keystrokes.push(current);
+      },
+      true,
+    );
+    const after = (key) => {
+      if (!current || current[key] !== undefined) return;
+      const entry = current;
+      entry[key] = performance.now() - entry.at;
+      requestAnimationFrame(() => {
+        entry[`${key}Frame`] = performance.now() - entry.at;
+      });
+    };
+    const watch = (id, options, key, when) =>
+      new MutationObserver(() => when() && after(key)).observe(
+        document.getElementById(id),
+        options,
+      );
+    watch(
+      'listing',
+      { childList: true, characterData: true, subtree: true },
+      'listing',
+      () => true,
+    );
+    const status = document.getElementById('status');
+    watch('status', { attributes: true }, 'done', () => status.dataset.pending === '0');
+  });
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const describeTimes = (times, key) =>
+  `median ${median(times.map((x) => x[key])).toFixed(1)} ms, ` +
+  `max ${Math.max(...times.map((x) => x[key])).toFixed(1)} ms`;
+
+describe('figures', () => {
+  test("size of the module and the page's scripts", (t) => {
+    const files = readdirSync(SITE).filter((f) => /\.(js|wasm)$/.test(f));
+    const sizes = files.map((f) => [f, statSync(join(SITE, f)).size]);
+    const total = sizes.reduce((a, [, s]) => a + s, 0);
+    const line = `WebAssembly and JavaScript, the bundled examples included: ${(total / 1024).toFixed(1)} KB (${sizes.map(([f, s]) => `${f} ${s}`).join(', ')})`;
+    t.diagnostic(line);
+    console.log(line);
+    assert.ok(files.includes('example-files.js'), 'the examples are bundled');
+    assert.ok(total < SIZE_LIMIT, `${total} bytes`);
+  });
+
+  test('a keystroke on the worst-case file, on the CPU as it is and slowed 6 times', async (t) => {
+    const worst = worstCase();
+    if (!worst) {
+      t.skip('no build/bench/make_worst_case (cmake --build --preset bench)');
+      return;
+    }
+    const page = await browser.newPage();
+    await setText(page, worst.text);
+    await chooseType(page, '/27256');
+    await comparePageWithTool(page, worst.text, '/27256', 'worst');
+    assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
+    // Every pane at work on each keystroke: the warnings, 1000 vectors over
+    // the whole chip, and a dump of the whole chip to verify.
+    await paste(page, '#vector-input', worst.vectors);
+    await waitForPane(page, '#vectors', 'Test vectors:');
+    const bin = await download(page, '#download-bin');
+    await dropFile(page, '#verify-drop', 'WORST.BIN', bin.bytes);
+    await waitForPane(page, '#verify-report', 'Verify: all 32768 bytes match');
+
+    // An input number whose digit can change without changing the token count.
+    const digit = worst.text.search(/A1(?![0-9])/) + 1;
+    assert.ok(digit > 0);
+    const cdp = await page.context().newCDPSession(page);
+    const COUNT = 30;
+    await watchKeystrokes(page);
+    for (const rate of [1, 6]) {
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+      await page.evaluate(() => {
+        window.keystrokes = [];
+      });
+      for (let i = 0; i < COUNT; i += 1) {
+        await page.$eval(
+          '#equations',
+          (e, at) => {
+            e.focus();
+            e.setSelectionRange(at, at + 1);
+          },
+          digit,
+        );
+        await page.keyboard.press(i % 2 === 0 ? '2' : '1');
+        await page.waitForFunction((n) => window.keystrokes[n]?.doneFrame !== undefined, i, {
+          timeout: 30000,
+        });
+        await page.waitForTimeout(80); // a typing pace: beyond the page's run window
+      }
+      const times = await page.evaluate(() => window.keystrokes);
+      assert.equal(times.length, COUNT);
+      const line =
+        `Keystroke on the worst-case file (27256, every pane at work, CPU slowed ${rate}x, ` +
+        `${COUNT} keystrokes): to the listing's frame ${describeTimes(times, 'listingFrame')}; ` +
+        `to the last check's frame ${describeTimes(times, 'doneFrame')}`;
+      t.diagnostic(line);
+      console.log(line);
+    }
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    assert.match(await page.textContent('#listing'), /EPROM: 27256/);
+    await page.context().close();
+  });
+
+  test('screenshots for docs/web.md', async () => {
+    const dir = process.env.TAVILORN_SCREENSHOTS ?? dirname(SITE);
+    mkdirSync(dir, { recursive: true });
+    const shot = async (locator, name) => {
+      const path = join(dir, name);
+      await locator.screenshot({ path });
+      console.log(`screenshot: ${path}`);
+    };
+    const page = await browser.newPage({ width: 1280, height: 800 });
+    await loadExample(page, 'sevenseg');
+    await shot(page, 'web-page.png');
+
+    // The editor with warnings: the status amber with the counts, the
+    // statements underlined and listed.
+    await setText(
+      page,
+      '/2716\n; an address decoder, checked with --warn\nO0 = !(A12 & A11 & !A10)\n' +
+        'O1 = A1 | A2 ^ A3 & A4\nO2 = A5 ^ A6\nO9 = A5\n',
+    );
+    await shot(page.locator('section[aria-labelledby="editor-title"]'), 'web-editor.png');
+
+    // Errors: each with its sentence, one past the line's limit.
+    await setText(page, `/2716\nO0 = A15 & A1\nO1 = A2 |\nO2 = A3 ${'& A4 '.repeat(14)}& A5\n`);
+    await page.click('#error-places li:nth-child(3) button');
+    await shot(page.locator('section[aria-labelledby="editor-title"]'), 'web-errors.png');
+
+    // The checks of the decoder: one failing vector more, and a dump with
+    // two bits wrong.
+    await loadExample(page, 'decoder');
+    await page.fill('#vector-input', `${exampleVectors('decoder')}A5..A3=0b001 A2..A0=0 : O0=1\n`);
+    const bin = await download(page, '#download-bin');
+    const changed = Buffer.from(bin.bytes);
+    changed[0x123] ^= 0x04;
+    changed[0x7ff] ^= 0x81;
+    await dropFile(page, '#verify-drop', 'DECODER.BIN', changed);
+    await waitForPane(page, '#verify-report', 'Verify:');
+    await page.$eval('#vector-input', (t) => {
+      t.scrollTop = t.scrollHeight;
+    });
+    await page.$eval('#vectors', (t) => {
+      t.scrollLeft = 0;
+    });
+    await shot(page.locator('.stack').nth(1), 'web-checks.png');
+    await page.context().close();
+  });
+});

@@ -1,0 +1,238 @@
+// The user's work in the page: kept across a reload, replaced (by an
+// example, a file, a new design) only after the page's dialog, the
+// replaced text one Ctrl+Z away; an example's text becomes the user's own
+// once edited; the equations and vectors downloaded; the name read as the
+// command line reads it.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  afterRun,
+  chooseType,
+  download,
+  exampleText,
+  exampleVectors,
+  loadExample,
+  paste,
+  runCli,
+  setText,
+  startBrowser,
+  waitForPane,
+} from './support.mjs';
+
+let browser;
+
+before(async () => {
+  browser = await startBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+const DESIGN = '/ my own decoder\nO0 = A0 & !A1\nO1 = A2 ^ A3\n';
+const VECTORS = 'A1..A0=0b01 : O0=1\nA3..A2=0b11 : O1=0\n';
+
+const dialogOpen = (page) => page.$eval('#confirm-replace', (d) => d.open);
+
+// What the page holds of the work.
+async function work(page) {
+  return {
+    text: await page.inputValue('#equations'),
+    vectors: await page.inputValue('#vector-input'),
+    name: await page.inputValue('#name'),
+    type: await page.inputValue('#type'),
+    example: await page.inputValue('#example'),
+  };
+}
+
+describe('the work is kept', () => {
+  test('text, name, type and vectors survive a reload', async () => {
+    const page = await browser.newPage();
+    await setText(page, DESIGN);
+    await page.fill('#name', 'mine');
+    await chooseType(page, '/2732');
+    await paste(page, '#vector-input', VECTORS);
+    await waitForPane(page, '#vectors', 'Test vectors: 2 passed');
+    const before = await work(page);
+    assert.deepEqual(before, {
+      text: DESIGN,
+      vectors: VECTORS,
+      name: 'mine',
+      type: await page.$eval('#type option[data-argument="/2732"]', (o) => o.value),
+      example: '',
+    });
+    await page.reload();
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'ready');
+    await page.waitForFunction(() => document.getElementById('status').dataset.pending === '0');
+    assert.deepEqual(await work(page), before);
+    assert.match(await page.textContent('#status'), /complete, 4096 bytes.*vectors 2\/2 passed/);
+    // Still the user's edited work: replacing it asks.
+    await page.selectOption('#example', 'glue');
+    assert.equal(await dialogOpen(page), true);
+    await page.click('#keep-text');
+    assert.deepEqual(await work(page), before);
+
+    // An example as it came stays that example, and is replaced without asking.
+    const other = await browser.newPage();
+    await loadExample(other, 'memmap');
+    await other.reload();
+    await other.waitForFunction(() => document.documentElement.dataset.state === 'ready');
+    assert.equal(await other.inputValue('#example'), 'memmap');
+    assert.equal(await other.inputValue('#equations'), exampleText('memmap'));
+    await afterRun(other, () => other.selectOption('#example', 'glue'));
+    assert.equal(await dialogOpen(other), false);
+    await page.context().close();
+    await other.context().close();
+  });
+});
+
+describe('replacing edited work', () => {
+  test('an arrow key on the example list asks; keeping puts the list back', async () => {
+    const page = await browser.newPage();
+    await loadExample(page, 'sevenseg');
+    const edited = `${exampleText('sevenseg')}O7 = A9\n`;
+    await setText(page, edited);
+    assert.equal(await page.inputValue('#example'), '', '(your design)');
+    assert.equal(await page.textContent('#example option:checked'), '(your design)');
+    await page.focus('#example');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await dialogOpen(page), true);
+    assert.match(await page.textContent('#confirm-replace'), /the example compare\.equ/);
+    await page.click('#keep-text');
+    assert.equal(await dialogOpen(page), false);
+    assert.equal(await page.inputValue('#example'), '');
+    assert.equal(await page.inputValue('#equations'), edited);
+    // Escape keeps it too.
+    await page.focus('#example');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Escape');
+    assert.equal(await dialogOpen(page), false);
+    assert.equal(await page.inputValue('#equations'), edited);
+    assert.equal(await page.inputValue('#example'), '');
+
+    // Replaced: the example with its vectors; Ctrl+Z brings the text back.
+    await page.focus('#example');
+    await afterRun(page, async () => {
+      await page.keyboard.press('ArrowDown');
+      await page.click('#replace-text');
+    });
+    assert.equal(await page.inputValue('#equations'), exampleText('compare'));
+    assert.equal(await page.inputValue('#vector-input'), exampleVectors('compare'));
+    assert.equal(await page.inputValue('#name'), 'COMPARE');
+    await page.focus('#equations');
+    await afterRun(page, () => page.keyboard.press('Control+z'));
+    assert.equal(await page.inputValue('#equations'), edited);
+    await page.context().close();
+  });
+
+  test('opening a file and New ask too; New is empty, UNTITLED, and keeps the type', async () => {
+    const page = await browser.newPage();
+    await setText(page, DESIGN);
+    await chooseType(page, '/27128');
+    const dir = mkdtempSync(join(tmpdir(), 'tavilorn-work-'));
+    try {
+      // Any file: the picker hides none, and a long name is kept whole.
+      assert.equal(await page.getAttribute('#open-file', 'accept'), null);
+      const path = join(dir, 'addressdecoder.equ');
+      writeFileSync(path, 'O3 = A3\n');
+      await page.setInputFiles('#open-file', path);
+      assert.equal(await dialogOpen(page), true);
+      await page.click('#keep-text');
+      assert.equal(await page.inputValue('#equations'), DESIGN);
+      await afterRun(page, async () => {
+        await page.setInputFiles('#open-file', path);
+        await page.click('#replace-text');
+      });
+      assert.equal(await page.inputValue('#equations'), 'O3 = A3\n');
+      assert.equal(await page.inputValue('#name'), 'addressdecoder.equ');
+      assert.equal(
+        await page.inputValue('#type'),
+        await page.$eval('#type option[data-argument="/27128"]', (o) => o.value),
+        'the type chosen stays',
+      );
+      // Too long for the command line: the page says what it would do.
+      const tool = runCli('O3 = A3\n', '', 'addressdecoder');
+      assert.match(tool.stderr, /Equation filename too long\./);
+      assert.match(
+        await page.textContent('#name-help'),
+        /ADDRESSDECODER\.EQU has 18 characters: the command line takes at most 12 and stops with “Equation filename too long\.”/,
+      );
+      assert.equal(await page.getAttribute('#name-help', 'data-problem'), 'too long');
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+    await page.fill('#equations', 'O2 = A2\n');
+    await page.click('#new');
+    assert.equal(await dialogOpen(page), true);
+    await afterRun(page, () => page.click('#replace-text'));
+    assert.deepEqual(await work(page), {
+      text: '',
+      vectors: '',
+      name: 'UNTITLED',
+      type: await page.$eval('#type option[data-argument="/27128"]', (o) => o.value),
+      example: '',
+    });
+    // Nothing to lose now: an example comes without asking, with the type Auto.
+    await loadExample(page, 'glue');
+    assert.equal(await page.inputValue('#type'), '0');
+    await page.context().close();
+  });
+});
+
+describe('an example edited is the user\u2019s design', () => {
+  test('the list says so, the name is UNTITLED, the vectors go with the example', async () => {
+    const page = await browser.newPage();
+    await loadExample(page, 'decoder');
+    const text = exampleText('decoder');
+    await setText(page, text.replace('O7 =', 'O7 = A9 &'));
+    assert.equal(await page.inputValue('#example'), '');
+    assert.equal(await page.inputValue('#name'), 'UNTITLED');
+    // Still the decoder, mostly: its vectors stay and are checked.
+    assert.equal(await page.inputValue('#vector-input'), exampleVectors('decoder'));
+    // Back as it came: the example again.
+    await setText(page, text);
+    assert.equal(await page.inputValue('#example'), 'decoder');
+    assert.equal(await page.inputValue('#name'), 'DECODER');
+    // A name typed stays; a design typed over the whole text takes the
+    // example's vectors away.
+    await page.fill('#name', 'glue2');
+    await setText(page, 'O0 = A1 | A2\n');
+    assert.equal(await page.inputValue('#name'), 'glue2');
+    assert.equal(await page.inputValue('#vector-input'), '');
+    assert.deepEqual(await page.$eval('#vectors', (p) => [p.textContent, p.dataset.status]), [
+      '',
+      '',
+    ]);
+    await page.context().close();
+  });
+
+  test('the equations and the vectors download under the command line\u2019s names', async () => {
+    const page = await browser.newPage();
+    await loadExample(page, 'sevenseg');
+    const equ = await download(page, '#download-equ');
+    assert.equal(equ.name, 'SEVENSEG.EQU');
+    assert.equal(equ.bytes.toString('utf8'), exampleText('sevenseg'));
+    const vec = await download(page, '#download-vec');
+    assert.equal(vec.name, 'SEVENSEG.VEC');
+    assert.equal(vec.bytes.toString('utf8'), exampleVectors('sevenseg'));
+    // Nine to twelve characters without an extension: the name as given,
+    // without .EQU; with an extension, the name as given.
+    for (const [name, file] of [
+      ['addressdeco', 'ADDRESSDECO'],
+      ['tart.txt', 'TART.TXT'],
+    ]) {
+      await page.fill('#name', name);
+      assert.equal((await download(page, '#download-equ')).name, file);
+      assert.match(
+        await page.textContent('#name-help'),
+        new RegExp(`reads ${file.replace('.', '\\.')} and`),
+      );
+    }
+    assert.equal((await download(page, '#download-vec')).name, 'TART.VEC');
+    await page.context().close();
+  });
+});
