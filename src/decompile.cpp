@@ -709,6 +709,11 @@ Table cover_table(const Cover& cover, unsigned inputs) {
     return t;
 }
 
+std::string flat_line(const Decompiled& found, unsigned output) {
+    const Form& f = found.forms[found.form];
+    return equation_text::flat_sum(output, f.products, f.kind == FormKind::NOT_SUM);
+}
+
 Decompiled decompile_output(const Table& table, unsigned inputs, unsigned output) {
     Decompiled d;
     Node root{table, {}};
@@ -740,7 +745,6 @@ Decompiled decompile_output(const Table& table, unsigned inputs, unsigned output
     bool negated = before(off, on);
     d.form = negated ? d.forms.not_sum(d.off, NotStyle::GROUP) : d.forms.sum(d.on);
     d.fits = false;
-    d.line = equation_text::flat_sum(output, negated ? d.off : d.on, negated);
     d.tokens = (negated ? off : on).bare.tokens;
     Shape nand = equation_text::not_sum_shape(d.off, NotStyle::NAND);
     d.needed_chars =

@@ -74,7 +74,8 @@ struct Decompiled {
     equation_text::Forms forms;
     std::uint32_t form;           // the form chosen, in forms
     bool fits;                    // its line holds at most 79 characters
-    std::string line;             // the equation line, without its line end
+    std::string line;             // the equation line, without its line end; empty when it
+                                  // does not fit (flat_line writes that one)
     unsigned tokens;              // its tokens, by the cost model
     unsigned needed_chars;        // the shortest line found, for a form that does not fit
     minimize::Cover on, off;      // the minimiser's covers of the output and its complement
@@ -85,5 +86,10 @@ struct Decompiled {
 // the function table of `inputs` inputs. An output that is 1 everywhere
 // gets one too (`On = 1`): leaving it out is the caller's choice.
 Decompiled decompile_output(const Table& table, unsigned inputs, unsigned output);
+
+// The line of an output whose equation does not fit: the better sum, every
+// product of two or more literals after the first in parentheses, so that
+// another device can take it whatever its length (equation_text::flat_sum).
+std::string flat_line(const Decompiled& found, unsigned output);
 
 }  // namespace decompile

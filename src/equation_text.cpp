@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "chips.h"
 #include "messages.h"
 #include "translate.h"
 #include "workarea.h"
@@ -620,10 +621,10 @@ public:
 
 }  // namespace
 
-Measured measure(WorkArea& scratch, const std::string& text, std::uint32_t eprom_size,
+Measured measure(WorkArea& scratch, const std::string& text, const ChipPart* part,
                  TranslationObserver* observer) {
     initial_settings(scratch);
-    scratch.eprom_size = static_cast<std::uint16_t>(eprom_size);
+    if (part != nullptr) choose_chip(scratch, *part);
     TextSource source(text.data(), text.size());
     platform::TextReader reader(source);
     NoOutput out;

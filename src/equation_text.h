@@ -26,6 +26,7 @@
 #include "minimize.h"
 #include "streams.h"
 
+struct ChipPart;
 struct WorkArea;
 class TranslationObserver;
 
@@ -223,10 +224,11 @@ struct Measured {
 };
 
 // Translates text (whole lines, each with its line end) with the real
-// translator in scratch, which it resets first (the type eprom_size set),
-// and counts the tokens it took. An observer, when given, is told of what
-// the translator reads.
-Measured measure(WorkArea& scratch, const std::string& text, std::uint32_t eprom_size,
+// translator in scratch, which it resets first, and counts the tokens it
+// took: as the run of `tavilorn --chip=PART` does where part is given, else
+// as a run without a type argument (the text's type line choosing the
+// type). An observer, when given, is told of what the translator reads.
+Measured measure(WorkArea& scratch, const std::string& text, const ChipPart* part = nullptr,
                  TranslationObserver* observer = nullptr);
 
 }  // namespace equation_text

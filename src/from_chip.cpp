@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "minimize.h"
 #include "pla.h"
+#include "verify.h"
 #include "warnings.h"
 #include "workarea.h"
 
@@ -37,15 +38,26 @@ struct Output {
     unsigned tokens;              // its statement's, measured where it fits
 };
 
-unsigned word_bytes(const Part& p) { return p.width / 8; }
+unsigned word_bytes(const ChipPart& p) { return p.width / 8u; }
+
+// The type line of a part with a classic type's image ("/2764" for a
+// 27C64), else nullptr.
+const char* type_line(const ChipPart& p) {
+    const EpromType* type = chip_classic_type(p);
+    return type != nullptr ? type->text : nullptr;
+}
+
+// Tag: CHIPS. The part a dump of each size is read as, smallest first.
+constexpr const char* PART_OF_SIZE[] = {"2716",   "2732",   "2764",   "27128",  "27256",
+                                        "27C512", "27C010", "27C020", "27C040", "27C080"};
 
 std::vector<Output> outputs_of(const Request& r) {
     std::vector<Output> outputs;
-    for (unsigned o = 0; o < r.part.width; ++o) {
+    for (unsigned o = 0; o < r.part->width; ++o) {
         Output out;
         out.number = o;
-        out.table = decompile::output_table(r.dump, r.part.inputs, word_bytes(r.part), o);
-        out.facts = decompile::facts_of(out.table, r.part.inputs);
+        out.table = decompile::output_table(r.dump, r.part->inputs, word_bytes(*r.part), o);
+        out.facts = decompile::facts_of(out.table, r.part->inputs);
         out.written = !(out.facts.constant && out.facts.value);
         out.tokens = 0;
         outputs.push_back(std::move(out));
@@ -92,19 +104,31 @@ unsigned count_of(std::uint32_t bits) {
     return n;
 }
 
-// The smallest classic part that holds the bytes, when it is smaller than
-// the part read; nullptr when there is none.
-const char* smaller_part(std::uint32_t bytes, const Part& part) {
-    if (part.width != 8) return nullptr;
-    for (const EpromType& t : EPROM_TYPES) {
-        if (t.size >= bytes && t.size < part.bytes) return t.text + 1;
+// The smallest part of the same width that holds the bytes, when it is
+// smaller than the part read; nullptr when there is none.
+const char* smaller_part(std::uint32_t bytes, const ChipPart& part) {
+    const ChipPart* best = nullptr;
+    if (part.width == 8) {
+        for (const char* name : PART_OF_SIZE) {
+            const ChipPart* p = find_chip(name);
+            if (p != nullptr && p->bytes >= bytes) {
+                best = p;
+                break;
+            }
+        }
+    } else {
+        for (const ChipPart& p : CHIP_PARTS) {
+            if (p.width == part.width && p.bytes >= bytes &&
+                (best == nullptr || p.bytes < best->bytes))
+                best = &p;
+        }
     }
-    return nullptr;
+    return best != nullptr && best->bytes < part.bytes ? best->name : nullptr;
 }
 
 // The address lines no output depends on, and what follows: above the
 // highest line in use the image repeats.
-std::string unused_note(std::uint32_t unused, const Part& part) {
+std::string unused_note(std::uint32_t unused, const ChipPart& part) {
     const std::uint32_t all = (std::uint32_t{1} << part.inputs) - 1;
     unsigned used_top = part.inputs;  // the lines from used_top up are unused
     while (used_top > 0 && (unused >> (used_top - 1) & 1u) != 0) --used_top;
@@ -128,7 +152,7 @@ std::string unused_note(std::uint32_t unused, const Part& part) {
 }
 
 bool every_byte_is(const Request& r, std::uint8_t value) {
-    for (std::uint32_t a = 0; a < r.part.bytes; ++a) {
+    for (std::uint32_t a = 0; a < r.part->bytes; ++a) {
         if (r.dump[a] != value) return false;
     }
     return true;
@@ -140,8 +164,8 @@ std::vector<std::string> chip_notes(const Request& r, const std::vector<Output>&
     std::vector<std::string> notes;
     std::uint32_t used = 0;
     for (const Output& o : outputs) used |= o.facts.support;
-    const std::uint32_t unused = ((std::uint32_t{1} << r.part.inputs) - 1) & ~used;
-    if (used != 0 && unused != 0) notes.push_back(unused_note(unused, r.part));
+    const std::uint32_t unused = ((std::uint32_t{1} << r.part->inputs) - 1) & ~used;
+    if (used != 0 && unused != 0) notes.push_back(unused_note(unused, *r.part));
     std::string ones, zeros;
     unsigned one_count = 0, zero_count = 0;
     for (const Output& o : outputs) {
@@ -196,40 +220,56 @@ std::vector<std::string> header_lines(const Request& r, bool proven) {
     // Each a comment line of the equation file: "; " and at most 77 more.
     lines.push_back(from +
                     printable_name(r.dump_name, equation_text::LINE_CHARACTERS - 2 - from.size()));
-    lines.push_back(std::to_string(r.part.bytes) + " bytes, CRC-32 " +
-                    hex(crc32(r.dump, r.part.bytes), 8));
-    std::string chip = std::string("Chip: ") + r.part.name;
-    if (proven) chip += ", compiles to the same " + std::to_string(r.part.bytes) + " bytes";
+    lines.push_back(std::to_string(r.part->bytes) + " bytes, CRC-32 " +
+                    hex(crc32(r.dump, r.part->bytes), 8));
+    std::string chip = std::string("Chip: ") + r.part->name;
+    if (proven) chip += ", compiles to the same " + std::to_string(r.part->bytes) + " bytes";
     lines.push_back(chip);
     return lines;
 }
 
-// The type line and the equations.
-std::string body(const Request& r, const std::vector<Output>& outputs, bool only_fitting) {
-    std::string text = r.part.type_line != nullptr
-                           ? std::string(r.part.type_line) + "\n"
-                           : std::string("; compile with --chip=") + r.part.name + "\n";
+// The type line, or the line that says how to compile the text.
+std::string type_text(const Request& r) {
+    const char* type = type_line(*r.part);
+    return type != nullptr ? std::string(type) + "\n"
+                           : std::string("; compile with --chip=") + r.part->name + "\n";
+}
+
+// The type line and the equations that fit.
+std::string body(const Request& r, const std::vector<Output>& outputs) {
+    std::string text = type_text(r);
     for (const Output& o : outputs) {
-        if (!o.written || (only_fitting && !o.found.fits)) continue;
-        text += o.found.line + "\n";
+        if (o.written && o.found.fits) text += o.found.line + "\n";
     }
     return text;
 }
 
-// ---- The proof -----------------------------------------------------------------------------
-
-// The type eprom_size takes before translation: the type line sets a
-// classic part's.
-std::uint32_t preset_size(const Part& p) {
-    return p.type_line != nullptr ? EPROM_UNCHOSEN : p.bytes;
+// The whole equation file, line by line: an equation too long for a line
+// can take megabytes, and is made only when it is written.
+bool write_file(platform::OutSink& out, const Request& r, const std::vector<Output>& outputs,
+                bool proven) {
+    std::string text;
+    for (const std::string& line : header_lines(r, proven)) text += "; " + line + "\n";
+    bool written = out.write(text.data(), text.size());
+    text = type_text(r);
+    written = out.write(text.data(), text.size()) && written;
+    for (const Output& o : outputs) {
+        if (!o.written) continue;
+        text = (o.found.fits ? o.found.line : decompile::flat_line(o.found, o.number)) + "\n";
+        written = out.write(text.data(), text.size()) && written;
+    }
+    return written;
 }
 
-// Translates text in work and computes its image; true when that went
-// without a message and the type is the part's.
-bool image_of(WorkArea& work, const std::string& text, const Part& part,
+// ---- The proof -----------------------------------------------------------------------------
+
+// Translates text in work as the text says it is to be compiled, with
+// its type line or with --chip, and computes its image; true when that went
+// without a message and the part is the one read.
+bool image_of(WorkArea& work, const std::string& text, const ChipPart& part,
               TranslationObserver* observer) {
-    if (part.bytes > ROM_CAPACITY) return false;
-    if (!equation_text::measure(work, text, preset_size(part), observer).translated) return false;
+    const ChipPart* chip = type_line(part) != nullptr ? nullptr : &part;
+    if (!equation_text::measure(work, text, chip, observer).translated) return false;
     if (work.eprom_size != part.bytes) return false;
     equation_text::NoOutput quiet;
     return compute_rom_image(work, quiet);
@@ -239,8 +279,11 @@ bool image_of(WorkArea& work, const std::string& text, const Part& part,
 bool whole_round_trip(const Request& r, const std::string& text) {
     auto work = std::make_unique<WorkArea>();
     StatementCollector statements;
-    if (!image_of(*work, text, r.part, &statements)) return false;
-    if (std::memcmp(work->rom_image, r.dump, r.part.bytes) != 0) return false;
+    if (!image_of(*work, text, *r.part, &statements)) return false;
+    if (std::memcmp(work->rom_image, r.dump, r.part->bytes) != 0) return false;
+    // The warnings read the runs of the classic types only; a larger
+    // part's text is warning-free by the way it is written (equation_text.h).
+    if (type_line(*r.part) == nullptr) return true;
     equation_text::NoOutput quiet;
     WarningTotals totals = report_warnings(*work, statements, r.dump_name, DiagStyle::PLAIN, quiet);
     return totals.complete && totals.warnings == 0;
@@ -250,13 +293,12 @@ bool whole_round_trip(const Request& r, const std::string& text) {
 // where not.
 bool each_output_right(const Request& r, const std::vector<Output>& outputs) {
     auto work = std::make_unique<WorkArea>();
-    const Part& p = r.part;
+    const ChipPart& p = *r.part;
     for (const Output& o : outputs) {
         if (!o.written) continue;
         Table got;
         if (o.found.fits) {
-            std::string text = body(r, {o}, true);
-            if (!image_of(*work, text, p, nullptr)) return false;
+            if (!image_of(*work, type_text(r) + o.found.line + "\n", p, nullptr)) return false;
             got = decompile::output_table(work->rom_image, p.inputs, word_bytes(p), o.number);
         } else {
             const equation_text::Form& f = o.found.forms[o.found.form];
@@ -273,22 +315,22 @@ bool each_output_right(const Request& r, const std::vector<Output>& outputs) {
 
 // ---- The two outputs of the mode -----------------------------------------------------------------
 
-bool write_text(platform::OutSink& out, const std::string& text) {
-    return out.write(text.data(), text.size());
-}
-
 Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Console& console,
                   std::vector<std::string>& notes) {
     Outcome outcome{EXIT_STOPPED, false, true, 0};
     auto scratch = std::make_unique<WorkArea>();
     for (Output& o : outputs) {
         if (!o.written) continue;
-        o.found = decompile::decompile_output(o.table, r.part.inputs, o.number);
+        o.found = decompile::decompile_output(o.table, r.part->inputs, o.number);
+        // The form holds what is written; a noisy chip's covers take
+        // megabytes an output.
+        minimize::Cover().swap(o.found.on);
+        minimize::Cover().swap(o.found.off);
         o.tokens = o.found.tokens + STATEMENT_TOKENS;
         if (o.found.fits) {
             // The translator's own count of what the line takes.
-            equation_text::Measured m =
-                equation_text::measure(*scratch, o.found.line + "\n", r.part.bytes);
+            const ChipPart* chip = type_line(*r.part) != nullptr ? nullptr : r.part;
+            equation_text::Measured m = equation_text::measure(*scratch, o.found.line + "\n", chip);
             if (m.translated) o.tokens = m.tokens;
         } else {
             outcome.fits = false;
@@ -304,12 +346,9 @@ Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Cons
         notes.push_back("the equations need " + std::to_string(outcome.tokens) +
                         " tokens; one file holds " + std::to_string(FILE_TOKENS));
     }
-    const std::string text = body(r, outputs, false);
-    outcome.proven = outcome.fits ? whole_round_trip(r, text) : false;
+    outcome.proven = outcome.fits ? whole_round_trip(r, body(r, outputs)) : false;
     const bool right = outcome.proven || (!outcome.fits && each_output_right(r, outputs));
-    std::string file;
-    for (const std::string& line : header_lines(r, outcome.proven)) file += "; " + line + "\n";
-    write_text(console.out, file + text);
+    write_file(console.out, r, outputs, outcome.proven);
     put_notes(notes, r, console.err);
     if (!right)
         return Outcome{stop_with(console.err, framed::DECOMPILE_FAULT), false, outcome.fits,
@@ -323,10 +362,10 @@ Outcome covers(const Request& r, const std::vector<Output>& outputs, platform::C
     std::vector<minimize::Cover> all;
     bool right = true;
     for (const Output& o : outputs) {
-        all.push_back(minimize::minimal_cover(minimize::TableView{o.table.data(), r.part.inputs}));
-        right = right && decompile::cover_table(all.back(), r.part.inputs) == o.table;
+        all.push_back(minimize::minimal_cover(minimize::TableView{o.table.data(), r.part->inputs}));
+        right = right && decompile::cover_table(all.back(), r.part->inputs) == o.table;
     }
-    pla::write_pla(console.out, all, r.part.inputs, header_lines(r, false));
+    pla::write_pla(console.out, std::move(all), r.part->inputs, header_lines(r, false));
     put_notes(notes, r, console.err);
     if (!right) return Outcome{stop_with(console.err, framed::DECOMPILE_FAULT), false, true, 0};
     return Outcome{EXIT_COMPLETE, true, true, 0};
@@ -344,6 +383,39 @@ Outcome decompile_dump(const Request& request, platform::Console& console) {
         outcome.status = stop_with(console.err, framed::DECOMPILED_NOT_WRITTEN);
     }
     return outcome;
+}
+
+const ChipPart* part_of_size(unsigned long long bytes) {
+    for (const char* name : PART_OF_SIZE) {
+        const ChipPart* p = find_chip(name);
+        if (p != nullptr && p->bytes == bytes) return p;
+    }
+    return nullptr;
+}
+
+namespace {
+
+int stop_with_text(platform::OutSink& err, const std::string& text) {
+    const std::string line = std::string(framed::FRAME_OPEN) + text + framed::FRAME_CLOSE;
+    return stop_with(err, line.c_str());
+}
+
+}  // namespace
+
+int decompile_mode(platform::ByteSource& dump, const Mode& mode, platform::Console& console) {
+    DumpContents contents{};
+    if (!read_dump_contents(dump, mode.dump_name, console.err, contents))
+        return fatal_stop(console.err);
+    const std::string holds = framed::DUMP_HOLDS + std::to_string(contents.size) + " bytes";
+    const ChipPart* part = mode.part;
+    if (part != nullptr && part->bytes != contents.size) {
+        return stop_with_text(console.err, holds + "; a " + part->name + " holds " +
+                                               std::to_string(part->bytes) + ".");
+    }
+    if (part == nullptr) part = part_of_size(contents.size);
+    if (part == nullptr) return stop_with_text(console.err, holds + framed::DUMP_OF_NO_PART);
+    Request request{contents.bytes, mode.dump_name, part, mode.pla, mode.diag};
+    return decompile_dump(request, console).status;
 }
 
 }  // namespace from_chip

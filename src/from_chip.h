@@ -12,7 +12,8 @@
 //     line or a file that does not hold the equations' tokens;
 //   - the proof: the whole text translated by the ordinary translator, its
 //     image computed and compared byte for byte with the dump, and its
-//     warnings (those of --werror) checked to be none. Where the text cannot
+//     warnings (those of --werror) checked to be none where the warnings
+//     read the run (the classic types'). Where the text cannot
 //     be translated whole (an equation too long), each equation that fits is
 //     checked on its own and each other one from its cover.
 // The status is 0 only when the text is proven; a text that does not give
@@ -21,24 +22,16 @@
 
 #include <cstdint>
 
+#include "chips.h"
 #include "diagnostics.h"
 #include "streams.h"
 
 namespace from_chip {
 
-// The part a dump is read as.
-struct Part {
-    const char* name;       // "2716", "27C512"
-    std::uint32_t bytes;    // of its image
-    unsigned inputs;        // address lines A0 .. A(inputs - 1)
-    unsigned width;         // data bits, 8 or 16 (two bytes a word, low byte first)
-    const char* type_line;  // "/2716" for a part with a classic type's image, else nullptr
-};
-
 struct Request {
-    const std::uint8_t* dump;  // part.bytes bytes
-    const char* dump_name;     // as given
-    Part part;
+    const std::uint8_t* dump;           // part->bytes bytes
+    const char* dump_name;              // as given
+    const ChipPart* part;               // the part it is read as
     bool pla = false;                   // --pla: the covers instead of the equations
     DiagStyle diag = DiagStyle::PLAIN;  // --diag=gnu: "DUMP: note: TEXT"
 };
@@ -53,5 +46,26 @@ struct Outcome {
 // Writes the equation file (or the PLA) on console.out and the notes and
 // messages on console.err. Allocates.
 Outcome decompile_dump(const Request& request, platform::Console& console);
+
+// The part a dump of that many bytes is read as when none is given: 2716,
+// 2732, 2764, 27128, 27256, 27C512, 27C010, 27C020, 27C040, 27C080 (a 16-bit
+// part only when given); nullptr for any other size.
+const ChipPart* part_of_size(unsigned long long bytes);
+
+// What the command line asks of --decompile.
+struct Mode {
+    const char* dump_name;  // as given
+    const ChipPart* part;   // --chip or a type argument; nullptr for none
+    bool pla;               // --pla
+    DiagStyle diag;         // --diag
+};
+
+// The whole mode on the dump, open: read as --verify reads a dump (its
+// errors reported on console.err), its size checked against the part given
+// or its part chosen by its size ("  ###   The dump holds 3000 bytes, the
+// size of no part.  ###", "  ###   The dump holds 4096 bytes; a 2716 holds
+// 2048.  ###", each then fatal_stop's line), then decompile_dump. Returns
+// the exit status.
+int decompile_mode(platform::ByteSource& dump, const Mode& mode, platform::Console& console);
 
 }  // namespace from_chip

@@ -60,6 +60,15 @@ constexpr const char* UNKNOWN_CHIP_END = ": --chip=list names the parts.";
 // ("--chip and /2764 both give the type.").
 constexpr const char* CHIP_AND_TYPE = "--chip and ";
 constexpr const char* CHIP_AND_TYPE_END = " both give the type.";
+// The pieces of a dump --decompile reads as no part ("The dump holds 3000
+// bytes, the size of no part.", "The dump holds 4096 bytes; a 2716 holds
+// 2048."), and of the options it refuses beside it ("Option --decompile
+// cannot be combined with --bin.").
+constexpr const char* DUMP_HOLDS = "The dump holds ";
+constexpr const char* DUMP_OF_NO_PART = ", the size of no part.";
+constexpr const char* DECOMPILE_WITH = "Option --decompile cannot be combined with ";
+constexpr const char* PLA_WITHOUT_DECOMPILE = "Option --pla needs --decompile.";
+constexpr const char* DECOMPILE_NAME = "Option --decompile takes no equation file name: ";
 }  // namespace framed
 
 // Writes fatal_stop's line on err. Returns EXIT_STOPPED, the status with

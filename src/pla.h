@@ -13,6 +13,7 @@
 //   .e
 //
 // A product in the covers of several outputs is one term with several 1s.
+// The text is written a line at a time, as the terms come.
 #pragma once
 
 #include <string>
@@ -24,9 +25,10 @@
 namespace pla {
 
 // Writes the covers (covers[o] the ON-set of output o, over inputs inputs)
-// on out, each comment as a line "# comment". Returns false when a write
-// failed.
-bool write_pla(platform::OutSink& out, const std::vector<minimize::Cover>& covers, unsigned inputs,
+// on out, each comment as a line "# comment", the terms the products with
+// the higher inputs first. Returns false when a write failed. Takes the
+// covers, to sort them where they are.
+bool write_pla(platform::OutSink& out, std::vector<minimize::Cover> covers, unsigned inputs,
                const std::vector<std::string>& comments);
 
 }  // namespace pla

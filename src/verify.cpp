@@ -24,6 +24,7 @@ struct Dump {
     unsigned long long beyond;                 // bytes given beyond the chip, each time given
     unsigned long long beyond_low[VERIFY_LIST_LIMIT];  // the lowest of them, ascending, each once
     unsigned beyond_kept;                              // entries in beyond_low
+    unsigned long long end;  // one past the highest address given, the chip's or beyond
 };
 
 Dump dump_image;
@@ -33,6 +34,7 @@ void clear_dump(Dump& d, unsigned size) {
     std::memset(d.present, 0, sizeof d.present);
     d.beyond = 0;
     d.beyond_kept = 0;
+    d.end = 0;
 }
 
 bool is_present(const Dump& d, unsigned address) {
@@ -53,6 +55,7 @@ void keep_beyond(Dump& d, unsigned long long address) {
 
 // Takes one byte of the dump; false when the address already holds other data.
 bool place_byte(Dump& d, unsigned long long address, std::uint8_t value) {
+    if (address >= d.end) d.end = address + 1;
     if (address >= d.size) {
         ++d.beyond;
         keep_beyond(d, address);
@@ -397,25 +400,42 @@ void report(const WorkArea& work, const Dump& d, VerifyResult& result, OutSink& 
     put_closing(out, result, d.size);
 }
 
+// Reads the whole dump into dump_image, room for size bytes; false after
+// an error was reported on err.
+bool read_dump_image(platform::ByteSource& dump, const char* file, OutSink& err, unsigned size) {
+    clear_dump(dump_image, size);
+    Reader reader{dump_image, file,
+                  err,        Phase::LEADING,
+                  0,          PlaceCounter{},
+                  0,          HexState::LINE_START,
+                  false,      false,
+                  {},         0,
+                  -1,         1,
+                  0,          false};
+    return read_dump(dump, reader);
+}
+
 }  // namespace
 
 VerifyResult verify_dump(const WorkArea& work, platform::ByteSource& dump, const char* file,
                          platform::Console& console) {
     VerifyResult result{false, 0, 0, 0, 0};
     const unsigned size = work.eprom_size <= ROM_CAPACITY ? work.eprom_size : ROM_CAPACITY;
-    clear_dump(dump_image, size);
-    Reader reader{dump_image,  file,
-                  console.err, Phase::LEADING,
-                  0,           PlaceCounter{},
-                  0,           HexState::LINE_START,
-                  false,       false,
-                  {},          0,
-                  -1,          1,
-                  0,           false};
-    if (!read_dump(dump, reader)) {
+    if (!read_dump_image(dump, file, console.err, size)) {
         result.dump_error = true;
         return result;
     }
     report(work, dump_image, result, console.out);
     return result;
+}
+
+bool read_dump_contents(platform::ByteSource& dump, const char* file, OutSink& err,
+                        DumpContents& contents) {
+    if (!read_dump_image(dump, file, err, ROM_CAPACITY)) return false;
+    for (unsigned a = 0; a < ROM_CAPACITY; ++a) {
+        if (!is_present(dump_image, a)) dump_image.bytes[a] = ERASED;
+    }
+    contents.bytes = dump_image.bytes;
+    contents.size = dump_image.end;
+    return true;
 }

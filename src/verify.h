@@ -9,6 +9,7 @@
 
 namespace platform {
 class ByteSource;
+class OutSink;
 struct Console;
 }  // namespace platform
 
@@ -44,6 +45,20 @@ struct VerifyResult {
 // reentrant (the dump is held in static buffers).
 VerifyResult verify_dump(const WorkArea& work, platform::ByteSource& dump, const char* file,
                          platform::Console& console);
+
+// A dump read whole, for --decompile.
+struct DumpContents {
+    const std::uint8_t* bytes;  // from address 0, ROM_CAPACITY of them; 0xFF where none was given
+    unsigned long long size;    // a binary dump's length; a HEX dump's highest address + 1
+};
+
+// Reads the whole dump as verify_dump does, with its format rule and its
+// error reports on err, into room for the largest part: bytes beyond
+// ROM_CAPACITY are counted in size and not kept. False after an error was
+// reported. The bytes stay valid until the next reading of a dump (they
+// are the static buffer verify_dump uses too).
+bool read_dump_contents(platform::ByteSource& dump, const char* file, platform::OutSink& err,
+                        DumpContents& contents);
 
 // True when every byte matches: the only outcome with exit status 0.
 constexpr bool verify_passed(const VerifyResult& result) {

@@ -18,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "evaluate.h"
 #include "support/decompiling.h"
 #include "support/examples.h"
 #include "support/expected_messages.h"
 #include "support/logic_functions.h"
+#include "support/work_areas.h"
+#include "warnings.h"
 
 namespace {
 
@@ -34,6 +37,25 @@ const EpromType& type_of_size(std::size_t size) {
         if (t.size == size) return t;
     }
     return EPROM_TYPES[0];
+}
+
+// What the tool makes of an equation text, as a run makes it, with the
+// warnings of --warn.
+struct Compiled {
+    Image image;
+    unsigned warnings;
+    std::string report;  // the warnings' lines
+};
+
+Compiled compiled(const std::string& text) {
+    StatementCollector statements;
+    auto work = work_areas::translated(text, 0, &statements);
+    streams::StringSink err;
+    EXPECT_TRUE(compute_rom_image(*work, err)) << text;
+    WarningTotals totals = report_warnings(*work, statements, "D.EQU", DiagStyle::PLAIN, err);
+    EXPECT_TRUE(totals.complete);
+    return Compiled{Image(work->rom_image, work->rom_image + work->eprom_size), totals.warnings,
+                    err.text};
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -94,7 +116,7 @@ bool check_comes_back(const Image& image, const EpromType& type, const std::stri
               std::string::npos)
         << run.out;
     for (const std::string& line : lines_of(run.out)) EXPECT_LE(line.size(), 79u) << line;
-    const decompiling::Compiled back = decompiling::compiled(run.out);
+    const Compiled back = compiled(run.out);
     EXPECT_TRUE(back.image == image) << run.out;
     EXPECT_EQ(back.warnings, 0u) << run.out << back.report;
     return true;
@@ -138,7 +160,7 @@ TEST(Decompile, ImagesOfRandomEquationFilesComeBack) {
     for (const EpromType& type : EPROM_TYPES) {
         for (unsigned r = 0; r < 20; ++r) {
             const std::string file = decompiling::random_equation_file(type, random);
-            const decompiling::Compiled made = decompiling::compiled(file);
+            const Compiled made = compiled(file);
             ++tally.runs;
             tally.proven += check_comes_back(made.image, type, file);
         }

@@ -145,7 +145,9 @@ struct Translated {
 // warning that says so; the search writes such a function as the constant.
 Translated translated(WorkArea& work, const std::string& line, bool constant) {
     StatementCollector statements;
-    equation_text::Measured m = equation_text::measure(work, line + "\n", SIZE, &statements);
+    // The type line takes no token.
+    equation_text::Measured m =
+        equation_text::measure(work, "/2716\n" + line + "\n", nullptr, &statements);
     Translated t{m.translated, m.tokens, {}, 0};
     if (!m.translated) return t;
     streams::StringSink err;

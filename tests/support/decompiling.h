@@ -1,6 +1,5 @@
-// What the tests of the way back from a chip share: a dump of a classic
-// type decompiled in memory, the equation text it gives compiled back by the
-// tool, the yardstick the equations are held to (the minimiser's sum of
+// What the tests, the fuzz target and the benchmark of the way back from a
+// chip share: a dump decompiled in memory, the yardstick the equations are held to (the minimiser's sum of
 // products of each output in the better polarity, every product of two or
 // more inputs in parentheses), and random images: functions of a few
 // inputs, sparse and dense noise, and the images of random equation files.
@@ -11,26 +10,21 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "chips.h"
 #include "decompile.h"
 #include "equation_text.h"
-#include "evaluate.h"
 #include "from_chip.h"
 #include "memory_streams.h"
 #include "minimize.h"
 #include "random.h"
-#include "warnings.h"
-#include "work_areas.h"
 #include "workarea.h"
 
 namespace decompiling {
 
 using Image = std::vector<std::uint8_t>;
 
-inline from_chip::Part classic_part(const EpromType& type) {
-    return from_chip::Part{type.text + 1, type.size, type.address_lines, 8, type.text};
-}
+// The part of a classic type: its row of the parts table.
+inline const ChipPart* classic_part(const EpromType& type) { return find_chip(type.text + 1); }
 
 struct Result {
     from_chip::Outcome outcome;
@@ -38,10 +32,10 @@ struct Result {
     std::string err;
 };
 
-// --decompile of the image, read as the classic type.
-inline Result decompile(const Image& image, const EpromType& type, bool pla = false,
+// --decompile of the image, read as the part.
+inline Result decompile(const Image& image, const ChipPart& part, bool pla = false,
                         const char* name = "chip.bin", DiagStyle diag = DiagStyle::PLAIN) {
-    from_chip::Request request{image.data(), name, classic_part(type), pla, diag};
+    from_chip::Request request{image.data(), name, &part, pla, diag};
     streams::StringSink out, err;
     platform::Console console{out, err};
     Result run{from_chip::decompile_dump(request, console), "", ""};
@@ -50,23 +44,10 @@ inline Result decompile(const Image& image, const EpromType& type, bool pla = fa
     return run;
 }
 
-// What the tool makes of an equation text, as a run makes it, with the
-// warnings of --warn.
-struct Compiled {
-    Image image;
-    unsigned warnings;
-    std::string report;  // the warnings' lines
-};
-
-inline Compiled compiled(const std::string& text) {
-    StatementCollector statements;
-    auto work = work_areas::translated(text, 0, &statements);
-    streams::StringSink err;
-    EXPECT_TRUE(compute_rom_image(*work, err)) << text;
-    WarningTotals totals = report_warnings(*work, statements, "D.EQU", DiagStyle::PLAIN, err);
-    EXPECT_TRUE(totals.complete);
-    return Compiled{Image(work->rom_image, work->rom_image + work->eprom_size), totals.warnings,
-                    err.text};
+// The same, read as the classic type.
+inline Result decompile(const Image& image, const EpromType& type, bool pla = false,
+                        const char* name = "chip.bin", DiagStyle diag = DiagStyle::PLAIN) {
+    return decompile(image, *classic_part(type), pla, name, diag);
 }
 
 // ---- The yardstick --------------------------------------------------------------------
@@ -190,8 +171,7 @@ inline std::string random_equation_file(const EpromType& type, Random& random) {
         do {
             line = "O" + std::to_string(o) + " = " +
                    random_expression(random, type.address_lines, 1 + random.below(2));
-        } while (line.size() > 79 ||
-                 !equation_text::measure(*scratch, line + "\n", type.size).translated);
+        } while (line.size() > 79 || !equation_text::measure(*scratch, line + "\n").translated);
         text += line + "\n";
     }
     return text;
