@@ -145,9 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     harness::require(run.outcome.tokens <= yardstick, "more tokens than the yardstick");
     if (!run.outcome.proven) {
-        const bool limit = run.err.find(" characters; an equation line holds 79") !=
-                               std::string::npos ||
-                           run.err.find(" tokens; one file holds 1495") != std::string::npos;
+        const bool limit =
+            run.err.find(" characters; an equation line holds 79") != std::string::npos ||
+            run.err.find(" tokens; one file holds 1495") != std::string::npos;
         harness::require(limit, "not proven, and no limit named");
         return 0;
     }

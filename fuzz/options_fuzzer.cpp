@@ -35,9 +35,9 @@ struct Known {
 };
 
 constexpr Known KNOWN[] = {
-    {"--bin", false},     {"--sum", false},  {"--diag", true},    {"--test", true},
-    {"--verify", true},   {"--warn", false}, {"--werror", false}, {"--help", false},
-    {"--version", false}, {"--chip", true},    {"--decompile", true}, {"--pla", false},
+    {"--bin", false},     {"--sum", false},  {"--diag", true},      {"--test", true},
+    {"--verify", true},   {"--warn", false}, {"--werror", false},   {"--help", false},
+    {"--version", false}, {"--chip", true},  {"--decompile", true}, {"--pla", false},
 };
 
 // The option's name: up to its first '=' or its end.
