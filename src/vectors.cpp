@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bitplanes.h"
+#include "chips.h"
 #include "diagnostics.h"
 #include "messages.h"
 #include "streams.h"
@@ -16,56 +17,118 @@ using platform::TextReader;
 
 namespace {
 
-constexpr unsigned OUTPUT_LINES = 8;  // O0..O7, the data lines
-// The image is looked at a block at a time: every chip is a whole number of
-// blocks, and a block's words fit in registers while the planes of a
-// vector's outputs are read into them. The check takes the images of the
-// classic types (a --chip part of a classic size included).
-constexpr unsigned BLOCKS = CLASSIC_CAPACITY / BLOCK_ADDRESSES;
+// O0..O15, the data lines of the widest word; a bytewide chip has O0..O7.
+constexpr unsigned OUTPUT_LINES = 16;
+// The image is looked at a block of addresses at a time: every chip is a
+// whole number of blocks, and a block's words fit in registers while the
+// planes of a vector's outputs are read into them. An address is the one
+// the inputs see: a byte of a bytewide chip, a word of a 16-bit one.
 
 // ---- Bit planes of the image --------------------------------------------------------
-// planes[kind][b][j], bit i: at address 512b + 64j + i, an output has not
+// The planes of kind k, block b, word j are plane_store[(k * blocks + b) * 8
+// + j] for a chip of that many blocks; bit i: at address 512b + 64j + i, an output has not
 // the level a vector may name for it. Kind 2n + e: output n is not e; kind
-// PAIR_KINDS + 4p + e: output 2p is not bit 0 of e, or output 2p + 1 not
-// bit 1 of e. Built once per vector file, so that a vector costs a pass
-// over words, never over bytes: the words where a named output is wrong
-// are the OR of its planes, one for each pair of outputs it names, so four
-// at the most. Read in pairs, the planes of a vector that names every
+// 2w + 4p + e, for a chip of w outputs: output 2p is not bit 0 of e, or
+// output 2p + 1 not bit 1 of e. Built once per vector file, so that a
+// vector costs a pass over words, never over bytes: the words where a
+// named output is wrong are the OR of its planes, one for each pair of
+// outputs it names, so w / 2 at the most. Read in pairs, the planes of a vector that names every
 // output cost half the loads, whether or not the compiler pairs the words.
 // Each kind's planes lie together, so that the few a vector reads share no
 // cache sets.
-constexpr unsigned PAIR_KINDS = 2 * OUTPUT_LINES;
-constexpr unsigned PLANE_KINDS = PAIR_KINDS + 4 * (OUTPUT_LINES / 2);
-alignas(64) std::uint64_t planes[PLANE_KINDS][BLOCKS][BLOCK_WORDS];  // a row a cache line
+constexpr unsigned kind_count(unsigned outputs) { return 2 * outputs + 4 * (outputs / 2); }
+// The store holds the planes of the largest chip of either width: a 27C080
+// (1 MiB, bytewide) and a 27C4096 (256K words, 16-bit).
+constexpr std::size_t BYTEWIDE_PLANE_WORDS =
+    std::size_t{kind_count(8)} * (ROM_CAPACITY / BLOCK_ADDRESSES) * BLOCK_WORDS;
+constexpr std::size_t WORDWIDE_PLANE_WORDS =
+    std::size_t{kind_count(16)} * (ROM_CAPACITY / 2 / BLOCK_ADDRESSES) * BLOCK_WORDS;
+constexpr std::size_t PLANE_WORDS =
+    BYTEWIDE_PLANE_WORDS > WORDWIDE_PLANE_WORDS ? BYTEWIDE_PLANE_WORDS : WORDWIDE_PLANE_WORDS;
+alignas(64) std::uint64_t plane_store[PLANE_WORDS];  // a block's plane a cache line
 
-// The planes of one block, from its first byte. Each plane's eight words
-// are written together: the planes of a block share cache sets.
-void build_block(const std::uint8_t* bytes, unsigned b) {
-    BytePlanes is_one[BLOCK_WORDS];
+// The shape of the chip the planes are built for.
+struct ChipShape {
+    unsigned addresses;  // the addresses the inputs see: bytes, or words of a 16-bit part
+    unsigned outputs;    // data lines: 8, or 16
+    unsigned inputs;     // address lines A0 .. A(inputs - 1)
+    const char* name;    // the chip as the messages name it
+};
+
+ChipShape shape;  // the chip of the vector file being checked
+
+unsigned pair_kinds() { return 2 * shape.outputs; }
+
+// The first plane of kind k, the one of block 0.
+std::uint64_t* kind_planes(unsigned k) {
+    return plane_store +
+           static_cast<std::size_t>(k) * (shape.addresses / BLOCK_ADDRESSES) * BLOCK_WORDS;
+}
+
+// The data word at an address: the byte, or a 16-bit part's low byte at
+// the even address and its high byte behind it.
+unsigned data_word(const WorkArea& work, unsigned address) {
+    if (shape.outputs == 8) return work.rom_image[address];
+    const std::uint8_t* at = work.rom_image + 2 * static_cast<std::size_t>(address);
+    return at[0] | (static_cast<unsigned>(at[1]) << 8);
+}
+
+// Where each output is 1 at the 64 addresses from first: the planes of
+// the bytes, or of a 16-bit part's low and high bytes apart.
+struct WordPlanes {
+    std::uint64_t plane[OUTPUT_LINES];
+};
+
+WordPlanes planes_of_words(const std::uint8_t* image, unsigned first) {
+    WordPlanes planes{};
+    if (shape.outputs == 8) {
+        const BytePlanes bytes = planes_of_bytes(image + first);
+        for (unsigned n = 0; n < 8; ++n) planes.plane[n] = bytes.plane[n];
+        return planes;
+    }
+    std::uint8_t low[WORD_ADDRESSES], high[WORD_ADDRESSES];
+    const std::uint8_t* at = image + 2 * static_cast<std::size_t>(first);
+    for (unsigned i = 0; i < WORD_ADDRESSES; ++i) {
+        low[i] = at[2 * i];
+        high[i] = at[2 * i + 1];
+    }
+    const BytePlanes low_planes = planes_of_bytes(low);
+    const BytePlanes high_planes = planes_of_bytes(high);
+    for (unsigned n = 0; n < 8; ++n) {
+        planes.plane[n] = low_planes.plane[n];
+        planes.plane[8 + n] = high_planes.plane[n];
+    }
+    return planes;
+}
+
+// The planes of block b. Each plane's eight words are written together:
+// the planes of a block share cache sets.
+void build_block(const std::uint8_t* image, unsigned b) {
+    WordPlanes is_one[BLOCK_WORDS];
     for (unsigned j = 0; j < BLOCK_WORDS; ++j)
-        is_one[j] = planes_of_bytes(bytes + WORD_ADDRESSES * j);
+        is_one[j] = planes_of_words(image, BLOCK_ADDRESSES * b + WORD_ADDRESSES * j);
     // Where output n is not level e, word j.
     auto is_not = [&](unsigned n, unsigned e, unsigned j) {
         return e != 0 ? ~is_one[j].plane[n] : is_one[j].plane[n];
     };
-    for (unsigned n = 0; n < OUTPUT_LINES; ++n) {
+    const std::size_t offset = static_cast<std::size_t>(b) * BLOCK_WORDS;
+    for (unsigned n = 0; n < shape.outputs; ++n) {
         for (unsigned e = 0; e < 2; ++e) {
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) planes[2 * n + e][b][j] = is_not(n, e, j);
+            std::uint64_t* plane = kind_planes(2 * n + e) + offset;
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j) plane[j] = is_not(n, e, j);
         }
     }
-    for (unsigned p = 0; p < OUTPUT_LINES / 2; ++p) {
+    for (unsigned p = 0; p < shape.outputs / 2; ++p) {
         for (unsigned e = 0; e < 4; ++e) {
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
-                planes[PAIR_KINDS + 4 * p + e][b][j] =
-                    is_not(2 * p, e & 1u, j) | is_not(2 * p + 1, e >> 1, j);
-            }
+            std::uint64_t* plane = kind_planes(pair_kinds() + 4 * p + e) + offset;
+            for (unsigned j = 0; j < BLOCK_WORDS; ++j)
+                plane[j] = is_not(2 * p, e & 1u, j) | is_not(2 * p + 1, e >> 1, j);
         }
     }
 }
 
-void build_planes(const std::uint8_t* image, unsigned size) {
-    for (unsigned b = 0; b < size / BLOCK_ADDRESSES; ++b)
-        build_block(image + BLOCK_ADDRESSES * b, b);
+void build_planes(const std::uint8_t* image) {
+    for (unsigned b = 0; b < shape.addresses / BLOCK_ADDRESSES; ++b) build_block(image, b);
 }
 
 // The 1 bits of each byte of x, in that byte (8 at most).
@@ -100,10 +163,10 @@ unsigned lowest_one(std::uint64_t x) {
 // ---- One vector -----------------------------------------------------------------------
 
 struct Vector {
-    std::uint16_t input_mask;          // address lines the vector fixes
-    std::uint16_t input_value;         // their levels
-    std::uint8_t output_mask;          // outputs it names
-    std::uint8_t output_value;         // their expected levels
+    std::uint32_t input_mask;          // address lines the vector fixes
+    std::uint32_t input_value;         // their levels
+    std::uint16_t output_mask;         // outputs it names
+    std::uint16_t output_value;        // their expected levels
     std::uint8_t order[OUTPUT_LINES];  // the outputs in the order first named
     std::uint8_t outputs;              // entries in order
 };
@@ -136,14 +199,14 @@ struct WrongPlanes {
 
 WrongPlanes wrong_planes(const Vector& v) {
     WrongPlanes w{{}, 0};
-    for (unsigned p = 0; p < OUTPUT_LINES / 2; ++p) {
+    for (unsigned p = 0; p < shape.outputs / 2; ++p) {
         const unsigned named = (v.output_mask >> (2 * p)) & 3u;
         const unsigned levels = (v.output_value >> (2 * p)) & 3u;
-        unsigned kind = PAIR_KINDS + 4 * p + levels;
+        unsigned kind = pair_kinds() + 4 * p + levels;
         if (named == 0) continue;
         if (named == 1) kind = 2 * (2 * p) + (levels & 1u);
         if (named == 2) kind = 2 * (2 * p + 1) + (levels >> 1);
-        w.first[w.count++] = planes[kind][0];
+        w.first[w.count++] = kind_planes(kind);
     }
     return w;
 }
@@ -199,7 +262,7 @@ Outcome run_vector(const Vector& v, unsigned size) {
     std::uint64_t pattern[BLOCK_WORDS];
     block_pattern(v, pattern);
     const WrongPlanes read = wrong_planes(v);
-    Outcome outcome{size >> count_ones(static_cast<unsigned>(v.input_mask)), 0, 0};
+    Outcome outcome{size >> count_ones(v.input_mask), 0, 0};
     unsigned part = 0;
     do {
         const unsigned b = fixed_block | part;
@@ -219,8 +282,8 @@ Outcome run_vector(const Vector& v, unsigned size) {
 // "FILE:LINE: On is V at 0xAAAA, expected E (F of M matching addresses fail)".
 void report_failure(const WorkArea& work, const Vector& v, const Outcome& outcome, const char* file,
                     unsigned line, OutSink& err) {
-    const std::uint8_t wrong =
-        static_cast<std::uint8_t>((work.rom_image[outcome.first] ^ v.output_value) & v.output_mask);
+    const unsigned word = data_word(work, outcome.first);
+    const unsigned wrong = (word ^ v.output_value) & v.output_mask;
     unsigned output = 0;
     for (unsigned k = 0; k < v.outputs; ++k) {
         if (((wrong >> v.order[k]) & 1u) != 0) {
@@ -231,8 +294,8 @@ void report_failure(const WorkArea& work, const Vector& v, const Outcome& outcom
     char text[128];
     std::snprintf(text, sizeof text,
                   "O%u is %u at 0x%04X, expected %u (%u of %u matching addresses fail)", output,
-                  (work.rom_image[outcome.first] >> output) & 1u, outcome.first,
-                  (v.output_value >> output) & 1u, outcome.failing, outcome.matching);
+                  (word >> output) & 1u, outcome.first, (v.output_value >> output) & 1u,
+                  outcome.failing, outcome.matching);
     put_line_diagnostic(err, file, line, text);
 }
 
@@ -285,7 +348,6 @@ constexpr int END = -1;
 
 struct Parse {
     const Line& line;
-    const EpromType& type;
     unsigned at;       // index of the next character
     bool after_colon;  // the ':' has been read
     bool any_item;     // the line holds more than blanks and a comment
@@ -370,7 +432,6 @@ bool take_number(Parse& p, Number& number) {
 }
 
 // A line name, An or On, its letter at p.at; the chip decides which exist.
-// Tag: EPROM_TYPES. The chip named as its type text names it.
 bool take_name(Parse& p, char kind, unsigned& number) {
     const unsigned start = p.at;
     ++p.at;
@@ -382,12 +443,13 @@ bool take_name(Parse& p, char kind, unsigned& number) {
     }
     const int written = static_cast<int>(p.at - start);
     const char* name = p.line.text + start;
-    if (kind == 'A' && number >= p.type.address_lines) {
+    if (kind == 'A' && number >= shape.inputs) {
         return fail(p, start, "%.*s is not an address line of the %s (A0..A%u)", written, name,
-                    p.type.text + 1, p.type.address_lines - 1u);
+                    shape.name, shape.inputs - 1u);
     }
-    if (kind == 'O' && number >= OUTPUT_LINES) {
-        return fail(p, start, "%.*s is not a data output (O0..O7)", written, name);
+    if (kind == 'O' && number >= shape.outputs) {
+        return fail(p, start, "%.*s is not a data output (O0..O%u)", written, name,
+                    shape.outputs - 1u);
     }
     return true;
 }
@@ -396,23 +458,23 @@ bool take_name(Parse& p, char kind, unsigned& number) {
 bool set_line(Parse& p, char kind, unsigned line, unsigned level, unsigned item_start) {
     Vector& v = p.vector;
     if (kind == 'A') {
-        const std::uint16_t bit = static_cast<std::uint16_t>(1u << line);
+        const std::uint32_t bit = std::uint32_t{1} << line;
         const unsigned before = (v.input_value >> line) & 1u;
         if ((v.input_mask & bit) != 0 && before != level) {
             return fail(p, item_start, "A%u is given as %u and as %u", line, before, level);
         }
-        v.input_mask = static_cast<std::uint16_t>(v.input_mask | bit);
-        if (level != 0) v.input_value = static_cast<std::uint16_t>(v.input_value | bit);
+        v.input_mask |= bit;
+        if (level != 0) v.input_value |= bit;
         return true;
     }
-    const std::uint8_t bit = output_bit(static_cast<std::uint8_t>(line));
+    const std::uint16_t bit = static_cast<std::uint16_t>(1u << line);
     const unsigned before = (v.output_value >> line) & 1u;
     if ((v.output_mask & bit) != 0) {
         if (before == level) return true;
         return fail(p, item_start, "O%u is given as %u and as %u", line, before, level);
     }
-    v.output_mask = static_cast<std::uint8_t>(v.output_mask | bit);
-    if (level != 0) v.output_value = static_cast<std::uint8_t>(v.output_value | bit);
+    v.output_mask = static_cast<std::uint16_t>(v.output_mask | bit);
+    if (level != 0) v.output_value = static_cast<std::uint16_t>(v.output_value | bit);
     v.order[v.outputs++] = static_cast<std::uint8_t>(line);
     return true;
 }
@@ -458,7 +520,6 @@ bool take_lines(Parse& p) {
 }
 
 // @N, the '@' at p.at: every address line at once.
-// Tag: EPROM_TYPES. The chip named as its type text names it.
 bool take_address(Parse& p) {
     const unsigned start = p.at;
     if (p.after_colon) return fail(p, start, "the address comes before ':'");
@@ -467,19 +528,19 @@ bool take_address(Parse& p) {
     if (!take_number(p, n)) return false;
     const int written = static_cast<int>(n.length);
     const char* text = p.line.text + n.start;
-    if (n.value >= p.type.size) {
+    if (n.value >= shape.addresses) {
         return fail(p, start, "@%.*s is beyond the last address of the %s, 0x%04X", written, text,
-                    p.type.text + 1, p.type.size - 1u);
+                    shape.name, shape.addresses - 1u);
     }
     Vector& v = p.vector;
-    for (unsigned line = 0; line < p.type.address_lines; ++line) {
+    for (unsigned line = 0; line < shape.inputs; ++line) {
         const unsigned before = (v.input_value >> line) & 1u;
         if (((v.input_mask >> line) & 1u) != 0 && before != ((n.value >> line) & 1u)) {
             return fail(p, start, "@%.*s disagrees with A%u=%u", written, text, line, before);
         }
     }
-    v.input_mask = static_cast<std::uint16_t>(p.type.size - 1u);
-    v.input_value = static_cast<std::uint16_t>(n.value);
+    v.input_mask = shape.addresses - 1u;
+    v.input_value = n.value;
     return item_ends(p);
 }
 
@@ -543,7 +604,6 @@ private:
 
 struct FileCheck {
     const WorkArea& work;
-    const EpromType& type;
     const char* file;
     OutSink& err;
     VectorTotals totals;
@@ -556,13 +616,13 @@ void report_error(FileCheck& check, TextPlace place, const char* text) {
 
 // One line of the file that was read whole.
 void check_line(FileCheck& check, const Line& line) {
-    Parse p{line, check.type, 0, false, false, Vector{}, 0, {}};
+    Parse p{line, 0, false, false, Vector{}, 0, {}};
     if (!parse_vector(p)) {
         report_error(check, TextPlace{line.number, column_of(line, p.error_at)}, p.message);
         return;
     }
     if (!p.any_item) return;
-    const Outcome outcome = run_vector(p.vector, check.type.size);
+    const Outcome outcome = run_vector(p.vector, shape.addresses);
     if (outcome.failing == 0) {
         ++check.totals.passed;
         return;
@@ -571,18 +631,34 @@ void check_line(FileCheck& check, const Line& line) {
     report_failure(check.work, p.vector, outcome, check.file, line.number, check.err);
 }
 
+// The shape of the run's chip; false for a size no chip of the run has.
+// Tag: EPROM_TYPES. A classic chip is named as its type text names it, a
+// part of --chip as the table does.
+bool find_shape(const WorkArea& work) {
+    const ChipPart* part = run_chip(work);
+    if (part != nullptr) {
+        if (work.eprom_size != part->bytes || part->bytes > ROM_CAPACITY) return false;
+        const unsigned word_bytes = part->width / 8u;
+        shape = ChipShape{part->bytes / word_bytes, part->width, part->inputs, part->name};
+        return (shape.addresses >> part->inputs) == 1 && shape.addresses % BLOCK_ADDRESSES == 0;
+    }
+    const EpromType* type = eprom_type_of_size(work.eprom_size);
+    if (type == nullptr || type->size > CLASSIC_CAPACITY) return false;
+    shape = ChipShape{type->size, 8, type->address_lines, type->text + 1};
+    return true;
+}
+
 }  // namespace
 
 VectorTotals check_vectors(const WorkArea& work, TextReader& vectors, const char* file,
                            OutSink& err) {
-    const EpromType* type = eprom_type_of_size(work.eprom_size);
-    if (type == nullptr || type->size > CLASSIC_CAPACITY) {
+    if (!find_shape(work)) {
         put_software_error(err, SoftwareError::IMAGE_TOO_LARGE);
         return VectorTotals{0, 0, 1};
     }
-    build_planes(work.rom_image, type->size);
+    build_planes(work.rom_image);
     HeldReports reports(err);
-    FileCheck check{work, *type, file, reports, VectorTotals{0, 0, 0}};
+    FileCheck check{work, file, reports, VectorTotals{0, 0, 0}};
     PlaceCounter places;
     Line line;
     do {

@@ -24,13 +24,18 @@ struct VectorTotals {
 };
 
 // Reads every line of the vector file and checks each well-formed vector
-// against the first eprom_size bytes of rom_image (eprom_size one of the
-// EPROM_TYPES sizes). Every malformed line is reported, in file order, as
+// against the first eprom_size bytes of rom_image: eprom_size one of the
+// EPROM_TYPES sizes in a classic run, the part's bytes in a --chip run
+// (chips.h). A vector names the chip's address inputs and data outputs
+// (O0..O15 on a 16-bit part); an address is the one the inputs see, a word
+// address on a 16-bit part, whose word is its low byte (O0..O7) at the
+// even byte address and its high byte behind it. Every malformed line is reported, in file order, as
 // "FILE:LINE:COLUMN: error: TEXT" on err and counted in errors; the file is
 // read to its end all the same and every well-formed vector is checked.
 // Each failing vector gets "FILE:LINE: On is V at 0xAAAA, expected E (F of M
-// matching addresses fail)" on err: the lowest failing address, the first
-// output the vector names that is wrong there. file is the path as given.
+// matching addresses fail)" on err: the lowest failing address (at least
+// four hexadecimal digits, five on the parts above 64K addresses), the
+// first output the vector names that is wrong there. file is the path as given.
 // Allocates nothing; not reentrant (the image's bit planes are static).
 VectorTotals check_vectors(const WorkArea& work, platform::TextReader& vectors, const char* file,
                            platform::OutSink& err);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "chips.h"
 #include "streams.h"
 #include "support/examples.h"
 #include "support/memory_streams.h"
@@ -379,6 +380,167 @@ TEST(TestVectors, WordWideCheckAgreesWithAnAddressByAddressCheck) {
             SCOPED_TRACE(text);
             Checked c = check(*work, text + "\n");
             std::string expected = reference_report(*work, in_mask, in_value, outputs, out_value);
+            ASSERT_EQ(c.err, expected);
+            expect_totals(c.totals, expected.empty() ? 1 : 0, expected.empty() ? 0 : 1, 0);
+        }
+    }
+}
+
+// ---- The parts of --chip -------------------------------------------------------------------
+
+using WordModel = std::function<unsigned(unsigned)>;
+
+// A work area for the part whose data word at address a (a word address on
+// a 16-bit part) is model(a): its low byte at the even byte, its high byte
+// behind it.
+std::unique_ptr<WorkArea> chip_image(const char* name, const WordModel& model) {
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    const ChipPart& part = *find_chip(name);
+    choose_chip(*work, part);
+    const unsigned word_bytes = part.width / 8u;
+    for (unsigned a = 0; a < part.bytes / word_bytes; ++a) {
+        const unsigned word = model(a);
+        work->rom_image[word_bytes * a] = static_cast<std::uint8_t>(word & 0xFFu);
+        if (word_bytes == 2) work->rom_image[2 * a + 1] = static_cast<std::uint8_t>(word >> 8);
+    }
+    work->rom_image[part.bytes] = IMAGE_GUARD;
+    return work;
+}
+
+std::string hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+TEST(ChipVectors, EveryPartsLinesOutputsAndLastAddress) {
+    // The top output is 0 at the last address only, so the top input line
+    // decides; a line or output beyond the part's is an error naming it.
+    for (const ChipPart& part : CHIP_PARTS) {
+        SCOPED_TRACE(part.name);
+        const unsigned words = part.bytes / (part.width / 8u), top_output = part.width - 1u;
+        const unsigned all = (1u << part.width) - 1u;
+        auto work = chip_image(part.name, [&](unsigned a) {
+            return a == words - 1u ? all & ~(1u << top_output) : all;
+        });
+        const std::string top = "A" + std::to_string(part.inputs - 1u);
+        const std::string beyond = "A" + std::to_string(part.inputs);
+        const std::string out = "O" + std::to_string(top_output);
+        const std::string no_output = "O" + std::to_string(part.width);
+        Checked c = check(*work, top + "=0 : " + out + "=1\n" +      // holds
+                                     top + "=1 : " + out + "=1\n" +  // fails at the top
+                                     "@" + hex(words - 1u) + " : " + out + "=0\n" +  // holds
+                                     beyond + "=1 : O0=1\n" +                        // no such line
+                                     ": " + no_output + "=1\n");  // no such output
+        EXPECT_EQ(c.err, "v.vec:2: " + out + " is 0 at " + hex(words - 1u) + ", expected 1 (1 of " +
+                             std::to_string(words / 2) + " matching addresses fail)\n" +
+                             "v.vec:4:1: error: " + beyond + " is not an address line of the " +
+                             part.name + " (A0.." + top + ")\n" + "v.vec:5:3: error: " + no_output +
+                             " is not a data output (O0.." + out + ")\n");
+        expect_totals(c.totals, 2, 1, 2);
+    }
+}
+
+TEST(ChipVectors, AnAddressBeyondTheLastWordIsAnError) {
+    auto bytewide = chip_image("27C080", [](unsigned) { return 0xFFu; });
+    Checked c = check(*bytewide, "@0x100000 : O0=1\n@0xFFFFF : O0=1\nA19..A0=0xFFFFF : O0=1\n");
+    EXPECT_EQ(c.err,
+              "v.vec:1:1: error: @0x100000 is beyond the last address of the 27C080, 0xFFFFF\n");
+    expect_totals(c.totals, 2, 0, 1);
+    // A 16-bit part's addresses are its words: 256K of them on a 27C4096.
+    auto wordwide = chip_image("27C4096", [](unsigned) { return 0xFFFFu; });
+    c = check(*wordwide, "@0x40000 : O0=1\n@0x3FFFF : O15=1\n");
+    EXPECT_EQ(c.err,
+              "v.vec:1:1: error: @0x40000 is beyond the last address of the 27C4096, 0x3FFFF\n");
+    expect_totals(c.totals, 1, 0, 1);
+}
+
+TEST(ChipVectors, SixteenBitWordsAreTheLowByteThenTheHighByte) {
+    // Low byte: the word address's low byte; high byte: its complement, so
+    // the two differ at every address.
+    auto work = chip_image("27C1024", [](unsigned a) { return (a & 0xFFu) | ((~a & 0xFFu) << 8); });
+    Checked c = check(*work,
+                      "A7..A0=0x5A : O15..O8=0xA5 O7..O0=0x5A\n"  // holds
+                      "A15=1 A7..A0=0x00 : O8=1\n"                // holds
+                      "A15=1 : O0=0 O8=1\n"  // fails where A0 is 1: O0 first named
+                      ": O15=0\n");          // fails where A7 is 0
+    EXPECT_EQ(c.err,
+              "v.vec:3: O0 is 1 at 0x8001, expected 0 (16384 of 32768 matching addresses fail)\n"
+              "v.vec:4: O15 is 1 at 0x0000, expected 0 (32768 of 65536 matching addresses fail)\n");
+    expect_totals(c.totals, 2, 2, 0);
+}
+
+// The claim checked word by word on a part's image, as the report must state it.
+std::string reference_word_report(const WorkArea& work, const ChipPart& part, unsigned in_mask,
+                                  unsigned in_value, const std::vector<unsigned>& outputs,
+                                  unsigned out_value) {
+    const unsigned word_bytes = part.width / 8u, words = part.bytes / word_bytes;
+    auto word_at = [&](unsigned a) {
+        unsigned w = work.rom_image[word_bytes * a];
+        if (word_bytes == 2) w |= static_cast<unsigned>(work.rom_image[2 * a + 1]) << 8;
+        return w;
+    };
+    unsigned matching = 0, failing = 0, first = 0, output = 0;
+    for (unsigned a = 0; a < words; ++a) {
+        if ((a & in_mask) != in_value) continue;
+        ++matching;
+        const unsigned w = word_at(a);
+        for (unsigned n : outputs) {
+            if (((w >> n) & 1u) != ((out_value >> n) & 1u)) {
+                if (failing++ == 0) {
+                    first = a;
+                    output = n;
+                }
+                break;
+            }
+        }
+    }
+    if (failing == 0) return "";
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "v.vec:1: O%u is %u at 0x%04X, expected %u (%u of %u matching addresses fail)\n",
+                  output, (word_at(first) >> output) & 1u, first, (out_value >> output) & 1u,
+                  failing, matching);
+    return text;
+}
+
+TEST(ChipVectors, WordWideCheckAgreesWithAWordByWordCheck) {
+    std::mt19937 random(20261225);
+    for (const char* name : {"27C512", "27C080", "27C1024", "27C4096"}) {
+        SCOPED_TRACE(name);
+        const ChipPart& part = *find_chip(name);
+        const unsigned words = part.bytes / (part.width / 8u);
+        std::uniform_int_distribution<unsigned> bits(0, 0xFFFFu), address(0, words - 1u);
+        auto work = chip_image(name, [](unsigned a) { return (a * 0x9E37u >> 3) & 0xFFFFu; });
+        for (int round = 0; round < 40; ++round) {
+            for (int fault = 0; fault < 3; ++fault) {
+                const unsigned n = bits(random) % part.width;
+                work->rom_image[(part.width / 8u) * address(random) + n / 8] ^= 1u << (n % 8);
+            }
+            const unsigned in_mask = address(random) & address(random) & address(random);
+            const unsigned in_value = address(random) & in_mask;
+            std::string text;
+            for (unsigned line = 0; line < part.inputs; ++line) {
+                if ((in_mask >> line) & 1u) {
+                    text += "A" + std::to_string(line) + "=" +
+                            std::to_string((in_value >> line) & 1u) + " ";
+                }
+            }
+            text += ":";
+            std::vector<unsigned> outputs;
+            const unsigned out_value = bits(random);
+            for (unsigned n = 0; n < part.width; ++n) {
+                if (bits(random) % 3 == 0) outputs.push_back(n);
+            }
+            if (outputs.empty()) outputs.push_back(bits(random) % part.width);
+            std::shuffle(outputs.begin(), outputs.end(), random);
+            for (unsigned n : outputs)
+                text += " O" + std::to_string(n) + "=" + std::to_string((out_value >> n) & 1u);
+            SCOPED_TRACE(text);
+            Checked c = check(*work, text + "\n");
+            const std::string expected =
+                reference_word_report(*work, part, in_mask, in_value, outputs, out_value);
             ASSERT_EQ(c.err, expected);
             expect_totals(c.totals, expected.empty() ? 1 : 0, expected.empty() ? 0 : 1, 0);
         }
