@@ -18,6 +18,8 @@ export const SITE = process.env.TAVILORN_SITE ?? join(ROOT, 'build/wasm/web');
 export const CLI = process.env.TAVILORN_CLI ?? join(ROOT, 'build/default/tavilorn');
 export const MAKE_WORST_CASE =
   process.env.TAVILORN_MAKE_WORST_CASE ?? join(ROOT, 'build/bench/make_worst_case');
+export const MAKE_CHIP_CASES =
+  process.env.TAVILORN_MAKE_CHIP_CASES ?? join(ROOT, 'build/bench/make_chip_cases');
 export const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
 export const MARKER_SHOWN = '\u21a8';
 
@@ -250,6 +252,20 @@ export function worstCase() {
       text: readFileSync(join(dir, 'WORST.EQU'), 'latin1'),
       vectors: readFileSync(join(dir, 'WHOLE.VEC'), 'latin1'),
     };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The worst-case file made for a part by build/bench/make_chip_cases (file
+// W080 for the 27C080); null without it.
+export function chipWorstCase(file) {
+  if (!existsSync(MAKE_CHIP_CASES)) return null;
+  const dir = mkdtempSync(join(tmpdir(), 'tavilorn-chips-'));
+  try {
+    const made = spawnSync(MAKE_CHIP_CASES, [dir], { timeout: 20000 });
+    if (made.status !== 0) throw new Error(`make_chip_cases: ${made.stderr}`);
+    return readFileSync(join(dir, `${file}.EQU`), 'latin1');
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
