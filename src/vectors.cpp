@@ -47,6 +47,15 @@ constexpr std::size_t PLANE_WORDS =
     BYTEWIDE_PLANE_WORDS > WORDWIDE_PLANE_WORDS ? BYTEWIDE_PLANE_WORDS : WORDWIDE_PLANE_WORDS;
 alignas(64) std::uint64_t plane_store[PLANE_WORDS];  // a block's plane a cache line
 
+// Blocks come in groups of 64, one bit a block: bit i of a kind's group
+// word g is set where any bit of that kind's plane in block 64g + i is.
+// A vector skips the blocks where none of its planes has a bit set, so one
+// that holds costs a look at the group words rather than at the planes:
+// most vectors hold, most images are nearly right.
+constexpr unsigned GROUP_BLOCKS = 64;
+constexpr std::size_t GROUP_WORDS = ROM_CAPACITY / BLOCK_ADDRESSES / GROUP_BLOCKS;
+std::uint64_t any_wrong[kind_count(16)][GROUP_WORDS];
+
 // The shape of the chip the planes are built for.
 struct ChipShape {
     unsigned addresses;  // the addresses the inputs see: bytes, or words of a 16-bit part
@@ -101,6 +110,14 @@ WordPlanes planes_of_words(const std::uint8_t* image, unsigned first) {
     return planes;
 }
 
+// Records in any_wrong whether block b's plane of kind k has a bit set.
+void note_block(unsigned k, unsigned b, const std::uint64_t* plane) {
+    std::uint64_t any = 0;
+    for (unsigned j = 0; j < BLOCK_WORDS; ++j) any |= plane[j];
+    const std::uint64_t bit = std::uint64_t{1} << (b % GROUP_BLOCKS);
+    if (any != 0) any_wrong[k][b / GROUP_BLOCKS] |= bit;
+}
+
 // The planes of block b. Each plane's eight words are written together:
 // the planes of a block share cache sets.
 void build_block(const std::uint8_t* image, unsigned b) {
@@ -116,6 +133,7 @@ void build_block(const std::uint8_t* image, unsigned b) {
         for (unsigned e = 0; e < 2; ++e) {
             std::uint64_t* plane = kind_planes(2 * n + e) + offset;
             for (unsigned j = 0; j < BLOCK_WORDS; ++j) plane[j] = is_not(n, e, j);
+            note_block(2 * n + e, b, plane);
         }
     }
     for (unsigned p = 0; p < shape.outputs / 2; ++p) {
@@ -123,11 +141,13 @@ void build_block(const std::uint8_t* image, unsigned b) {
             std::uint64_t* plane = kind_planes(pair_kinds() + 4 * p + e) + offset;
             for (unsigned j = 0; j < BLOCK_WORDS; ++j)
                 plane[j] = is_not(2 * p, e & 1u, j) | is_not(2 * p + 1, e >> 1, j);
+            note_block(pair_kinds() + 4 * p + e, b, plane);
         }
     }
 }
 
 void build_planes(const std::uint8_t* image) {
+    std::memset(any_wrong, 0, sizeof any_wrong);
     for (unsigned b = 0; b < shape.addresses / BLOCK_ADDRESSES; ++b) build_block(image, b);
 }
 
@@ -194,11 +214,12 @@ void block_pattern(const Vector& v, std::uint64_t (&pattern)[BLOCK_WORDS]) {
 // plane of the pair where it names both, of the one it names otherwise.
 struct WrongPlanes {
     const std::uint64_t* first[OUTPUT_LINES / 2];
+    const std::uint64_t* groups[OUTPUT_LINES / 2];  // the kinds' any_wrong
     unsigned count;
 };
 
 WrongPlanes wrong_planes(const Vector& v) {
-    WrongPlanes w{{}, 0};
+    WrongPlanes w{{}, {}, 0};
     for (unsigned p = 0; p < shape.outputs / 2; ++p) {
         const unsigned named = (v.output_mask >> (2 * p)) & 3u;
         const unsigned levels = (v.output_value >> (2 * p)) & 3u;
@@ -206,6 +227,7 @@ WrongPlanes wrong_planes(const Vector& v) {
         if (named == 0) continue;
         if (named == 1) kind = 2 * (2 * p) + (levels & 1u);
         if (named == 2) kind = 2 * (2 * p + 1) + (levels >> 1);
+        w.groups[w.count] = any_wrong[kind];
         w.first[w.count++] = kind_planes(kind);
     }
     return w;
@@ -252,30 +274,49 @@ unsigned wrong_in_block(const WrongPlanes& read, unsigned b,
                         byte_counts(w4) + byte_counts(w5) + byte_counts(w6) + byte_counts(w7));
 }
 
-// Walks the blocks whose addresses match the vector's lines A9 and up: the
-// free block bits take every value, in increasing order, so the first
-// failing block found holds the lowest failing address.
+// Bit i set where block 64g + i of a group g matches the vector's lines
+// A9 to A14, the block's bits 0 to 5; the lines above decide whole groups.
+std::uint64_t group_pattern(const Vector& v) {
+    std::uint64_t pattern = ~std::uint64_t{0};
+    for (unsigned k = 0; k < LOW_LINES; ++k) {
+        const unsigned line = 9 + k;
+        if (((v.input_mask >> line) & 1u) == 0) continue;
+        pattern &= ((v.input_value >> line) & 1u) != 0 ? LOW_LINE[k] : ~LOW_LINE[k];
+    }
+    return pattern;
+}
+
+// Walks the blocks whose addresses match the vector's lines A9 and up, in
+// increasing order, so the first failing block found holds the lowest
+// failing address; a block where none of the vector's planes has a bit
+// set is passed over.
 Outcome run_vector(const Vector& v, unsigned size) {
     const unsigned blocks = size / BLOCK_ADDRESSES;
-    const unsigned fixed_block = static_cast<unsigned>(v.input_value >> 9);
-    const unsigned free_bits = ~static_cast<unsigned>(v.input_mask >> 9) & (blocks - 1);
+    const unsigned group_mask = static_cast<unsigned>(v.input_mask >> (9 + LOW_LINES));
+    const unsigned group_value = static_cast<unsigned>(v.input_value >> (9 + LOW_LINES));
+    const std::uint64_t in_chip =
+        blocks < GROUP_BLOCKS ? (std::uint64_t{1} << blocks) - 1u : ~std::uint64_t{0};
+    const std::uint64_t matching_blocks = group_pattern(v) & in_chip;
     std::uint64_t pattern[BLOCK_WORDS];
     block_pattern(v, pattern);
     const WrongPlanes read = wrong_planes(v);
     Outcome outcome{size >> count_ones(v.input_mask), 0, 0};
-    unsigned part = 0;
-    do {
-        const unsigned b = fixed_block | part;
-        std::uint64_t wrong[BLOCK_WORDS];
-        const unsigned count = wrong_in_block(read, b, pattern, wrong);
-        if (count != 0 && outcome.failing == 0) {
-            unsigned j = 0;
-            while (wrong[j] == 0) ++j;
-            outcome.first = BLOCK_ADDRESSES * b + WORD_ADDRESSES * j + lowest_one(wrong[j]);
+    for (unsigned g = 0; g * GROUP_BLOCKS < blocks; ++g) {
+        if ((g & group_mask) != group_value) continue;
+        std::uint64_t candidates = 0;
+        for (unsigned k = 0; k < read.count; ++k) candidates |= read.groups[k][g];
+        for (candidates &= matching_blocks; candidates != 0; candidates &= candidates - 1) {
+            const unsigned b = GROUP_BLOCKS * g + lowest_one(candidates);
+            std::uint64_t wrong[BLOCK_WORDS];
+            const unsigned count = wrong_in_block(read, b, pattern, wrong);
+            if (count != 0 && outcome.failing == 0) {
+                unsigned j = 0;
+                while (wrong[j] == 0) ++j;
+                outcome.first = BLOCK_ADDRESSES * b + WORD_ADDRESSES * j + lowest_one(wrong[j]);
+            }
+            outcome.failing += count;
         }
-        outcome.failing += count;
-        part = (part - free_bits) & free_bits;  // the next value of the free bits
-    } while (part != 0);
+    }
     return outcome;
 }
 
