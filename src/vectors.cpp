@@ -25,36 +25,28 @@ constexpr unsigned OUTPUT_LINES = 16;
 // the inputs see: a byte of a bytewide chip, a word of a 16-bit one.
 
 // ---- Bit planes of the image --------------------------------------------------------
-// The planes of kind k, block b, word j are plane_store[(k * blocks + b) * 8
-// + j] for a chip of that many blocks; bit i: at address 512b + 64j + i, an output has not
-// the level a vector may name for it. Kind 2n + e: output n is not e; kind
-// 2w + 4p + e, for a chip of w outputs: output 2p is not bit 0 of e, or
-// output 2p + 1 not bit 1 of e. Built once per vector file, so that a
-// vector costs a pass over words, never over bytes: the words where a
-// named output is wrong are the OR of its planes, one for each pair of
-// outputs it names, so w / 2 at the most. Read in pairs, the planes of a vector that names every
-// output cost half the loads, whether or not the compiler pairs the words.
-// Each kind's planes lie together, so that the few a vector reads share no
-// cache sets.
-constexpr unsigned kind_count(unsigned outputs) { return 2 * outputs + 4 * (outputs / 2); }
-// The store holds the planes of the largest chip of either width: a 27C080
-// (1 MiB, bytewide) and a 27C4096 (256K words, 16-bit).
-constexpr std::size_t BYTEWIDE_PLANE_WORDS =
-    std::size_t{kind_count(8)} * (ROM_CAPACITY / BLOCK_ADDRESSES) * BLOCK_WORDS;
-constexpr std::size_t WORDWIDE_PLANE_WORDS =
-    std::size_t{kind_count(16)} * (ROM_CAPACITY / 2 / BLOCK_ADDRESSES) * BLOCK_WORDS;
-constexpr std::size_t PLANE_WORDS =
-    BYTEWIDE_PLANE_WORDS > WORDWIDE_PLANE_WORDS ? BYTEWIDE_PLANE_WORDS : WORDWIDE_PLANE_WORDS;
+// The plane of output n, block b, word j is plane_store[(n * blocks + b) * 8
+// + j] for a chip of that many blocks; bit i: output n is 1 at address
+// 512b + 64j + i. Built once per vector file, so that a vector costs a
+// pass over words, never over bytes: the words where a named output is
+// wrong are the OR of its planes, each taken as it is where the vector
+// expects 0 and inverted where it expects 1. Each output's planes lie
+// together, so that the few a vector reads share no cache sets. One plane
+// an output, not one a level or a pair of outputs, so that the planes of
+// the largest chip of either width, a 27C080 (1 MiB, bytewide) or a
+// 27C4096 (256K words, 16-bit), take no more than its image does.
+constexpr std::size_t PLANE_WORDS = ROM_CAPACITY * 8 / WORD_ADDRESSES;
 alignas(64) std::uint64_t plane_store[PLANE_WORDS];  // a block's plane a cache line
 
-// Blocks come in groups of 64, one bit a block: bit i of a kind's group
-// word g is set where any bit of that kind's plane in block 64g + i is.
-// A vector skips the blocks where none of its planes has a bit set, so one
-// that holds costs a look at the group words rather than at the planes:
-// most vectors hold, most images are nearly right.
+// Blocks come in groups of 64, one bit a block: bit i of group word g of
+// any_level[n][e] is set where output n is e somewhere in block 64g + i.
+// A vector passes over the blocks where none of its outputs has a level it
+// does not expect, so one that holds costs a look at the group words
+// rather than at the planes: most vectors hold, most images are nearly
+// right.
 constexpr unsigned GROUP_BLOCKS = 64;
 constexpr std::size_t GROUP_WORDS = ROM_CAPACITY / BLOCK_ADDRESSES / GROUP_BLOCKS;
-std::uint64_t any_wrong[kind_count(16)][GROUP_WORDS];
+std::uint64_t any_level[OUTPUT_LINES][2][GROUP_WORDS];
 
 // The shape of the chip the planes are built for.
 struct ChipShape {
@@ -66,12 +58,10 @@ struct ChipShape {
 
 ChipShape shape;  // the chip of the vector file being checked
 
-unsigned pair_kinds() { return 2 * shape.outputs; }
-
-// The first plane of kind k, the one of block 0.
-std::uint64_t* kind_planes(unsigned k) {
+// The first plane of output n, the one of block 0.
+std::uint64_t* output_planes(unsigned n) {
     return plane_store +
-           static_cast<std::size_t>(k) * (shape.addresses / BLOCK_ADDRESSES) * BLOCK_WORDS;
+           static_cast<std::size_t>(n) * (shape.addresses / BLOCK_ADDRESSES) * BLOCK_WORDS;
 }
 
 // The data word at an address: the byte, or a 16-bit part's low byte at
@@ -110,44 +100,28 @@ WordPlanes planes_of_words(const std::uint8_t* image, unsigned first) {
     return planes;
 }
 
-// Records in any_wrong whether block b's plane of kind k has a bit set.
-void note_block(unsigned k, unsigned b, const std::uint64_t* plane) {
-    std::uint64_t any = 0;
-    for (unsigned j = 0; j < BLOCK_WORDS; ++j) any |= plane[j];
-    const std::uint64_t bit = std::uint64_t{1} << (b % GROUP_BLOCKS);
-    if (any != 0) any_wrong[k][b / GROUP_BLOCKS] |= bit;
-}
-
-// The planes of block b. Each plane's eight words are written together:
-// the planes of a block share cache sets.
+// The planes of block b, and its bits in any_level.
 void build_block(const std::uint8_t* image, unsigned b) {
     WordPlanes is_one[BLOCK_WORDS];
     for (unsigned j = 0; j < BLOCK_WORDS; ++j)
         is_one[j] = planes_of_words(image, BLOCK_ADDRESSES * b + WORD_ADDRESSES * j);
-    // Where output n is not level e, word j.
-    auto is_not = [&](unsigned n, unsigned e, unsigned j) {
-        return e != 0 ? ~is_one[j].plane[n] : is_one[j].plane[n];
-    };
     const std::size_t offset = static_cast<std::size_t>(b) * BLOCK_WORDS;
+    const std::uint64_t bit = std::uint64_t{1} << (b % GROUP_BLOCKS);
     for (unsigned n = 0; n < shape.outputs; ++n) {
-        for (unsigned e = 0; e < 2; ++e) {
-            std::uint64_t* plane = kind_planes(2 * n + e) + offset;
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) plane[j] = is_not(n, e, j);
-            note_block(2 * n + e, b, plane);
+        std::uint64_t* plane = output_planes(n) + offset;
+        std::uint64_t ones = 0, zeros = 0;
+        for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
+            plane[j] = is_one[j].plane[n];
+            ones |= plane[j];
+            zeros |= ~plane[j];
         }
-    }
-    for (unsigned p = 0; p < shape.outputs / 2; ++p) {
-        for (unsigned e = 0; e < 4; ++e) {
-            std::uint64_t* plane = kind_planes(pair_kinds() + 4 * p + e) + offset;
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j)
-                plane[j] = is_not(2 * p, e & 1u, j) | is_not(2 * p + 1, e >> 1, j);
-            note_block(pair_kinds() + 4 * p + e, b, plane);
-        }
+        if (zeros != 0) any_level[n][0][b / GROUP_BLOCKS] |= bit;
+        if (ones != 0) any_level[n][1][b / GROUP_BLOCKS] |= bit;
     }
 }
 
 void build_planes(const std::uint8_t* image) {
-    std::memset(any_wrong, 0, sizeof any_wrong);
+    std::memset(any_level, 0, sizeof any_level);
     for (unsigned b = 0; b < shape.addresses / BLOCK_ADDRESSES; ++b) build_block(image, b);
 }
 
@@ -210,25 +184,24 @@ void block_pattern(const Vector& v, std::uint64_t (&pattern)[BLOCK_WORDS]) {
     for (unsigned j = 0; j < BLOCK_WORDS; ++j) pattern[j] = (j & word_mask) == word_value ? low : 0;
 }
 
-// The planes a vector reads, in block 0: for each pair of outputs, the
-// plane of the pair where it names both, of the one it names otherwise.
+// The planes a vector reads, in block 0: one for each output it names,
+// with the mask that makes a plane's bits those where the output is wrong,
+// and the group words of the blocks where it is wrong somewhere.
 struct WrongPlanes {
-    const std::uint64_t* first[OUTPUT_LINES / 2];
-    const std::uint64_t* groups[OUTPUT_LINES / 2];  // the kinds' any_wrong
+    const std::uint64_t* first[OUTPUT_LINES];
+    std::uint64_t invert[OUTPUT_LINES];         // all ones where the vector expects 1
+    const std::uint64_t* groups[OUTPUT_LINES];  // any_level of the other level
     unsigned count;
 };
 
 WrongPlanes wrong_planes(const Vector& v) {
-    WrongPlanes w{{}, {}, 0};
-    for (unsigned p = 0; p < shape.outputs / 2; ++p) {
-        const unsigned named = (v.output_mask >> (2 * p)) & 3u;
-        const unsigned levels = (v.output_value >> (2 * p)) & 3u;
-        unsigned kind = pair_kinds() + 4 * p + levels;
-        if (named == 0) continue;
-        if (named == 1) kind = 2 * (2 * p) + (levels & 1u);
-        if (named == 2) kind = 2 * (2 * p + 1) + (levels >> 1);
-        w.groups[w.count] = any_wrong[kind];
-        w.first[w.count++] = kind_planes(kind);
+    WrongPlanes w{{}, {}, {}, 0};
+    for (unsigned n = 0; n < shape.outputs; ++n) {
+        if (((v.output_mask >> n) & 1u) == 0) continue;
+        const unsigned expected = (v.output_value >> n) & 1u;
+        w.first[w.count] = output_planes(n);
+        w.invert[w.count] = expected != 0 ? ~std::uint64_t{0} : 0;
+        w.groups[w.count++] = any_level[n][expected ^ 1u];
     }
     return w;
 }
@@ -243,14 +216,15 @@ unsigned wrong_in_block(const WrongPlanes& read, unsigned b,
     const std::size_t offset = static_cast<std::size_t>(b) * BLOCK_WORDS;
     for (unsigned k = 0; k < read.count; ++k) {
         const std::uint64_t* plane = read.first[k] + offset;
-        w0 |= plane[0];
-        w1 |= plane[1];
-        w2 |= plane[2];
-        w3 |= plane[3];
-        w4 |= plane[4];
-        w5 |= plane[5];
-        w6 |= plane[6];
-        w7 |= plane[7];
+        const std::uint64_t invert = read.invert[k];
+        w0 |= plane[0] ^ invert;
+        w1 |= plane[1] ^ invert;
+        w2 |= plane[2] ^ invert;
+        w3 |= plane[3] ^ invert;
+        w4 |= plane[4] ^ invert;
+        w5 |= plane[5] ^ invert;
+        w6 |= plane[6] ^ invert;
+        w7 |= plane[7] ^ invert;
     }
     w0 &= pattern[0];
     w1 &= pattern[1];
