@@ -655,7 +655,10 @@ bool find_shape(const WorkArea& work) {
         if (work.eprom_size != part->bytes || part->bytes > ROM_CAPACITY) return false;
         const unsigned word_bytes = part->width / 8u;
         shape = ChipShape{part->bytes / word_bytes, part->width, part->inputs, part->name};
-        return (shape.addresses >> part->inputs) == 1 && shape.addresses % BLOCK_ADDRESSES == 0;
+        // The planes and group words of a row of the table fit in the store.
+        return (shape.addresses >> part->inputs) == 1 && shape.addresses % BLOCK_ADDRESSES == 0 &&
+               std::size_t{shape.outputs} * (shape.addresses / WORD_ADDRESSES) <= PLANE_WORDS &&
+               shape.outputs <= OUTPUT_LINES;
     }
     const EpromType* type = eprom_type_of_size(work.eprom_size);
     if (type == nullptr || type->size > CLASSIC_CAPACITY) return false;
