@@ -41,8 +41,6 @@ WebRun web_run_text(const std::string& text, int type_index = 0) {
 std::string pane_out() { return std::string(web_pane_stdout(), web_pane_stdout_length()); }
 std::string pane_err() { return std::string(web_pane_stderr(), web_pane_stderr_length()); }
 
-#ifndef _WIN32
-
 // The selector's index of a command-line type argument, 0 for none.
 int type_index_of(const std::string& argument) {
     for (int i = 1; i <= web_type_count(); ++i) {
@@ -50,6 +48,8 @@ int type_index_of(const std::string& argument) {
     }
     return 0;
 }
+
+#ifndef _WIN32
 
 std::string example_text(const char* name) {
     return read_bytes(examples_dir() / (std::string(name) + ".equ"));
