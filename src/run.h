@@ -42,7 +42,7 @@ struct RunExtras {
     bool sum = false;                         // --sum
     bool warn = false;                        // --warn: the warnings after the listing
     bool werror = false;                      // --werror: a warning fails the run
-    platform::TextReader* vectors = nullptr;  // --test: the vector file
+    platform::ByteSource* vectors = nullptr;  // --test: the vector file
     const char* vectors_name = nullptr;       //   as given
     platform::ByteSource* dump = nullptr;     // --verify: the dump; no HEX is written
     const char* dump_name = nullptr;          //   as given
