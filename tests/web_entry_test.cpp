@@ -119,8 +119,9 @@ struct CheckCase {
     const char* order;
 };
 
-// The second input's name, as the command line is given it.
-const char* second_name(Check check) { return check == Check::VERIFY ? "DUMP.BIN" : "T.VEC"; }
+// The second input's name, as the command line is given it. The dump's has
+// no extension that decides its format: its bytes do, HEX or binary.
+const char* second_name(Check check) { return check == Check::VERIFY ? "DUMP" : "T.VEC"; }
 
 std::string option_of(Check check) {
     switch (check) {
