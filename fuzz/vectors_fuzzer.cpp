@@ -3,10 +3,11 @@
 // in the generator's mode, the choices from which a well-formed vector file
 // is written here, whose verdict a plain address-by-address evaluation
 // gives exactly. Besides crashes it checks that the reports are lines of
-// the vector file in file order and agree with the totals, that the totals
-// line reads back as the totals, and that checking the same file again,
-// after another image of another size, gives the same totals and bytes (the
-// image's bit planes are static).
+// the vector file in file order and agree with the totals, that a file
+// without vectors or with a 0x1A before its end never passes, that the
+// totals line reads back as the totals, and that checking the same file
+// again, after another image of another size, gives the same totals and
+// bytes (the image's bit planes are static).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
