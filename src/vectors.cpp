@@ -244,7 +244,8 @@ void report_failure(const WorkArea& work, const Vector& v, const Outcome& outcom
 // too_long() then tells a read error or the limit from the end of the file.
 class VectorText {
 public:
-    static constexpr int END_OF_TEXT = -1;
+    // As TextReader's, which the place counter knows.
+    static constexpr int END_OF_TEXT = platform::TextReader::END_OF_TEXT;
     static constexpr int CTRL_Z = 0x1A;
 
     explicit VectorText(platform::ByteSource& source) : source_(source) {}

@@ -1,4 +1,4 @@
-// Verify: the dump read as Intel HEX or binary, by its name or its bytes, and compared with the image byte for byte.
+// Verify: the dump read as Intel HEX or binary, by its name or bytes, and compared byte for byte.
 #include "verify.h"
 
 #include <cstdio>
