@@ -37,7 +37,8 @@ enum class DumpFormat : std::uint8_t {
 // What reading a dump found.
 struct DumpRead {
     bool read;            // read whole and well-formed; false after an error was reported
-    DumpFormat format;    // as decided, also after an error of the HEX records
+    DumpFormat format;    // as decided, also after an error of the records; RAW_BINARY
+                          // when a read error or the limit came before the bytes decided
     std::uint64_t size;   // raw binary: its length; Intel HEX: its highest address + 1, 0 if none
     std::uint64_t given;  // raw binary: its length; Intel HEX: each address its data records
                           // give, once (at DUMP_CAPACITY and above: each time given)
