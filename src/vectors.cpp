@@ -13,7 +13,6 @@
 #include "workarea.h"
 
 using platform::OutSink;
-using platform::TextReader;
 
 namespace {
 
@@ -314,6 +313,104 @@ void report_failure(const WorkArea& work, const Vector& v, const Outcome& outcom
     put_line_diagnostic(err, file, line, text);
 }
 
+// ---- The vector file's characters -----------------------------------------------------
+
+// The text of a vector file, from its bytes: a CR LF pair arrives as one LF,
+// a lone CR as itself. Bytes 0x1A that run to the end of the file end it
+// quietly (a DOS editor's or a transfer's padding); any other 0x1A arrives
+// as itself, for its line to report. At most VECTOR_FILE_LIMIT bytes are
+// read. After the end every get() answers END_OF_TEXT again; failed() or
+// too_long() then tells a read error or the limit from the end of the file.
+class VectorText {
+public:
+    // As TextReader's, which the place counter knows.
+    static constexpr int END_OF_TEXT = platform::TextReader::END_OF_TEXT;
+    static constexpr int CTRL_Z = 0x1A;
+
+    explicit VectorText(platform::ByteSource& source) : source_(source) {}
+    VectorText(const VectorText&) = delete;
+    VectorText& operator=(const VectorText&) = delete;
+
+    // The next character, 0 to 255, or END_OF_TEXT.
+    int get();
+    bool failed() const { return failed_; }
+    bool too_long() const { return too_long_; }
+
+private:
+    static constexpr int NO_BYTE = -2;
+    int next_byte();
+    int after_ctrl_z();
+
+    platform::ByteSource& source_;
+    unsigned char block_[4096];
+    std::size_t fill_ = 0;           // valid bytes in block_
+    std::size_t next_ = 0;           // next unread byte in block_
+    std::uint64_t given_ = 0;        // bytes taken from the source, at most the limit
+    int held_ = NO_BYTE;             // a byte read ahead, behind a CR or a 0x1A
+    std::uint32_t ctrl_z_owed_ = 0;  // 0x1A bytes read ahead, not yet handed out
+    bool ended_ = false;             // the end, an error or the limit reached
+    bool failed_ = false;
+    bool too_long_ = false;
+};
+
+// The next byte of the source, or END_OF_TEXT at its end, at an error and
+// at the limit (a byte beyond it is only looked for, never handed out).
+int VectorText::next_byte() {
+    if (next_ < fill_) return block_[next_++];
+    if (ended_ || too_long_) {
+        ended_ = true;
+        return END_OF_TEXT;
+    }
+    const std::uint64_t room = VECTOR_FILE_LIMIT - given_;
+    // A byte more than the room, to see whether the file goes on beyond it.
+    const std::size_t asked =
+        room < sizeof block_ ? static_cast<std::size_t>(room) + 1 : sizeof block_;
+    const long got = source_.read(block_, asked);
+    if (got <= 0) {
+        ended_ = true;
+        failed_ = got < 0;
+        return END_OF_TEXT;
+    }
+    fill_ = static_cast<std::size_t>(got);
+    if (fill_ > room) {
+        too_long_ = true;
+        fill_ = static_cast<std::size_t>(room);
+    }
+    next_ = 0;
+    given_ += fill_;
+    return next_byte();  // once more at most: a block, or the limit just reached
+}
+
+// After a 0x1A: the end when only 0x1A bytes follow, else the 0x1A itself,
+// with the others and the byte behind them owed.
+int VectorText::after_ctrl_z() {
+    std::uint32_t run = 1;
+    int b;
+    while ((b = next_byte()) == CTRL_Z) ++run;
+    if (b == END_OF_TEXT) return END_OF_TEXT;
+    held_ = b;
+    ctrl_z_owed_ = run - 1;
+    return CTRL_Z;
+}
+
+int VectorText::get() {
+    if (ctrl_z_owed_ > 0) {
+        --ctrl_z_owed_;
+        return CTRL_Z;
+    }
+    int c = held_;
+    held_ = NO_BYTE;
+    if (c == NO_BYTE) c = next_byte();
+    if (c == CTRL_Z) return after_ctrl_z();
+    if (c != '\r') return c;
+    const int after = next_byte();
+    if (after == '\n') return '\n';
+    // A CR cut off by an error or the limit may have been a CR LF.
+    if (after == END_OF_TEXT) return failed_ || too_long_ ? END_OF_TEXT : c;
+    held_ = after;
+    return c;
+}
+
 // ---- The vector file's lines ----------------------------------------------------------
 
 struct Line {
@@ -323,21 +420,26 @@ struct Line {
     unsigned number;                          // the line's, from 1
     unsigned end_column;       // the column after the last character read, kept or not
     unsigned overflow_column;  // the column of the first character beyond the limit, 0 if none
+    unsigned ctrl_z_column;    // the column of the first 0x1A that text follows, 0 if none
     bool last;                 // the file ended on this line
     bool failed;               // reading it failed
+    bool too_long;             // the file goes on beyond VECTOR_FILE_LIMIT
 };
 
 // Reads up to the next line end, every character counted in places (the
 // file's); characters beyond the limit are counted, not kept.
-void read_line(TextReader& reader, PlaceCounter& places, Line& line) {
+void read_line(VectorText& reader, PlaceCounter& places, Line& line) {
     line.length = 0;
     line.number = places.next.line;
     line.overflow_column = 0;
+    line.ctrl_z_column = 0;
     int c;
     for (;;) {
         c = reader.get();
         places.count(c);
-        if (c == TextReader::END_OF_TEXT || platform::is_line_end(c)) break;
+        if (c == VectorText::END_OF_TEXT || platform::is_line_end(c)) break;
+        if (c == VectorText::CTRL_Z && line.ctrl_z_column == 0)
+            line.ctrl_z_column = places.last.column;
         if (line.length < VECTOR_LINE_LIMIT) {
             line.column[line.length] = static_cast<std::uint16_t>(places.last.column);
             line.text[line.length++] = static_cast<char>(c);
@@ -346,8 +448,9 @@ void read_line(TextReader& reader, PlaceCounter& places, Line& line) {
         }
     }
     line.end_column = places.last.column;  // of the line end, or just after the text
-    line.last = c == TextReader::END_OF_TEXT;
+    line.last = c == VectorText::END_OF_TEXT;
     line.failed = line.last && reader.failed();
+    line.too_long = line.last && reader.too_long();
 }
 
 // The column of the character at index, or of the line's end beyond them.
@@ -622,18 +725,38 @@ struct FileCheck {
     const char* file;
     OutSink& err;
     VectorTotals totals;
+    bool stopped;  // the error limit was passed: the file is read no further
 };
 
-void report_error(FileCheck& check, TextPlace place, const char* text) {
-    put_diagnostic(check.err, check.file, place, "error", text);
+// Reports an error of the file, at a place or, with place nullptr, of the
+// whole file. Past VECTOR_ERROR_LIMIT errors one line says so instead, and
+// the check stops: a file of noise must not bury the terminal.
+void report_error(FileCheck& check, const TextPlace* place, const char* text) {
+    if (check.stopped) return;
     ++check.totals.errors;
+    if (check.totals.errors > VECTOR_ERROR_LIMIT) {
+        char limit[64];
+        std::snprintf(limit, sizeof limit, "more than %u errors: read no further",
+                      VECTOR_ERROR_LIMIT);
+        put_file_diagnostic(check.err, check.file, "error", limit);
+        check.stopped = true;
+    } else if (place != nullptr) {
+        put_diagnostic(check.err, check.file, *place, "error", text);
+    } else {
+        put_file_diagnostic(check.err, check.file, "error", text);
+    }
+}
+
+void report_at(FileCheck& check, unsigned line, unsigned column, const char* text) {
+    const TextPlace place{line, column};
+    report_error(check, &place, text);
 }
 
 // One line of the file that was read whole.
 void check_line(FileCheck& check, const Line& line) {
     Parse p{line, 0, false, false, Vector{}, 0, {}};
     if (!parse_vector(p)) {
-        report_error(check, TextPlace{line.number, column_of(line, p.error_at)}, p.message);
+        report_at(check, line.number, column_of(line, p.error_at), p.message);
         return;
     }
     if (!p.any_item) return;
@@ -644,6 +767,36 @@ void check_line(FileCheck& check, const Line& line) {
     }
     ++check.totals.failed;
     report_failure(check.work, p.vector, outcome, check.file, line.number, check.err);
+}
+
+// What makes a line unfit to be checked, each at its column, in column order.
+void report_unfit(FileCheck& check, const Line& line) {
+    char longer[64];
+    std::snprintf(longer, sizeof longer, "line longer than %u characters", VECTOR_LINE_LIMIT);
+    const char* const ctrl_z = "unexpected character 0x1A (Ctrl-Z) before the end of the file";
+    const bool overflow_first =
+        line.overflow_column != 0 &&
+        (line.ctrl_z_column == 0 || line.overflow_column < line.ctrl_z_column);
+    if (overflow_first) report_at(check, line.number, line.overflow_column, longer);
+    if (line.ctrl_z_column != 0) report_at(check, line.number, line.ctrl_z_column, ctrl_z);
+    if (line.overflow_column != 0 && !overflow_first)
+        report_at(check, line.number, line.overflow_column, longer);
+}
+
+void take_line(FileCheck& check, const Line& line) {
+    report_unfit(check, line);
+    // A line cut short by a read error or the limit is never checked: its
+    // end is unknown.
+    if (line.failed) {
+        report_at(check, line.number, line.end_column, "cannot be read beyond this point");
+    } else if (line.too_long) {
+        char text[64];
+        std::snprintf(text, sizeof text, "longer than %u MiB: read no further",
+                      static_cast<unsigned>(VECTOR_FILE_LIMIT >> 20));
+        report_error(check, nullptr, text);
+    } else if (line.overflow_column == 0 && line.ctrl_z_column == 0) {
+        check_line(check, line);
+    }
 }
 
 // The shape of the run's chip; false for a size no chip of the run has.
@@ -668,7 +821,7 @@ bool find_shape(const WorkArea& work) {
 
 }  // namespace
 
-VectorTotals check_vectors(const WorkArea& work, TextReader& vectors, const char* file,
+VectorTotals check_vectors(const WorkArea& work, platform::ByteSource& vectors, const char* file,
                            OutSink& err) {
     if (!find_shape(work)) {
         put_software_error(err, SoftwareError::IMAGE_TOO_LARGE);
@@ -676,24 +829,18 @@ VectorTotals check_vectors(const WorkArea& work, TextReader& vectors, const char
     }
     build_planes(work.rom_image);
     HeldReports reports(err);
-    FileCheck check{work, file, reports, VectorTotals{0, 0, 0}};
+    FileCheck check{work, file, reports, VectorTotals{0, 0, 0}, false};
+    VectorText text(vectors);
     PlaceCounter places;
     Line line;
     do {
-        read_line(vectors, places, line);
-        if (line.overflow_column != 0) {
-            char text[64];
-            std::snprintf(text, sizeof text, "line longer than %u characters", VECTOR_LINE_LIMIT);
-            report_error(check, TextPlace{line.number, line.overflow_column}, text);
-        }
-        // A line cut short by a read error is never checked: its end is unknown.
-        if (line.failed) {
-            report_error(check, TextPlace{line.number, line.end_column},
-                         "cannot be read beyond this point");
-        } else if (line.overflow_column == 0) {
-            check_line(check, line);
-        }
-    } while (!line.last);
+        read_line(text, places, line);
+        take_line(check, line);
+    } while (!line.last && !check.stopped);
+    // A file without a vector would pass while it checks nothing: an empty
+    // pipe, a file emptied by mistake.
+    if (check.totals.passed + check.totals.failed + check.totals.errors == 0)
+        report_error(check, nullptr, "no test vectors");
     reports.flush();
     return check.totals;
 }

@@ -579,9 +579,8 @@ int web_test(const unsigned char* vectors, std::size_t length) {
     platform::Console& c = begin_pane_output();
     if (!checkable(vectors, length)) return WEB_NOT_RUN;
     MemorySource source(vectors, length);
-    platform::TextReader reader(source);
     RunExtras extras;
-    extras.vectors = &reader;
+    extras.vectors = &source;
     extras.vectors_name = second_input_name();
     findings.clear_vectors();
     extras.vector_totals = &findings.vectors;

@@ -46,11 +46,11 @@ struct Checked {
     std::string err;
 };
 
-Checked check(const WorkArea& work, const std::string& file_text, bool fail_at_end = false) {
-    Source source(file_text, Source::SMALL_PIECES, fail_at_end ? file_text.size() : Source::NEVER);
-    platform::TextReader reader(source);
+Checked check(const WorkArea& work, const std::string& file_text, bool fail_at_end = false,
+              std::size_t piece = Source::SMALL_PIECES) {
+    Source source(file_text, piece, fail_at_end ? file_text.size() : Source::NEVER);
     StringSink err;
-    Checked result{check_vectors(work, reader, "v.vec", err), ""};
+    Checked result{check_vectors(work, source, "v.vec", err), ""};
     result.err = err.text;
     return result;
 }
@@ -254,17 +254,56 @@ TEST(TestVectors, EveryLineIsReportedWithItsNumberWhateverItsEnd) {
     expect_totals(c.totals, 2, 1, 2);
 }
 
-TEST(TestVectors, EmptyFileAndCtrlZ) {
+TEST(TestVectors, AFileWithoutVectorsIsAnError) {
+    // It would pass while it checks nothing: an empty pipe, /dev/null, a file
+    // emptied by mistake.
     auto work = image_of(2048, low_byte);
-    Checked empty = check(*work, "");
-    EXPECT_EQ(empty.err, "");
-    expect_totals(empty.totals, 0, 0, 0);
-    // The text ends at 0x1A, as the equation file does.
-    Checked ctrl_z = check(*work,
-                           "A0=1 : O0=1\n\x1A"
-                           "A0=1 : O0=0\n");
-    EXPECT_EQ(ctrl_z.err, "");
-    expect_totals(ctrl_z.totals, 1, 0, 0);
+    for (const char* text : {"", "\n", "; only a comment\r\n\r\n   \t\n", "\x1A\x1A"}) {
+        SCOPED_TRACE(text);
+        Checked c = check(*work, text);
+        EXPECT_EQ(c.err, "v.vec: error: no test vectors\n");
+        expect_totals(c.totals, 0, 0, 1);
+        EXPECT_FALSE(vectors_passed(c.totals));
+    }
+    // Malformed lines are errors enough.
+    Checked bad = check(*work, "bad\n");
+    EXPECT_EQ(bad.err, "v.vec:1:1: error: unexpected 'b'\n");
+    expect_totals(bad.totals, 0, 0, 1);
+}
+
+TEST(TestVectors, CtrlZEndsTheFileOnlyAsItsLastBytes) {
+    // 0x1A bytes that run to the end are padding (a DOS editor, a transfer).
+    // A 0x1A with anything after it, even in a comment, is an error at its
+    // place, and the file is read on: the vectors after it are checked.
+    auto work = image_of(2048, low_byte);
+    const std::string fails_on_3 =
+        "v.vec:3: O0 is 1 at 0x0001, expected 0 (1024 of 1024 matching addresses fail)\n";
+    const std::string ctrl_z_error =
+        ": error: unexpected character 0x1A (Ctrl-Z) before the end of the file\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string err;
+        unsigned passed, failed, errors;
+    } cases[] = {
+        {"one at the end", "A0=1 : O0=1\n\x1A", "", 1, 0, 0},
+        {"a run at the end", "A0=1 : O0=1\n" + std::string(5000, '\x1A'), "", 1, 0, 0},
+        {"straight after the vector", "A0=1 : O0=1\x1A\x1A", "", 1, 0, 0},
+        {"after a lone CR", "A0=1 : O0=1\r\x1A", "", 1, 0, 0},
+        {"files joined with one between them", "A0=1 : O0=1\n\x1A\nA0=1 : O0=0\n",
+         "v.vec:2:1" + ctrl_z_error + fails_on_3, 1, 1, 1},
+        {"a run between them", "A0=1 : O0=1\n\x1A\x1A\x1A\r\nA0=1 : O0=0",
+         "v.vec:2:1" + ctrl_z_error + fails_on_3, 1, 1, 1},
+        {"a line end after it", "A0=1 : O0=1\n\x1A\n", "v.vec:2:1" + ctrl_z_error, 1, 0, 1},
+        {"in a comment", "A0=1 : O0=1 ;\tend\x1A more\n", "v.vec:1:20" + ctrl_z_error, 0, 0, 1},
+        {"in a vector", "A0=1 \x1A: O0=1\n", "v.vec:1:6" + ctrl_z_error, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Checked got = check(*work, c.text);
+        EXPECT_EQ(got.err, c.err);
+        expect_totals(got.totals, c.passed, c.failed, c.errors);
+    }
 }
 
 TEST(TestVectors, LineLimit) {
@@ -300,6 +339,78 @@ TEST(TestVectors, ReadErrorIsNeverTakenForTheEnd) {
     Checked after_line = check(*work, "A0=1 : O0=1\n", true);
     EXPECT_EQ(after_line.err, "v.vec:2:1: error: cannot be read beyond this point\n");
     expect_totals(after_line.totals, 1, 0, 1);
+
+    // Padding is padding only up to the end of the file, which an error
+    // leaves unknown.
+    Checked padding = check(*work, "A0=1 : O0=1\n\x1A\x1A", true);
+    EXPECT_EQ(padding.err, "v.vec:2:1: error: cannot be read beyond this point\n");
+    expect_totals(padding.totals, 1, 0, 1);
+}
+
+// Lines of comment, each `length` bytes with its LF, filling `bytes` bytes
+// (a multiple of the length).
+std::string comment_lines(std::size_t bytes, std::size_t length = 128) {
+    const std::string line = ";" + std::string(length - 2, 'c') + "\n";
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() < bytes) text += line;
+    return text;
+}
+
+TEST(TestVectors, EndlessFilesEndAtTheLimits) {
+    // /dev/zero, /dev/urandom, a runaway generator: read to VECTOR_FILE_LIMIT
+    // bytes and VECTOR_ERROR_LIMIT errors, then one line says so.
+    auto work = image_of(2048, low_byte);
+    const std::string vector = ": O7=1\n";  // fails at 0x0000 and on
+    const std::string fails_on_1 =
+        "v.vec:1: O7 is 0 at 0x0000, expected 1 (1024 of 2048 matching addresses fail)\n";
+    const std::string too_long = "v.vec: error: longer than 16 MiB: read no further\n";
+    ASSERT_EQ(VECTOR_FILE_LIMIT, 16u << 20);
+    const std::string full = vector + comment_lines(VECTOR_FILE_LIMIT - 128) + ";" +
+                             std::string(128 - vector.size() - 2, 'c') + "\n";
+    ASSERT_EQ(full.size(), VECTOR_FILE_LIMIT);
+    Checked fits = check(*work, full, false, Source::WHOLE);
+    EXPECT_EQ(fits.err, fails_on_1);
+    expect_totals(fits.totals, 0, 1, 0);
+
+    // One byte more, a vector that holds: the line it starts is never checked.
+    Checked over = check(*work, full + ":", false, Source::WHOLE);
+    EXPECT_EQ(over.err, fails_on_1 + too_long);
+    expect_totals(over.totals, 0, 1, 1);
+
+    // A line that never ends.
+    Checked zeros = check(*work, std::string(VECTOR_FILE_LIMIT + 4096, '\0'), false, Source::WHOLE);
+    EXPECT_EQ(zeros.err, "v.vec:1:256: error: line longer than 255 characters\n" + too_long);
+    expect_totals(zeros.totals, 0, 0, 2);
+
+    // A padding that never ends.
+    Checked padding =
+        check(*work, vector + std::string(VECTOR_FILE_LIMIT, '\x1A'), false, Source::WHOLE);
+    EXPECT_EQ(padding.err, fails_on_1 + too_long);
+
+    // Errors: the 100th is reported, the 101st is the last line, and the
+    // vectors after it are not read.
+    std::string hundred, expected;
+    for (unsigned line = 1; line <= VECTOR_ERROR_LIMIT; ++line) {
+        hundred += "x\n";
+        expected += "v.vec:" + std::to_string(line) + ":1: error: unexpected 'x'\n";
+    }
+    Checked at_limit = check(*work, hundred + vector);
+    EXPECT_EQ(at_limit.err, expected +
+                                "v.vec:101: O7 is 0 at 0x0000, expected 1 (1024 of 2048 matching "
+                                "addresses fail)\n");
+    expect_totals(at_limit.totals, 0, 1, VECTOR_ERROR_LIMIT);
+    Checked past = check(*work, hundred + "y\n" + vector);
+    EXPECT_EQ(past.err, expected + "v.vec: error: more than 100 errors: read no further\n");
+    expect_totals(past.totals, 0, 0, VECTOR_ERROR_LIMIT + 1);
+    // Two errors of one line count as two.
+    const std::string ninety_nine = expected.substr(0, expected.rfind("v.vec:100:"));
+    Checked two_in_a_line = check(*work, hundred.substr(2) + "\x1A" + std::string(300, 'z') + "\n");
+    EXPECT_EQ(two_in_a_line.err,
+              ninety_nine +
+                  "v.vec:100:1: error: unexpected character 0x1A (Ctrl-Z) before the end of the "
+                  "file\n"
+                  "v.vec: error: more than 100 errors: read no further\n");
 }
 
 TEST(TestVectors, TotalsLineAndVerdict) {

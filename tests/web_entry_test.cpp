@@ -41,8 +41,6 @@ WebRun web_run_text(const std::string& text, int type_index = 0) {
 std::string pane_out() { return std::string(web_pane_stdout(), web_pane_stdout_length()); }
 std::string pane_err() { return std::string(web_pane_stderr(), web_pane_stderr_length()); }
 
-#ifndef _WIN32
-
 // The selector's index of a command-line type argument, 0 for none.
 int type_index_of(const std::string& argument) {
     for (int i = 1; i <= web_type_count(); ++i) {
@@ -50,6 +48,8 @@ int type_index_of(const std::string& argument) {
     }
     return 0;
 }
+
+#ifndef _WIN32
 
 std::string example_text(const char* name) {
     return read_bytes(examples_dir() / (std::string(name) + ".equ"));
@@ -129,8 +129,9 @@ struct CheckCase {
     const char* order;
 };
 
-// The second input's name, as the command line is given it.
-const char* second_name(Check check) { return check == Check::VERIFY ? "DUMP.BIN" : "T.VEC"; }
+// The second input's name, as the command line is given it. The dump's has
+// no extension that decides its format: its bytes do, HEX or binary.
+const char* second_name(Check check) { return check == Check::VERIFY ? "DUMP" : "T.VEC"; }
 
 std::string option_of(Check check) {
     switch (check) {
@@ -196,7 +197,7 @@ TEST(WebEntry, ChecksAddWhatTheCommandLinesOptionsAdd) {
                      "A5..A3=0b001 A2..A0=1 : O1=0\nA5..A3=0b001 A2..A0=0 : O0=1\n", "EOE"});
     cases.push_back({"malformed vectors", decoder, "", Check::TEST,
                      "A3=1 : O9=1\r\nA5..A3 = 0b001 : O0\r\nA3=0 : O7..O0=0xFF\r\n", "EOE"});
-    cases.push_back({"no vectors", decoder, "", Check::TEST, "", "O"});
+    cases.push_back({"no vectors", decoder, "", Check::TEST, "", "EOE"});
     cases.push_back({"a differing dump", decoder, "", Check::VERIFY,
                      with_byte_changed(with_byte_changed(image, 0x123, 0x04), 0x7FF, 0x81), "OE"});
     cases.push_back({"a dump too short", decoder, "", Check::VERIFY, image.substr(0, 2000), "OE"});

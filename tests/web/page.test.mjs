@@ -488,6 +488,7 @@ describe('further checks', () => {
       assert.equal(
         pane.stdout,
         [
+          '  Dump: DIFFER.BIN, raw binary, 2048 bytes',
           '  0x0123: chip 0xFB, equations 0xFF, differs in O2',
           '  0x07FF: chip 0x7E, equations 0xFF, differs in O0, O7',
           '  Verify: 2 of 2048 bytes differ (O0, O2, O7)',
@@ -519,7 +520,11 @@ describe('further checks', () => {
     );
     assert.deepEqual(
       [same.stdout, same.stderr, same.status],
-      ['  Verify: all 2048 bytes match\n', '', '0'],
+      [
+        '  Dump: DECODER.HEX, Intel HEX, 2048 bytes in its records\n  Verify: all 2048 bytes match\n',
+        '',
+        '0',
+      ],
     );
 
     // The dump stays: a change of the equations is verified against it at once.
