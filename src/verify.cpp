@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chips.h"
 #include "diagnostics.h"
 #include "streams.h"
 
@@ -514,11 +515,19 @@ DumpRead read_into_store(platform::ByteSource& source, const char* file, OutSink
 
 // ---- The comparison -------------------------------------------------------------------------
 
+// The outputs whose bits differ in the byte at address a: O0..O7, or on a
+// 16-bit part, whose odd bytes are the high bytes of its words, O8..O15
+// at an odd address.
+std::uint16_t outputs_of(const WorkArea& work, unsigned a, unsigned differ) {
+    const bool high_byte = data_width(work) == 16 && (a & 1u) != 0;
+    return static_cast<std::uint16_t>(high_byte ? differ << 8 : differ);
+}
+
 // "O2, O5" for the bits set in outputs.
-void name_outputs(std::uint8_t outputs, char* text, std::size_t size) {
+void name_outputs(std::uint16_t outputs, char* text, std::size_t size) {
     std::size_t length = 0;
     text[0] = '\0';
-    for (unsigned n = 0; n < 8; ++n) {
+    for (unsigned n = 0; n < 16; ++n) {
         if (((outputs >> n) & 1u) == 0) continue;
         int wrote =
             std::snprintf(text + length, size - length, "%sO%u", length == 0 ? "" : ", ", n);
@@ -558,7 +567,7 @@ void list_line(Listing& list, const char* line) {
 // One address that is missing or differs.
 void compare_address(const WorkArea& work, const DumpView& d, unsigned a, VerifyResult& result,
                      Listing& list) {
-    char line[128];
+    char line[192];  // room for every name of O0..O15
     const unsigned expected = work.rom_image[a];
     if (!d.present(a)) {
         ++result.missing;
@@ -567,11 +576,11 @@ void compare_address(const WorkArea& work, const DumpView& d, unsigned a, Verify
                       expected);
         list_line(list, line);
     } else if (d.byte(a) != expected) {
-        const std::uint8_t outputs = static_cast<std::uint8_t>(d.byte(a) ^ expected);
+        const std::uint16_t outputs = outputs_of(work, a, d.byte(a) ^ expected);
         ++result.changed;
-        result.changed_outputs = static_cast<std::uint8_t>(result.changed_outputs | outputs);
+        result.changed_outputs = static_cast<std::uint16_t>(result.changed_outputs | outputs);
         if (list.shown >= VERIFY_LIST_LIMIT) return;
-        char names[48];
+        char names[96];
         name_outputs(outputs, names, sizeof names);
         std::snprintf(line, sizeof line, "  0x%04X: chip 0x%02X, equations 0x%02X, differs in %s\n",
                       a, d.byte(a), expected, names);
@@ -595,13 +604,13 @@ void compare_chip(const WorkArea& work, const DumpView& d, unsigned size, Verify
         const std::uint8_t* got = d.bytes() + first;
         const std::uint8_t* wanted = work.rom_image + first;
         for (unsigned i = 0; i < 64; ++i) {
-            const unsigned outputs = got[i] ^ wanted[i];
+            const unsigned differ = got[i] ^ wanted[i];
             if (((present >> i) & 1u) == 0) {
                 ++result.missing;
-            } else if (outputs != 0) {
+            } else if (differ != 0) {
                 ++result.changed;
-                result.changed_outputs =
-                    static_cast<std::uint8_t>(result.changed_outputs | outputs);
+                result.changed_outputs = static_cast<std::uint16_t>(
+                    result.changed_outputs | outputs_of(work, first + i, differ));
             }
         }
     }
@@ -623,9 +632,19 @@ void list_hex_beyond(const Dump& d, unsigned size, Listing& list) {
         list_beyond(list, d.far_low[i]);
 }
 
+// The chip as the first line names it: the part of --chip as the table
+// does, a classic type as its type text does.
+// Tag: EPROM_TYPES.
+const char* chip_name(const WorkArea& work) {
+    const ChipPart* part = run_chip(work);
+    if (part != nullptr) return part->name;
+    const EpromType* type = eprom_type_of_size(work.eprom_size);
+    return type != nullptr ? type->text + 1 : "chip";
+}
+
 // "  Dump: FILE, raw binary, S bytes; a 2716 holds 2048".
 void put_dump_line(OutSink& out, const char* file, const DumpRead& read, unsigned size,
-                   const EpromType* type) {
+                   const char* chip) {
     put_text(out, "  Dump: ");
     put_text(out, file);
     char text[128];
@@ -635,22 +654,21 @@ void put_dump_line(OutSink& out, const char* file, const DumpRead& read, unsigne
                   hex ? " in its records" : "");
     put_text(out, text);
     if (read.given != size) {
-        std::snprintf(text, sizeof text, "; a %s holds %u",
-                      type != nullptr ? type->text + 1 : "chip", size);
+        std::snprintf(text, sizeof text, "; a %s holds %u", chip, size);
         put_text(out, text);
     }
     put_text(out, "\n");
 }
 
 void put_closing(OutSink& out, const VerifyResult& result, unsigned size) {
-    char line[128];
+    char line[192];
     const unsigned differ = result.changed + result.missing;
     if (differ == 0) {
         std::snprintf(line, sizeof line, "  Verify: all %u bytes match\n", size);
     } else if (result.changed_outputs == 0) {
         std::snprintf(line, sizeof line, "  Verify: %u of %u bytes differ\n", differ, size);
     } else {
-        char names[48];
+        char names[96];
         name_outputs(result.changed_outputs, names, sizeof names);
         std::snprintf(line, sizeof line, "  Verify: %u of %u bytes differ (%s)\n", differ, size,
                       names);
@@ -662,7 +680,7 @@ void report(const WorkArea& work, const DumpRead& read, const char* file, unsign
             VerifyResult& result, OutSink& out) {
     const Dump& d = dump_store;
     const bool hex = read.format == DumpFormat::INTEL_HEX;
-    put_dump_line(out, file, read, size, eprom_type_of_size(work.eprom_size));
+    put_dump_line(out, file, read, size, chip_name(work));
     Listing list{out, 0};
     compare_chip(work, DumpView{d, hex}, size, result, list);
     // A binary dump's bytes beyond the chip are its tail, which the first

@@ -75,17 +75,21 @@ struct VerifyResult {
     unsigned changed;               // chip addresses whose byte differs from the image's
     unsigned missing;               // chip addresses the dump gives no byte for
     unsigned long long beyond;      // bytes the dump gives beyond the chip
-    std::uint8_t changed_outputs;   // the bits that differ among the changed bytes
+    std::uint16_t changed_outputs;  // the outputs that differ among the changed bytes: bit n
+                                    // for On, O8..O15 the odd bytes of a 16-bit part
 };
 
 // Reads the whole dump as read_dump does and compares it with the first
-// eprom_size bytes of rom_image. After an error (on console.err, as above)
+// eprom_size bytes of rom_image, by byte address whatever the chip (a
+// 16-bit part's word at address w is its bytes 2w and 2w + 1, the high
+// byte's bits named O8..O15). After an error (on console.err, as above)
 // nothing is compared, dump_error is set and console.out gets nothing.
 // Otherwise console.out gets the first line, how the dump was read,
 //   "  Dump: FILE, raw binary, S bytes" or
 //   "  Dump: FILE, Intel HEX, S bytes in its records",
 // with "; a 2716 holds 2048" before its line end when S is not the chip's
-// size; then the lowest VERIFY_LIST_LIMIT differences, one line each, the
+// size (the part of --chip named as the table does: "; a 27C010 holds
+// 131072"); then the lowest VERIFY_LIST_LIMIT differences, one line each, the
 // chip's in ascending address order, then the HEX dump's addresses beyond
 // the chip, ascending, each once (a binary dump's are its tail, which the
 // first line gives):

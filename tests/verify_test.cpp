@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "chips.h"
 #include "streams.h"
 #include "support/memory_streams.h"
 #include "workarea.h"
@@ -375,6 +376,89 @@ TEST(Verify, CountsNeverExceedWhatTheLinesName) {
     EXPECT_EQ(v.result.beyond, (1u << 20) - 2048);
     EXPECT_EQ(v.result.dump_bytes, 1u << 20);
     EXPECT_FALSE(verify_passed(v.result));
+}
+
+// ---- The parts of --chip -------------------------------------------------------------------
+
+// A work area for the part of --chip=name holding image.
+std::unique_ptr<WorkArea> chip_work_with(const char* name, const Bytes& image) {
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    choose_chip(*work, *find_chip(name));
+    for (std::size_t a = 0; a < image.size(); ++a) work->rom_image[a] = image[a];
+    work->rom_image[image.size()] = IMAGE_GUARD;
+    return work;
+}
+
+// Records for the whole chip, an extended linear address (type 04) record
+// before every 64 KiB segment.
+std::string linear_hex_of(const Bytes& chip) {
+    std::string text;
+    for (unsigned segment = 0; segment * 65536u < chip.size(); ++segment) {
+        text += upper_base(segment, "\r\n");
+        const auto from = chip.begin() + static_cast<long>(segment * 65536u);
+        text += data_records(Bytes(from, from + 65536), 32, "\r\n");
+    }
+    return text + end_record("\r\n");
+}
+
+TEST(ChipVerify, DumpsOfLargePartsByByteAddress) {
+    const Bytes chip = chip_bytes(131072);
+    auto work = chip_work_with("27C010", chip);
+    const Bytes faulty = with_faults(chip, {{0x00005, 0x01}, {0x1FFFF, 0x80}});
+    // Binary, and HEX with type 04 records: the same report.
+    char expected[512];
+    std::snprintf(expected, sizeof expected,
+                  "  0x0005: chip 0x%02X, equations 0x%02X, differs in O0\n"
+                  "  0x1FFFF: chip 0x%02X, equations 0x%02X, differs in O7\n"
+                  "  Verify: 2 of 131072 bytes differ (O0, O7)\n",
+                  faulty[5], chip[5], faulty[0x1FFFF], chip[0x1FFFF]);
+    Verified bin = verify(*work, as_text(faulty), "d.bin");
+    EXPECT_EQ(bin.err, "");
+    EXPECT_EQ(bin.out, "  Dump: d.bin, raw binary, 131072 bytes\n" + std::string(expected));
+    Verified hex = verify(*work, linear_hex_of(faulty), "d.hex");
+    EXPECT_EQ(hex.err, "");
+    EXPECT_EQ(hex.out.substr(hex.out.find('\n')), bin.out.substr(bin.out.find('\n')));
+    EXPECT_TRUE(verify_passed(verify(*work, linear_hex_of(chip), "d.hex").result));
+    // A type 02 record (segment base 0x1000 is address 0x10000) reaches the
+    // second segment too: the dump of the first half only lacks the rest.
+    const std::string second =
+        record(0x02, 0, Bytes{0x10, 0x00}, "\r\n") +
+        data_records(Bytes(chip.begin() + 65536, chip.begin() + 65600), 32, "\r\n") +
+        end_record("\r\n");
+    Verified part = verify(*work, second, "d.hex");
+    EXPECT_EQ(part.out.substr(0, part.out.find('\n') + 1),
+              "  Dump: d.hex, Intel HEX, 64 bytes in its records; a 27C010 holds 131072\n");
+    EXPECT_NE(part.out.find("  0x0000: missing from the dump"), std::string::npos);
+    EXPECT_EQ(part.out.find("  0x10000: missing"), std::string::npos);
+    EXPECT_NE(part.out.find("  Verify: 131008 of 131072 bytes differ\n"), std::string::npos)
+        << part.out;
+}
+
+TEST(ChipVerify, OddBytesOfSixteenBitPartsAreO8ToO15) {
+    const Bytes chip = chip_bytes(131072);  // a 27C1024: 64K words
+    auto work = chip_work_with("27C1024", chip);
+    const Bytes faulty = with_faults(chip, {{0x10000, 0x02}, {0x10001, 0x02}, {0x1FFFF, 0x81}});
+    Verified v = verify(*work, as_text(faulty), "d.bin");
+    char expected[512];
+    std::snprintf(expected, sizeof expected,
+                  "  Dump: d.bin, raw binary, 131072 bytes\n"
+                  "  0x10000: chip 0x%02X, equations 0x%02X, differs in O1\n"
+                  "  0x10001: chip 0x%02X, equations 0x%02X, differs in O9\n"
+                  "  0x1FFFF: chip 0x%02X, equations 0x%02X, differs in O8, O15\n"
+                  "  Verify: 3 of 131072 bytes differ (O1, O8, O9, O15)\n",
+                  faulty[0x10000], chip[0x10000], faulty[0x10001], chip[0x10001], faulty[0x1FFFF],
+                  chip[0x1FFFF]);
+    EXPECT_EQ(v.out, expected);
+    EXPECT_EQ(v.result.changed_outputs, 0x8302u);
+    // Past the list, the outputs are counted the same way.
+    Bytes many = chip;
+    for (unsigned a = 0; a < 42; ++a) many[2 * a + 1] ^= 0x40;  // O14, 42 odd bytes
+    many[0x1FFFE] ^= 0x04;                                      // O2, an even byte
+    v = verify(*work, as_text(many), "d.bin");
+    EXPECT_NE(v.out.find("  ... and 23 more\n  Verify: 43 of 131072 bytes differ (O2, O14)\n"),
+              std::string::npos)
+        << v.out;
 }
 
 TEST(Verify, EmptyDumpLacksEveryByte) {
