@@ -63,7 +63,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 
 # The module: no main, no file system, fixed memory (the entry's buffers are
 # static), a factory function createTavilorn() for the page to import. The
-# static data is about 9.7 MiB, sized for the largest part: the two work
+# static data is about 12 MiB, sized for the largest part: the two work
 # areas (the run's and the checks', each with a 1 MiB image), the equation
 # text (1 MiB), a dump (3 MiB), the HEX file (2.5 MB) and the BIN file (1
 # MiB); with the 1 MiB stack, 16 MiB hold it.
