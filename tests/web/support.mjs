@@ -82,10 +82,12 @@ export async function paneStreams(page, selector) {
 }
 
 // The image an Intel HEX file holds: data records from address 0 up, each
-// checked, then the end record.
+// checked, then the end record. Above 64 KiB each segment opens with its
+// extended linear address record (type 04), which must name that segment.
 export function imageOfHex(hex) {
   const lines = hex.toString('latin1').split('\r\n');
   const bytes = [];
+  let segment = 0;
   for (const line of lines) {
     if (line === '') continue;
     if (!/^:([0-9A-F]{2})+$/.test(line)) throw new Error(`not a record: ${line}`);
@@ -94,7 +96,15 @@ export function imageOfHex(hex) {
     if (sum % 256 !== 0) throw new Error(`checksum wrong: ${line}`);
     const [count, high, low, type] = record;
     if (type === 1) break;
-    if (((high << 8) | low) !== bytes.length) throw new Error(`address out of order: ${line}`);
+    if (type === 4) {
+      segment = record.readUInt16BE(4) * 65536;
+      if (count !== 2 || segment !== bytes.length) throw new Error(`segment out of order: ${line}`);
+      continue;
+    }
+    if (type !== 0) throw new Error(`unexpected record type: ${line}`);
+    if (segment + ((high << 8) | low) !== bytes.length) {
+      throw new Error(`address out of order: ${line}`);
+    }
     bytes.push(...record.subarray(4, 4 + count));
   }
   return Buffer.from(bytes);
