@@ -35,9 +35,9 @@ struct Known {
 };
 
 constexpr Known KNOWN[] = {
-    {"--bin", false},     {"--sum", false},  {"--diag", true},    {"--test", true},
-    {"--verify", true},   {"--warn", false}, {"--werror", false}, {"--help", false},
-    {"--version", false}, {"--chip", true},
+    {"--bin", false},     {"--sum", false},  {"--diag", true},      {"--test", true},
+    {"--verify", true},   {"--warn", false}, {"--werror", false},   {"--help", false},
+    {"--version", false}, {"--chip", true},  {"--decompile", true}, {"--pla", false},
 };
 
 // The option's name: up to its first '=' or its end.
@@ -92,6 +92,25 @@ bool chip_value(const char* value, Options& options) {
     return options.chip_list || options.chip != nullptr;
 }
 
+// Beside --decompile only --chip (not --chip=list), --pla and --diag; the
+// first other option is named. --pla only beside --decompile.
+std::string decompile_refusal(int argc, const Options& options) {
+    if (options.decompile_file == nullptr) {
+        return options.pla ? "Option --pla needs --decompile." : "";
+    }
+    for (int i = 0; i < argc; ++i) {
+        if (roles[i] != Role::OPTION) continue;
+        const std::string name = name_of(argv[i]);
+        if (name == "--chip" && options.chip_list) {
+            return "Option --decompile cannot be combined with --chip=list.";
+        }
+        if (name == "--decompile" || name == "--chip" || name == "--pla" || name == "--diag")
+            continue;
+        return "Option --decompile cannot be combined with " + name + ".";
+    }
+    return "";
+}
+
 // What take_options must write for these options: "" when they are all
 // valid, else the framed message about the first bad one. Fills options.
 std::string expected_refusal(int argc, Options& options) {
@@ -111,10 +130,12 @@ std::string expected_refusal(int argc, Options& options) {
         if (name == "--werror") options.warn = options.werror = true;
         if (name == "--help") options.help = !options.version;
         if (name == "--version") options.version = !options.help;
-        const char** field = name == "--test"     ? &options.test_file
-                             : name == "--verify" ? &options.verify_file
-                             : name == "--chip"   ? &options.chip_name
-                                                  : nullptr;
+        if (name == "--pla") options.pla = true;
+        const char** field = name == "--test"        ? &options.test_file
+                             : name == "--verify"    ? &options.verify_file
+                             : name == "--chip"      ? &options.chip_name
+                             : name == "--decompile" ? &options.decompile_file
+                                                     : nullptr;
         if (field != nullptr) {
             if (*field != nullptr) return "Option " + name + " given twice.";
             *field = value;
@@ -132,7 +153,7 @@ std::string expected_refusal(int argc, Options& options) {
             }
         }
     }
-    return "";
+    return decompile_refusal(argc, options);
 }
 
 // ---- The walk against it -------------------------------------------------------------------
@@ -185,7 +206,8 @@ bool same_options(const Options& a, const Options& b) {
     return a.help == b.help && a.version == b.version && a.bin == b.bin && a.sum == b.sum &&
            a.diag == b.diag && a.test_file == b.test_file && a.verify_file == b.verify_file &&
            a.warn == b.warn && a.werror == b.werror && a.chip_name == b.chip_name &&
-           a.chip == b.chip && a.chip_list == b.chip_list;
+           a.chip == b.chip && a.chip_list == b.chip_list && a.decompile_file == b.decompile_file &&
+           a.pla == b.pla;
 }
 
 void check_take_options(int argc) {

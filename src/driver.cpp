@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "chips.h"
+#include "from_chip.h"
 #include "host.h"
 #include "messages.h"
 #include "options.h"
@@ -308,6 +309,40 @@ int list_chips(Console& console) {
     return console.out.flush() && written ? EXIT_COMPLETE : EXIT_STOPPED;
 }
 
+// --decompile: no banner and no equation file; the dump given back as
+// equations (from_chip.h). Of the arguments only a type and a help request
+// are taken, each as the argument loop takes it.
+int decompile_run(WorkArea& work, int argc, const char* const* argv, const Options& options,
+                  Console& console) {
+    initial_settings(work);
+    ArgumentWalk walk(argc, argv);
+    int types_taken = 0;
+    NameArgument name;
+    for (const char* argument = walk.next_plain(); argument != nullptr;
+         argument = walk.next_plain()) {
+        if (std::strncmp(argument, "/27", 3) != 0 && std::strstr(argument, "/?") == nullptr) {
+            put_text(console.err, framed::FRAME_OPEN);
+            put_text(console.err, framed::DECOMPILE_NAME);
+            put_text(console.err, argument);
+            put_text(console.err, ".");
+            put_text(console.err, framed::FRAME_CLOSE);
+            return fatal_stop(console.err);
+        }
+        Step taken = take_argument(work, argument, types_taken, name, console.err);
+        if (!taken.goes_on) return taken.status;
+    }
+    const ChipPart* part = options.chip;
+    if (part == nullptr && types_taken > 0) {
+        part = find_chip(eprom_type_of_size(work.eprom_size)->text + 1);
+    }
+    OpenFile dump;
+    if (!open_file(dump, options.decompile_file))
+        return stop_with(console.err, framed::DUMP_NOT_OPENED);
+    platform::FileSource source(dump.file);
+    const from_chip::Mode mode{options.decompile_file, part, options.pla, options.diag};
+    return from_chip::decompile_mode(source, mode, console);
+}
+
 // Writes what --help or --version asks for. Status 0 says that the text was
 // delivered: a script that reads the version from a full disk or a closed
 // pipe must not take nothing for it. (The help text of "/?" keeps its own
@@ -336,6 +371,7 @@ int tool_main(WorkArea& work, int argc, const char* const* argv, const char* cti
     if (chip_beside_type(options, argc, argv, console.err)) return EXIT_STOPPED;
     if (options.help || options.version) return put_information(options, console.out);
     if (options.chip_list) return list_chips(console);
+    if (options.decompile_file != nullptr) return decompile_run(work, argc, argv, options, console);
     if (!clock_accepted(ctime_text)) return stop_with(console.err, framed::CLOCK_NOT_SET);
     put_banner(console.out);
     ArgumentWalk walk(argc, argv);

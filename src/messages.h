@@ -43,6 +43,9 @@ constexpr const char* NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n
 constexpr const char* BIN_NOT_WRITTEN = "  ###   .BIN file cannot be written.  ###\n";
 constexpr const char* NOT_CHECKED = "  ###   Warnings could not be checked.  ###\n";
 constexpr const char* LISTING_NOT_WRITTEN = "  ###   Listing cannot be written.  ###\n";
+constexpr const char* DECOMPILE_FAULT =
+    "  ###   The equations found do not give the dump back: a fault of the tool.  ###\n";
+constexpr const char* DECOMPILED_NOT_WRITTEN = "  ###   Equations cannot be written.  ###\n";
 constexpr const char* EXEC_READ_ERROR = "  ###  Error reading Execution Buffer  ###\n";
 constexpr const char* IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex Buffer  ###\n";
 // The frame of a refused option's message, which is made from pieces:
@@ -57,6 +60,15 @@ constexpr const char* UNKNOWN_CHIP_END = ": --chip=list names the parts.";
 // ("--chip and /2764 both give the type.").
 constexpr const char* CHIP_AND_TYPE = "--chip and ";
 constexpr const char* CHIP_AND_TYPE_END = " both give the type.";
+// The pieces of a dump --decompile reads as no part ("The dump holds 3000
+// bytes, the size of no part.", "The dump holds 4096 bytes; a 2716 holds
+// 2048."), and of the options it refuses beside it ("Option --decompile
+// cannot be combined with --bin.").
+constexpr const char* DUMP_HOLDS = "The dump holds ";
+constexpr const char* DUMP_OF_NO_PART = ", the size of no part.";
+constexpr const char* DECOMPILE_WITH = "Option --decompile cannot be combined with ";
+constexpr const char* PLA_WITHOUT_DECOMPILE = "Option --pla needs --decompile.";
+constexpr const char* DECOMPILE_NAME = "Option --decompile takes no equation file name: ";
 }  // namespace framed
 
 // Writes fatal_stop's line on err. Returns EXIT_STOPPED, the status with

@@ -21,6 +21,8 @@ enum class OptionId : unsigned char {
     WARN,
     WERROR,
     CHIP,
+    DECOMPILE,
+    PLA,
     HELP,
     VERSION
 };
@@ -43,6 +45,8 @@ constexpr OptionRow OPTION_TABLE[] = {
     {"--warn", OptionId::WARN, nullptr, "warn of what an equation silently does"},
     {"--werror", OptionId::WERROR, nullptr, "as --warn, and any warning fails the run"},
     {"--chip", OptionId::CHIP, "NAME", "make the image for part NAME; --chip=list names them"},
+    {"--decompile", OptionId::DECOMPILE, "DUMP", "write the equations of a chip's dump; no file"},
+    {"--pla", OptionId::PLA, nullptr, "with --decompile: the covers in the Berkeley PLA format"},
     {"--help", OptionId::HELP, nullptr, "show this usage and stop"},
     {"--version", OptionId::VERSION, nullptr, "show the version and stop"},
 };
@@ -123,6 +127,8 @@ bool apply(const OptionRow& row, const char* value, Options& options, OutSink& e
     case OptionId::TEST: return set_value(options.test_file, value, row, err);
     case OptionId::VERIFY: return set_value(options.verify_file, value, row, err);
     case OptionId::CHIP: return take_chip(value, row, options, err);
+    case OptionId::DECOMPILE: return set_value(options.decompile_file, value, row, err);
+    case OptionId::PLA: options.pla = true; return true;
     case OptionId::DIAG:
         if (std::strcmp(value, "plain") == 0) {
             options.diag = DiagStyle::PLAIN;
@@ -177,6 +183,40 @@ bool ArgumentWalk::next_option(const char*& option, const char*& value) {
     return false;
 }
 
+namespace {
+
+// What may stand beside --decompile: the part, the PLA and the style of
+// the notes.
+bool goes_with_decompile(OptionId id) {
+    return id == OptionId::DECOMPILE || id == OptionId::CHIP || id == OptionId::PLA ||
+           id == OptionId::DIAG;
+}
+
+// --decompile with none but those options, --pla with --decompile.
+bool decompile_alone(int argc, const char* const* argv, const Options& options, OutSink& err) {
+    if (options.decompile_file == nullptr) {
+        if (!options.pla) return true;
+        put_text(err, framed::FRAME_OPEN);
+        put_text(err, framed::PLA_WITHOUT_DECOMPILE);
+        put_text(err, framed::FRAME_CLOSE);
+        fatal_stop(err);
+        return false;
+    }
+    ArgumentWalk walk(argc, argv);
+    const char* option;
+    const char* value;
+    while (walk.next_option(option, value)) {
+        const OptionRow* row = find_option(option);
+        if (row == nullptr) continue;
+        const bool list = row->id == OptionId::CHIP && options.chip_list;
+        if (goes_with_decompile(row->id) && !list) continue;
+        return refuse(err, framed::DECOMPILE_WITH, list ? "--chip=list" : row->name, ".");
+    }
+    return true;
+}
+
+}  // namespace
+
 bool take_options(int argc, const char* const* argv, Options& options, OutSink& err) {
     ArgumentWalk walk(argc, argv);
     const char* option;
@@ -193,7 +233,7 @@ bool take_options(int argc, const char* const* argv, Options& options, OutSink& 
         }
         if (!apply(*row, value, options, err)) return false;
     }
-    return true;
+    return decompile_alone(argc, argv, options, err);
 }
 
 void put_usage(OutSink& out) {

@@ -13,18 +13,20 @@ struct ChipPart;
 
 // What the options ask for; the defaults are the plain run.
 struct Options {
-    bool help = false;                  // --help: the usage, nothing else
-    bool version = false;               // --version: the version line, nothing else
-    bool bin = false;                   // --bin: NAME.BIN beside NAME.HEX
-    bool sum = false;                   // --sum: the image's checksum line
-    DiagStyle diag = DiagStyle::PLAIN;  // --diag=plain|gnu
-    const char* test_file = nullptr;    // --test=FILE: test vectors
-    const char* verify_file = nullptr;  // --verify=DUMP: compare a chip read back
-    bool warn = false;                  // --warn: warnings and notes after the listing
-    bool werror = false;                // --werror: a warning fails the run (implies --warn)
-    const char* chip_name = nullptr;    // --chip=NAME as given, "list" included
-    const ChipPart* chip = nullptr;     // --chip=NAME: its part (chips.h); nullptr for list
-    bool chip_list = false;             // --chip=list: the table of parts, nothing else
+    bool help = false;                     // --help: the usage, nothing else
+    bool version = false;                  // --version: the version line, nothing else
+    bool bin = false;                      // --bin: NAME.BIN beside NAME.HEX
+    bool sum = false;                      // --sum: the image's checksum line
+    DiagStyle diag = DiagStyle::PLAIN;     // --diag=plain|gnu
+    const char* test_file = nullptr;       // --test=FILE: test vectors
+    const char* verify_file = nullptr;     // --verify=DUMP: compare a chip read back
+    bool warn = false;                     // --warn: warnings and notes after the listing
+    bool werror = false;                   // --werror: a warning fails the run (implies --warn)
+    const char* chip_name = nullptr;       // --chip=NAME as given, "list" included
+    const ChipPart* chip = nullptr;        // --chip=NAME: its part (chips.h); nullptr for list
+    bool chip_list = false;                // --chip=list: the table of parts, nothing else
+    const char* decompile_file = nullptr;  // --decompile=DUMP: the equations of a chip's dump
+    bool pla = false;                      // --pla: with --decompile, the covers as a PLA
 };
 
 // Walks the command line in order, telling options from the arguments of
@@ -60,7 +62,10 @@ private:
 
 // Takes every option of the command line into options. Returns true when
 // all are valid; otherwise writes one framed message naming the first bad
-// one, then fatal_stop's line, on err, and returns false.
+// one, then fatal_stop's line, on err, and returns false. Beside
+// --decompile only --chip, --pla and --diag are valid (the first other one
+// is named: "Option --decompile cannot be combined with --bin."), and --pla
+// only beside --decompile.
 bool take_options(int argc, const char* const* argv, Options& options, platform::OutSink& err);
 
 // Writes the usage of --help on out.

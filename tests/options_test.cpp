@@ -31,6 +31,8 @@ std::string summary(const Options& o) {
     if (o.werror) s += " werror";
     if (o.chip) s += std::string(" chip=") + chip_listing_name(*o.chip);
     if (o.chip_list) s += " chip=list";
+    if (o.decompile_file) s += std::string(" decompile=") + o.decompile_file;
+    if (o.pla) s += " pla";
     return s;
 }
 
@@ -103,6 +105,30 @@ TEST(OptionPrePass, TakesOptionsWhereverTheyStandAndLeavesTheRestInOrder) {
         {{"--chip"}, "", "", "  ###   Option --chip needs a value.  ###\n"},
         {{"--chip=2716", "--chip=2716"}, "", "", "  ###   Option --chip given twice.  ###\n"},
         {{"--chip=list", "--chip=27C512"}, "", "", "  ###   Option --chip given twice.  ###\n"},
+        // --decompile stands beside --chip, --pla and --diag alone; the
+        // first other option is named, and --pla needs it.
+        {{"--decompile=d.bin", "--chip=27C512", "--pla", "--diag=gnu", "/2716"},
+         " gnu chip=27C512 decompile=d.bin pla",
+         "/2716|",
+         ""},
+        {{"--decompile", "d.bin"}, " decompile=d.bin", "", ""},
+        {{"--sum", "--decompile=d.bin", "--bin"},
+         "",
+         "",
+         "  ###   Option --decompile cannot be combined with --sum.  ###\n"},
+        {{"--decompile=d.bin", "--help"},
+         "",
+         "",
+         "  ###   Option --decompile cannot be combined with --help.  ###\n"},
+        {{"--decompile=d.bin", "--chip=list"},
+         "",
+         "",
+         "  ###   Option --decompile cannot be combined with --chip=list.  ###\n"},
+        {{"--pla", "x"}, "", "x|", "  ###   Option --pla needs --decompile.  ###\n"},
+        {{"--decompile=a", "--decompile=b"},
+         "",
+         "",
+         "  ###   Option --decompile given twice.  ###\n"},
         // The first bad option is named, even after a valid one.
         {{"--sum", "--x", "--y"}, "", "", "  ###   Unknown option --x.  ###\n"},
     };
@@ -124,8 +150,9 @@ TEST(OptionPrePass, TakesOptionsWhereverTheyStandAndLeavesTheRestInOrder) {
 TEST(OptionPrePass, UsageNamesEveryOption) {
     StringSink out;
     put_usage(out);
-    for (const char* name : {"--bin", "--sum", "--diag=STYLE", "--test=FILE", "--verify=DUMP",
-                             "--warn", "--werror", "--chip=NAME", "--help", "--version"}) {
+    for (const char* name :
+         {"--bin", "--sum", "--diag=STYLE", "--test=FILE", "--verify=DUMP", "--warn", "--werror",
+          "--chip=NAME", "--decompile=DUMP", "--pla", "--help", "--version"}) {
         EXPECT_NE(out.text.find(std::string("  ") + name + " "), std::string::npos) << name;
     }
     StringSink version;

@@ -17,6 +17,9 @@ inline const std::string READ_FAILED = "  ###   Equation file cannot be read.  #
 inline const std::string NOT_WRITTEN = "  ###   .HEX file cannot be written.  ###\n";
 inline const std::string HEX_IN_USE = "  ###   .HEX file is in use by another run.  ###\n";
 inline const std::string LISTING_NOT_WRITTEN = "  ###   Listing cannot be written.  ###\n";
+inline const std::string DECOMPILE_FAULT =
+    "  ###   The equations found do not give the dump back: a fault of the tool.  ###\n";
+inline const std::string DECOMPILED_NOT_WRITTEN = "  ###   Equations cannot be written.  ###\n";
 inline const std::string EXEC_READ_ERROR = "  ###  Error reading Execution Buffer  ###\n";
 inline const std::string IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex Buffer  ###\n";
 

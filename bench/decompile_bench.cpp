@@ -1,0 +1,86 @@
+// The cost of --decompile, the whole mode in process (the search of every
+// output, the text, the round trip through the translator, the notes): the
+// examples' images; random dumps of the 2716 to the 27128, dense noise and
+// a few addresses apart from the rest (the slowest to search); a 15-input
+// ALU slice on a 27256; a 16-input memory-map decoder on a 27C512; and a
+// decoder on a 27C080. Counters: the equations' tokens, and whether every
+// equation fitted and the text was proven.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chips.h"
+#include "from_chip.h"
+#include "support/decompiling.h"
+#include "support/examples.h"
+#include "support/logic_functions.h"
+#include "support/memory_streams.h"
+
+namespace {
+
+using decompiling::Image;
+
+void decompile_image(benchmark::State& state, const Image& image, const ChipPart* part) {
+    streams::Counter out, err;
+    platform::Console console{out, err};
+    from_chip::Outcome outcome{};
+    for (auto _ : state) {
+        const from_chip::Request request{image.data(), "chip.bin", part};
+        outcome = from_chip::decompile_dump(request, console);
+        benchmark::DoNotOptimize(out.written);
+    }
+    state.counters["tokens"] = outcome.tokens;
+    state.counters["proven"] = outcome.proven ? 1 : 0;
+}
+
+void register_image(const std::string& name, Image image, const char* part_name) {
+    const ChipPart* part = find_chip(part_name);
+    benchmark::RegisterBenchmark(name.c_str(), [image, part](benchmark::State& s) {
+        decompile_image(s, image, part);
+    })->Unit(benchmark::kMillisecond);
+}
+
+template <class F>
+Image image_of(unsigned inputs, F f) {
+    Image image(std::size_t{1} << inputs);
+    for (std::uint32_t a = 0; a < image.size(); ++a) image[a] = static_cast<std::uint8_t>(f(a));
+    return image;
+}
+
+void register_all() {
+    for (const examples::ExampleFile& e : examples::example_files()) {
+        Image image;
+        examples::read_intel_hex(
+            files::read_bytes(examples::examples_dir() / (std::string(e.name) + ".hex")), image);
+        register_image(std::string("example/") + e.name, image,
+                       eprom_type_of_size(static_cast<std::uint32_t>(image.size()))->text + 1);
+    }
+    random_cases::Random random(0xBE4C);
+    for (unsigned t = 0; t < 4; ++t) {
+        const EpromType& type = EPROM_TYPES[t];
+        register_image(std::string("noise/") + (type.text + 1),
+                       decompiling::noise_image(type, random), type.text + 1);
+        register_image(std::string("sparse/") + (type.text + 1),
+                       decompiling::sparse_image(type, random), type.text + 1);
+    }
+    register_image("alu_slice/27256", image_of(15, logic_functions::alu_slice), "27256");
+    register_image("memory_map/27C512", image_of(16, logic_functions::memory_map), "27C512");
+    // A 1 MiB decoder: eight 128 KiB banks, one select each.
+    register_image(
+        "bank_decoder/27C080",
+        image_of(20, [](std::uint32_t a) { return static_cast<std::uint8_t>(~(1u << (a >> 17))); }),
+        "27C080");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    register_all();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,431 @@
+// From a chip: a dump decompiled, written out, noted on and proven by its round trip.
+#include "from_chip.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checksum.h"
+#include "decompile.h"
+#include "equation_text.h"
+#include "evaluate.h"
+#include "messages.h"
+#include "minimize.h"
+#include "pla.h"
+#include "verify.h"
+#include "warnings.h"
+#include "workarea.h"
+
+namespace from_chip {
+
+using decompile::Table;
+
+namespace {
+
+// What the execution buffer holds: indices 1 to 1495, EXEC_END behind them.
+constexpr unsigned FILE_TOKENS = EXEC_LAST_INDEX - 1u;
+// Each statement's output, '=' and end.
+constexpr unsigned STATEMENT_TOKENS = 3;
+
+struct Output {
+    unsigned number;
+    Table table;
+    decompile::Facts facts;
+    decompile::Decompiled found;  // not searched for the PLA
+    bool written;                 // it gets an equation: it is not 1 everywhere
+    unsigned tokens;              // its statement's, measured where it fits
+};
+
+unsigned word_bytes(const ChipPart& p) { return p.width / 8u; }
+
+// The type line of a part with a classic type's image ("/2764" for a
+// 27C64), else nullptr.
+const char* type_line(const ChipPart& p) {
+    const EpromType* type = chip_classic_type(p);
+    return type != nullptr ? type->text : nullptr;
+}
+
+// Tag: CHIPS. The part a dump of each size is read as, smallest first.
+constexpr const char* PART_OF_SIZE[] = {"2716",   "2732",   "2764",   "27128",  "27256",
+                                        "27C512", "27C010", "27C020", "27C040", "27C080"};
+
+std::vector<Output> outputs_of(const Request& r) {
+    std::vector<Output> outputs;
+    for (unsigned o = 0; o < r.part->width; ++o) {
+        Output out;
+        out.number = o;
+        out.table = decompile::output_table(r.dump, r.part->inputs, word_bytes(*r.part), o);
+        out.facts = decompile::facts_of(out.table, r.part->inputs);
+        out.written = !(out.facts.constant && out.facts.value);
+        out.tokens = 0;
+        outputs.push_back(std::move(out));
+    }
+    return outputs;
+}
+
+// ---- Notes ---------------------------------------------------------------------------------
+
+std::string hex(std::uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
+    return text;
+}
+
+std::string size_text(std::uint32_t bytes) {
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+// "A3, A7, A11..A14": runs of three or more inputs as a range.
+std::string input_list(std::uint32_t inputs) {
+    std::string text;
+    for (unsigned i = 0; i < 32; ++i) {
+        if ((inputs >> i & 1u) == 0) continue;
+        unsigned end = i;
+        while (end + 1 < 32 && (inputs >> (end + 1) & 1u) != 0) ++end;
+        auto name = [](unsigned n) { return "A" + std::to_string(n); };
+        if (!text.empty()) text += ", ";
+        if (end >= i + 2) {
+            text += name(i) + ".." + name(end);
+        } else {
+            text += name(i);
+            if (end == i + 1) text += ", " + name(end);
+        }
+        i = end;
+    }
+    return text;
+}
+
+unsigned count_of(std::uint32_t bits) {
+    unsigned n = 0;
+    for (; bits != 0; bits &= bits - 1) ++n;
+    return n;
+}
+
+// The smallest part of the same width that holds the bytes, when it is
+// smaller than the part read; nullptr when there is none.
+const char* smaller_part(std::uint32_t bytes, const ChipPart& part) {
+    const ChipPart* best = nullptr;
+    if (part.width == 8) {
+        for (const char* name : PART_OF_SIZE) {
+            const ChipPart* p = find_chip(name);
+            if (p != nullptr && p->bytes >= bytes) {
+                best = p;
+                break;
+            }
+        }
+    } else {
+        for (const ChipPart& p : CHIP_PARTS) {
+            if (p.width == part.width && p.bytes >= bytes &&
+                (best == nullptr || p.bytes < best->bytes))
+                best = &p;
+        }
+    }
+    return best != nullptr && best->bytes < part.bytes ? best->name : nullptr;
+}
+
+// The address lines no output depends on, and what follows: above the
+// highest line in use the image repeats.
+std::string unused_note(std::uint32_t unused, const ChipPart& part) {
+    const std::uint32_t all = (std::uint32_t{1} << part.inputs) - 1;
+    unsigned used_top = part.inputs;  // the lines from used_top up are unused
+    while (used_top > 0 && (unused >> (used_top - 1) & 1u) != 0) --used_top;
+    const std::string names = input_list(unused);
+    const bool many = count_of(unused) > 1;
+    std::string text = names + (many ? " are unused" : " is unused");
+    if (used_top == part.inputs || (unused & ~all) != 0) {
+        return text + ": no output depends on " + (many ? "them" : "it");
+    }
+    const std::uint32_t repeat = (std::uint32_t{1} << used_top) * word_bytes(part);
+    const std::uint32_t top_run = all & ~((std::uint32_t{1} << used_top) - 1);
+    if (unused != top_run) {
+        text += ": no output depends on them; above A" + std::to_string(used_top - 1) + " the";
+    } else {
+        text += ": the";
+    }
+    text += " image repeats every " + size_text(repeat);
+    if (const char* smaller = smaller_part(repeat, part))
+        text += std::string("; a ") + smaller + " holds it";
+    return text;
+}
+
+bool every_byte_is(const Request& r, std::uint8_t value) {
+    for (std::uint32_t a = 0; a < r.part->bytes; ++a) {
+        if (r.dump[a] != value) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> chip_notes(const Request& r, const std::vector<Output>& outputs) {
+    if (every_byte_is(r, 0xFF)) return {"every byte is 0xFF: the chip looks erased"};
+    if (every_byte_is(r, 0x00)) return {"every byte is 0x00: every output is 0 at every address"};
+    std::vector<std::string> notes;
+    std::uint32_t used = 0;
+    for (const Output& o : outputs) used |= o.facts.support;
+    const std::uint32_t unused = ((std::uint32_t{1} << r.part->inputs) - 1) & ~used;
+    if (used != 0 && unused != 0) notes.push_back(unused_note(unused, *r.part));
+    std::string ones, zeros;
+    unsigned one_count = 0, zero_count = 0;
+    for (const Output& o : outputs) {
+        if (!o.facts.constant) continue;
+        std::string& list = o.facts.value ? ones : zeros;
+        ++(o.facts.value ? one_count : zero_count);
+        list += (list.empty() ? "O" : ", O") + std::to_string(o.number);
+    }
+    if (one_count > 0) {
+        notes.push_back(ones + (one_count > 1 ? " are" : " is") + " 1 at every address: " +
+                        (one_count > 1 ? "they need" : "it needs") + " no equation");
+    }
+    if (zero_count > 0)
+        notes.push_back(zeros + (zero_count > 1 ? " are" : " is") + " 0 at every address");
+    for (const Output& o : outputs) {
+        if (!o.facts.literal) continue;
+        notes.push_back("O" + std::to_string(o.number) + " equals " +
+                        (o.facts.positive ? "A" : "!A") + std::to_string(o.facts.input));
+    }
+    return notes;
+}
+
+bool put_notes(const std::vector<std::string>& notes, const Request& r, platform::OutSink& err) {
+    bool written = true;
+    for (const std::string& n : notes) {
+        if (r.diag == DiagStyle::GNU) {
+            written = put_file_diagnostic(err, r.dump_name, "note", n.c_str()) && written;
+        } else {
+            written = platform::put_text(err, ("  Note: " + n + "\n").c_str()) && written;
+        }
+    }
+    return written;
+}
+
+// ---- The text ------------------------------------------------------------------------------
+
+// The dump's name in printable ASCII, its start cut off where the line
+// would not fit.
+std::string printable_name(const char* name, std::size_t room) {
+    std::string text;
+    for (const char* c = name; *c != '\0'; ++c) {
+        const unsigned char b = static_cast<unsigned char>(*c);
+        text += b >= 0x20 && b < 0x7F ? *c : '?';
+    }
+    if (text.size() <= room) return text;
+    return "..." + text.substr(text.size() - (room - 3));
+}
+
+std::vector<std::string> header_lines(const Request& r, bool proven) {
+    const std::string from = "From the dump ";
+    std::vector<std::string> lines;
+    // Each a comment line of the equation file: "; " and at most 77 more.
+    lines.push_back(from +
+                    printable_name(r.dump_name, equation_text::LINE_CHARACTERS - 2 - from.size()));
+    lines.push_back(std::to_string(r.part->bytes) + " bytes, CRC-32 " +
+                    hex(crc32(r.dump, r.part->bytes), 8));
+    std::string chip = std::string("Chip: ") + r.part->name;
+    if (proven) chip += ", compiles to the same " + std::to_string(r.part->bytes) + " bytes";
+    lines.push_back(chip);
+    return lines;
+}
+
+// The type line, or the line that says how to compile the text.
+std::string type_text(const Request& r) {
+    const char* type = type_line(*r.part);
+    return type != nullptr ? std::string(type) + "\n"
+                           : std::string("; compile with --chip=") + r.part->name + "\n";
+}
+
+// The type line and the equations that fit.
+std::string body(const Request& r, const std::vector<Output>& outputs) {
+    std::string text = type_text(r);
+    for (const Output& o : outputs) {
+        if (o.written && o.found.fits) text += o.found.line + "\n";
+    }
+    return text;
+}
+
+// The whole equation file, line by line: an equation too long for a line
+// can take megabytes, and is made only when it is written.
+bool write_file(platform::OutSink& out, const Request& r, const std::vector<Output>& outputs,
+                bool proven) {
+    std::string text;
+    for (const std::string& line : header_lines(r, proven)) text += "; " + line + "\n";
+    bool written = out.write(text.data(), text.size());
+    text = type_text(r);
+    written = out.write(text.data(), text.size()) && written;
+    for (const Output& o : outputs) {
+        if (!o.written) continue;
+        text = (o.found.fits ? o.found.line : decompile::flat_line(o.found, o.number)) + "\n";
+        written = out.write(text.data(), text.size()) && written;
+    }
+    return written;
+}
+
+// ---- The proof -----------------------------------------------------------------------------
+
+// Translates text in work as the text says it is to be compiled, with
+// its type line or with --chip, and computes its image; true when that went
+// without a message and the part is the one read.
+bool image_of(WorkArea& work, const std::string& text, const ChipPart& part,
+              TranslationObserver* observer) {
+    const ChipPart* chip = type_line(part) != nullptr ? nullptr : &part;
+    if (!equation_text::measure(work, text, chip, observer).translated) return false;
+    if (work.eprom_size != part.bytes) return false;
+    equation_text::NoOutput quiet;
+    return compute_rom_image(work, quiet);
+}
+
+// The whole text gives the dump back, byte for byte, and no warning.
+bool whole_round_trip(const Request& r, const std::string& text) {
+    auto work = std::make_unique<WorkArea>();
+    StatementCollector statements;
+    if (!image_of(*work, text, *r.part, &statements)) return false;
+    if (std::memcmp(work->rom_image, r.dump, r.part->bytes) != 0) return false;
+    // The warnings read the runs of the classic types only; a larger
+    // part's text is warning-free by the way it is written (equation_text.h).
+    if (type_line(*r.part) == nullptr) return true;
+    equation_text::NoOutput quiet;
+    WarningTotals totals = report_warnings(*work, statements, r.dump_name, DiagStyle::PLAIN, quiet);
+    return totals.complete && totals.warnings == 0;
+}
+
+// Each output on its own: its equation's image where it fits, its cover
+// where not.
+bool each_output_right(const Request& r, const std::vector<Output>& outputs) {
+    auto work = std::make_unique<WorkArea>();
+    const ChipPart& p = *r.part;
+    for (const Output& o : outputs) {
+        if (!o.written) continue;
+        Table got;
+        if (o.found.fits) {
+            if (!image_of(*work, type_text(r) + o.found.line + "\n", p, nullptr)) return false;
+            got = decompile::output_table(work->rom_image, p.inputs, word_bytes(p), o.number);
+        } else {
+            const equation_text::Form& f = o.found.forms[o.found.form];
+            got = decompile::cover_table(f.products, p.inputs);
+            if (f.kind == equation_text::FormKind::NOT_SUM) {
+                for (std::uint64_t& w : got) w = ~w;
+                if (p.inputs < 6) got[0] &= (std::uint64_t{1} << (1u << p.inputs)) - 1;
+            }
+        }
+        if (got != o.table) return false;
+    }
+    return true;
+}
+
+// ---- The two outputs of the mode -----------------------------------------------------------------
+
+Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Console& console,
+                  std::vector<std::string>& notes) {
+    Outcome outcome{EXIT_STOPPED, false, true, 0};
+    auto scratch = std::make_unique<WorkArea>();
+    for (Output& o : outputs) {
+        if (!o.written) continue;
+        o.found = decompile::decompile_output(o.table, r.part->inputs, o.number);
+        // The form holds what is written; a noisy chip's covers take
+        // megabytes an output.
+        minimize::Cover().swap(o.found.on);
+        minimize::Cover().swap(o.found.off);
+        o.tokens = o.found.tokens + STATEMENT_TOKENS;
+        if (o.found.fits) {
+            // The translator's own count of what the line takes.
+            const ChipPart* chip = type_line(*r.part) != nullptr ? nullptr : r.part;
+            equation_text::Measured m = equation_text::measure(*scratch, o.found.line + "\n", chip);
+            if (m.translated) o.tokens = m.tokens;
+        } else {
+            outcome.fits = false;
+            notes.push_back("O" + std::to_string(o.number) + " needs " +
+                            std::to_string(o.found.needed_chars) +
+                            " characters; an equation line holds " +
+                            std::to_string(equation_text::LINE_CHARACTERS));
+        }
+        outcome.tokens += o.tokens;
+    }
+    if (outcome.tokens > FILE_TOKENS) {
+        outcome.fits = false;
+        notes.push_back("the equations need " + std::to_string(outcome.tokens) +
+                        " tokens; one file holds " + std::to_string(FILE_TOKENS));
+    }
+    outcome.proven = outcome.fits ? whole_round_trip(r, body(r, outputs)) : false;
+    const bool right = outcome.proven || (!outcome.fits && each_output_right(r, outputs));
+    write_file(console.out, r, outputs, outcome.proven);
+    put_notes(notes, r, console.err);
+    if (!right)
+        return Outcome{stop_with(console.err, framed::DECOMPILE_FAULT), false, outcome.fits,
+                       outcome.tokens};
+    if (outcome.proven) outcome.status = EXIT_COMPLETE;
+    return outcome;
+}
+
+Outcome covers(const Request& r, const std::vector<Output>& outputs, platform::Console& console,
+               const std::vector<std::string>& notes) {
+    std::vector<minimize::Cover> all;
+    bool right = true;
+    for (const Output& o : outputs) {
+        all.push_back(minimize::minimal_cover(minimize::TableView{o.table.data(), r.part->inputs}));
+        right = right && decompile::cover_table(all.back(), r.part->inputs) == o.table;
+    }
+    pla::write_pla(console.out, std::move(all), r.part->inputs, header_lines(r, false));
+    put_notes(notes, r, console.err);
+    if (!right) return Outcome{stop_with(console.err, framed::DECOMPILE_FAULT), false, true, 0};
+    return Outcome{EXIT_COMPLETE, true, true, 0};
+}
+
+}  // namespace
+
+Outcome decompile_dump(const Request& request, platform::Console& console) {
+    std::vector<Output> outputs = outputs_of(request);
+    std::vector<std::string> notes = chip_notes(request, outputs);
+    Outcome outcome = request.pla ? covers(request, outputs, console, notes)
+                                  : equations(request, outputs, console, notes);
+    // Status 0 says the text was delivered, as it says of the listing.
+    if (!console.out.flush() && outcome.status == EXIT_COMPLETE) {
+        outcome.status = stop_with(console.err, framed::DECOMPILED_NOT_WRITTEN);
+    }
+    return outcome;
+}
+
+const ChipPart* part_of_size(unsigned long long bytes) {
+    for (const char* name : PART_OF_SIZE) {
+        const ChipPart* p = find_chip(name);
+        if (p != nullptr && p->bytes == bytes) return p;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// A dump read whole: its bytes from address 0, and its size (a binary
+// dump's length, a HEX dump's highest address + 1).
+struct DumpContents {
+    const std::uint8_t* bytes;
+    unsigned long long size;
+};
+
+int stop_with_text(platform::OutSink& err, const std::string& text) {
+    const std::string line = std::string(framed::FRAME_OPEN) + text + framed::FRAME_CLOSE;
+    return stop_with(err, line.c_str());
+}
+
+}  // namespace
+
+int decompile_mode(platform::ByteSource& dump, const Mode& mode, platform::Console& console) {
+    // Room for the largest part; a HEX dump's holes and what lies beyond the
+    // dump read 0xFF, as an erased chip does.
+    std::vector<std::uint8_t> bytes(DUMP_CAPACITY, ERASED);
+    DumpRead read = read_dump(dump, mode.dump_name, bytes.data(), bytes.size(), console.err);
+    if (!read.read) return fatal_stop(console.err);
+    const DumpContents contents{bytes.data(), read.size};
+    const std::string holds = framed::DUMP_HOLDS + std::to_string(contents.size) + " bytes";
+    const ChipPart* part = mode.part;
+    if (part != nullptr && part->bytes != contents.size) {
+        return stop_with_text(console.err, holds + "; a " + part->name + " holds " +
+                                               std::to_string(part->bytes) + ".");
+    }
+    if (part == nullptr) part = part_of_size(contents.size);
+    if (part == nullptr) return stop_with_text(console.err, holds + framed::DUMP_OF_NO_PART);
+    Request request{contents.bytes, mode.dump_name, part, mode.pla, mode.diag};
+    return decompile_dump(request, console).status;
+}
+
+}  // namespace from_chip

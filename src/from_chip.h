@@ -1,0 +1,71 @@
+// From a chip: the --decompile mode as a whole. A chip's dump, already
+// read, becomes the equation file that gives it back (or, with --pla, the
+// covers of its outputs in the Berkeley PLA format), with
+//   - comment lines first: the dump's name, its size and CRC-32, the chip,
+//     and "compiles to the same N bytes" once that is proven; then the type
+//     line of a classic part ("/2716") or "; compile with --chip=27C512";
+//     then one equation per output, O0 first (decompile.h), none for an
+//     output that is 1 at every address;
+//   - notes on standard error: a blank or all-zero dump, the address lines
+//     no output depends on and what follows from that, the outputs that are
+//     constant or equal to one input, and an equation that does not fit its
+//     line or a file that does not hold the equations' tokens;
+//   - the proof: the whole text translated by the ordinary translator, its
+//     image computed and compared byte for byte with the dump, and its
+//     warnings (those of --werror) checked to be none where the warnings
+//     read the run (the classic types'). Where the text cannot
+//     be translated whole (an equation too long), each equation that fits is
+//     checked on its own and each other one from its cover.
+// The status is 0 only when the text is proven; a text that does not give
+// the dump back is a fault of the tool, and is said to be one.
+#pragma once
+
+#include <cstdint>
+
+#include "chips.h"
+#include "diagnostics.h"
+#include "streams.h"
+
+namespace from_chip {
+
+struct Request {
+    const std::uint8_t* dump;           // part->bytes bytes
+    const char* dump_name;              // as given
+    const ChipPart* part;               // the part it is read as
+    bool pla = false;                   // --pla: the covers instead of the equations
+    DiagStyle diag = DiagStyle::PLAIN;  // --diag=gnu: "DUMP: note: TEXT"
+};
+
+struct Outcome {
+    int status;       // the exit status
+    bool proven;      // the text gives the dump back, without a warning
+    bool fits;        // every equation fits its line, and the file their tokens
+    unsigned tokens;  // the equations' tokens in the execution buffer
+};
+
+// Writes the equation file (or the PLA) on console.out and the notes and
+// messages on console.err. Allocates.
+Outcome decompile_dump(const Request& request, platform::Console& console);
+
+// The part a dump of that many bytes is read as when none is given: 2716,
+// 2732, 2764, 27128, 27256, 27C512, 27C010, 27C020, 27C040, 27C080 (a 16-bit
+// part only when given); nullptr for any other size.
+const ChipPart* part_of_size(unsigned long long bytes);
+
+// What the command line asks of --decompile.
+struct Mode {
+    const char* dump_name;  // as given
+    const ChipPart* part;   // --chip or a type argument; nullptr for none
+    bool pla;               // --pla
+    DiagStyle diag;         // --diag
+};
+
+// The whole mode on the dump, open: read as --verify reads a dump (its
+// errors reported on console.err), its size checked against the part given
+// or its part chosen by its size ("  ###   The dump holds 3000 bytes, the
+// size of no part.  ###", "  ###   The dump holds 4096 bytes; a 2716 holds
+// 2048.  ###", each then fatal_stop's line), then decompile_dump. Returns
+// the exit status.
+int decompile_mode(platform::ByteSource& dump, const Mode& mode, platform::Console& console);
+
+}  // namespace from_chip

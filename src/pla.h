@@ -1,0 +1,34 @@
+// PLA: two-level covers written in the Berkeley PLA format, the input of
+// the usual two-level minimisers and PAL/GAL fitters:
+//
+//   # comment lines
+//   .i 11                      inputs
+//   .o 8                       outputs
+//   .ilb A0 A1 ... A10         the inputs' names, in the order of the columns
+//   .ob O0 O1 ... O7           the outputs' names
+//   .type f                    the terms give each output's ON-set
+//   .p 5                       the number of terms
+//   1-0------- 10000000        one term a line: 1, 0 or - for each input,
+//   ...                        then 1 for each output whose ON-set it is in
+//   .e
+//
+// A product in the covers of several outputs is one term with several 1s.
+// The text is written a line at a time, as the terms come.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "minimize.h"
+#include "streams.h"
+
+namespace pla {
+
+// Writes the covers (covers[o] the ON-set of output o, over inputs inputs)
+// on out, each comment as a line "# comment", the terms the products with
+// the higher inputs first. Returns false when a write failed. Takes the
+// covers, to sort them where they are.
+bool write_pla(platform::OutSink& out, std::vector<minimize::Cover> covers, unsigned inputs,
+               const std::vector<std::string>& comments);
+
+}  // namespace pla

@@ -1,0 +1,201 @@
+// --decompile as a whole, byte for byte: the equation file of a dump with
+// its comment lines and type line, the notes on standard error (a blank or
+// all-zero chip, unused address lines and what follows, constant outputs,
+// outputs equal to an input, equations too long and too many tokens), the
+// dump's name made printable and short enough, the notes in the editors'
+// form, the status, and a standard output that cannot be written.
+#include "from_chip.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/decompiling.h"
+#include "support/expected_messages.h"
+#include "support/memory_streams.h"
+
+namespace {
+
+using decompiling::Image;
+using decompiling::Result;
+
+const EpromType& T2716 = EPROM_TYPES[0];
+const EpromType& T2732 = EPROM_TYPES[1];
+const EpromType& T2764 = EPROM_TYPES[2];
+const EpromType& T27256 = EPROM_TYPES[4];
+
+Image image_of(const EpromType& type, const std::function<std::uint8_t(unsigned)>& byte) {
+    Image image(type.size);
+    for (unsigned a = 0; a < type.size; ++a) image[a] = byte(a);
+    return image;
+}
+
+// The image of the help text's example, as a 2716.
+Image helpex() {
+    return image_of(T2716, [](unsigned a) {
+        auto in = [a](unsigned i) { return (a >> i & 1u) != 0; };
+        const bool o2 = !(in(3) || in(5)) != !in(1);
+        const bool o7 = (in(0) && !in(7) && in(9)) ? in(2) : in(3);
+        return static_cast<std::uint8_t>(0x5B | o2 << 2 | o7 << 7);
+    });
+}
+
+TEST(FromChip, TheEquationFileAndItsNotes) {
+    const Result run = decompiling::decompile(helpex(), T2716);
+    EXPECT_EQ(run.outcome.status, 0);
+    EXPECT_TRUE(run.outcome.proven);
+    EXPECT_EQ(run.outcome.tokens, 27u);  // 10, 4 and 13, each with its O, '=' and end
+    EXPECT_EQ(run.out,
+              "; From the dump chip.bin\n"
+              "; 2048 bytes, CRC-32 0x3C20E053\n"
+              "; Chip: 2716, compiles to the same 2048 bytes\n"
+              "/2716\n"
+              "O2 = A1 ^ (A5 | A3)\n"
+              "O5 = 0\n"
+              "O7 = A9 A0 !A7 ? A2 : A3\n");
+    EXPECT_EQ(run.err,
+              "  Note: A4, A6, A8, A10 are unused: no output depends on them; above A9 the image "
+              "repeats every 1 KiB\n"
+              "  Note: O0, O1, O3, O4, O6 are 1 at every address: they need no equation\n"
+              "  Note: O5 is 0 at every address\n");
+}
+
+TEST(FromChip, BlankAndZeroChips) {
+    const Result erased = decompiling::decompile(Image(2048, 0xFF), T2716);
+    EXPECT_EQ(erased.outcome.status, 0);
+    EXPECT_EQ(erased.out,
+              "; From the dump chip.bin\n"
+              "; 2048 bytes, CRC-32 0x" +
+                  std::string("3F55D17F") +
+                  "\n"
+                  "; Chip: 2716, compiles to the same 2048 bytes\n"
+                  "/2716\n");
+    EXPECT_EQ(erased.err, "  Note: every byte is 0xFF: the chip looks erased\n");
+
+    const Result zero = decompiling::decompile(Image(4096, 0x00), T2732);
+    EXPECT_EQ(zero.outcome.status, 0);
+    EXPECT_NE(
+        zero.out.find("/2732\nO0 = 0\nO1 = 0\nO2 = 0\nO3 = 0\nO4 = 0\nO5 = 0\nO6 = 0\nO7 = 0\n"),
+        std::string::npos)
+        << zero.out;
+    EXPECT_EQ(zero.err, "  Note: every byte is 0x00: every output is 0 at every address\n");
+}
+
+TEST(FromChip, UnusedAddressLinesAndWhatFollows) {
+    struct Case {
+        const EpromType& type;
+        std::uint32_t used;  // the inputs the outputs depend on
+        const char* note;
+    };
+    const Case cases[] = {
+        {T2732, 0x1F, "A5..A11 are unused: the image repeats every 32 bytes; a 2716 holds it"},
+        {T27256, 0x7FF, "A11..A14 are unused: the image repeats every 2 KiB; a 2716 holds it"},
+        {T2764, 0x7F7,
+         "A3, A11, A12 are unused: no output depends on them; above A10 the image repeats every "
+         "2 KiB; a 2716 holds it"},
+        {T2764, 0x1FF7, "A3 is unused: no output depends on it"},
+        {T2716, 0x3FF, "A10 is unused: the image repeats every 1 KiB"},
+    };
+    for (const Case& c : cases) {
+        // Output n is the XOR of the used inputs n, n + 8, ...: every used input counts.
+        const Image image = image_of(c.type, [&](unsigned a) {
+            std::uint8_t byte = 0;
+            for (unsigned i = 0; i < 16; ++i) {
+                if ((c.used >> i & 1u) != 0 && (a >> i & 1u) != 0)
+                    byte = static_cast<std::uint8_t>(byte ^ (1u << (i % 8)));
+            }
+            return byte;
+        });
+        const Result run = decompiling::decompile(image, c.type);
+        EXPECT_EQ(run.outcome.status, 0) << c.note;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
+                  "  Note: " + std::string(c.note) + "\n");
+    }
+}
+
+TEST(FromChip, OutputsEqualToAnInput) {
+    const Image image = image_of(T2716, [](unsigned a) {
+        return static_cast<std::uint8_t>((a >> 5 & 1u) << 2 | (~a >> 7 & 1u) << 4 | 0xEB);
+    });
+    const Result run = decompiling::decompile(image, T2716);
+    EXPECT_NE(run.out.find("O2 = A5\nO4 = !A7\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("  Note: O2 equals A5\n  Note: O4 equals !A7\n"), std::string::npos)
+        << run.err;
+}
+
+TEST(FromChip, WhatDoesNotFitIsPrintedAndNoted) {
+    // O0 noise, the others plain.
+    random_cases::Random random(3);
+    const Image image = image_of(T2716, [&](unsigned a) {
+        return static_cast<std::uint8_t>(random.below(2) | (a >> 3 & 1u) << 1 | 0xFC);
+    });
+    const Result run = decompiling::decompile(image, T2716);
+    EXPECT_EQ(run.outcome.status, 1);
+    EXPECT_FALSE(run.outcome.proven);
+    EXPECT_FALSE(run.outcome.fits);
+    // Not proven: the chip line says nothing of it.
+    EXPECT_NE(run.out.find("; Chip: 2716\n/2716\nO0 = "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nO1 = A3\n"), std::string::npos) << run.out;
+    // The long line, as the better sum, a product a group after the first.
+    const std::size_t o0 = run.out.find("O0 = ");
+    const std::string line = run.out.substr(o0, run.out.find('\n', o0) - o0);
+    EXPECT_GT(line.size(), 1000u);
+    EXPECT_NE(line.find(") | ("), std::string::npos);
+    std::istringstream err(run.err);
+    std::string note;
+    std::vector<std::string> notes;
+    while (std::getline(err, note)) notes.push_back(note);
+    ASSERT_EQ(notes.size(), 4u) << run.err;
+    EXPECT_EQ(notes[2].rfind("  Note: O0 needs ", 0), 0u) << notes[2];
+    EXPECT_NE(notes[2].find(" characters; an equation line holds 79"), std::string::npos);
+    EXPECT_EQ(notes[3].rfind("  Note: the equations need ", 0), 0u) << notes[3];
+    EXPECT_NE(notes[3].find(" tokens; one file holds 1495"), std::string::npos);
+    EXPECT_EQ(run.err.find("fault"), std::string::npos);
+}
+
+TEST(FromChip, TheDumpsNameIsPrintableAndFits) {
+    const std::string long_name =
+        std::string("dir/with\tan \x81odd/") + std::string(90, 'x') + "-end.bin";
+    const Result run = decompiling::decompile(helpex(), T2716, false, long_name.c_str());
+    const std::string first = run.out.substr(0, run.out.find('\n'));
+    EXPECT_EQ(first.size(), 79u);
+    EXPECT_EQ(first.rfind("; From the dump ...xxx", 0), 0u) << first;
+    EXPECT_EQ(first.substr(first.size() - 8), "-end.bin");
+    const Result odd = decompiling::decompile(helpex(), T2716, false,
+                                              "a\tb\x81\x7F"
+                                              "c.bin");
+    EXPECT_EQ(odd.out.substr(0, odd.out.find('\n')), "; From the dump a?b??c.bin");
+}
+
+TEST(FromChip, NotesInTheEditorsForm) {
+    const Result run = decompiling::decompile(helpex(), T2716, false, "dump.hex", DiagStyle::GNU);
+    EXPECT_EQ(run.err,
+              "dump.hex: note: A4, A6, A8, A10 are unused: no output depends on them; above A9 "
+              "the image repeats every 1 KiB\n"
+              "dump.hex: note: O0, O1, O3, O4, O6 are 1 at every address: they need no equation\n"
+              "dump.hex: note: O5 is 0 at every address\n");
+}
+
+// Takes the text, then fails at the flush, as a full disk does.
+class FullDisk final : public platform::OutSink {
+public:
+    bool write(const void*, std::size_t) override { return true; }
+    bool flush() override { return false; }
+};
+
+TEST(FromChip, AnEquationFileThatCannotBeWrittenFails) {
+    const Image image = helpex();
+    FullDisk out;
+    streams::StringSink err;
+    platform::Console console{out, err};
+    const from_chip::Request request{image.data(), "chip.bin", decompiling::classic_part(T2716)};
+    EXPECT_EQ(from_chip::decompile_dump(request, console).status, 1);
+    EXPECT_NE(err.text.find(expected::DECOMPILED_NOT_WRITTEN + expected::FATAL), std::string::npos)
+        << err.text;
+}
+
+}  // namespace

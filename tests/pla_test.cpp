@@ -1,0 +1,108 @@
+// The Berkeley PLA format of --pla: its lines byte for byte for a small
+// pair of covers (a product of two outputs written once), and for images
+// of every classic type the PLA read back by a reader written here gives
+// every output's ON-set exactly.
+#include "pla.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/decompiling.h"
+#include "support/memory_streams.h"
+
+namespace {
+
+using minimize::Cover;
+using minimize::Cube;
+
+TEST(Pla, TheFormatLineByLine) {
+    // O0 = A2 !A0 | A1, O1 = A1, O2 = 0, O3 = 1.
+    const std::vector<Cover> covers = {
+        {Cube{0x5, 0x4}, Cube{0x2, 0x2}}, {Cube{0x2, 0x2}}, {}, {Cube{0, 0}}};
+    streams::StringSink out;
+    ASSERT_TRUE(pla::write_pla(out, covers, 3, {"From the dump d.bin", "Chip: 2716"}));
+    EXPECT_EQ(out.text,
+              "# From the dump d.bin\n"
+              "# Chip: 2716\n"
+              ".i 3\n"
+              ".o 4\n"
+              ".ilb A0 A1 A2\n"
+              ".ob O0 O1 O2 O3\n"
+              ".type f\n"
+              ".p 3\n"
+              "0-1 1000\n"
+              "-1- 1100\n"
+              "--- 0001\n"
+              ".e\n");
+}
+
+// The ON-set of each output as a PLA of type f gives it: the combinations
+// that some term with a 1 for the output covers.
+std::vector<decompile::Table> read_back(const std::string& text, unsigned& inputs) {
+    std::istringstream in(text);
+    std::string line;
+    unsigned outputs = 0, terms = 0, declared = 0;
+    std::vector<decompile::Table> tables;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == ".i") {
+            words >> inputs;
+        } else if (key == ".o") {
+            words >> outputs;
+            tables.assign(outputs, decompile::Table(minimize::table_words(inputs), 0));
+        } else if (key == ".p") {
+            words >> declared;
+        } else if (key == ".ilb" || key == ".ob" || key == ".type" || key == ".e") {
+            continue;
+        } else {
+            std::string plane;
+            words >> plane;
+            EXPECT_EQ(key.size(), inputs) << line;
+            EXPECT_EQ(plane.size(), outputs) << line;
+            ++terms;
+            for (std::uint32_t a = 0; a < (1u << inputs); ++a) {
+                bool in_term = true;
+                for (unsigned i = 0; i < inputs; ++i) {
+                    if (key[i] != '-' && (key[i] == '1') != ((a >> i & 1u) != 0)) in_term = false;
+                }
+                if (!in_term) continue;
+                for (unsigned o = 0; o < outputs; ++o) {
+                    if (plane[o] == '1') tables[o][a / 64] |= std::uint64_t{1} << (a % 64);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(terms, declared);
+    return tables;
+}
+
+TEST(Pla, EveryOutputsOnSetReadsBack) {
+    random_cases::Random random(0x9A1);
+    for (const EpromType& type : EPROM_TYPES) {
+        for (int kind = 0; kind < 2; ++kind) {
+            const decompiling::Image image = kind == 0 ? decompiling::few_input_image(type, random)
+                                                       : decompiling::sparse_image(type, random);
+            const decompiling::Result run = decompiling::decompile(image, type, true);
+            EXPECT_EQ(run.outcome.status, 0) << type.text;
+            EXPECT_EQ(run.out.rfind("# From the dump chip.bin\n", 0), 0u);
+            EXPECT_NE(run.out.find("\n.type f\n"), std::string::npos);
+            unsigned inputs = 0;
+            const std::vector<decompile::Table> tables = read_back(run.out, inputs);
+            ASSERT_EQ(inputs, type.address_lines);
+            ASSERT_EQ(tables.size(), 8u);
+            for (unsigned o = 0; o < 8; ++o) {
+                EXPECT_EQ(tables[o], decompile::output_table(image.data(), inputs, 1, o))
+                    << type.text << " O" << o;
+            }
+        }
+    }
+}
+
+}  // namespace
