@@ -50,8 +50,7 @@ std::unique_ptr<WorkArea> image_after(const std::string& equations) {
 
 VectorTotals check(const WorkArea& work, const std::string& vectors, platform::OutSink& err) {
     streams::Source source = bench::text_source(vectors);
-    platform::TextReader reader(source);
-    return check_vectors(work, reader, "WHOLE.VEC", err);
+    return check_vectors(work, source, "WHOLE.VEC", err);
 }
 
 void count_vectors(benchmark::State& state, unsigned expected_failures, const VectorTotals& last) {

@@ -62,7 +62,11 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_CURRENT_SOURCE_DIR}/src/web_entry.h)
 
 # The module: no main, no file system, fixed memory (the entry's buffers are
-# static), a factory function createTavilorn() for the page to import.
+# static), a factory function createTavilorn() for the page to import. The
+# static data is about 12 MiB, sized for the largest part: the two work
+# areas (the run's and the checks', each with a 1 MiB image), the equation
+# text (1 MiB), a dump (3 MiB), the HEX file (2.5 MB) and the BIN file (1
+# MiB); with the 1 MiB stack, 16 MiB hold it.
 add_executable(tavilorn_web src/web_entry.cpp)
 target_link_libraries(tavilorn_web PRIVATE tavilorn_core)
 set_target_properties(tavilorn_web PROPERTIES
@@ -74,7 +78,7 @@ target_link_options(tavilorn_web PRIVATE
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createTavilorn
   -sENVIRONMENT=web
   -sFILESYSTEM=0
-  -sINITIAL_MEMORY=8388608 -sTOTAL_STACK=1048576 -sALLOW_MEMORY_GROWTH=0
+  -sINITIAL_MEMORY=16777216 -sTOTAL_STACK=1048576 -sALLOW_MEMORY_GROWTH=0
   -sMALLOC=emmalloc
   -sEXPORTED_FUNCTIONS=${WEB_EXPORT_LIST}
   -sEXPORTED_RUNTIME_METHODS=[])

@@ -3,10 +3,11 @@
 // in the generator's mode, the choices from which a well-formed vector file
 // is written here, whose verdict a plain address-by-address evaluation
 // gives exactly. Besides crashes it checks that the reports are lines of
-// the vector file in file order and agree with the totals, that the totals
-// line reads back as the totals, and that checking the same file again,
-// after another image of another size, gives the same totals and bytes (the
-// image's bit planes are static).
+// the vector file in file order and agree with the totals, that a file
+// without vectors or with a 0x1A before its end never passes, that the
+// totals line reads back as the totals, and that checking the same file
+// again, after another image of another size, gives the same totals and
+// bytes (the image's bit planes are static).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -82,9 +83,8 @@ struct Checked {
 Checked check(const WorkArea& work, const std::uint8_t* text, std::size_t size, std::size_t piece,
               std::size_t fail_at) {
     streams::Source source(text, size, piece, fail_at);
-    platform::TextReader reader(source);
     err.clear();
-    Checked c{check_vectors(work, reader, FILE_NAME, err), ""};
+    Checked c{check_vectors(work, source, FILE_NAME, err), ""};
     harness::require(err.complete(), "harness: standard error capture too small");
     c.err = err.text();
     return c;
@@ -95,10 +95,13 @@ bool same(const Checked& a, const Checked& b) {
            a.totals.errors == b.totals.errors && a.err == b.err;
 }
 
-// Every report is one line about a line of the file, in file order; the
-// error lines are as many as the errors, the others as the failed vectors.
+// Every report is one line about a line of the file, in file order, but
+// for one error of the whole file that ends them; the error lines are as
+// many as the errors, at most one more than the limit, the others as the
+// failed vectors.
 void check_reports(const Checked& c) {
     const std::string prefix = std::string(FILE_NAME) + ":";
+    const std::string file_error = std::string(FILE_NAME) + ": error: ";
     unsigned errors = 0, failures = 0, previous = 0;
     for (std::size_t at = 0; at < c.err.size();) {
         const std::size_t end = c.err.find('\n', at);
@@ -109,6 +112,11 @@ void check_reports(const Checked& c) {
         unsigned number = 0, column = 0;
         int used = 0;
         const char* rest = line.c_str() + prefix.size();
+        if (line.compare(0, file_error.size(), file_error) == 0) {
+            ++errors;
+            harness::require(end + 1 == c.err.size(), "an error of the whole file not the last");
+            break;
+        }
         if (std::sscanf(rest, "%u:%u: error: %n", &number, &column, &used) == 2 && used > 0) {
             ++errors;
             harness::require(column >= 1, "error at column 0");
@@ -124,6 +132,9 @@ void check_reports(const Checked& c) {
         at = end + 1;
     }
     harness::require(errors == c.totals.errors, "error lines differ from the errors counted");
+    harness::require(errors <= VECTOR_ERROR_LIMIT + 1, "more errors reported than the limit");
+    harness::require(c.totals.passed + c.totals.failed + c.totals.errors > 0,
+                     "a file without vectors passed");
     harness::require(failures == c.totals.failed, "failure lines differ from the failures counted");
 }
 
@@ -139,6 +150,17 @@ void check_totals_line(const VectorTotals& totals) {
     harness::require(static_cast<std::size_t>(used) == line.size() && line.back() == '\n' &&
                          passed == totals.passed && failed == totals.failed,
                      "totals line differs from the totals");
+}
+
+// A 0x1A byte with a byte other than 0x1A after it, anywhere.
+bool has_stray_ctrl_z(const std::uint8_t* text, std::size_t size) {
+    const void* first = std::memchr(text, 0x1A, size);
+    if (first == nullptr) return false;
+    for (std::size_t i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(first) - text);
+         i < size; ++i) {
+        if (text[i] != 0x1A) return true;
+    }
+    return false;
 }
 
 // ---- The generator and the plain evaluation --------------------------------------------------
@@ -301,6 +323,10 @@ Checked generate(Choices& c, const WorkArea& work, std::string& text) {
         after_cr = shape % 4 == 2;
         if (c.more()) text += LINE_ENDS[shape % 4];
     }
+    if (expected.totals.passed + expected.totals.failed == 0) {
+        expected.err += std::string(FILE_NAME) + ": error: no test vectors\n";
+        expected.totals.errors = 1;
+    }
     return expected;
 }
 
@@ -344,7 +370,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         harness::require(first.err.find(": error: ") == std::string::npos,
                          "an error line without an error counted");
     }
-    if (fails && std::memchr(rest, 0x1A, text_size) == nullptr) {
+    // A 0x1A that anything else follows is an error wherever it stands.
+    if (has_stray_ctrl_z(rest, text_size)) {
+        harness::require(first.totals.errors > 0, "a 0x1A before the end passed");
+    }
+    // Only the error limit stops reading before a read failure.
+    if (fails && first.totals.errors <= VECTOR_ERROR_LIMIT) {
         const std::string tail = ": error: cannot be read beyond this point\n";
         harness::require(
             first.err.size() >= tail.size() &&

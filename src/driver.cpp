@@ -239,7 +239,7 @@ int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
     if (!opened.goes_on) return opened.status;
 
     platform::FileSource source(equations), vector_source(vectors.file), dump_source(dump.file);
-    platform::TextReader reader(source), vector_reader(vector_source);
+    platform::TextReader reader(source);
     RunExtras extras;
     extras.diag = options.diag;
     extras.equation_name = hosts.equations;
@@ -249,7 +249,7 @@ int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
     extras.vectors_name = options.test_file;
     extras.dump_name = options.verify_file;
     if (options.bin && options.verify_file == nullptr) extras.bin = &bin;
-    if (options.test_file != nullptr) extras.vectors = &vector_reader;
+    if (options.test_file != nullptr) extras.vectors = &vector_source;
     if (options.verify_file != nullptr) extras.dump = &dump_source;
     NoFile no_file;
     platform::ImageSink& image = options.verify_file == nullptr

@@ -395,6 +395,13 @@ const ChipPart* part_of_size(unsigned long long bytes) {
 
 namespace {
 
+// A dump read whole: its bytes from address 0, and its size (a binary
+// dump's length, a HEX dump's highest address + 1).
+struct DumpContents {
+    const std::uint8_t* bytes;
+    unsigned long long size;
+};
+
 int stop_with_text(platform::OutSink& err, const std::string& text) {
     const std::string line = std::string(framed::FRAME_OPEN) + text + framed::FRAME_CLOSE;
     return stop_with(err, line.c_str());
@@ -403,9 +410,12 @@ int stop_with_text(platform::OutSink& err, const std::string& text) {
 }  // namespace
 
 int decompile_mode(platform::ByteSource& dump, const Mode& mode, platform::Console& console) {
-    DumpContents contents{};
-    if (!read_dump_contents(dump, mode.dump_name, console.err, contents))
-        return fatal_stop(console.err);
+    // Room for the largest part; a HEX dump's holes and what lies beyond the
+    // dump read 0xFF, as an erased chip does.
+    std::vector<std::uint8_t> bytes(DUMP_CAPACITY, ERASED);
+    DumpRead read = read_dump(dump, mode.dump_name, bytes.data(), bytes.size(), console.err);
+    if (!read.read) return fatal_stop(console.err);
+    const DumpContents contents{bytes.data(), read.size};
     const std::string holds = framed::DUMP_HOLDS + std::to_string(contents.size) + " bytes";
     const ChipPart* part = mode.part;
     if (part != nullptr && part->bytes != contents.size) {

@@ -48,7 +48,7 @@ struct RunExtras {
     bool werror = false;                          // --werror: a warning fails the run
     WarningObserver* warning_observer = nullptr;  //   told of each warning
     WarningTotals* warning_totals = nullptr;      //   receives the warnings' totals
-    platform::TextReader* vectors = nullptr;      // --test: the vector file
+    platform::ByteSource* vectors = nullptr;      // --test: the vector file
     const char* vectors_name = nullptr;           //   as given
     VectorTotals* vector_totals = nullptr;        //   receives the vectors' totals
     platform::ByteSource* dump = nullptr;         // --verify: the dump; no HEX is written

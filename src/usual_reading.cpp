@@ -82,8 +82,9 @@ struct TextbookParser {
     const char* text;
     std::size_t length;
     ExprTree& tree;
-    std::size_t at = 0;  // the next character to scan
-    unsigned depth = 0;  // conditionals open
+    std::uint8_t highest_input;  // the highest input number the run has
+    std::size_t at = 0;          // the next character to scan
+    unsigned depth = 0;          // conditionals open
 
     // Deeper than 40 groups and their conditionals is no equation of the language.
     static constexpr unsigned DEPTH_LIMIT = 100;
@@ -123,7 +124,7 @@ struct TextbookParser {
         unsigned number = 0;
         while (is_digit(at_offset(from))) {
             number = number * 10 + static_cast<unsigned>(at_offset(from) - '0');
-            if (number > MAX_NUMBER) return {Lexeme::BAD, 0};
+            if (number > highest_input) return {Lexeme::BAD, 0};
             ++from;
         }
         return {Lexeme::INPUT, static_cast<std::uint8_t>(number)};
@@ -219,9 +220,9 @@ struct TextbookParser {
 
 }  // namespace
 
-bool read_usual(const char* text, std::size_t length, ExprTree& tree) {
+bool read_usual(const char* text, std::size_t length, ExprTree& tree, std::uint8_t highest_input) {
     clear_tree(tree);
-    TextbookParser parser{text, length, tree};
+    TextbookParser parser{text, length, tree, highest_input};
     std::uint16_t root = parser.conditional();
     if (root == NO_NODE || !parser.next_is(Lexeme::END)) return false;
     tree.root = root;

@@ -62,8 +62,11 @@ std::uint16_t add_node(ExprTree& tree, NodeKind kind, std::uint8_t value, std::u
 // translator takes them: `A1A2` and `A1 A2` are AND, `A1!A2` is AND NOT, a
 // '!' directly before '&', '^' or '|' makes the negated operator, `a`
 // stands for `A`. Returns false, with tree.root NO_NODE, for a text that is
-// not an equation; never reads beyond length.
-bool read_usual(const char* text, std::size_t length, ExprTree& tree);
+// not an equation; never reads beyond length. Inputs go up to
+// A(highest_input): a classic run's A14, or a --chip run's A19
+// (max_input_token, tokens.h).
+bool read_usual(const char* text, std::size_t length, ExprTree& tree,
+                std::uint8_t highest_input = MAX_NUMBER);
 
 // ---- The tool's grouping -------------------------------------------------------------
 

@@ -6,66 +6,122 @@
 #include <cstring>
 
 #include "bitplanes.h"
+#include "chips.h"
 #include "diagnostics.h"
 #include "messages.h"
 #include "streams.h"
 #include "workarea.h"
 
 using platform::OutSink;
-using platform::TextReader;
 
 namespace {
 
-constexpr unsigned OUTPUT_LINES = 8;  // O0..O7, the data lines
-// The image is looked at a block at a time: every chip is a whole number of
-// blocks, and a block's words fit in registers while the planes of a
-// vector's outputs are read into them. The check takes the images of the
-// classic types (a --chip part of a classic size included).
-constexpr unsigned BLOCKS = CLASSIC_CAPACITY / BLOCK_ADDRESSES;
+// O0..O15, the data lines of the widest word; a bytewide chip has O0..O7.
+constexpr unsigned OUTPUT_LINES = 16;
+// The image is looked at a block of addresses at a time: every chip is a
+// whole number of blocks, and a block's words fit in registers while the
+// planes of a vector's outputs are read into them. An address is the one
+// the inputs see: a byte of a bytewide chip, a word of a 16-bit one.
 
 // ---- Bit planes of the image --------------------------------------------------------
-// planes[kind][b][j], bit i: at address 512b + 64j + i, an output has not
-// the level a vector may name for it. Kind 2n + e: output n is not e; kind
-// PAIR_KINDS + 4p + e: output 2p is not bit 0 of e, or output 2p + 1 not
-// bit 1 of e. Built once per vector file, so that a vector costs a pass
-// over words, never over bytes: the words where a named output is wrong
-// are the OR of its planes, one for each pair of outputs it names, so four
-// at the most. Read in pairs, the planes of a vector that names every
-// output cost half the loads, whether or not the compiler pairs the words.
-// Each kind's planes lie together, so that the few a vector reads share no
-// cache sets.
-constexpr unsigned PAIR_KINDS = 2 * OUTPUT_LINES;
-constexpr unsigned PLANE_KINDS = PAIR_KINDS + 4 * (OUTPUT_LINES / 2);
-alignas(64) std::uint64_t planes[PLANE_KINDS][BLOCKS][BLOCK_WORDS];  // a row a cache line
+// The plane of output n, block b, word j is plane_store[(n * blocks + b) * 8
+// + j] for a chip of that many blocks; bit i: output n is 1 at address
+// 512b + 64j + i. Built once per vector file, so that a vector costs a
+// pass over words, never over bytes: the words where a named output is
+// wrong are the OR of its planes, each taken as it is where the vector
+// expects 0 and inverted where it expects 1. Each output's planes lie
+// together, so that the few a vector reads share no cache sets. One plane
+// an output, not one a level or a pair of outputs, so that the planes of
+// the largest chip of either width, a 27C080 (1 MiB, bytewide) or a
+// 27C4096 (256K words, 16-bit), take no more than its image does.
+constexpr std::size_t PLANE_WORDS = ROM_CAPACITY * 8 / WORD_ADDRESSES;
+alignas(64) std::uint64_t plane_store[PLANE_WORDS];  // a block's plane a cache line
 
-// The planes of one block, from its first byte. Each plane's eight words
-// are written together: the planes of a block share cache sets.
-void build_block(const std::uint8_t* bytes, unsigned b) {
-    BytePlanes is_one[BLOCK_WORDS];
-    for (unsigned j = 0; j < BLOCK_WORDS; ++j)
-        is_one[j] = planes_of_bytes(bytes + WORD_ADDRESSES * j);
-    // Where output n is not level e, word j.
-    auto is_not = [&](unsigned n, unsigned e, unsigned j) {
-        return e != 0 ? ~is_one[j].plane[n] : is_one[j].plane[n];
-    };
-    for (unsigned n = 0; n < OUTPUT_LINES; ++n) {
-        for (unsigned e = 0; e < 2; ++e) {
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) planes[2 * n + e][b][j] = is_not(n, e, j);
-        }
+// Blocks come in groups of 64, one bit a block: bit i of group word g of
+// any_level[n][e] is set where output n is e somewhere in block 64g + i.
+// A vector passes over the blocks where none of its outputs has a level it
+// does not expect, so one that holds costs a look at the group words
+// rather than at the planes: most vectors hold, most images are nearly
+// right.
+constexpr unsigned GROUP_BLOCKS = 64;
+constexpr std::size_t GROUP_WORDS = ROM_CAPACITY / BLOCK_ADDRESSES / GROUP_BLOCKS;
+std::uint64_t any_level[OUTPUT_LINES][2][GROUP_WORDS];
+
+// The shape of the chip the planes are built for.
+struct ChipShape {
+    unsigned addresses;  // the addresses the inputs see: bytes, or words of a 16-bit part
+    unsigned outputs;    // data lines: 8, or 16
+    unsigned inputs;     // address lines A0 .. A(inputs - 1)
+    const char* name;    // the chip as the messages name it
+};
+
+ChipShape shape;  // the chip of the vector file being checked
+
+// The first plane of output n, the one of block 0.
+std::uint64_t* output_planes(unsigned n) {
+    return plane_store +
+           static_cast<std::size_t>(n) * (shape.addresses / BLOCK_ADDRESSES) * BLOCK_WORDS;
+}
+
+// The data word at an address: the byte, or a 16-bit part's low byte at
+// the even address and its high byte behind it.
+unsigned data_word(const WorkArea& work, unsigned address) {
+    if (shape.outputs == 8) return work.rom_image[address];
+    const std::uint8_t* at = work.rom_image + 2 * static_cast<std::size_t>(address);
+    return at[0] | (static_cast<unsigned>(at[1]) << 8);
+}
+
+// Where each output is 1 at the 64 addresses from first: the planes of
+// the bytes, or of a 16-bit part's low and high bytes apart.
+struct WordPlanes {
+    std::uint64_t plane[OUTPUT_LINES];
+};
+
+WordPlanes planes_of_words(const std::uint8_t* image, unsigned first) {
+    WordPlanes planes{};
+    if (shape.outputs == 8) {
+        const BytePlanes bytes = planes_of_bytes(image + first);
+        for (unsigned n = 0; n < 8; ++n) planes.plane[n] = bytes.plane[n];
+        return planes;
     }
-    for (unsigned p = 0; p < OUTPUT_LINES / 2; ++p) {
-        for (unsigned e = 0; e < 4; ++e) {
-            for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
-                planes[PAIR_KINDS + 4 * p + e][b][j] =
-                    is_not(2 * p, e & 1u, j) | is_not(2 * p + 1, e >> 1, j);
-            }
+    std::uint8_t low[WORD_ADDRESSES], high[WORD_ADDRESSES];
+    const std::uint8_t* at = image + 2 * static_cast<std::size_t>(first);
+    for (unsigned i = 0; i < WORD_ADDRESSES; ++i) {
+        low[i] = at[2 * i];
+        high[i] = at[2 * i + 1];
+    }
+    const BytePlanes low_planes = planes_of_bytes(low);
+    const BytePlanes high_planes = planes_of_bytes(high);
+    for (unsigned n = 0; n < 8; ++n) {
+        planes.plane[n] = low_planes.plane[n];
+        planes.plane[8 + n] = high_planes.plane[n];
+    }
+    return planes;
+}
+
+// The planes of block b, and its bits in any_level.
+void build_block(const std::uint8_t* image, unsigned b) {
+    WordPlanes is_one[BLOCK_WORDS];
+    for (unsigned j = 0; j < BLOCK_WORDS; ++j)
+        is_one[j] = planes_of_words(image, BLOCK_ADDRESSES * b + WORD_ADDRESSES * j);
+    const std::size_t offset = static_cast<std::size_t>(b) * BLOCK_WORDS;
+    const std::uint64_t bit = std::uint64_t{1} << (b % GROUP_BLOCKS);
+    for (unsigned n = 0; n < shape.outputs; ++n) {
+        std::uint64_t* plane = output_planes(n) + offset;
+        std::uint64_t ones = 0, zeros = 0;
+        for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
+            plane[j] = is_one[j].plane[n];
+            ones |= plane[j];
+            zeros |= ~plane[j];
         }
+        if (zeros != 0) any_level[n][0][b / GROUP_BLOCKS] |= bit;
+        if (ones != 0) any_level[n][1][b / GROUP_BLOCKS] |= bit;
     }
 }
 
-void build_planes(const std::uint8_t* image, unsigned size) {
-    for (unsigned b = 0; b < size / BLOCK_ADDRESSES; ++b)
-        build_block(image + BLOCK_ADDRESSES * b, b);
+void build_planes(const std::uint8_t* image) {
+    std::memset(any_level, 0, sizeof any_level);
+    for (unsigned b = 0; b < shape.addresses / BLOCK_ADDRESSES; ++b) build_block(image, b);
 }
 
 // The 1 bits of each byte of x, in that byte (8 at most).
@@ -100,10 +156,10 @@ unsigned lowest_one(std::uint64_t x) {
 // ---- One vector -----------------------------------------------------------------------
 
 struct Vector {
-    std::uint16_t input_mask;          // address lines the vector fixes
-    std::uint16_t input_value;         // their levels
-    std::uint8_t output_mask;          // outputs it names
-    std::uint8_t output_value;         // their expected levels
+    std::uint32_t input_mask;          // address lines the vector fixes
+    std::uint32_t input_value;         // their levels
+    std::uint16_t output_mask;         // outputs it names
+    std::uint16_t output_value;        // their expected levels
     std::uint8_t order[OUTPUT_LINES];  // the outputs in the order first named
     std::uint8_t outputs;              // entries in order
 };
@@ -127,23 +183,24 @@ void block_pattern(const Vector& v, std::uint64_t (&pattern)[BLOCK_WORDS]) {
     for (unsigned j = 0; j < BLOCK_WORDS; ++j) pattern[j] = (j & word_mask) == word_value ? low : 0;
 }
 
-// The planes a vector reads, in block 0: for each pair of outputs, the
-// plane of the pair where it names both, of the one it names otherwise.
+// The planes a vector reads, in block 0: one for each output it names,
+// with the mask that makes a plane's bits those where the output is wrong,
+// and the group words of the blocks where it is wrong somewhere.
 struct WrongPlanes {
-    const std::uint64_t* first[OUTPUT_LINES / 2];
+    const std::uint64_t* first[OUTPUT_LINES];
+    std::uint64_t invert[OUTPUT_LINES];         // all ones where the vector expects 1
+    const std::uint64_t* groups[OUTPUT_LINES];  // any_level of the other level
     unsigned count;
 };
 
 WrongPlanes wrong_planes(const Vector& v) {
-    WrongPlanes w{{}, 0};
-    for (unsigned p = 0; p < OUTPUT_LINES / 2; ++p) {
-        const unsigned named = (v.output_mask >> (2 * p)) & 3u;
-        const unsigned levels = (v.output_value >> (2 * p)) & 3u;
-        unsigned kind = PAIR_KINDS + 4 * p + levels;
-        if (named == 0) continue;
-        if (named == 1) kind = 2 * (2 * p) + (levels & 1u);
-        if (named == 2) kind = 2 * (2 * p + 1) + (levels >> 1);
-        w.first[w.count++] = planes[kind][0];
+    WrongPlanes w{{}, {}, {}, 0};
+    for (unsigned n = 0; n < shape.outputs; ++n) {
+        if (((v.output_mask >> n) & 1u) == 0) continue;
+        const unsigned expected = (v.output_value >> n) & 1u;
+        w.first[w.count] = output_planes(n);
+        w.invert[w.count] = expected != 0 ? ~std::uint64_t{0} : 0;
+        w.groups[w.count++] = any_level[n][expected ^ 1u];
     }
     return w;
 }
@@ -158,14 +215,15 @@ unsigned wrong_in_block(const WrongPlanes& read, unsigned b,
     const std::size_t offset = static_cast<std::size_t>(b) * BLOCK_WORDS;
     for (unsigned k = 0; k < read.count; ++k) {
         const std::uint64_t* plane = read.first[k] + offset;
-        w0 |= plane[0];
-        w1 |= plane[1];
-        w2 |= plane[2];
-        w3 |= plane[3];
-        w4 |= plane[4];
-        w5 |= plane[5];
-        w6 |= plane[6];
-        w7 |= plane[7];
+        const std::uint64_t invert = read.invert[k];
+        w0 |= plane[0] ^ invert;
+        w1 |= plane[1] ^ invert;
+        w2 |= plane[2] ^ invert;
+        w3 |= plane[3] ^ invert;
+        w4 |= plane[4] ^ invert;
+        w5 |= plane[5] ^ invert;
+        w6 |= plane[6] ^ invert;
+        w7 |= plane[7] ^ invert;
     }
     w0 &= pattern[0];
     w1 &= pattern[1];
@@ -189,38 +247,57 @@ unsigned wrong_in_block(const WrongPlanes& read, unsigned b,
                         byte_counts(w4) + byte_counts(w5) + byte_counts(w6) + byte_counts(w7));
 }
 
-// Walks the blocks whose addresses match the vector's lines A9 and up: the
-// free block bits take every value, in increasing order, so the first
-// failing block found holds the lowest failing address.
+// Bit i set where block 64g + i of a group g matches the vector's lines
+// A9 to A14, the block's bits 0 to 5; the lines above decide whole groups.
+std::uint64_t group_pattern(const Vector& v) {
+    std::uint64_t pattern = ~std::uint64_t{0};
+    for (unsigned k = 0; k < LOW_LINES; ++k) {
+        const unsigned line = 9 + k;
+        if (((v.input_mask >> line) & 1u) == 0) continue;
+        pattern &= ((v.input_value >> line) & 1u) != 0 ? LOW_LINE[k] : ~LOW_LINE[k];
+    }
+    return pattern;
+}
+
+// Walks the blocks whose addresses match the vector's lines A9 and up, in
+// increasing order, so the first failing block found holds the lowest
+// failing address; a block where none of the vector's planes has a bit
+// set is passed over.
 Outcome run_vector(const Vector& v, unsigned size) {
     const unsigned blocks = size / BLOCK_ADDRESSES;
-    const unsigned fixed_block = static_cast<unsigned>(v.input_value >> 9);
-    const unsigned free_bits = ~static_cast<unsigned>(v.input_mask >> 9) & (blocks - 1);
+    const unsigned group_mask = static_cast<unsigned>(v.input_mask >> (9 + LOW_LINES));
+    const unsigned group_value = static_cast<unsigned>(v.input_value >> (9 + LOW_LINES));
+    const std::uint64_t in_chip =
+        blocks < GROUP_BLOCKS ? (std::uint64_t{1} << blocks) - 1u : ~std::uint64_t{0};
+    const std::uint64_t matching_blocks = group_pattern(v) & in_chip;
     std::uint64_t pattern[BLOCK_WORDS];
     block_pattern(v, pattern);
     const WrongPlanes read = wrong_planes(v);
-    Outcome outcome{size >> count_ones(static_cast<unsigned>(v.input_mask)), 0, 0};
-    unsigned part = 0;
-    do {
-        const unsigned b = fixed_block | part;
-        std::uint64_t wrong[BLOCK_WORDS];
-        const unsigned count = wrong_in_block(read, b, pattern, wrong);
-        if (count != 0 && outcome.failing == 0) {
-            unsigned j = 0;
-            while (wrong[j] == 0) ++j;
-            outcome.first = BLOCK_ADDRESSES * b + WORD_ADDRESSES * j + lowest_one(wrong[j]);
+    Outcome outcome{size >> count_ones(v.input_mask), 0, 0};
+    for (unsigned g = 0; g * GROUP_BLOCKS < blocks; ++g) {
+        if ((g & group_mask) != group_value) continue;
+        std::uint64_t candidates = 0;
+        for (unsigned k = 0; k < read.count; ++k) candidates |= read.groups[k][g];
+        for (candidates &= matching_blocks; candidates != 0; candidates &= candidates - 1) {
+            const unsigned b = GROUP_BLOCKS * g + lowest_one(candidates);
+            std::uint64_t wrong[BLOCK_WORDS];
+            const unsigned count = wrong_in_block(read, b, pattern, wrong);
+            if (count != 0 && outcome.failing == 0) {
+                unsigned j = 0;
+                while (wrong[j] == 0) ++j;
+                outcome.first = BLOCK_ADDRESSES * b + WORD_ADDRESSES * j + lowest_one(wrong[j]);
+            }
+            outcome.failing += count;
         }
-        outcome.failing += count;
-        part = (part - free_bits) & free_bits;  // the next value of the free bits
-    } while (part != 0);
+    }
     return outcome;
 }
 
 // "FILE:LINE: On is V at 0xAAAA, expected E (F of M matching addresses fail)".
 void report_failure(const WorkArea& work, const Vector& v, const Outcome& outcome, const char* file,
                     unsigned line, OutSink& err) {
-    const std::uint8_t wrong =
-        static_cast<std::uint8_t>((work.rom_image[outcome.first] ^ v.output_value) & v.output_mask);
+    const unsigned word = data_word(work, outcome.first);
+    const unsigned wrong = (word ^ v.output_value) & v.output_mask;
     unsigned output = 0;
     for (unsigned k = 0; k < v.outputs; ++k) {
         if (((wrong >> v.order[k]) & 1u) != 0) {
@@ -231,9 +308,107 @@ void report_failure(const WorkArea& work, const Vector& v, const Outcome& outcom
     char text[128];
     std::snprintf(text, sizeof text,
                   "O%u is %u at 0x%04X, expected %u (%u of %u matching addresses fail)", output,
-                  (work.rom_image[outcome.first] >> output) & 1u, outcome.first,
-                  (v.output_value >> output) & 1u, outcome.failing, outcome.matching);
+                  (word >> output) & 1u, outcome.first, (v.output_value >> output) & 1u,
+                  outcome.failing, outcome.matching);
     put_line_diagnostic(err, file, line, text);
+}
+
+// ---- The vector file's characters -----------------------------------------------------
+
+// The text of a vector file, from its bytes: a CR LF pair arrives as one LF,
+// a lone CR as itself. Bytes 0x1A that run to the end of the file end it
+// quietly (a DOS editor's or a transfer's padding); any other 0x1A arrives
+// as itself, for its line to report. At most VECTOR_FILE_LIMIT bytes are
+// read. After the end every get() answers END_OF_TEXT again; failed() or
+// too_long() then tells a read error or the limit from the end of the file.
+class VectorText {
+public:
+    // As TextReader's, which the place counter knows.
+    static constexpr int END_OF_TEXT = platform::TextReader::END_OF_TEXT;
+    static constexpr int CTRL_Z = 0x1A;
+
+    explicit VectorText(platform::ByteSource& source) : source_(source) {}
+    VectorText(const VectorText&) = delete;
+    VectorText& operator=(const VectorText&) = delete;
+
+    // The next character, 0 to 255, or END_OF_TEXT.
+    int get();
+    bool failed() const { return failed_; }
+    bool too_long() const { return too_long_; }
+
+private:
+    static constexpr int NO_BYTE = -2;
+    int next_byte();
+    int after_ctrl_z();
+
+    platform::ByteSource& source_;
+    unsigned char block_[4096];
+    std::size_t fill_ = 0;           // valid bytes in block_
+    std::size_t next_ = 0;           // next unread byte in block_
+    std::uint64_t given_ = 0;        // bytes taken from the source, at most the limit
+    int held_ = NO_BYTE;             // a byte read ahead, behind a CR or a 0x1A
+    std::uint32_t ctrl_z_owed_ = 0;  // 0x1A bytes read ahead, not yet handed out
+    bool ended_ = false;             // the end, an error or the limit reached
+    bool failed_ = false;
+    bool too_long_ = false;
+};
+
+// The next byte of the source, or END_OF_TEXT at its end, at an error and
+// at the limit (a byte beyond it is only looked for, never handed out).
+int VectorText::next_byte() {
+    if (next_ < fill_) return block_[next_++];
+    if (ended_ || too_long_) {
+        ended_ = true;
+        return END_OF_TEXT;
+    }
+    const std::uint64_t room = VECTOR_FILE_LIMIT - given_;
+    // A byte more than the room, to see whether the file goes on beyond it.
+    const std::size_t asked =
+        room < sizeof block_ ? static_cast<std::size_t>(room) + 1 : sizeof block_;
+    const long got = source_.read(block_, asked);
+    if (got <= 0) {
+        ended_ = true;
+        failed_ = got < 0;
+        return END_OF_TEXT;
+    }
+    fill_ = static_cast<std::size_t>(got);
+    if (fill_ > room) {
+        too_long_ = true;
+        fill_ = static_cast<std::size_t>(room);
+    }
+    next_ = 0;
+    given_ += fill_;
+    return next_byte();  // once more at most: a block, or the limit just reached
+}
+
+// After a 0x1A: the end when only 0x1A bytes follow, else the 0x1A itself,
+// with the others and the byte behind them owed.
+int VectorText::after_ctrl_z() {
+    std::uint32_t run = 1;
+    int b;
+    while ((b = next_byte()) == CTRL_Z) ++run;
+    if (b == END_OF_TEXT) return END_OF_TEXT;
+    held_ = b;
+    ctrl_z_owed_ = run - 1;
+    return CTRL_Z;
+}
+
+int VectorText::get() {
+    if (ctrl_z_owed_ > 0) {
+        --ctrl_z_owed_;
+        return CTRL_Z;
+    }
+    int c = held_;
+    held_ = NO_BYTE;
+    if (c == NO_BYTE) c = next_byte();
+    if (c == CTRL_Z) return after_ctrl_z();
+    if (c != '\r') return c;
+    const int after = next_byte();
+    if (after == '\n') return '\n';
+    // A CR cut off by an error or the limit may have been a CR LF.
+    if (after == END_OF_TEXT) return failed_ || too_long_ ? END_OF_TEXT : c;
+    held_ = after;
+    return c;
 }
 
 // ---- The vector file's lines ----------------------------------------------------------
@@ -245,21 +420,26 @@ struct Line {
     unsigned number;                          // the line's, from 1
     unsigned end_column;       // the column after the last character read, kept or not
     unsigned overflow_column;  // the column of the first character beyond the limit, 0 if none
+    unsigned ctrl_z_column;    // the column of the first 0x1A that text follows, 0 if none
     bool last;                 // the file ended on this line
     bool failed;               // reading it failed
+    bool too_long;             // the file goes on beyond VECTOR_FILE_LIMIT
 };
 
 // Reads up to the next line end, every character counted in places (the
 // file's); characters beyond the limit are counted, not kept.
-void read_line(TextReader& reader, PlaceCounter& places, Line& line) {
+void read_line(VectorText& reader, PlaceCounter& places, Line& line) {
     line.length = 0;
     line.number = places.next.line;
     line.overflow_column = 0;
+    line.ctrl_z_column = 0;
     int c;
     for (;;) {
         c = reader.get();
         places.count(c);
-        if (c == TextReader::END_OF_TEXT || platform::is_line_end(c)) break;
+        if (c == VectorText::END_OF_TEXT || platform::is_line_end(c)) break;
+        if (c == VectorText::CTRL_Z && line.ctrl_z_column == 0)
+            line.ctrl_z_column = places.last.column;
         if (line.length < VECTOR_LINE_LIMIT) {
             line.column[line.length] = static_cast<std::uint16_t>(places.last.column);
             line.text[line.length++] = static_cast<char>(c);
@@ -268,8 +448,9 @@ void read_line(TextReader& reader, PlaceCounter& places, Line& line) {
         }
     }
     line.end_column = places.last.column;  // of the line end, or just after the text
-    line.last = c == TextReader::END_OF_TEXT;
+    line.last = c == VectorText::END_OF_TEXT;
     line.failed = line.last && reader.failed();
+    line.too_long = line.last && reader.too_long();
 }
 
 // The column of the character at index, or of the line's end beyond them.
@@ -285,7 +466,6 @@ constexpr int END = -1;
 
 struct Parse {
     const Line& line;
-    const EpromType& type;
     unsigned at;       // index of the next character
     bool after_colon;  // the ':' has been read
     bool any_item;     // the line holds more than blanks and a comment
@@ -370,7 +550,6 @@ bool take_number(Parse& p, Number& number) {
 }
 
 // A line name, An or On, its letter at p.at; the chip decides which exist.
-// Tag: EPROM_TYPES. The chip named as its type text names it.
 bool take_name(Parse& p, char kind, unsigned& number) {
     const unsigned start = p.at;
     ++p.at;
@@ -382,12 +561,13 @@ bool take_name(Parse& p, char kind, unsigned& number) {
     }
     const int written = static_cast<int>(p.at - start);
     const char* name = p.line.text + start;
-    if (kind == 'A' && number >= p.type.address_lines) {
+    if (kind == 'A' && number >= shape.inputs) {
         return fail(p, start, "%.*s is not an address line of the %s (A0..A%u)", written, name,
-                    p.type.text + 1, p.type.address_lines - 1u);
+                    shape.name, shape.inputs - 1u);
     }
-    if (kind == 'O' && number >= OUTPUT_LINES) {
-        return fail(p, start, "%.*s is not a data output (O0..O7)", written, name);
+    if (kind == 'O' && number >= shape.outputs) {
+        return fail(p, start, "%.*s is not a data output (O0..O%u)", written, name,
+                    shape.outputs - 1u);
     }
     return true;
 }
@@ -396,23 +576,23 @@ bool take_name(Parse& p, char kind, unsigned& number) {
 bool set_line(Parse& p, char kind, unsigned line, unsigned level, unsigned item_start) {
     Vector& v = p.vector;
     if (kind == 'A') {
-        const std::uint16_t bit = static_cast<std::uint16_t>(1u << line);
+        const std::uint32_t bit = std::uint32_t{1} << line;
         const unsigned before = (v.input_value >> line) & 1u;
         if ((v.input_mask & bit) != 0 && before != level) {
             return fail(p, item_start, "A%u is given as %u and as %u", line, before, level);
         }
-        v.input_mask = static_cast<std::uint16_t>(v.input_mask | bit);
-        if (level != 0) v.input_value = static_cast<std::uint16_t>(v.input_value | bit);
+        v.input_mask |= bit;
+        if (level != 0) v.input_value |= bit;
         return true;
     }
-    const std::uint8_t bit = output_bit(static_cast<std::uint8_t>(line));
+    const std::uint16_t bit = static_cast<std::uint16_t>(1u << line);
     const unsigned before = (v.output_value >> line) & 1u;
     if ((v.output_mask & bit) != 0) {
         if (before == level) return true;
         return fail(p, item_start, "O%u is given as %u and as %u", line, before, level);
     }
-    v.output_mask = static_cast<std::uint8_t>(v.output_mask | bit);
-    if (level != 0) v.output_value = static_cast<std::uint8_t>(v.output_value | bit);
+    v.output_mask = static_cast<std::uint16_t>(v.output_mask | bit);
+    if (level != 0) v.output_value = static_cast<std::uint16_t>(v.output_value | bit);
     v.order[v.outputs++] = static_cast<std::uint8_t>(line);
     return true;
 }
@@ -458,7 +638,6 @@ bool take_lines(Parse& p) {
 }
 
 // @N, the '@' at p.at: every address line at once.
-// Tag: EPROM_TYPES. The chip named as its type text names it.
 bool take_address(Parse& p) {
     const unsigned start = p.at;
     if (p.after_colon) return fail(p, start, "the address comes before ':'");
@@ -467,19 +646,19 @@ bool take_address(Parse& p) {
     if (!take_number(p, n)) return false;
     const int written = static_cast<int>(n.length);
     const char* text = p.line.text + n.start;
-    if (n.value >= p.type.size) {
+    if (n.value >= shape.addresses) {
         return fail(p, start, "@%.*s is beyond the last address of the %s, 0x%04X", written, text,
-                    p.type.text + 1, p.type.size - 1u);
+                    shape.name, shape.addresses - 1u);
     }
     Vector& v = p.vector;
-    for (unsigned line = 0; line < p.type.address_lines; ++line) {
+    for (unsigned line = 0; line < shape.inputs; ++line) {
         const unsigned before = (v.input_value >> line) & 1u;
         if (((v.input_mask >> line) & 1u) != 0 && before != ((n.value >> line) & 1u)) {
             return fail(p, start, "@%.*s disagrees with A%u=%u", written, text, line, before);
         }
     }
-    v.input_mask = static_cast<std::uint16_t>(p.type.size - 1u);
-    v.input_value = static_cast<std::uint16_t>(n.value);
+    v.input_mask = shape.addresses - 1u;
+    v.input_value = n.value;
     return item_ends(p);
 }
 
@@ -543,26 +722,45 @@ private:
 
 struct FileCheck {
     const WorkArea& work;
-    const EpromType& type;
     const char* file;
     OutSink& err;
     VectorTotals totals;
+    bool stopped;  // the error limit was passed: the file is read no further
 };
 
-void report_error(FileCheck& check, TextPlace place, const char* text) {
-    put_diagnostic(check.err, check.file, place, "error", text);
+// Reports an error of the file, at a place or, with place nullptr, of the
+// whole file. Past VECTOR_ERROR_LIMIT errors one line says so instead, and
+// the check stops: a file of noise must not bury the terminal.
+void report_error(FileCheck& check, const TextPlace* place, const char* text) {
+    if (check.stopped) return;
     ++check.totals.errors;
+    if (check.totals.errors > VECTOR_ERROR_LIMIT) {
+        char limit[64];
+        std::snprintf(limit, sizeof limit, "more than %u errors: read no further",
+                      VECTOR_ERROR_LIMIT);
+        put_file_diagnostic(check.err, check.file, "error", limit);
+        check.stopped = true;
+    } else if (place != nullptr) {
+        put_diagnostic(check.err, check.file, *place, "error", text);
+    } else {
+        put_file_diagnostic(check.err, check.file, "error", text);
+    }
+}
+
+void report_at(FileCheck& check, unsigned line, unsigned column, const char* text) {
+    const TextPlace place{line, column};
+    report_error(check, &place, text);
 }
 
 // One line of the file that was read whole.
 void check_line(FileCheck& check, const Line& line) {
-    Parse p{line, check.type, 0, false, false, Vector{}, 0, {}};
+    Parse p{line, 0, false, false, Vector{}, 0, {}};
     if (!parse_vector(p)) {
-        report_error(check, TextPlace{line.number, column_of(line, p.error_at)}, p.message);
+        report_at(check, line.number, column_of(line, p.error_at), p.message);
         return;
     }
     if (!p.any_item) return;
-    const Outcome outcome = run_vector(p.vector, check.type.size);
+    const Outcome outcome = run_vector(p.vector, shape.addresses);
     if (outcome.failing == 0) {
         ++check.totals.passed;
         return;
@@ -571,35 +769,78 @@ void check_line(FileCheck& check, const Line& line) {
     report_failure(check.work, p.vector, outcome, check.file, line.number, check.err);
 }
 
+// What makes a line unfit to be checked, each at its column, in column order.
+void report_unfit(FileCheck& check, const Line& line) {
+    char longer[64];
+    std::snprintf(longer, sizeof longer, "line longer than %u characters", VECTOR_LINE_LIMIT);
+    const char* const ctrl_z = "unexpected character 0x1A (Ctrl-Z) before the end of the file";
+    const bool overflow_first =
+        line.overflow_column != 0 &&
+        (line.ctrl_z_column == 0 || line.overflow_column < line.ctrl_z_column);
+    if (overflow_first) report_at(check, line.number, line.overflow_column, longer);
+    if (line.ctrl_z_column != 0) report_at(check, line.number, line.ctrl_z_column, ctrl_z);
+    if (line.overflow_column != 0 && !overflow_first)
+        report_at(check, line.number, line.overflow_column, longer);
+}
+
+void take_line(FileCheck& check, const Line& line) {
+    report_unfit(check, line);
+    // A line cut short by a read error or the limit is never checked: its
+    // end is unknown.
+    if (line.failed) {
+        report_at(check, line.number, line.end_column, "cannot be read beyond this point");
+    } else if (line.too_long) {
+        char text[64];
+        std::snprintf(text, sizeof text, "longer than %u MiB: read no further",
+                      static_cast<unsigned>(VECTOR_FILE_LIMIT >> 20));
+        report_error(check, nullptr, text);
+    } else if (line.overflow_column == 0 && line.ctrl_z_column == 0) {
+        check_line(check, line);
+    }
+}
+
+// The shape of the run's chip; false for a size no chip of the run has.
+// Tag: EPROM_TYPES. A classic chip is named as its type text names it, a
+// part of --chip as the table does.
+bool find_shape(const WorkArea& work) {
+    const ChipPart* part = run_chip(work);
+    if (part != nullptr) {
+        if (work.eprom_size != part->bytes || part->bytes > ROM_CAPACITY) return false;
+        const unsigned word_bytes = part->width / 8u;
+        shape = ChipShape{part->bytes / word_bytes, part->width, part->inputs, part->name};
+        // The planes and group words of a row of the table fit in the store.
+        return (shape.addresses >> part->inputs) == 1 && shape.addresses % BLOCK_ADDRESSES == 0 &&
+               std::size_t{shape.outputs} * (shape.addresses / WORD_ADDRESSES) <= PLANE_WORDS &&
+               shape.outputs <= OUTPUT_LINES;
+    }
+    const EpromType* type = eprom_type_of_size(work.eprom_size);
+    if (type == nullptr || type->size > CLASSIC_CAPACITY) return false;
+    shape = ChipShape{type->size, 8, type->address_lines, type->text + 1};
+    return true;
+}
+
 }  // namespace
 
-VectorTotals check_vectors(const WorkArea& work, TextReader& vectors, const char* file,
+VectorTotals check_vectors(const WorkArea& work, platform::ByteSource& vectors, const char* file,
                            OutSink& err) {
-    const EpromType* type = eprom_type_of_size(work.eprom_size);
-    if (type == nullptr || type->size > CLASSIC_CAPACITY) {
+    if (!find_shape(work)) {
         put_software_error(err, SoftwareError::IMAGE_TOO_LARGE);
         return VectorTotals{0, 0, 1};
     }
-    build_planes(work.rom_image, type->size);
+    build_planes(work.rom_image);
     HeldReports reports(err);
-    FileCheck check{work, *type, file, reports, VectorTotals{0, 0, 0}};
+    FileCheck check{work, file, reports, VectorTotals{0, 0, 0}, false};
+    VectorText text(vectors);
     PlaceCounter places;
     Line line;
     do {
-        read_line(vectors, places, line);
-        if (line.overflow_column != 0) {
-            char text[64];
-            std::snprintf(text, sizeof text, "line longer than %u characters", VECTOR_LINE_LIMIT);
-            report_error(check, TextPlace{line.number, line.overflow_column}, text);
-        }
-        // A line cut short by a read error is never checked: its end is unknown.
-        if (line.failed) {
-            report_error(check, TextPlace{line.number, line.end_column},
-                         "cannot be read beyond this point");
-        } else if (line.overflow_column == 0) {
-            check_line(check, line);
-        }
-    } while (!line.last);
+        read_line(text, places, line);
+        take_line(check, line);
+    } while (!line.last && !check.stopped);
+    // A file without a vector would pass while it checks nothing: an empty
+    // pipe, a file emptied by mistake.
+    if (check.totals.passed + check.totals.failed + check.totals.errors == 0)
+        report_error(check, nullptr, "no test vectors");
     reports.flush();
     return check.totals;
 }

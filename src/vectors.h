@@ -16,23 +16,43 @@
 // of the vector file.
 constexpr unsigned VECTOR_LINE_LIMIT = 255;
 
+// Most bytes of a vector file read: a longer file is an error (an endless
+// device such as /dev/zero ends here).
+constexpr std::uint32_t VECTOR_FILE_LIMIT = 16u << 20;
+
+// Most errors of a vector file reported; past them one line says so and
+// the file is read no further.
+constexpr unsigned VECTOR_ERROR_LIMIT = 100;
+
 // What checking a vector file found.
 struct VectorTotals {
     unsigned passed;  // well-formed vectors that hold at every matching address
     unsigned failed;  // well-formed vectors that fail at one address or more
-    unsigned errors;  // malformed lines, and a read error of the file
+    unsigned errors;  // malformed lines, read errors and the file's own errors
 };
 
-// Reads every line of the vector file and checks each well-formed vector
-// against the first eprom_size bytes of rom_image (eprom_size one of the
-// EPROM_TYPES sizes). Every malformed line is reported, in file order, as
-// "FILE:LINE:COLUMN: error: TEXT" on err and counted in errors; the file is
-// read to its end all the same and every well-formed vector is checked.
-// Each failing vector gets "FILE:LINE: On is V at 0xAAAA, expected E (F of M
-// matching addresses fail)" on err: the lowest failing address, the first
-// output the vector names that is wrong there. file is the path as given.
-// Allocates nothing; not reentrant (the image's bit planes are static).
-VectorTotals check_vectors(const WorkArea& work, platform::TextReader& vectors, const char* file,
+// Reads the vector file's lines and checks each well-formed vector against
+// the first eprom_size bytes of rom_image: eprom_size one of the
+// EPROM_TYPES sizes in a classic run, the part's bytes in a --chip run
+// (chips.h). A vector names the chip's address inputs and data outputs
+// (O0..O15 on a 16-bit part); an address is the one the inputs see, a word
+// address on a 16-bit part, whose word is its low byte (O0..O7) at the
+// even byte address and its high byte behind it. The bytes are text: a CR
+// LF pair or a lone CR ends a line like a LF; 0x1A bytes that run to the
+// end of the file end it, but a 0x1A that anything else follows is an
+// error at its place. Every malformed line is reported, in file order, as
+// "FILE:LINE:COLUMN: error: TEXT" on err and counted in errors; the file
+// is read to its end all the same and every well-formed vector is checked,
+// up to VECTOR_ERROR_LIMIT errors and VECTOR_FILE_LIMIT bytes: past either,
+// one more error, "FILE: error: TEXT", says so and reading stops. A file
+// without a single vector or error is the error "FILE: error: no test
+// vectors". Each failing vector gets "FILE:LINE: On is V at 0xAAAA,
+// expected E (F of M matching addresses fail)" on err: the lowest failing
+// address (at least four hexadecimal digits, five on the parts above 64K
+// addresses), the first output the vector names that is wrong there. file
+// is the path as given. Allocates nothing; not reentrant (the image's bit
+// planes are static).
+VectorTotals check_vectors(const WorkArea& work, platform::ByteSource& vectors, const char* file,
                            platform::OutSink& err);
 
 // True when the image may be written: no vector failed and the file had

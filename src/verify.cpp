@@ -1,81 +1,184 @@
-// Verify: the dump read as Intel HEX or binary and compared with the image byte for byte.
+// Verify: the dump read as Intel HEX or binary, by its name or bytes, and compared byte for byte.
 #include "verify.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "chips.h"
 #include "diagnostics.h"
 #include "streams.h"
-#include "workarea.h"
 
 using platform::OutSink;
 using platform::put_text;
 
 namespace {
 
+constexpr unsigned char CTRL_Z = 0x1A;
+constexpr unsigned char BYTE_ORDER_MARK[3] = {0xEF, 0xBB, 0xBF};
+
 // ---- The dump as read ------------------------------------------------------------------
-// Only the chip's addresses are stored; a HEX dump can name any of 4 GiB,
-// so what lies beyond the chip is counted, and its lowest addresses kept for
-// the list.
+// Both readings are kept while the bytes leave the format open: the raw
+// bytes as they came and the HEX records' data. Only DUMP_CAPACITY
+// addresses are stored; a HEX dump can name any of 4 GiB, so what lies
+// above them is counted, and its lowest addresses kept for the list.
 struct Dump {
-    unsigned size;                             // the chip's, in bytes
-    std::uint8_t bytes[ROM_CAPACITY];          // valid where present
-    std::uint64_t present[ROM_CAPACITY / 64];  // bit a % 64 of word a / 64: the dump gave address a
-    unsigned long long beyond;                 // bytes given beyond the chip, each time given
-    unsigned long long beyond_low[VERIFY_LIST_LIMIT];  // the lowest of them, ascending, each once
-    unsigned beyond_kept;                              // entries in beyond_low
-    unsigned long long end;  // one past the highest address given, the chip's or beyond
+    std::uint8_t raw[DUMP_CAPACITY];                // the first bytes: the binary reading
+    std::uint8_t data[DUMP_CAPACITY];               // the HEX reading, valid where present
+    std::uint64_t present[DUMP_CAPACITY / 64];      // bit a % 64 of word a / 64: HEX gave address a
+    std::uint64_t length;                           // bytes read
+    unsigned long long far;                         // HEX bytes at DUMP_CAPACITY and up, each time
+    unsigned long long far_low[VERIFY_LIST_LIMIT];  // the lowest of them, ascending, each once
+    unsigned far_kept;                              // entries in far_low
+    unsigned long long top;                         // the highest HEX address + 1, 0 if none
 };
 
-Dump dump_image;
+Dump dump_store;
 
-void clear_dump(Dump& d, unsigned size) {
-    d.size = size;
+void clear_dump(Dump& d) {
     std::memset(d.present, 0, sizeof d.present);
-    d.beyond = 0;
-    d.beyond_kept = 0;
-    d.end = 0;
+    d.length = 0;
+    d.far = 0;
+    d.far_kept = 0;
+    d.top = 0;
 }
 
-bool is_present(const Dump& d, unsigned address) {
+bool hex_present(const Dump& d, std::size_t address) {
     return ((d.present[address / 64] >> (address % 64)) & 1u) != 0;
 }
 
-// Inserts the address into the ascending list of the lowest ones, once.
-void keep_beyond(Dump& d, unsigned long long address) {
-    unsigned at = 0;
-    while (at < d.beyond_kept && d.beyond_low[at] < address) ++at;
-    if (at < d.beyond_kept && d.beyond_low[at] == address) return;
-    if (at == VERIFY_LIST_LIMIT) return;
-    unsigned end = d.beyond_kept < VERIFY_LIST_LIMIT ? d.beyond_kept : VERIFY_LIST_LIMIT - 1;
-    for (unsigned i = end; i > at; --i) d.beyond_low[i] = d.beyond_low[i - 1];
-    d.beyond_low[at] = address;
-    if (d.beyond_kept < VERIFY_LIST_LIMIT) ++d.beyond_kept;
+unsigned ones(std::uint64_t x) {
+    unsigned n = 0;
+    for (; x != 0; x &= x - 1) ++n;
+    return n;
 }
 
-// Takes one byte of the dump; false when the address already holds other data.
-bool place_byte(Dump& d, unsigned long long address, std::uint8_t value) {
-    if (address >= d.end) d.end = address + 1;
-    if (address >= d.size) {
-        ++d.beyond;
-        keep_beyond(d, address);
+// HEX addresses given from `from` up to DUMP_CAPACITY, each once.
+unsigned long long hex_present_from(const Dump& d, std::size_t from) {
+    unsigned long long n = 0;
+    for (std::size_t a = from; a < DUMP_CAPACITY && a % 64 != 0; ++a) n += hex_present(d, a);
+    for (std::size_t w = (from + 63) / 64; w < DUMP_CAPACITY / 64; ++w) n += ones(d.present[w]);
+    return n;
+}
+
+// Inserts the address into the ascending list of the lowest ones, once.
+void keep_far(Dump& d, unsigned long long address) {
+    unsigned at = 0;
+    while (at < d.far_kept && d.far_low[at] < address) ++at;
+    if (at < d.far_kept && d.far_low[at] == address) return;
+    if (at == VERIFY_LIST_LIMIT) return;
+    unsigned end = d.far_kept < VERIFY_LIST_LIMIT ? d.far_kept : VERIFY_LIST_LIMIT - 1;
+    for (unsigned i = end; i > at; --i) d.far_low[i] = d.far_low[i - 1];
+    d.far_low[at] = address;
+    if (d.far_kept < VERIFY_LIST_LIMIT) ++d.far_kept;
+}
+
+// Takes one byte of a HEX record; false when the address already holds
+// other data.
+bool place_hex_byte(Dump& d, unsigned long long address, std::uint8_t value) {
+    if (address + 1 > d.top) d.top = address + 1;
+    if (address >= DUMP_CAPACITY) {
+        ++d.far;
+        keep_far(d, address);
         return true;
     }
-    const unsigned a = static_cast<unsigned>(address);
-    if (is_present(d, a)) return d.bytes[a] == value;
-    d.bytes[a] = value;
+    const std::size_t a = static_cast<std::size_t>(address);
+    if (hex_present(d, a)) return d.data[a] == value;
+    d.data[a] = value;
     d.present[a / 64] |= std::uint64_t{1} << (a % 64);
     return true;
 }
 
-// ---- Reading the dump --------------------------------------------------------------------
+// ---- The format -----------------------------------------------------------------------------
 
-// Until the first byte other than blanks and line ends the format is open.
-enum class Phase : std::uint8_t {
-    LEADING,  // only blanks and line ends so far: stored as binary, lines counted for HEX
-    BINARY,   // raw bytes from address 0
-    HEX,      // Intel HEX records
+// How the bytes are being read.
+enum class Reading : std::uint8_t {
+    OPEN,    // no extension decided and every byte so far a record character: both ways
+    BINARY,  // raw bytes from address 0
+    HEX,     // Intel HEX records
 };
+
+bool equal_ignoring_case(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (platform::upper(*a) != platform::upper(*b)) return false;
+    }
+    return *a == *b;
+}
+
+// The extension of the file's last path part, after its last '.'; "" if none.
+const char* extension_of(const char* file) {
+    const char* dot = nullptr;
+    for (const char* c = file; *c != '\0'; ++c) {
+        if (*c == '.') dot = c;
+        if (*c == '/' || *c == '\\') dot = nullptr;
+    }
+    return dot != nullptr ? dot + 1 : "";
+}
+
+// The reading the name decides, or OPEN.
+Reading reading_by_name(const char* file) {
+    static const char* const BINARY_EXTENSIONS[] = {"bin", "rom", "img", "dat"};
+    static const char* const HEX_EXTENSIONS[] = {"hex", "ihx", "ihex", "mcs"};
+    const char* extension = extension_of(file);
+    for (const char* e : BINARY_EXTENSIONS) {
+        if (equal_ignoring_case(extension, e)) return Reading::BINARY;
+    }
+    for (const char* e : HEX_EXTENSIONS) {
+        if (equal_ignoring_case(extension, e)) return Reading::HEX;
+    }
+    return Reading::OPEN;
+}
+
+// The value of each byte as a hexadecimal digit, -1 for the others: a
+// HEX dump is mostly digits, each looked up once.
+struct HexDigits {
+    std::int8_t value[256];
+    constexpr HexDigits() : value() {
+        for (int b = 0; b < 256; ++b) value[b] = -1;
+        for (int d = 0; d < 10; ++d) value['0' + d] = static_cast<std::int8_t>(d);
+        for (int d = 0; d < 6; ++d) {
+            value['A' + d] = static_cast<std::int8_t>(10 + d);
+            value['a' + d] = static_cast<std::int8_t>(10 + d);
+        }
+    }
+};
+constexpr HexDigits HEX_DIGITS{};
+
+int hex_value(unsigned char b) { return HEX_DIGITS.value[b]; }
+
+using platform::is_blank;
+using platform::is_line_end;
+
+// The record characters of an open reading, in their order: the mark, then
+// digits, ':', blanks and line ends, then 0x1A padding to the end.
+struct ContentScan {
+    unsigned mark;     // bytes of a byte-order mark matched at the start
+    bool padding;      // a 0x1A has been seen: only 0x1A may follow
+    bool any;          // a byte other than blanks, line ends and the mark has been seen
+    bool colon_first;  // and the first of them was ':'
+};
+
+bool is_record_character(ContentScan& s, std::uint64_t offset, unsigned char b) {
+    if (offset < 3) {
+        if (s.mark == offset && b == BYTE_ORDER_MARK[offset]) {
+            ++s.mark;
+            return true;
+        }
+        if (s.mark != 0) return false;  // a mark cut short
+    }
+    if (s.padding) return b == CTRL_Z;
+    if (b == CTRL_Z) {
+        s.padding = true;
+        return true;
+    }
+    if (is_blank(b) || is_line_end(b)) return true;
+    if (!s.any) {
+        s.any = true;
+        s.colon_first = b == ':';
+    }
+    return b == ':' || hex_value(b) >= 0;
+}
+
+// ---- Reading Intel HEX ----------------------------------------------------------------------
 
 // Where a HEX dump's line stands.
 enum class HexState : std::uint8_t {
@@ -83,21 +186,23 @@ enum class HexState : std::uint8_t {
     RECORD,      // hexadecimal digits; a blank or line end ends the record
     TRAILING,    // blanks after the record, then the line end
     AFTER_CR,    // a CR: only LF may follow
+    PADDING,     // 0x1A bytes to the end of the file
 };
 
 constexpr unsigned RECORD_CAPACITY = 255 + 5;  // count, address, type, data, checksum
 
-struct Reader {
+// The first error of the records is held rather than written: an open
+// reading may still turn out to be binary.
+struct HexReader {
     Dump& dump;
-    const char* file;
-    OutSink& err;
-    Phase phase;
-    unsigned long long offset;  // bytes read so far
-    PlaceCounter places;        // told of the line ends only: a dump's reports name no column
-    unsigned lone_cr_line;      // while LEADING: the first line with a CR without LF, 0 if none
+    std::uint64_t offset;  // of the byte being read
+    PlaceCounter places;   // told of the line ends only: a dump's reports name no column
     HexState state;
-    bool ended;   // the end record has been read
-    bool failed;  // an error has been reported
+    unsigned mark;  // bytes of a byte-order mark read at the start
+    bool ended;     // the end record has been read
+    bool failed;    // an error has been found: the records are read no further
+    unsigned error_line;
+    char error[96];
     std::uint8_t record[RECORD_CAPACITY];
     unsigned record_bytes;    // bytes of the record so far, stored or not
     int high_nibble;          // the first digit of a byte, -1 when none is pending
@@ -106,33 +211,22 @@ struct Reader {
     bool segmented;           // base is a segment's (type 02): offsets wrap at 64 KiB
 };
 
-using platform::is_blank;
-using platform::is_line_end;
-
 // The line being read, from 1: every LF ends one (a CR only goes with it).
-unsigned line_of(const Reader& r) { return r.places.next.line; }
+unsigned line_of(const HexReader& r) { return r.places.next.line; }
 
-int hex_value(unsigned char b) {
-    if (b >= '0' && b <= '9') return b - '0';
-    if (b >= 'A' && b <= 'F') return b - 'A' + 10;
-    if (b >= 'a' && b <= 'f') return b - 'a' + 10;
-    return -1;
-}
-
-// "DUMP:LINE: error: TEXT"; the reader stops.
-void hex_error(Reader& r, unsigned line, const char* text) {
-    char message[96];
-    std::snprintf(message, sizeof message, "error: %s", text);
-    put_line_diagnostic(r.err, r.file, line, message);
+void hex_error(HexReader& r, unsigned line, const char* text) {
+    if (r.failed) return;
     r.failed = true;
+    r.error_line = line;
+    std::snprintf(r.error, sizeof r.error, "error: %s", text);
 }
 
 // A data record's bytes into the dump.
-void take_data(Reader& r, unsigned count, unsigned offset) {
+void take_data(HexReader& r, unsigned count, unsigned offset) {
     for (unsigned i = 0; i < count; ++i) {
         unsigned long long address =
             r.segmented ? r.base + ((offset + i) & 0xFFFFu) : (r.base + offset + i) & 0xFFFFFFFFull;
-        if (!place_byte(r.dump, address, r.record[4 + i])) {
+        if (!place_hex_byte(r.dump, address, r.record[4 + i])) {
             char text[64];
             std::snprintf(text, sizeof text, "0x%04llX given twice with different data", address);
             return hex_error(r, r.record_line, text);
@@ -141,7 +235,7 @@ void take_data(Reader& r, unsigned count, unsigned offset) {
 }
 
 // The base of a type 02 or 04 record.
-void take_base(Reader& r, unsigned type, unsigned count) {
+void take_base(HexReader& r, unsigned type, unsigned count) {
     if (count != 2) {
         char text[64];
         std::snprintf(text, sizeof text, "a type %02X record holds 2 data bytes, not %u", type,
@@ -154,7 +248,7 @@ void take_base(Reader& r, unsigned type, unsigned count) {
     r.base = r.segmented ? value << 4 : value << 16;
 }
 
-bool record_well_formed(Reader& r) {
+bool record_well_formed(HexReader& r) {
     if (r.high_nibble >= 0) {
         hex_error(r, r.record_line, "odd number of hexadecimal digits");
     } else if (r.record_bytes < 5) {
@@ -174,8 +268,8 @@ bool record_well_formed(Reader& r) {
     return false;
 }
 
-// A record has ended (at a blank, a line end or the end of the file).
-void finish_record(Reader& r) {
+// A record has ended (at a blank, a line end, padding or the end of the file).
+void finish_record(HexReader& r) {
     if (!record_well_formed(r)) return;
     const unsigned count = r.record[0];
     const unsigned type = r.record[3];
@@ -197,14 +291,14 @@ void finish_record(Reader& r) {
     }
 }
 
-void start_record(Reader& r) {
+void start_record(HexReader& r) {
     r.record_bytes = 0;
     r.high_nibble = -1;
     r.record_line = line_of(r);
     r.state = HexState::RECORD;
 }
 
-void record_digit(Reader& r, int value) {
+void record_digit(HexReader& r, int value) {
     if (r.high_nibble < 0) {
         r.high_nibble = value;
         return;
@@ -217,7 +311,7 @@ void record_digit(Reader& r, int value) {
 }
 
 // Ends the line a LF ends, or goes on after a CR or a record's last digit.
-void line_end(Reader& r, unsigned char b) {
+void line_end(HexReader& r, unsigned char b) {
     if (b == '\r') {
         r.state = HexState::AFTER_CR;
     } else {
@@ -226,109 +320,238 @@ void line_end(Reader& r, unsigned char b) {
     }
 }
 
-void unexpected(Reader& r, unsigned char b, const char* where) {
+void unexpected(HexReader& r, unsigned char b, const char* where) {
     char text[64];
     std::snprintf(text, sizeof text, "%s %s", unexpected_character(b).text, where);
     hex_error(r, line_of(r), text);
 }
 
-void hex_byte(Reader& r, unsigned char b) {
+// A blank, a line end or the padding where a record may end or start.
+void between_records(HexReader& r, unsigned char b) {
+    if (b == CTRL_Z) {
+        r.state = HexState::PADDING;
+    } else if (is_line_end(b)) {
+        line_end(r, b);
+    }
+}
+
+void hex_byte(HexReader& r, unsigned char b) {
+    if (r.offset < 3) {
+        if (r.mark == r.offset && b == BYTE_ORDER_MARK[r.offset]) {
+            ++r.mark;
+            return;
+        }
+        if (r.mark != 0) return hex_error(r, 1, "byte-order mark cut short");
+    }
     switch (r.state) {
     case HexState::LINE_START:
-        if (is_blank(b)) return;
-        if (is_line_end(b)) return line_end(r, b);
+        if (is_blank(b) || is_line_end(b) || b == CTRL_Z) return between_records(r, b);
         if (r.ended) return hex_error(r, line_of(r), "data after the end record");
         if (b == ':') return start_record(r);
         return unexpected(r, b, "where a record should start");
     case HexState::RECORD: {
         const int value = hex_value(b);
         if (value >= 0) return record_digit(r, value);
-        if (!is_blank(b) && !is_line_end(b)) return unexpected(r, b, "in a record");
+        if (!is_blank(b) && !is_line_end(b) && b != CTRL_Z) {
+            return unexpected(r, b, "in a record");
+        }
         finish_record(r);
         r.state = HexState::TRAILING;
-        if (!is_blank(b)) line_end(r, b);
-        return;
+        return between_records(r, b);
     }
     case HexState::TRAILING:
-        if (is_blank(b)) return;
-        if (is_line_end(b)) return line_end(r, b);
+        if (is_blank(b) || is_line_end(b) || b == CTRL_Z) return between_records(r, b);
         return unexpected(r, b, "after the record");
     case HexState::AFTER_CR:
         if (b == '\n') return line_end(r, b);
         return hex_error(r, line_of(r), "CR without LF");
+    case HexState::PADDING:
+        if (b == CTRL_Z) return;
+        return unexpected(r, b, "after the 0x1A padding");
     }
-}
-
-// A byte while the format is still open.
-void leading_byte(Reader& r, unsigned char b) {
-    if (b == ':') {
-        if (r.lone_cr_line != 0) return hex_error(r, r.lone_cr_line, "CR without LF");
-        if (r.state == HexState::AFTER_CR) return hex_error(r, line_of(r), "CR without LF");
-        clear_dump(r.dump, r.dump.size);  // the blanks before were no data
-        r.phase = Phase::HEX;
-        r.state = HexState::LINE_START;
-        return hex_byte(r, b);
-    }
-    place_byte(r.dump, r.offset, b);
-    if (!is_blank(b) && !is_line_end(b)) {
-        r.phase = Phase::BINARY;
-        return;
-    }
-    if (r.state == HexState::AFTER_CR && b != '\n' && r.lone_cr_line == 0)
-        r.lone_cr_line = line_of(r);
-    r.state = b == '\r' ? HexState::AFTER_CR : HexState::LINE_START;
-    if (b == '\n') r.places.count(b);
-}
-
-void take_byte(Reader& r, unsigned char b) {
-    switch (r.phase) {
-    case Phase::LEADING: leading_byte(r, b); break;
-    case Phase::BINARY: place_byte(r.dump, r.offset, b); break;
-    case Phase::HEX: hex_byte(r, b); break;
-    }
-    ++r.offset;
 }
 
 // The end of the data: a HEX dump's last record may lack its line end, but
 // not the end record.
-void finish_reading(Reader& r) {
-    if (r.phase != Phase::HEX) return;
-    if (r.state == HexState::RECORD) finish_record(r);
+void finish_hex(HexReader& r) {
     if (r.failed) return;
-    if (r.state == HexState::AFTER_CR) return hex_error(r, line_of(r), "CR without LF");
+    if (r.state == HexState::RECORD) finish_record(r);
+    if (r.state == HexState::AFTER_CR) hex_error(r, line_of(r), "CR without LF");
     if (!r.ended) hex_error(r, r.record_line, "the file ends without an end record");
 }
 
-// Reads the whole dump into dump_image; false after an error was reported.
-bool read_dump(platform::ByteSource& source, Reader& r) {
+// ---- Reading the whole dump -----------------------------------------------------------------
+
+struct Reader {
+    Dump& dump;
+    Reading reading;
+    ContentScan scan;
+    HexReader hex;
+};
+
+// A byte stored as the binary reading has it.
+void take_raw(Dump& d, unsigned char b) {
+    if (d.length < DUMP_CAPACITY) d.raw[d.length] = b;
+}
+
+void take_byte(Reader& r, unsigned char b) {
+    Dump& d = r.dump;
+    switch (r.reading) {
+    case Reading::OPEN:
+        take_raw(d, b);
+        if (!is_record_character(r.scan, d.length, b)) {
+            r.reading = Reading::BINARY;
+        } else if (!r.hex.failed) {
+            r.hex.offset = d.length;
+            hex_byte(r.hex, b);
+        }
+        break;
+    case Reading::BINARY: take_raw(d, b); break;
+    case Reading::HEX:
+        r.hex.offset = d.length;
+        hex_byte(r.hex, b);
+        break;
+    }
+    ++d.length;
+}
+
+// Bytes of a binary reading a block at a time: nothing is looked at.
+void take_raw_block(Dump& d, const unsigned char* block, std::size_t n) {
+    if (d.length < DUMP_CAPACITY) {
+        const std::size_t room = static_cast<std::size_t>(DUMP_CAPACITY - d.length);
+        std::memcpy(d.raw + d.length, block, n < room ? n : room);
+    }
+    d.length += n;
+}
+
+// The digits that go on a record, the bulk of a HEX dump, as a run: in a
+// record no byte-order mark or padding can stand, so the digits are record
+// characters of an open reading too. The count taken.
+std::size_t take_digits(Reader& r, const unsigned char* block, std::size_t n) {
+    std::size_t i = 0;
+    for (int value; i < n && (value = hex_value(block[i])) >= 0; ++i) record_digit(r.hex, value);
+    if (r.reading == Reading::OPEN) {
+        take_raw_block(r.dump, block, i);
+    } else {
+        r.dump.length += i;
+    }
+    return i;
+}
+
+void take_block(Reader& r, const unsigned char* block, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && r.reading != Reading::BINARY) {
+        if (!r.hex.failed && r.hex.state == HexState::RECORD) {
+            i += take_digits(r, block + i, n - i);
+            if (i == n) return;
+        }
+        take_byte(r, block[i++]);
+        if (r.reading == Reading::HEX && r.hex.failed) return;
+    }
+    take_raw_block(r.dump, block + i, n - i);
+}
+
+// Reads the whole dump into the store; false after an error was reported.
+bool read_all(platform::ByteSource& source, const char* file, OutSink& err, Reader& r) {
     unsigned char block[4096];
     for (;;) {
-        const long got = source.read(block, sizeof block);
+        // A byte more than the room, to see whether the dump goes on beyond it.
+        const std::uint64_t room = DUMP_READ_LIMIT - r.dump.length;
+        const std::size_t asked =
+            room < sizeof block ? static_cast<std::size_t>(room) + 1 : sizeof block;
+        const long got = source.read(block, asked);
         if (got < 0) {
-            put_file_diagnostic(r.err, r.file, "error", "cannot be read");
+            put_file_diagnostic(err, file, "error", "cannot be read");
             return false;
         }
         if (got == 0) break;
-        for (long i = 0; i < got && !r.failed; ++i) take_byte(r, block[i]);
-        if (r.failed) return false;
+        const std::size_t n = static_cast<std::size_t>(got);
+        take_block(r, block, n < room ? n : static_cast<std::size_t>(room));
+        if (r.reading == Reading::HEX && r.hex.failed) break;
+        if (n > room) {
+            char text[64];
+            std::snprintf(text, sizeof text, "longer than %u MiB: read no further",
+                          static_cast<unsigned>(DUMP_READ_LIMIT >> 20));
+            put_file_diagnostic(err, file, "error", text);
+            return false;
+        }
     }
-    finish_reading(r);
-    return !r.failed;
+    if (r.reading == Reading::OPEN) r.reading = r.scan.colon_first ? Reading::HEX : Reading::BINARY;
+    if (r.reading == Reading::BINARY) return true;
+    finish_hex(r.hex);
+    if (!r.hex.failed) return true;
+    put_line_diagnostic(err, file, r.hex.error_line, r.hex.error);
+    return false;
+}
+
+// Reads the dump into dump_store: read is false after an error was reported.
+DumpRead read_into_store(platform::ByteSource& source, const char* file, OutSink& err) {
+    Dump& d = dump_store;
+    clear_dump(d);
+    Reader r{d, reading_by_name(file), ContentScan{0, false, false, false},
+             HexReader{d,
+                       0,
+                       PlaceCounter{},
+                       HexState::LINE_START,
+                       0,
+                       false,
+                       false,
+                       0,
+                       {},
+                       {},
+                       0,
+                       -1,
+                       1,
+                       0,
+                       false}};
+    DumpRead read{read_all(source, file, err, r), DumpFormat::RAW_BINARY, d.length, d.length, 0};
+    if (r.reading == Reading::HEX) {
+        read.format = DumpFormat::INTEL_HEX;
+        read.size = d.top;
+        read.given = hex_present_from(d, 0) + d.far;
+    }
+    return read;
 }
 
 // ---- The comparison -------------------------------------------------------------------------
 
+// The outputs whose bits differ in the byte at address a: O0..O7, or on a
+// 16-bit part, whose odd bytes are the high bytes of its words, O8..O15
+// at an odd address.
+std::uint16_t outputs_of(const WorkArea& work, unsigned a, unsigned differ) {
+    const bool high_byte = data_width(work) == 16 && (a & 1u) != 0;
+    return static_cast<std::uint16_t>(high_byte ? differ << 8 : differ);
+}
+
 // "O2, O5" for the bits set in outputs.
-void name_outputs(std::uint8_t outputs, char* text, std::size_t size) {
+void name_outputs(std::uint16_t outputs, char* text, std::size_t size) {
     std::size_t length = 0;
     text[0] = '\0';
-    for (unsigned n = 0; n < 8; ++n) {
+    for (unsigned n = 0; n < 16; ++n) {
         if (((outputs >> n) & 1u) == 0) continue;
         int wrote =
             std::snprintf(text + length, size - length, "%sO%u", length == 0 ? "" : ", ", n);
         if (wrote > 0) length += static_cast<std::size_t>(wrote);
     }
 }
+
+// The dump as the comparison looks at it, either reading.
+struct DumpView {
+    const Dump& dump;
+    bool hex;
+
+    bool present(std::size_t a) const { return hex ? hex_present(dump, a) : a < dump.length; }
+    std::uint8_t byte(std::size_t a) const { return hex ? dump.data[a] : dump.raw[a]; }
+    const std::uint8_t* bytes() const { return hex ? dump.data : dump.raw; }
+    // Bit i: address 64w + i is present.
+    std::uint64_t present_word(std::size_t w) const {
+        if (hex) return dump.present[w];
+        const std::uint64_t first = 64 * static_cast<std::uint64_t>(w);
+        if (dump.length >= first + 64) return ~std::uint64_t{0};
+        if (dump.length <= first) return 0;
+        return (std::uint64_t{1} << (dump.length - first)) - 1;
+    }
+};
 
 struct Listing {
     OutSink& out;
@@ -341,101 +564,169 @@ void list_line(Listing& list, const char* line) {
     ++list.shown;
 }
 
-void compare_chip(const WorkArea& work, const Dump& d, VerifyResult& result, Listing& list) {
-    char line[128];
-    for (unsigned a = 0; a < d.size; ++a) {
-        const unsigned expected = work.rom_image[a];
-        if (!is_present(d, a)) {
-            ++result.missing;
-            if (list.shown >= VERIFY_LIST_LIMIT) continue;
-            std::snprintf(line, sizeof line, "  0x%04X: missing from the dump, equations 0x%02X\n",
-                          a, expected);
-            list_line(list, line);
-        } else if (d.bytes[a] != expected) {
-            const std::uint8_t outputs = static_cast<std::uint8_t>(d.bytes[a] ^ expected);
-            ++result.changed;
-            result.changed_outputs = static_cast<std::uint8_t>(result.changed_outputs | outputs);
-            if (list.shown >= VERIFY_LIST_LIMIT) continue;
-            char names[48];
-            name_outputs(outputs, names, sizeof names);
-            std::snprintf(line, sizeof line,
-                          "  0x%04X: chip 0x%02X, equations 0x%02X, differs in %s\n", a, d.bytes[a],
-                          expected, names);
-            list_line(list, line);
+// One address that is missing or differs.
+void compare_address(const WorkArea& work, const DumpView& d, unsigned a, VerifyResult& result,
+                     Listing& list) {
+    char line[192];  // room for every name of O0..O15
+    const unsigned expected = work.rom_image[a];
+    if (!d.present(a)) {
+        ++result.missing;
+        if (list.shown >= VERIFY_LIST_LIMIT) return;
+        std::snprintf(line, sizeof line, "  0x%04X: missing from the dump, equations 0x%02X\n", a,
+                      expected);
+        list_line(list, line);
+    } else if (d.byte(a) != expected) {
+        const std::uint16_t outputs = outputs_of(work, a, d.byte(a) ^ expected);
+        ++result.changed;
+        result.changed_outputs = static_cast<std::uint16_t>(result.changed_outputs | outputs);
+        if (list.shown >= VERIFY_LIST_LIMIT) return;
+        char names[96];
+        name_outputs(outputs, names, sizeof names);
+        std::snprintf(line, sizeof line, "  0x%04X: chip 0x%02X, equations 0x%02X, differs in %s\n",
+                      a, d.byte(a), expected, names);
+        list_line(list, line);
+    }
+}
+
+// The chip's addresses 64 at a time: a run of matching bytes is passed
+// over whole, and once the list is full the rest are only counted.
+void compare_chip(const WorkArea& work, const DumpView& d, unsigned size, VerifyResult& result,
+                  Listing& list) {
+    for (unsigned first = 0; first < size; first += 64) {
+        const std::uint64_t present = d.present_word(first / 64);
+        if (present == ~std::uint64_t{0} &&
+            std::memcmp(d.bytes() + first, work.rom_image + first, 64) == 0)
+            continue;
+        if (list.shown < VERIFY_LIST_LIMIT) {
+            for (unsigned a = first; a < first + 64; ++a) compare_address(work, d, a, result, list);
+            continue;
+        }
+        const std::uint8_t* got = d.bytes() + first;
+        const std::uint8_t* wanted = work.rom_image + first;
+        for (unsigned i = 0; i < 64; ++i) {
+            const unsigned differ = got[i] ^ wanted[i];
+            if (((present >> i) & 1u) == 0) {
+                ++result.missing;
+            } else if (differ != 0) {
+                ++result.changed;
+                result.changed_outputs = static_cast<std::uint16_t>(
+                    result.changed_outputs | outputs_of(work, first + i, differ));
+            }
         }
     }
 }
 
+void list_beyond(Listing& list, unsigned long long address) {
+    char line[64];
+    std::snprintf(line, sizeof line, "  0x%04llX: beyond the chip in the dump\n", address);
+    list_line(list, line);
+}
+
+// A HEX dump's addresses beyond the chip, lowest first: those stored, then
+// those above the store.
+void list_hex_beyond(const Dump& d, unsigned size, Listing& list) {
+    for (std::size_t a = size; a < DUMP_CAPACITY && list.shown < VERIFY_LIST_LIMIT; ++a) {
+        if (hex_present(d, a)) list_beyond(list, a);
+    }
+    for (unsigned i = 0; i < d.far_kept && list.shown < VERIFY_LIST_LIMIT; ++i)
+        list_beyond(list, d.far_low[i]);
+}
+
+// The chip as the first line names it: the part of --chip as the table
+// does, a classic type as its type text does.
+// Tag: EPROM_TYPES.
+const char* chip_name(const WorkArea& work) {
+    const ChipPart* part = run_chip(work);
+    if (part != nullptr) return part->name;
+    const EpromType* type = eprom_type_of_size(work.eprom_size);
+    return type != nullptr ? type->text + 1 : "chip";
+}
+
+// "  Dump: FILE, raw binary, S bytes; a 2716 holds 2048".
+void put_dump_line(OutSink& out, const char* file, const DumpRead& read, unsigned size,
+                   const char* chip) {
+    put_text(out, "  Dump: ");
+    put_text(out, file);
+    char text[128];
+    const bool hex = read.format == DumpFormat::INTEL_HEX;
+    std::snprintf(text, sizeof text, ", %s, %llu byte%s%s", hex ? "Intel HEX" : "raw binary",
+                  static_cast<unsigned long long>(read.given), read.given == 1 ? "" : "s",
+                  hex ? " in its records" : "");
+    put_text(out, text);
+    if (read.given != size) {
+        std::snprintf(text, sizeof text, "; a %s holds %u", chip, size);
+        put_text(out, text);
+    }
+    put_text(out, "\n");
+}
+
 void put_closing(OutSink& out, const VerifyResult& result, unsigned size) {
-    char line[128];
-    const unsigned long long differ = result.changed + result.missing + result.beyond;
+    char line[192];
+    const unsigned differ = result.changed + result.missing;
     if (differ == 0) {
         std::snprintf(line, sizeof line, "  Verify: all %u bytes match\n", size);
     } else if (result.changed_outputs == 0) {
-        std::snprintf(line, sizeof line, "  Verify: %llu of %u bytes differ\n", differ, size);
+        std::snprintf(line, sizeof line, "  Verify: %u of %u bytes differ\n", differ, size);
     } else {
-        char names[48];
+        char names[96];
         name_outputs(result.changed_outputs, names, sizeof names);
-        std::snprintf(line, sizeof line, "  Verify: %llu of %u bytes differ (%s)\n", differ, size,
+        std::snprintf(line, sizeof line, "  Verify: %u of %u bytes differ (%s)\n", differ, size,
                       names);
     }
     put_text(out, line);
 }
 
-void report(const WorkArea& work, const Dump& d, VerifyResult& result, OutSink& out) {
+void report(const WorkArea& work, const DumpRead& read, const char* file, unsigned size,
+            VerifyResult& result, OutSink& out) {
+    const Dump& d = dump_store;
+    const bool hex = read.format == DumpFormat::INTEL_HEX;
+    put_dump_line(out, file, read, size, chip_name(work));
     Listing list{out, 0};
-    compare_chip(work, d, result, list);
-    result.beyond = d.beyond;
-    char line[64];
-    for (unsigned i = 0; i < d.beyond_kept && list.shown < VERIFY_LIST_LIMIT; ++i) {
-        std::snprintf(line, sizeof line, "  0x%04llX: beyond the chip in the dump\n",
-                      d.beyond_low[i]);
-        list_line(list, line);
+    compare_chip(work, DumpView{d, hex}, size, result, list);
+    // A binary dump's bytes beyond the chip are its tail, which the first
+    // line gives; a HEX dump's may lie anywhere.
+    unsigned long long listable = result.changed + result.missing;
+    if (hex) {
+        result.beyond = hex_present_from(d, size) + d.far;
+        listable += result.beyond;
+        list_hex_beyond(d, size, list);
+    } else {
+        result.beyond = d.length > size ? d.length - size : 0;
     }
-    const unsigned long long differ = result.changed + result.missing + result.beyond;
-    if (differ > list.shown) {
-        std::snprintf(line, sizeof line, "  ... and %llu more\n", differ - list.shown);
+    if (listable > list.shown) {
+        char line[64];
+        std::snprintf(line, sizeof line, "  ... and %llu more\n", listable - list.shown);
         put_text(out, line);
     }
-    put_closing(out, result, d.size);
-}
-
-// Reads the whole dump into dump_image, room for size bytes; false after
-// an error was reported on err.
-bool read_dump_image(platform::ByteSource& dump, const char* file, OutSink& err, unsigned size) {
-    clear_dump(dump_image, size);
-    Reader reader{dump_image, file,
-                  err,        Phase::LEADING,
-                  0,          PlaceCounter{},
-                  0,          HexState::LINE_START,
-                  false,      false,
-                  {},         0,
-                  -1,         1,
-                  0,          false};
-    return read_dump(dump, reader);
+    put_closing(out, result, size);
 }
 
 }  // namespace
 
+DumpRead read_dump(platform::ByteSource& dump, const char* file, std::uint8_t* bytes,
+                   std::size_t capacity, OutSink& err) {
+    DumpRead read = read_into_store(dump, file, err);
+    if (!read.read) return read;
+    std::size_t kept = capacity < DUMP_CAPACITY ? capacity : DUMP_CAPACITY;
+    if (read.size < kept) kept = static_cast<std::size_t>(read.size);
+    const Dump& d = dump_store;
+    const DumpView view{d, read.format == DumpFormat::INTEL_HEX};
+    for (std::size_t a = 0; a < kept; ++a) bytes[a] = view.present(a) ? view.byte(a) : ERASED;
+    read.kept = kept;
+    return read;
+}
+
 VerifyResult verify_dump(const WorkArea& work, platform::ByteSource& dump, const char* file,
                          platform::Console& console) {
-    VerifyResult result{false, 0, 0, 0, 0};
-    const unsigned size = work.eprom_size <= ROM_CAPACITY ? work.eprom_size : ROM_CAPACITY;
-    if (!read_dump_image(dump, file, console.err, size)) {
+    VerifyResult result{false, DumpFormat::RAW_BINARY, 0, 0, 0, 0, 0};
+    const unsigned size = work.eprom_size <= DUMP_CAPACITY ? work.eprom_size : DUMP_CAPACITY;
+    const DumpRead read = read_into_store(dump, file, console.err);
+    result.format = read.format;
+    result.dump_bytes = read.given;
+    if (!read.read) {
         result.dump_error = true;
         return result;
     }
-    report(work, dump_image, result, console.out);
+    report(work, read, file, size, result, console.out);
     return result;
-}
-
-bool read_dump_contents(platform::ByteSource& dump, const char* file, OutSink& err,
-                        DumpContents& contents) {
-    if (!read_dump_image(dump, file, err, ROM_CAPACITY)) return false;
-    for (unsigned a = 0; a < ROM_CAPACITY; ++a) {
-        if (!is_present(dump_image, a)) dump_image.bytes[a] = ERASED;
-    }
-    contents.bytes = dump_image.bytes;
-    contents.size = dump_image.end;
-    return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bitplanes.h"
+#include "chips.h"
 #include "evaluate.h"
 #include "streams.h"
 #include "tokens.h"
@@ -34,7 +35,7 @@ struct StatementFacts {
     std::uint8_t output;
     TextPlace place;
     std::uint16_t before;  // index of the token before it in exec_buffer
-    std::uint16_t inputs;  // bit k: A<k> appears in it
+    std::uint32_t inputs;  // bit k: A<k> appears in it
     bool plain_constant;
 };
 
@@ -52,13 +53,39 @@ bool same_inputs(const ExprTree& a, const ExprTree& b) {
     }
 }
 
-std::uint16_t inputs_of(const ExprTree& tree) {
-    std::uint16_t inputs = 0;
+std::uint32_t inputs_of(const ExprTree& tree) {
+    std::uint32_t inputs = 0;
     for (std::uint16_t i = 0; i < tree.count; ++i) {
-        if (tree.node[i].kind == NodeKind::INPUT)
-            inputs |= static_cast<std::uint16_t>(1u << tree.node[i].value);
+        if (tree.node[i].kind == NodeKind::INPUT) inputs |= std::uint32_t{1} << tree.node[i].value;
     }
     return inputs;
+}
+
+// The chip the report is about.
+struct ChipShape {
+    unsigned word_bytes;  // 1, or 2 on a 16-bit part (its low byte first)
+    unsigned words;       // the addresses its inputs see
+    unsigned outputs;     // its data lines: 8, or 16
+    unsigned inputs;      // its address lines A0 .. A(inputs - 1)
+    const char* name;     // as the warnings name it
+};
+
+// The shape of the run's chip; false for a size no chip of the run has.
+// Tag: EPROM_TYPES. A classic chip is named as its type text names it, a
+// part of --chip as the table does.
+bool find_shape(const WorkArea& work, ChipShape& shape) {
+    const ChipPart* part = run_chip(work);
+    if (part != nullptr) {
+        const unsigned word_bytes = part->width / 8u;
+        shape =
+            ChipShape{word_bytes, part->bytes / word_bytes, part->width, part->inputs, part->name};
+        return work.eprom_size == part->bytes && part->bytes <= ROM_CAPACITY &&
+               shape.words % BLOCK_ADDRESSES == 0;
+    }
+    const EpromType* type = eprom_type_of_size(work.eprom_size);
+    if (type == nullptr) return false;
+    shape = ChipShape{1, type->size, 8, type->address_lines, type->text + 1};
+    return true;
 }
 
 constexpr std::uint32_t NO_DIFFERENCE = 0xFFFFFFFFu;
@@ -68,9 +95,9 @@ constexpr std::uint32_t NO_DIFFERENCE = 0xFFFFFFFFu;
 struct Analysis {
     StatementFacts facts[STATEMENT_LIMIT];
     unsigned count;
-    PostfixProgram usual;   // the textbook readings of the statements for O0..O7
-    std::uint8_t compared;  // bit n: output n's reading is in usual
-    std::uint32_t first_difference[8];
+    PostfixProgram usual;    // the textbook readings of the statements for the data lines
+    std::uint16_t compared;  // bit n: output n's reading is in usual
+    std::uint32_t first_difference[16];
     ExprTree tool_tree;
     ExprTree usual_tree;
     char tool_text[RENDER_SIZE];
@@ -85,12 +112,14 @@ bool read_both(const WorkArea& work, const CollectedStatement& statement, std::u
     std::uint8_t output = 0;
     return read_tool_grouping(work, position, output, analysis.tool_tree) &&
            output == statement.output &&
-           read_usual(statement.text, statement.length, analysis.usual_tree) &&
+           read_usual(statement.text, statement.length, analysis.usual_tree,
+                      max_input_token(work)) &&
            same_inputs(analysis.tool_tree, analysis.usual_tree);
 }
 
 // Pairs the statements collected with those of the buffer, in file order,
-// and compiles the textbook readings of O0..O7. False when they do not pair.
+// and compiles the textbook readings of the data lines. False when they do
+// not pair.
 bool analyse_statements(const WorkArea& work, const StatementCollector& statements,
                         Analysis& analysis) {
     analysis.count = 0;
@@ -107,10 +136,10 @@ bool analyse_statements(const WorkArea& work, const StatementCollector& statemen
         facts.inputs = inputs_of(analysis.tool_tree);
         facts.plain_constant =
             analysis.tool_tree.node[analysis.tool_tree.root].kind == NodeKind::CONSTANT;
-        if (output_bit(statement.output) != 0) {
+        const std::uint16_t bit = data_bit(work, statement.output);
+        if (bit != 0) {
             if (!compile_tree(analysis.usual_tree, statement.output, analysis.usual)) return false;
-            analysis.compared =
-                static_cast<std::uint8_t>(analysis.compared | output_bit(statement.output));
+            analysis.compared = static_cast<std::uint16_t>(analysis.compared | bit);
         }
     }
     // No statement of the buffer is left over.
@@ -120,91 +149,111 @@ bool analyse_statements(const WorkArea& work, const StatementCollector& statemen
 
 // ---- The image ---------------------------------------------------------------------
 
-// Records, for each output in wanted, the lowest address of bytes[0..count)
-// (address first onwards) whose bit differs from the image's; returns the
-// outputs found. Eight bytes are looked at together: the mask stands in
-// every byte of the word, so the host's byte order does not matter.
-std::uint8_t record_differences(const WorkArea& work, const std::uint8_t* bytes, unsigned first,
-                                unsigned count, std::uint8_t wanted, std::uint32_t* at) {
-    std::uint64_t mask = wanted * 0x0101010101010101ull;
-    std::uint8_t found = 0;
-    for (unsigned i = 0; i < count; i += 8) {
-        std::uint64_t mine, image;
-        std::memcpy(&mine, bytes + i, 8);
-        std::memcpy(&image, work.rom_image + first + i, 8);
-        if (((mine ^ image) & mask) == 0) continue;
-        for (unsigned j = i; j < i + 8; ++j) {
-            unsigned differ = (bytes[j] ^ work.rom_image[first + j]) & wanted & ~found;
-            for (unsigned n = 0; n < 8; ++n) {
+// The data word at word index i of bytes: a byte, or a low and a high byte.
+unsigned word_at(const std::uint8_t* bytes, unsigned i, unsigned word_bytes) {
+    if (word_bytes == 1) return bytes[i];
+    return bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8);
+}
+
+// The outputs of mask in every data word of a word of eight bytes (read by
+// bytes_word, whatever the host's byte order).
+std::uint64_t spread(unsigned mask, unsigned word_bytes) {
+    return word_bytes == 1 ? (mask & 0xFFu) * 0x0101010101010101ull
+                           : (mask & 0xFFFFu) * 0x0001000100010001ull;
+}
+
+// Records, for each output in wanted, the lowest address of the count data
+// words of bytes (address first onwards) whose bit differs from the
+// image's; returns the outputs found. Eight bytes are looked at together.
+std::uint16_t record_differences(const WorkArea& work, const ChipShape& shape,
+                                 const std::uint8_t* bytes, unsigned first, unsigned count,
+                                 std::uint16_t wanted, std::uint32_t* at) {
+    const unsigned wb = shape.word_bytes;
+    const std::uint8_t* image = work.rom_image + static_cast<std::size_t>(first) * wb;
+    std::uint64_t mask = spread(wanted, wb);
+    unsigned found = 0;
+    for (unsigned i = 0; i < count * wb; i += 8) {
+        if (((bytes_word(bytes + i) ^ bytes_word(image + i)) & mask) == 0) continue;
+        for (unsigned j = i / wb; j < (i + 8) / wb; ++j) {
+            const unsigned differ =
+                (word_at(bytes, j, wb) ^ word_at(image, j, wb)) & wanted & ~found;
+            for (unsigned n = 0; n < 16; ++n) {
                 if (differ & (1u << n)) at[n] = first + j;
             }
-            found = static_cast<std::uint8_t>(found | differ);
+            found |= differ;
         }
-        mask = static_cast<std::uint8_t>(wanted & ~found) * 0x0101010101010101ull;
+        mask = spread(wanted & ~found, wb);
     }
-    return found;
+    return static_cast<std::uint16_t>(found);
 }
 
 // The lowest address at which each compared output's image bit differs from
 // its textbook reading.
-void find_differences(const WorkArea& work, Analysis& analysis) {
+void find_differences(const WorkArea& work, const ChipShape& shape, Analysis& analysis) {
     for (std::uint32_t& first : analysis.first_difference) first = NO_DIFFERENCE;
-    std::uint8_t found = 0;
-    std::uint8_t block[BLOCK_ADDRESSES];
+    std::uint16_t found = 0;
+    std::uint8_t block[2 * BLOCK_ADDRESSES];
     static_assert(BLOCK_ADDRESSES % 8 == 0, "blocks are looked at eight bytes at a time");
-    for (unsigned at = 0; at < work.eprom_size && found != analysis.compared;
-         at += BLOCK_ADDRESSES) {
+    for (unsigned at = 0; at < shape.words && found != analysis.compared; at += BLOCK_ADDRESSES) {
         std::memset(block, ERASED, sizeof block);
-        evaluate_wide(analysis.usual, at, block);
-        std::uint8_t wanted = static_cast<std::uint8_t>(analysis.compared & ~found);
-        found = static_cast<std::uint8_t>(found | record_differences(work, block, at,
-                                                                     BLOCK_ADDRESSES, wanted,
-                                                                     analysis.first_difference));
+        evaluate_wide(analysis.usual, at, block, shape.word_bytes);
+        const std::uint16_t wanted = static_cast<std::uint16_t>(analysis.compared & ~found);
+        found = static_cast<std::uint16_t>(found | record_differences(work, shape, block, at,
+                                                                      BLOCK_ADDRESSES, wanted,
+                                                                      analysis.first_difference));
     }
 }
 
 // Bit n: output n has the same value at every address; its value in same_value.
-std::uint8_t constant_outputs(const WorkArea& work, std::uint8_t& same_value) {
+std::uint16_t constant_outputs(const WorkArea& work, const ChipShape& shape,
+                               std::uint16_t& same_value) {
     std::uint64_t all_set = ~0ull, any_set = 0;
     for (unsigned a = 0; a < work.eprom_size; a += 8) {
         std::uint64_t word = bytes_word(work.rom_image + a);
         all_set &= word;
         any_set |= word;
     }
-    unsigned all = 0xFF, any = 0;
-    for (unsigned i = 0; i < 8; ++i) {
-        all &= static_cast<unsigned>(all_set >> (8 * i)) & 0xFFu;
-        any |= static_cast<unsigned>(any_set >> (8 * i)) & 0xFFu;
+    const unsigned bits = 8 * shape.word_bytes, lane = (1u << bits) - 1u;
+    unsigned all = lane, any = 0;
+    for (unsigned i = 0; i < 64 / bits; ++i) {
+        all &= static_cast<unsigned>(all_set >> (bits * i)) & lane;
+        any |= static_cast<unsigned>(any_set >> (bits * i)) & lane;
     }
-    same_value = static_cast<std::uint8_t>(all);
-    return static_cast<std::uint8_t>(~(all ^ any));
+    same_value = static_cast<std::uint16_t>(all);
+    return static_cast<std::uint16_t>(~(all ^ any) & lane);
 }
 
-// Bit k: some byte changes when address line k alone changes, for the
-// address lines below lines. A0 to A2 pair bytes within a word of eight.
-std::uint16_t lines_depended_on(const WorkArea& work, unsigned lines) {
+// Bit k: some data word changes when address line k alone changes, for the
+// chip's address lines. A line whose step is less than eight bytes pairs
+// words within a word of eight bytes.
+std::uint32_t lines_depended_on(const WorkArea& work, const ChipShape& shape) {
     constexpr std::uint64_t LOW_HALVES[3] = {
         0x00FF00FF00FF00FFull,  // bytes 0, 2, 4, 6, against 1, 3, 5, 7
         0x0000FFFF0000FFFFull,  // bytes 0, 1, 4, 5, against 2, 3, 6, 7
         0x00000000FFFFFFFFull,  // bytes 0 to 3, against 4 to 7
     };
-    unsigned depended = 0;
-    for (unsigned a = 0; a < work.eprom_size && (depended & 7u) != 7u; a += 8) {
+    // The lines of steps of 1, 2 and 4 bytes: A0..A2, or A0 and A1 of 16-bit words.
+    const unsigned near_lines = shape.word_bytes == 1 ? 3u : 2u;
+    const unsigned near_shift = shape.word_bytes == 1 ? 0u : 1u;  // LOW_HALVES of A0
+    const unsigned near_all = (1u << near_lines) - 1u;
+    std::uint32_t depended = 0;
+    for (unsigned a = 0; a < work.eprom_size && (depended & near_all) != near_all; a += 8) {
         std::uint64_t word = bytes_word(work.rom_image + a);
-        for (unsigned k = 0; k < 3; ++k) {
-            if (((word ^ (word >> (8u << k))) & LOW_HALVES[k]) != 0) depended |= 1u << k;
+        for (unsigned k = 0; k < near_lines; ++k) {
+            const unsigned h = k + near_shift;
+            if (((word ^ (word >> (8u << h))) & LOW_HALVES[h]) != 0) depended |= 1u << k;
         }
     }
-    for (unsigned k = 3; k < lines; ++k) {
-        unsigned step = 1u << k;
-        for (unsigned base = 0; base + step < work.eprom_size; base += 2 * step) {
+    for (unsigned k = near_lines; k < shape.inputs; ++k) {
+        const std::size_t step = static_cast<std::size_t>(shape.word_bytes) << k;
+        for (std::size_t base = 0; base + step < work.eprom_size; base += 2 * step) {
             if (std::memcmp(work.rom_image + base, work.rom_image + base + step, step) != 0) {
-                depended |= 1u << k;
+                depended |= std::uint32_t{1} << k;
                 break;
             }
         }
     }
-    return static_cast<std::uint16_t>(depended & ((1u << lines) - 1u));
+    return depended & ((std::uint32_t{1} << shape.inputs) - 1u);
 }
 
 // ---- Writing ---------------------------------------------------------------------------
@@ -260,6 +309,19 @@ struct Reporter {
         written(platform::put_text(err, "\n") && ok);
     }
 
+    // A warning about no statement: the observer is told of it as about
+    // NO_STATEMENT; with DiagStyle::GNU it is "FILE: warning: TEXT".
+    void file_warning(const Message& message) {
+        written(message.fits);
+        ++totals.warnings;
+        if (observer != nullptr) observer->warning(NO_STATEMENT, message.text);
+        if (style == DiagStyle::GNU)
+            return written(put_file_diagnostic(err, file, "warning", message.text));
+        bool ok = platform::put_text(err, "  Warning: ");
+        ok = platform::put_text(err, message.text) && ok;
+        written(platform::put_text(err, "\n") && ok);
+    }
+
     void note(const Message& message) {
         written(message.fits);
         ++totals.notes;
@@ -278,14 +340,13 @@ void warn_not_an_output(Reporter& reporter, const StatementFacts& facts) {
     reporter.warning(facts.place, message);
 }
 
-// Tag: EPROM_TYPES. The chip named as its type text names it.
-void warn_inputs_above(Reporter& reporter, const StatementFacts& facts, const EpromType& type) {
-    for (unsigned k = type.address_lines; k < INPUT_COUNT; ++k) {
-        if ((facts.inputs & (1u << k)) == 0) continue;
+void warn_inputs_above(Reporter& reporter, const StatementFacts& facts, const ChipShape& shape) {
+    for (unsigned k = shape.inputs; k < INPUT_COUNT; ++k) {
+        if ((facts.inputs & (std::uint32_t{1} << k)) == 0) continue;
         Message message;
         message.put_number("A%u", k);
         message.put(" is not an input of a ");
-        message.put(type.text + 1);  // without its '/'
+        message.put(shape.name);
         message.put(": it reads 0");
         reporter.warning(facts.place, message);
     }
@@ -314,9 +375,8 @@ void warn_usual_reading(Reporter& reporter, const WorkArea& work,
     reporter.warning(facts.place, message);
 }
 
-void warn_constant(Reporter& reporter, const StatementFacts& facts, std::uint8_t constant,
-                   std::uint8_t value) {
-    std::uint8_t bit = output_bit(facts.output);
+void warn_constant(Reporter& reporter, const StatementFacts& facts, std::uint16_t bit,
+                   std::uint16_t constant, std::uint16_t value) {
     if (facts.plain_constant || (constant & bit) == 0) return;
     Message message;
     message.put_number("O%u", facts.output);
@@ -331,29 +391,61 @@ void put_listed(Message& message, const char* format, unsigned number, bool& fir
     message.put_number(format, number);
 }
 
-void note_unused_outputs(Reporter& reporter, const Analysis& analysis) {
+void note_unused_outputs(Reporter& reporter, const WorkArea& work, const ChipShape& shape,
+                         const Analysis& analysis) {
     unsigned defined = 0;
-    for (unsigned i = 0; i < analysis.count; ++i) defined |= output_bit(analysis.facts[i].output);
-    if (defined == 0xFF) return;
+    for (unsigned i = 0; i < analysis.count; ++i)
+        defined |= data_bit(work, analysis.facts[i].output);
+    if (defined == (1u << shape.outputs) - 1u) return;
     Message message;
     message.put("no equation for ");
     bool first = true;
-    for (unsigned n = 0; n < 8; ++n) {
+    for (unsigned n = 0; n < shape.outputs; ++n) {
         if ((defined & (1u << n)) == 0) put_listed(message, "O%u", n, first);
     }
     message.put(": they stay 1");
     reporter.note(message);
 }
 
-void note_free_inputs(Reporter& reporter, const WorkArea& work, const EpromType& type) {
+void note_free_inputs(Reporter& reporter, const WorkArea& work, const ChipShape& shape) {
     Message message;
     message.put("no output depends on ");
     bool first = true;
-    std::uint16_t depended = lines_depended_on(work, type.address_lines);
-    for (unsigned k = 0; k < type.address_lines; ++k) {
-        if ((depended & (1u << k)) == 0) put_listed(message, "A%u", k, first);
+    const std::uint32_t depended = lines_depended_on(work, shape);
+    for (unsigned k = 0; k < shape.inputs; ++k) {
+        if ((depended & (std::uint32_t{1} << k)) == 0) put_listed(message, "A%u", k, first);
     }
     if (!first) reporter.note(message);
+}
+
+// The part the title line names, when the whole title, its blanks and line
+// end aside, is a part number (a type line the directive's type test did
+// not take, such as /27C512); nullptr otherwise.
+const ChipPart* part_in_title(const WorkArea& work) {
+    const char* text = work.title_text;
+    std::size_t length = 0;
+    while (length < TITLE_SIZE - 1 && text[length] != '\0') ++length;
+    while (length > 0 && platform::is_blank(*text)) {
+        ++text;
+        --length;
+    }
+    while (length > 0 && (platform::is_blank(text[length - 1]) ||
+                          platform::is_line_end(static_cast<unsigned char>(text[length - 1]))))
+        --length;
+    char name[TITLE_SIZE];
+    std::memcpy(name, text, length);
+    name[length] = '\0';
+    return length != 0 ? find_chip(name) : nullptr;
+}
+
+// A title line that names a part is a type the run did not take.
+void warn_title_part(Reporter& reporter, const WorkArea& work) {
+    const ChipPart* part = part_in_title(work);
+    if (part == nullptr) return;
+    Message message;
+    message.put("the title line names a part: give it with --chip=");
+    message.put(part->name);
+    reporter.file_warning(message);
 }
 
 Analysis state;
@@ -364,25 +456,27 @@ WarningTotals report_warnings(const WorkArea& work, const StatementCollector& st
                               const char* file, DiagStyle style, OutSink& err,
                               WarningObserver* observer) {
     WarningTotals incomplete{0, 0, false};
-    const EpromType* type = eprom_type_of_size(work.eprom_size);
-    if (type == nullptr || work.error_flags != 0 || !exec_buffer_well_formed(work))
+    ChipShape shape{};
+    if (!find_shape(work, shape) || work.error_flags != 0 || !exec_buffer_well_formed(work))
         return incomplete;
     if (!statements.complete() || !analyse_statements(work, statements, state)) return incomplete;
-    find_differences(work, state);
-    std::uint8_t same_value = 0;
-    std::uint8_t constant = constant_outputs(work, same_value);
+    find_differences(work, shape, state);
+    std::uint16_t same_value = 0;
+    const std::uint16_t constant = constant_outputs(work, shape, same_value);
 
     Reporter reporter{err, file, style, observer};
+    warn_title_part(reporter, work);
     for (unsigned i = 0; i < state.count; ++i) {
         const StatementFacts& facts = state.facts[i];
+        const std::uint16_t bit = data_bit(work, facts.output);
         reporter.statement = i;
-        if (output_bit(facts.output) == 0) warn_not_an_output(reporter, facts);
-        warn_inputs_above(reporter, facts, *type);
-        if (output_bit(facts.output) == 0) continue;
+        if (bit == 0) warn_not_an_output(reporter, facts);
+        warn_inputs_above(reporter, facts, shape);
+        if (bit == 0) continue;
         warn_usual_reading(reporter, work, statements, i, state);
-        warn_constant(reporter, facts, constant, same_value);
+        warn_constant(reporter, facts, bit, constant, same_value);
     }
-    note_unused_outputs(reporter, state);
-    note_free_inputs(reporter, work, *type);
+    note_unused_outputs(reporter, work, shape, state);
+    note_free_inputs(reporter, work, shape);
     return reporter.totals;
 }

@@ -4,11 +4,14 @@
 // translator read it (collected by StatementCollector, the translator's
 // observer), and they never change the image.
 //
+// First, when the title line is a part number (a directive such as
+// /27C512, which names no classic type):
+//   `the title line names a part: give it with --chip=27C512`
 // Per statement, in file order, each statement's lines in this order:
-//   `O9 is not an output of the EPROM: its equation changes no byte`   (O8..O14)
+//   `O9 is not an output of the EPROM: its equation changes no byte`   (O8..O14, bytewide)
 //   `A13 is not an input of a 2764: it reads 0`        (each such input, lowest first)
 //   `O1 is evaluated as X, not as Y as usual precedence reads it; they differ at 0x0002`
-//   `O3 is 1 at every address`                         (O0..O7, not a plain constant)
+//   `O3 is 1 at every address`                         (a data line, not a plain constant)
 // then the notes about the whole chip:
 //   `no equation for O6, O7: they stay 1`
 //   `no output depends on A9, A10`
@@ -16,12 +19,17 @@
 // X is the tool's grouping, read from the statement's tokens, Y the textbook
 // reading of its text (both usual_reading.h), both written as render_tree writes
 // them; the address is the lowest at which their values differ, four
-// upper-case hexadecimal digits. An equation for O8..O14 is not compared
-// (it has no bit to compare). A plain constant is an equation whose tokens
+// upper-case hexadecimal digits (five on the parts above 64K addresses).
+// The data lines are O0..O7, and O8..O15 on a 16-bit part, whose addresses
+// are its words; an equation for O8..O14 of a bytewide chip is not
+// compared (it has no bit to compare). The chip is the classic type, named
+// as its type text, or the part of --chip, named as the table does
+// (`A17 is not an input of a 27C010: it reads 0`). A plain constant is an equation whose tokens
 // are one constant, in parentheses or not (`0`, `(1)`).
 //
 // Each warning is one line, `  Warning: TEXT`, or with DiagStyle::GNU
-// `FILE:LINE:COLUMN: warning: TEXT` at the statement's output name; each
+// `FILE:LINE:COLUMN: warning: TEXT` at the statement's output name (the
+// title line's, about no statement, `FILE: warning: TEXT`); each
 // note `  Note: TEXT`, or with DiagStyle::GNU `FILE: note: TEXT`, as a note
 // is about no place in the file.
 #pragma once
@@ -38,8 +46,8 @@
 // ---- The statements as the translator read them ----------------------------------
 
 // One statement a line at most and one equation an output: a clean file
-// has no more than fifteen.
-constexpr std::size_t STATEMENT_LIMIT = MAX_NUMBER + 1;
+// has no more than fifteen, sixteen for a 16-bit part.
+constexpr std::size_t STATEMENT_LIMIT = WIDE_MAX_OUTPUT + 1;
 // Room for a right-hand side: a line's characters but its output name.
 constexpr std::size_t STATEMENT_TEXT_SIZE = LINE_LIMIT - 1;
 
@@ -85,7 +93,9 @@ struct WarningTotals {
 
 // Told of each warning as it is written: the statement it is about, by its
 // index among the statements in file order (the order the translator's
-// observer met them), and its text without the "  Warning: " lead.
+// observer met them), or NO_STATEMENT, and its text without the
+// "  Warning: " lead.
+constexpr unsigned NO_STATEMENT = 0xFFFFFFFFu;
 class WarningObserver {
 public:
     virtual void warning(unsigned statement, const char* text) = 0;

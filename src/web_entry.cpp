@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "checksum.h"
+#include "chips.h"
 #include "evaluate.h"
 #include "messages.h"
 #include "run.h"
@@ -295,16 +296,53 @@ PaneStream<WEB_STDOUT_CAPACITY> pane_out{WEB_STDOUT, pane_order};
 PaneStream<WEB_STDERR_CAPACITY> pane_err{WEB_STDERR, pane_order};
 platform::Console pane_console{pane_out, pane_err};
 
+// ---- The selector's types ---------------------------------------------------------
+// The classic types first, then the parts of the table that are not named
+// as one of them (a part named as a classic type runs as that type).
+bool named_as_classic_type(const ChipPart& part) {
+    const EpromType* classic = chip_classic_type(part);
+    return classic != nullptr && std::strcmp(classic->text + 1, part.name) == 0;
+}
+
+std::size_t part_choice_count() {
+    std::size_t count = 0;
+    for (const ChipPart& part : CHIP_PARTS) count += named_as_classic_type(part) ? 0 : 1;
+    return count;
+}
+
+int type_count() { return static_cast<int>(EPROM_TYPE_COUNT + part_choice_count()); }
+
 const EpromType* type_at(int type_index) {
     if (type_index < 1 || type_index > static_cast<int>(EPROM_TYPE_COUNT)) return nullptr;
     return &EPROM_TYPES[type_index - 1];
 }
 
-// Sets eprom_size as the command line's type argument does, before the
+// The part of a selector index beyond the classic types, or nullptr.
+const ChipPart* part_at(int type_index) {
+    if (type_index <= static_cast<int>(EPROM_TYPE_COUNT)) return nullptr;
+    int left = type_index - static_cast<int>(EPROM_TYPE_COUNT);
+    for (const ChipPart& part : CHIP_PARTS) {
+        if (!named_as_classic_type(part) && --left == 0) return &part;
+    }
+    return nullptr;
+}
+
+// The argument texts of the parts, "--chip=NAME", made once.
+constexpr std::size_t PART_ARGUMENT_SIZE = 24;
+char part_arguments[CHIP_PART_COUNT][PART_ARGUMENT_SIZE];
+
+const char* part_argument(const ChipPart& part) {
+    char* text = part_arguments[&part - CHIP_PARTS];
+    if (text[0] == '\0') std::snprintf(text, PART_ARGUMENT_SIZE, "--chip=%s", part.name);
+    return text;
+}
+
+// Chooses the type as the command line's type argument does, before the
 // file is read; type_index is in range.
 void start_work(WorkArea& area, int type_index) {
     initial_settings(area);
-    if (type_index > 0) area.eprom_size = type_at(type_index)->size;
+    if (const EpromType* type = type_at(type_index)) area.eprom_size = type->size;
+    if (const ChipPart* part = part_at(type_index)) choose_chip(area, *part);
 }
 
 void clear_run_outputs() {
@@ -410,23 +448,35 @@ std::size_t web_aux_input_capacity(void) { return WEB_AUX_INPUT_CAPACITY; }
 char* web_aux_name(void) { return aux_name; }
 std::size_t web_aux_name_capacity(void) { return WEB_AUX_NAME_CAPACITY; }
 
-int web_type_count(void) { return static_cast<int>(EPROM_TYPE_COUNT); }
+int web_type_count(void) { return type_count(); }
 const char* web_type_text(int type_index) {
+    if (const ChipPart* part = part_at(type_index)) return part_argument(*part);
     const EpromType* type = type_at(type_index);
     return type != nullptr ? type->text : "";
 }
 const char* web_type_name(int type_index) {
+    if (const ChipPart* part = part_at(type_index)) return chip_listing_name(*part);
     const EpromType* type = type_at(type_index);
     return type != nullptr ? type->listing_name : "";
 }
 unsigned web_type_size(int type_index) {
+    if (const ChipPart* part = part_at(type_index)) return part->bytes;
     const EpromType* type = type_at(type_index);
     return type != nullptr ? type->size : 0;
+}
+unsigned web_type_width(int type_index) {
+    if (const ChipPart* part = part_at(type_index)) return part->width;
+    return type_at(type_index) != nullptr ? 8u : 0u;
+}
+unsigned web_type_inputs(int type_index) {
+    if (const ChipPart* part = part_at(type_index)) return part->inputs;
+    const EpromType* type = type_at(type_index);
+    return type != nullptr ? type->address_lines : 0;
 }
 
 int web_run(const unsigned char* text, std::size_t length, int type_index) {
     clear_run_outputs();
-    if (type_index < 0 || type_index > static_cast<int>(EPROM_TYPE_COUNT)) return WEB_NOT_RUN;
+    if (type_index < 0 || type_index > type_count()) return WEB_NOT_RUN;
     if (text == nullptr && length > 0) return WEB_NOT_RUN;
     start_work(work, type_index);
 
@@ -529,9 +579,8 @@ int web_test(const unsigned char* vectors, std::size_t length) {
     platform::Console& c = begin_pane_output();
     if (!checkable(vectors, length)) return WEB_NOT_RUN;
     MemorySource source(vectors, length);
-    platform::TextReader reader(source);
     RunExtras extras;
-    extras.vectors = &reader;
+    extras.vectors = &source;
     extras.vectors_name = second_input_name();
     findings.clear_vectors();
     extras.vector_totals = &findings.vectors;

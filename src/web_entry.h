@@ -7,8 +7,8 @@
 // on the text of the last run, with what they add to the command line's
 // output and what they found (the counts of warnings, notes and vectors,
 // the warnings about each statement). A run here is the command line's run of the same text: the
-// banner, then the run sequence with the type that a "/27xx" argument would
-// choose; the clock test and the files are left out.
+// banner, then the run sequence with the type that a "/27xx" or --chip=NAME
+// argument would choose; the clock test and the files are left out.
 //
 // Plain C functions, so that a WebAssembly host can call them by name; every
 // pointer they return points into this module's static buffers and stays
@@ -24,15 +24,19 @@ struct Console;
 }
 
 // Capacities of the buffers.
-constexpr std::size_t WEB_INPUT_CAPACITY = 1u << 20;      // the equation text
-constexpr std::size_t WEB_AUX_INPUT_CAPACITY = 1u << 18;  // a dump or test vectors
-constexpr std::size_t WEB_STDOUT_CAPACITY = 16384;        // banner and listing
-constexpr std::size_t WEB_STDERR_CAPACITY = 65536;        // every message of a run
-// A 27256's HEX file: 1024 records of 32 bytes (77 characters each) and the
-// end record (13 characters).
-constexpr std::size_t WEB_HEX_CAPACITY = 32768 / 32 * 77 + 13;
-// The BIN file: one byte an address of the largest chip.
-constexpr std::size_t WEB_BIN_CAPACITY = 32768;
+constexpr std::size_t WEB_INPUT_CAPACITY = 1u << 20;  // the equation text
+// A dump or test vectors: room for a HEX dump of the largest part (2.5 MB,
+// with room for longer records or line ends) or its binary dump.
+constexpr std::size_t WEB_AUX_INPUT_CAPACITY = 3u << 20;
+constexpr std::size_t WEB_STDOUT_CAPACITY = 16384;  // banner and listing
+constexpr std::size_t WEB_STDERR_CAPACITY = 65536;  // every message of a run
+// The HEX file of the largest part, a 27C080 (1 MiB): 32768 records of 32
+// bytes (77 characters each), an extended linear address record (17
+// characters) for each of its 16 segments of 64 KiB, and the end record (13
+// characters); 2,523,421 bytes.
+constexpr std::size_t WEB_HEX_CAPACITY = 1048576 / 32 * 77 + 16 * 17 + 13;
+// The BIN file: one byte an address of the largest part.
+constexpr std::size_t WEB_BIN_CAPACITY = 1048576;
 constexpr std::size_t WEB_ERROR_PLACE_LIMIT = 1024;  // equation errors whose place is kept
 // Statements whose place is kept: more than a text can hold, since each
 // output has one statement at most.
@@ -86,20 +90,29 @@ char* web_aux_name(void);
 std::size_t web_aux_name_capacity(void);
 
 // ---- The EPROM types, for the host's selector --------------------------------
-// Index 0 is "from the file"; 1 to web_type_count() the chips in the order of
-// the core's table. The text is the argument as the command line takes it
-// ("/2716"), the name the listing's ("2732/2732A"); both "" for index 0 or
-// an index out of range, size 0.
+// Index 0 is "from the file"; 1 to 5 the classic types in the order of the
+// core's table, run as their "/27xx" argument runs them; then, to
+// web_type_count(), every other part of the parts table (chips.h) in its
+// order, run as --chip=NAME runs it (the parts named as a classic type, the
+// 2716 to the 27256, are the classic types). The text is the argument as
+// the command line takes it ("/2716", "--chip=27C512"), the name the
+// listing's ("2732/2732A", "27C512"); both "" for index 0 or an index out
+// of range, size, width and inputs 0. The size is the image's bytes, the
+// width the bits of a data word (8, or 16 with outputs O0..O15), the inputs
+// the address inputs A0.. of a data word.
 int web_type_count(void);
 const char* web_type_text(int type_index);
 const char* web_type_name(int type_index);
 unsigned web_type_size(int type_index);
+unsigned web_type_width(int type_index);
+unsigned web_type_inputs(int type_index);
 
 // ---- The run -----------------------------------------------------------------------
 // Runs the text (length bytes at text, for instance web_input()) as the
 // command line runs an equation file with that content: the banner, then the
-// run sequence, with eprom_size set beforehand as the argument of type_index
-// sets it (0: no argument, the type comes from the file or the default).
+// run sequence, with the type chosen beforehand as the argument of
+// type_index chooses it (0: no argument, the type comes from the file or
+// the default).
 // Returns the exit status, or WEB_NOT_RUN (and clears every output) for a
 // type_index out of range. Everything from the previous run is replaced, and
 // the panes of its checks are emptied. A text handed in from elsewhere is

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,12 +114,107 @@ std::uint8_t helpex(unsigned address) {
     return active_low(active);
 }
 
+// The memory-map PLA on a 27C512. A0..A3 CPU A12..A15, A4 /LORAM, A5 /HIRAM,
+// A6 /CHAREN, A7 R/W, A8 PHI2, A9 AEC, A10..A11 VA12..VA13, A12 /VA14,
+// A13 /EXROM, A14 /GAME, A15 /CAS; O0 /CASRAM, O1 /BASIC, O2 /KERNAL,
+// O3 /CHAROM, O4 /IO, O5 /ROML, O6 /ROMH, O7 spare.
+std::uint8_t pladec(unsigned address) {
+    bool cpu = bit(address, 8) && bit(address, 9), read = bit(address, 7);
+    unsigned block = address & 15u;  // the CPU's 4 KB block
+    bool loram = bit(address, 4), hiram = bit(address, 5), charen = bit(address, 6);
+    bool exrom = bit(address, 13), game = bit(address, 14);
+    bool both = loram && hiram, either = loram || hiram;
+    bool cartridge16 = !exrom && !game;
+    bool top = block == 10 || block == 11;  // A000-BFFF
+    bool roml = cpu && read && (block == 8 || block == 9) && both && !exrom;
+    bool romh = cpu && read && top && both && cartridge16;
+    bool basic = cpu && read && top && both && !cartridge16;
+    bool kernal = cpu && read && block >= 14 && hiram;
+    bool io = cpu && block == 13 && either && charen;
+    bool video_char = !cpu && bit(address, 12) && !bit(address, 11) && bit(address, 10);
+    bool charom = (cpu && read && block == 13 && either && !charen) || video_char;
+    bool ram = !bit(address, 15) && !(roml || romh || basic || kernal || io || charom);
+    bool active[8] = {ram, basic, kernal, charom, io, roml, romh, false};
+    return active_low(active);
+}
+
+// The microcode ROM on a 27C1024: the control word of A0..A3 step, A4..A7
+// OP0..OP3, A8..A11 OP4..OP7, A12..A15 flags Z C N V.
+std::uint16_t ucode_word(unsigned inputs) {
+    enum : std::uint16_t {
+        MI = 1u << 0,
+        RO = 1u << 1,
+        RI = 1u << 2,
+        II = 1u << 3,
+        AI = 1u << 4,
+        AO = 1u << 5,
+        BI = 1u << 6,
+        EO = 1u << 7,
+        CO = 1u << 8,
+        CE = 1u << 9,
+        J = 1u << 10,
+        FI = 1u << 11,
+        TR = 1u << 12,
+        HLT = 1u << 13,
+        F0 = 1u << 14,
+        F1 = 1u << 15,
+    };
+    unsigned step = inputs & 15u, variant = (inputs >> 4) & 15u, op = (inputs >> 8) & 15u;
+    bool flag = bit(inputs, 12 + (variant & 3u));
+    bool taken = flag != bit(variant, 2);
+    bool fetch_address = op >= 1 && op <= 6 && step == 2;
+    bool memory_operand = op >= 1 && op <= 3 && step == 3;
+    std::uint16_t word = TR;  // any step not below
+    if (step == 0)
+        word = CO | MI;
+    else if (step == 1)
+        word = RO | II | CE;
+    else if (fetch_address)
+        word = CO | MI;
+    else if (memory_operand)
+        word = RO | MI | CE;
+    else if (op == 1 && step == 4)
+        word = RO | AI | TR;
+    else if (op == 2 && step == 4)
+        word = AO | RI | TR;
+    else if (op == 3 && step == 4)
+        word = RO | BI;
+    else if (op == 3 && step == 5)
+        word = EO | FI | TR | (bit(variant, 3) ? 0 : AI);
+    else if (op == 4 && step == 3)
+        word = RO | AI | CE | TR;
+    else if (op == 5 && step == 3)
+        word = RO | J | TR;
+    else if (op == 6 && step == 3)
+        word = RO | TR | (taken ? J : CE);
+    else if (op == 7 && step == 2)
+        word = HLT;
+    if (op == 3 && step >= 2 && step <= 5) {
+        word = static_cast<std::uint16_t>(word | (bit(variant, 0) ? F0 : 0) |
+                                          (bit(variant, 1) ? F1 : 0));
+    }
+    return word;
+}
+
+// Byte a of the 16-bit image: the low byte (O0..O7) of word a / 2 at the
+// even address, its high byte behind it.
+std::uint8_t ucode(unsigned address) {
+    return static_cast<std::uint8_t>(ucode_word(address / 2) >> (address % 2 * 8));
+}
+
 using TruthTable = std::uint8_t (*)(unsigned);
+
+// The classic examples and those of --chip parts.
+std::vector<ExampleFile> all_examples() {
+    std::vector<ExampleFile> all = example_files();
+    all.insert(all.end(), chip_example_files().begin(), chip_example_files().end());
+    return all;
+}
 
 const std::map<std::string, TruthTable>& truth_tables() {
     static const std::map<std::string, TruthTable> tables = {
-        {"sevenseg", sevenseg}, {"memmap", memmap}, {"compare", compare},
-        {"decoder", decoder},   {"glue", glue},     {"helpex", helpex},
+        {"sevenseg", sevenseg}, {"memmap", memmap}, {"compare", compare}, {"decoder", decoder},
+        {"glue", glue},         {"helpex", helpex}, {"pladec", pladec},   {"ucode", ucode},
     };
     return tables;
 }
@@ -128,7 +224,7 @@ TEST(Examples, EveryEquationFileIsListedAndFitsTheLineLimit) {
         if (entry.path().extension() != ".equ") continue;
         std::string name = entry.path().stem().string();
         bool listed = false;
-        for (const ExampleFile& example : example_files()) listed |= name == example.name;
+        for (const ExampleFile& example : all_examples()) listed |= name == example.name;
         EXPECT_TRUE(listed) << name << ".equ has no entry in example_files()";
         EXPECT_TRUE(truth_tables().count(name) == 1) << name << ".equ has no truth table";
 
@@ -146,11 +242,12 @@ TEST(Examples, EveryEquationFileIsListedAndFitsTheLineLimit) {
 }
 
 TEST(Examples, CheckedInImagesMeanWhatTheDesignsSay) {
-    for (const ExampleFile& example : example_files()) {
+    for (const ExampleFile& example : all_examples()) {
         SCOPED_TRACE(example.name);
         std::vector<std::uint8_t> image;
-        std::string fault = read_intel_hex(
-            read_bytes(examples_dir() / (std::string(example.name) + ".hex")), image);
+        std::string fault =
+            read_intel_hex(read_bytes(examples_dir() / (std::string(example.name) + ".hex")), image,
+                           example.size > 65536);
         ASSERT_EQ(fault, "");
         ASSERT_EQ(image.size(), example.size);
         TruthTable expected = truth_tables().at(example.name);
@@ -192,10 +289,153 @@ TEST(Examples, IntelHexReaderRefusesDamagedFiles) {
     for (const Case& c : cases) EXPECT_NE(read_intel_hex(c.text, image), "") << c.why;
 }
 
+TEST(Examples, SegmentedIntelHexReaderRefusesDamagedRecords) {
+    // Images above 64 KiB are read with their type 04 records; a malformed
+    // one, or a segment that gives the bytes of another again, is refused.
+    std::vector<std::uint8_t> image;
+    struct Case {
+        const char* why;
+        std::string text;
+    } cases[] = {
+        {"three bytes", ":03000004000100F8\r\n:0100000001FE\r\n:00000001FF\r\n"},
+        {"at an address", ":020010040001E9\r\n:0100000001FE\r\n:00000001FF\r\n"},
+        {"segment again",
+         ":020000040000FA\r\n:0100000001FE\r\n:020000040000FA\r\n:0100000001FE\r\n"
+         ":00000001FF\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_NE(read_intel_hex(c.text, image, true), "") << c.why;
+}
+
+// ---- The vector files of the --chip examples ----------------------------
+// Read here with a reader of their own, so that a vector file that says
+// something else than its design's description is found by the truth table.
+
+// One vector: the address lines it fixes, and the output bits it names.
+struct Claim {
+    unsigned line;
+    std::uint32_t in_mask, in_value;
+    std::uint32_t out_mask, out_value;
+};
+
+// A number as the vector files write it: decimal, 0x hex or 0b binary.
+bool parse_number(const std::string& text, std::uint32_t& value) {
+    int base = 10;
+    std::size_t at = 0;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'b')) {
+        base = text[1] == 'x' ? 16 : 2;
+        at = 2;
+    }
+    if (at >= text.size()) return false;
+    value = 0;
+    for (; at < text.size(); ++at) {
+        int digit = hex_digit(text[at]);
+        if (digit < 0 || digit >= base) return false;
+        value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+    }
+    return true;
+}
+
+// "Ln=V" or "Ln..Lm=V" with L the letter: the first line named takes V's
+// most significant bit. Adds the lines to mask and their levels to value.
+bool parse_lines(const std::string& token, char letter, std::uint32_t& mask, std::uint32_t& value) {
+    std::size_t equals = token.find('=');
+    if (token.empty() || token[0] != letter || equals == std::string::npos) return false;
+    std::string names = token.substr(0, equals);
+    std::size_t dots = names.find("..");
+    std::uint32_t first = 0, last = 0, level = 0;
+    if (!parse_number(names.substr(1, dots == std::string::npos ? std::string::npos : dots - 1),
+                      first)) {
+        return false;
+    }
+    last = first;
+    if (dots != std::string::npos && (names.size() < dots + 3 || names[dots + 2] != letter ||
+                                      !parse_number(names.substr(dots + 3), last))) {
+        return false;
+    }
+    if (!parse_number(token.substr(equals + 1), level)) return false;
+    unsigned count = (first > last ? first - last : last - first) + 1;
+    if (count < 32 && (level >> count) != 0) return false;
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned n = first > last ? last + i : last - i;  // the line of bit i
+        mask |= 1u << n;
+        if ((level >> i) & 1u) value |= 1u << n;
+    }
+    return true;
+}
+
+// The vectors of text, every input line below inputs; a line that is not a
+// vector is a test failure.
+std::vector<Claim> read_claims(const std::string& text, unsigned inputs) {
+    std::vector<Claim> claims;
+    std::istringstream lines(text);
+    std::string row;
+    for (unsigned number = 1; std::getline(lines, row); ++number) {
+        row = row.substr(0, row.find(';'));
+        std::size_t colon = row.find(':');
+        std::istringstream left(row.substr(0, colon)), right;
+        if (colon == std::string::npos) {
+            std::string rest;
+            EXPECT_FALSE(left >> rest) << "line " << number << " is no vector";
+            continue;
+        }
+        right.str(row.substr(colon + 1));
+        Claim claim{number, 0, 0, 0, 0};
+        for (std::string token; left >> token;) {
+            bool whole = token[0] == '@' && parse_number(token.substr(1), claim.in_value);
+            if (whole) claim.in_mask = (1u << inputs) - 1;
+            EXPECT_TRUE(whole || parse_lines(token, 'A', claim.in_mask, claim.in_value))
+                << "line " << number << ": " << token;
+        }
+        for (std::string token; right >> token;) {
+            EXPECT_TRUE(parse_lines(token, 'O', claim.out_mask, claim.out_value))
+                << "line " << number << ": " << token;
+        }
+        EXPECT_EQ(claim.in_mask >> inputs, 0u) << "line " << number;
+        EXPECT_NE(claim.out_mask, 0u) << "line " << number;
+        claims.push_back(claim);
+    }
+    return claims;
+}
+
+TEST(Examples, ChipExampleVectorsHoldOnTheirDesignsAndNameEveryBit) {
+    const std::map<std::string, unsigned> data_widths = {{"pladec", 8}, {"ucode", 16}};
+    for (const ExampleFile& example : chip_example_files()) {
+        SCOPED_TRACE(example.name);
+        unsigned width = data_widths.at(example.name);
+        unsigned words = static_cast<unsigned>(example.size) / (width / 8);
+        unsigned inputs = 0;
+        while ((1u << inputs) < words) ++inputs;
+        std::string text = read_bytes(examples_dir() / (std::string(example.name) + ".vec"));
+        ASSERT_FALSE(text.empty());
+        std::vector<Claim> claims = read_claims(text, inputs);
+        TruthTable byte = truth_tables().at(example.name);
+        std::vector<std::uint32_t> named(words, 0);  // the output bits some vector names
+        for (const Claim& claim : claims) {
+            unsigned failing = 0, first = 0;
+            for (unsigned w = 0; w < words; ++w) {
+                if ((w & claim.in_mask) != claim.in_value) continue;
+                std::uint32_t word = byte(w * (width / 8));
+                if (width == 16) word |= static_cast<std::uint32_t>(byte(w * 2 + 1)) << 8;
+                if ((word & claim.out_mask) != claim.out_value && failing++ == 0) first = w;
+                named[w] |= claim.out_mask;
+            }
+            EXPECT_EQ(failing, 0u)
+                << "vector of line " << claim.line << " fails at 0x" << std::hex << first;
+        }
+        unsigned unnamed = 0;
+        for (unsigned w = 0; w < words; ++w) {
+            if (named[w] != (1u << width) - 1 && unnamed++ == 0) {
+                ADD_FAILURE() << "no vector names every output at 0x" << std::hex << w;
+            }
+        }
+        EXPECT_EQ(unnamed, 0u);
+    }
+}
+
 #ifndef _WIN32
 
 TEST(Examples, ToolRegeneratesEveryCheckedInImageFile) {
-    for (const ExampleFile& example : example_files()) {
+    for (const ExampleFile& example : all_examples()) {
         SCOPED_TRACE(example.name);
         TempDir dir;
         ASSERT_FALSE(dir.path().empty());

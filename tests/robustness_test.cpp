@@ -724,8 +724,24 @@ TEST_F(RunEnd, SignalWhileTheImagesAreEmptiedEmptiesBoth) {
 // temporary file would; a failure or a signal there leaves it empty. Needs
 // root to give the file away and run the tool as a third user; the child
 // alone changes its user.
+// True when a user other than the owner may start the program at path: it
+// can be run by others, and every directory on its way searched by them.
+bool reachable_by_others(const fs::path& path) {
+    struct stat entry {};
+    if (::stat(path.c_str(), &entry) != 0 || (entry.st_mode & S_IXOTH) == 0) return false;
+    for (fs::path dir = fs::absolute(path).parent_path(); !dir.empty(); dir = dir.parent_path()) {
+        if (::stat(dir.c_str(), &entry) != 0 || (entry.st_mode & S_IXOTH) == 0) return false;
+        if (dir == dir.root_path()) break;
+    }
+    return true;
+}
+
 TEST_F(RunEnd, WritableHexOfAnotherUserInAStickyDirectory) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as other users";
+    if (!reachable_by_others(TAVILORN_BINARY)) {
+        GTEST_SKIP() << "another user cannot reach " << TAVILORN_BINARY
+                     << " (a directory on its way is closed to others)";
+    }
     const uid_t owner = 65534, runner = 61234;  // neither the directory's owner nor each other
     struct Case {
         const char* what;

@@ -26,9 +26,9 @@ namespace {
 
 using streams::StringSink;
 
-std::string rendering(const std::string& text) {
+std::string rendering(const std::string& text, std::uint8_t highest_input = MAX_NUMBER) {
     auto tree = std::make_unique<ExprTree>();
-    if (!read_usual(text.data(), text.size(), *tree)) return "(refused)";
+    if (!read_usual(text.data(), text.size(), *tree, highest_input)) return "(refused)";
     char rendered[RENDER_SIZE];
     render_tree(*tree, rendered, sizeof rendered);
     return rendered;
@@ -138,6 +138,13 @@ TEST(UsualReading, RefusesWhatIsNoEquation) {
     for (const std::string& text : refused) {
         EXPECT_EQ(rendering(text), "(refused)") << text;
     }
+}
+
+// A --chip run's inputs go up to A19; a classic run's stop at A14.
+TEST(UsualReading, InputsUpToTheRunsHighest) {
+    EXPECT_EQ(rendering("A19 | A15 & A0", CHIP_MAX_INPUT), "A19 | (A15 & A0)");
+    EXPECT_EQ(rendering("A20 | A0", CHIP_MAX_INPUT), "(refused)");
+    EXPECT_EQ(rendering("A15 | A0"), "(refused)");
 }
 
 // A text is never read beyond the length given.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "chips.h"
 #include "streams.h"
 #include "support/examples.h"
 #include "support/memory_streams.h"
@@ -45,11 +46,11 @@ struct Checked {
     std::string err;
 };
 
-Checked check(const WorkArea& work, const std::string& file_text, bool fail_at_end = false) {
-    Source source(file_text, Source::SMALL_PIECES, fail_at_end ? file_text.size() : Source::NEVER);
-    platform::TextReader reader(source);
+Checked check(const WorkArea& work, const std::string& file_text, bool fail_at_end = false,
+              std::size_t piece = Source::SMALL_PIECES) {
+    Source source(file_text, piece, fail_at_end ? file_text.size() : Source::NEVER);
     StringSink err;
-    Checked result{check_vectors(work, reader, "v.vec", err), ""};
+    Checked result{check_vectors(work, source, "v.vec", err), ""};
     result.err = err.text;
     return result;
 }
@@ -253,17 +254,56 @@ TEST(TestVectors, EveryLineIsReportedWithItsNumberWhateverItsEnd) {
     expect_totals(c.totals, 2, 1, 2);
 }
 
-TEST(TestVectors, EmptyFileAndCtrlZ) {
+TEST(TestVectors, AFileWithoutVectorsIsAnError) {
+    // It would pass while it checks nothing: an empty pipe, /dev/null, a file
+    // emptied by mistake.
     auto work = image_of(2048, low_byte);
-    Checked empty = check(*work, "");
-    EXPECT_EQ(empty.err, "");
-    expect_totals(empty.totals, 0, 0, 0);
-    // The text ends at 0x1A, as the equation file does.
-    Checked ctrl_z = check(*work,
-                           "A0=1 : O0=1\n\x1A"
-                           "A0=1 : O0=0\n");
-    EXPECT_EQ(ctrl_z.err, "");
-    expect_totals(ctrl_z.totals, 1, 0, 0);
+    for (const char* text : {"", "\n", "; only a comment\r\n\r\n   \t\n", "\x1A\x1A"}) {
+        SCOPED_TRACE(text);
+        Checked c = check(*work, text);
+        EXPECT_EQ(c.err, "v.vec: error: no test vectors\n");
+        expect_totals(c.totals, 0, 0, 1);
+        EXPECT_FALSE(vectors_passed(c.totals));
+    }
+    // Malformed lines are errors enough.
+    Checked bad = check(*work, "bad\n");
+    EXPECT_EQ(bad.err, "v.vec:1:1: error: unexpected 'b'\n");
+    expect_totals(bad.totals, 0, 0, 1);
+}
+
+TEST(TestVectors, CtrlZEndsTheFileOnlyAsItsLastBytes) {
+    // 0x1A bytes that run to the end are padding (a DOS editor, a transfer).
+    // A 0x1A with anything after it, even in a comment, is an error at its
+    // place, and the file is read on: the vectors after it are checked.
+    auto work = image_of(2048, low_byte);
+    const std::string fails_on_3 =
+        "v.vec:3: O0 is 1 at 0x0001, expected 0 (1024 of 1024 matching addresses fail)\n";
+    const std::string ctrl_z_error =
+        ": error: unexpected character 0x1A (Ctrl-Z) before the end of the file\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string err;
+        unsigned passed, failed, errors;
+    } cases[] = {
+        {"one at the end", "A0=1 : O0=1\n\x1A", "", 1, 0, 0},
+        {"a run at the end", "A0=1 : O0=1\n" + std::string(5000, '\x1A'), "", 1, 0, 0},
+        {"straight after the vector", "A0=1 : O0=1\x1A\x1A", "", 1, 0, 0},
+        {"after a lone CR", "A0=1 : O0=1\r\x1A", "", 1, 0, 0},
+        {"files joined with one between them", "A0=1 : O0=1\n\x1A\nA0=1 : O0=0\n",
+         "v.vec:2:1" + ctrl_z_error + fails_on_3, 1, 1, 1},
+        {"a run between them", "A0=1 : O0=1\n\x1A\x1A\x1A\r\nA0=1 : O0=0",
+         "v.vec:2:1" + ctrl_z_error + fails_on_3, 1, 1, 1},
+        {"a line end after it", "A0=1 : O0=1\n\x1A\n", "v.vec:2:1" + ctrl_z_error, 1, 0, 1},
+        {"in a comment", "A0=1 : O0=1 ;\tend\x1A more\n", "v.vec:1:20" + ctrl_z_error, 0, 0, 1},
+        {"in a vector", "A0=1 \x1A: O0=1\n", "v.vec:1:6" + ctrl_z_error, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Checked got = check(*work, c.text);
+        EXPECT_EQ(got.err, c.err);
+        expect_totals(got.totals, c.passed, c.failed, c.errors);
+    }
 }
 
 TEST(TestVectors, LineLimit) {
@@ -299,6 +339,78 @@ TEST(TestVectors, ReadErrorIsNeverTakenForTheEnd) {
     Checked after_line = check(*work, "A0=1 : O0=1\n", true);
     EXPECT_EQ(after_line.err, "v.vec:2:1: error: cannot be read beyond this point\n");
     expect_totals(after_line.totals, 1, 0, 1);
+
+    // Padding is padding only up to the end of the file, which an error
+    // leaves unknown.
+    Checked padding = check(*work, "A0=1 : O0=1\n\x1A\x1A", true);
+    EXPECT_EQ(padding.err, "v.vec:2:1: error: cannot be read beyond this point\n");
+    expect_totals(padding.totals, 1, 0, 1);
+}
+
+// Lines of comment, each `length` bytes with its LF, filling `bytes` bytes
+// (a multiple of the length).
+std::string comment_lines(std::size_t bytes, std::size_t length = 128) {
+    const std::string line = ";" + std::string(length - 2, 'c') + "\n";
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() < bytes) text += line;
+    return text;
+}
+
+TEST(TestVectors, EndlessFilesEndAtTheLimits) {
+    // /dev/zero, /dev/urandom, a runaway generator: read to VECTOR_FILE_LIMIT
+    // bytes and VECTOR_ERROR_LIMIT errors, then one line says so.
+    auto work = image_of(2048, low_byte);
+    const std::string vector = ": O7=1\n";  // fails at 0x0000 and on
+    const std::string fails_on_1 =
+        "v.vec:1: O7 is 0 at 0x0000, expected 1 (1024 of 2048 matching addresses fail)\n";
+    const std::string too_long = "v.vec: error: longer than 16 MiB: read no further\n";
+    ASSERT_EQ(VECTOR_FILE_LIMIT, 16u << 20);
+    const std::string full = vector + comment_lines(VECTOR_FILE_LIMIT - 128) + ";" +
+                             std::string(128 - vector.size() - 2, 'c') + "\n";
+    ASSERT_EQ(full.size(), VECTOR_FILE_LIMIT);
+    Checked fits = check(*work, full, false, Source::WHOLE);
+    EXPECT_EQ(fits.err, fails_on_1);
+    expect_totals(fits.totals, 0, 1, 0);
+
+    // One byte more, a vector that holds: the line it starts is never checked.
+    Checked over = check(*work, full + ":", false, Source::WHOLE);
+    EXPECT_EQ(over.err, fails_on_1 + too_long);
+    expect_totals(over.totals, 0, 1, 1);
+
+    // A line that never ends.
+    Checked zeros = check(*work, std::string(VECTOR_FILE_LIMIT + 4096, '\0'), false, Source::WHOLE);
+    EXPECT_EQ(zeros.err, "v.vec:1:256: error: line longer than 255 characters\n" + too_long);
+    expect_totals(zeros.totals, 0, 0, 2);
+
+    // A padding that never ends.
+    Checked padding =
+        check(*work, vector + std::string(VECTOR_FILE_LIMIT, '\x1A'), false, Source::WHOLE);
+    EXPECT_EQ(padding.err, fails_on_1 + too_long);
+
+    // Errors: the 100th is reported, the 101st is the last line, and the
+    // vectors after it are not read.
+    std::string hundred, expected;
+    for (unsigned line = 1; line <= VECTOR_ERROR_LIMIT; ++line) {
+        hundred += "x\n";
+        expected += "v.vec:" + std::to_string(line) + ":1: error: unexpected 'x'\n";
+    }
+    Checked at_limit = check(*work, hundred + vector);
+    EXPECT_EQ(at_limit.err, expected +
+                                "v.vec:101: O7 is 0 at 0x0000, expected 1 (1024 of 2048 matching "
+                                "addresses fail)\n");
+    expect_totals(at_limit.totals, 0, 1, VECTOR_ERROR_LIMIT);
+    Checked past = check(*work, hundred + "y\n" + vector);
+    EXPECT_EQ(past.err, expected + "v.vec: error: more than 100 errors: read no further\n");
+    expect_totals(past.totals, 0, 0, VECTOR_ERROR_LIMIT + 1);
+    // Two errors of one line count as two.
+    const std::string ninety_nine = expected.substr(0, expected.rfind("v.vec:100:"));
+    Checked two_in_a_line = check(*work, hundred.substr(2) + "\x1A" + std::string(300, 'z') + "\n");
+    EXPECT_EQ(two_in_a_line.err,
+              ninety_nine +
+                  "v.vec:100:1: error: unexpected character 0x1A (Ctrl-Z) before the end of the "
+                  "file\n"
+                  "v.vec: error: more than 100 errors: read no further\n");
 }
 
 TEST(TestVectors, TotalsLineAndVerdict) {
@@ -379,6 +491,167 @@ TEST(TestVectors, WordWideCheckAgreesWithAnAddressByAddressCheck) {
             SCOPED_TRACE(text);
             Checked c = check(*work, text + "\n");
             std::string expected = reference_report(*work, in_mask, in_value, outputs, out_value);
+            ASSERT_EQ(c.err, expected);
+            expect_totals(c.totals, expected.empty() ? 1 : 0, expected.empty() ? 0 : 1, 0);
+        }
+    }
+}
+
+// ---- The parts of --chip -------------------------------------------------------------------
+
+using WordModel = std::function<unsigned(unsigned)>;
+
+// A work area for the part whose data word at address a (a word address on
+// a 16-bit part) is model(a): its low byte at the even byte, its high byte
+// behind it.
+std::unique_ptr<WorkArea> chip_image(const char* name, const WordModel& model) {
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    const ChipPart& part = *find_chip(name);
+    choose_chip(*work, part);
+    const unsigned word_bytes = part.width / 8u;
+    for (unsigned a = 0; a < part.bytes / word_bytes; ++a) {
+        const unsigned word = model(a);
+        work->rom_image[word_bytes * a] = static_cast<std::uint8_t>(word & 0xFFu);
+        if (word_bytes == 2) work->rom_image[2 * a + 1] = static_cast<std::uint8_t>(word >> 8);
+    }
+    work->rom_image[part.bytes] = IMAGE_GUARD;
+    return work;
+}
+
+std::string hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+TEST(ChipVectors, EveryPartsLinesOutputsAndLastAddress) {
+    // The top output is 0 at the last address only, so the top input line
+    // decides; a line or output beyond the part's is an error naming it.
+    for (const ChipPart& part : CHIP_PARTS) {
+        SCOPED_TRACE(part.name);
+        const unsigned words = part.bytes / (part.width / 8u), top_output = part.width - 1u;
+        const unsigned all = (1u << part.width) - 1u;
+        auto work = chip_image(part.name, [&](unsigned a) {
+            return a == words - 1u ? all & ~(1u << top_output) : all;
+        });
+        const std::string top = "A" + std::to_string(part.inputs - 1u);
+        const std::string beyond = "A" + std::to_string(part.inputs);
+        const std::string out = "O" + std::to_string(top_output);
+        const std::string no_output = "O" + std::to_string(part.width);
+        Checked c = check(*work, top + "=0 : " + out + "=1\n" +      // holds
+                                     top + "=1 : " + out + "=1\n" +  // fails at the top
+                                     "@" + hex(words - 1u) + " : " + out + "=0\n" +  // holds
+                                     beyond + "=1 : O0=1\n" +                        // no such line
+                                     ": " + no_output + "=1\n");  // no such output
+        EXPECT_EQ(c.err, "v.vec:2: " + out + " is 0 at " + hex(words - 1u) + ", expected 1 (1 of " +
+                             std::to_string(words / 2) + " matching addresses fail)\n" +
+                             "v.vec:4:1: error: " + beyond + " is not an address line of the " +
+                             part.name + " (A0.." + top + ")\n" + "v.vec:5:3: error: " + no_output +
+                             " is not a data output (O0.." + out + ")\n");
+        expect_totals(c.totals, 2, 1, 2);
+    }
+}
+
+TEST(ChipVectors, AnAddressBeyondTheLastWordIsAnError) {
+    auto bytewide = chip_image("27C080", [](unsigned) { return 0xFFu; });
+    Checked c = check(*bytewide, "@0x100000 : O0=1\n@0xFFFFF : O0=1\nA19..A0=0xFFFFF : O0=1\n");
+    EXPECT_EQ(c.err,
+              "v.vec:1:1: error: @0x100000 is beyond the last address of the 27C080, 0xFFFFF\n");
+    expect_totals(c.totals, 2, 0, 1);
+    // A 16-bit part's addresses are its words: 256K of them on a 27C4096.
+    auto wordwide = chip_image("27C4096", [](unsigned) { return 0xFFFFu; });
+    c = check(*wordwide, "@0x40000 : O0=1\n@0x3FFFF : O15=1\n");
+    EXPECT_EQ(c.err,
+              "v.vec:1:1: error: @0x40000 is beyond the last address of the 27C4096, 0x3FFFF\n");
+    expect_totals(c.totals, 1, 0, 1);
+}
+
+TEST(ChipVectors, SixteenBitWordsAreTheLowByteThenTheHighByte) {
+    // Low byte: the word address's low byte; high byte: its complement, so
+    // the two differ at every address.
+    auto work = chip_image("27C1024", [](unsigned a) { return (a & 0xFFu) | ((~a & 0xFFu) << 8); });
+    Checked c = check(*work,
+                      "A7..A0=0x5A : O15..O8=0xA5 O7..O0=0x5A\n"  // holds
+                      "A15=1 A7..A0=0x00 : O8=1\n"                // holds
+                      "A15=1 : O0=0 O8=1\n"  // fails where A0 is 1: O0 first named
+                      ": O15=0\n");          // fails where A7 is 0
+    EXPECT_EQ(c.err,
+              "v.vec:3: O0 is 1 at 0x8001, expected 0 (16384 of 32768 matching addresses fail)\n"
+              "v.vec:4: O15 is 1 at 0x0000, expected 0 (32768 of 65536 matching addresses fail)\n");
+    expect_totals(c.totals, 2, 2, 0);
+}
+
+// The claim checked word by word on a part's image, as the report must state it.
+std::string reference_word_report(const WorkArea& work, const ChipPart& part, unsigned in_mask,
+                                  unsigned in_value, const std::vector<unsigned>& outputs,
+                                  unsigned out_value) {
+    const unsigned word_bytes = part.width / 8u, words = part.bytes / word_bytes;
+    auto word_at = [&](unsigned a) {
+        unsigned w = work.rom_image[word_bytes * a];
+        if (word_bytes == 2) w |= static_cast<unsigned>(work.rom_image[2 * a + 1]) << 8;
+        return w;
+    };
+    unsigned matching = 0, failing = 0, first = 0, output = 0;
+    for (unsigned a = 0; a < words; ++a) {
+        if ((a & in_mask) != in_value) continue;
+        ++matching;
+        const unsigned w = word_at(a);
+        for (unsigned n : outputs) {
+            if (((w >> n) & 1u) != ((out_value >> n) & 1u)) {
+                if (failing++ == 0) {
+                    first = a;
+                    output = n;
+                }
+                break;
+            }
+        }
+    }
+    if (failing == 0) return "";
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "v.vec:1: O%u is %u at 0x%04X, expected %u (%u of %u matching addresses fail)\n",
+                  output, (word_at(first) >> output) & 1u, first, (out_value >> output) & 1u,
+                  failing, matching);
+    return text;
+}
+
+TEST(ChipVectors, WordWideCheckAgreesWithAWordByWordCheck) {
+    std::mt19937 random(20261225);
+    for (const char* name : {"27C512", "27C080", "27C1024", "27C4096"}) {
+        SCOPED_TRACE(name);
+        const ChipPart& part = *find_chip(name);
+        const unsigned words = part.bytes / (part.width / 8u);
+        std::uniform_int_distribution<unsigned> bits(0, 0xFFFFu), address(0, words - 1u);
+        auto work = chip_image(name, [](unsigned a) { return (a * 0x9E37u >> 3) & 0xFFFFu; });
+        for (int round = 0; round < 40; ++round) {
+            for (int fault = 0; fault < 3; ++fault) {
+                const unsigned n = bits(random) % part.width;
+                work->rom_image[(part.width / 8u) * address(random) + n / 8] ^= 1u << (n % 8);
+            }
+            const unsigned in_mask = address(random) & address(random) & address(random);
+            const unsigned in_value = address(random) & in_mask;
+            std::string text;
+            for (unsigned line = 0; line < part.inputs; ++line) {
+                if ((in_mask >> line) & 1u) {
+                    text += "A" + std::to_string(line) + "=" +
+                            std::to_string((in_value >> line) & 1u) + " ";
+                }
+            }
+            text += ":";
+            std::vector<unsigned> outputs;
+            const unsigned out_value = bits(random);
+            for (unsigned n = 0; n < part.width; ++n) {
+                if (bits(random) % 3 == 0) outputs.push_back(n);
+            }
+            if (outputs.empty()) outputs.push_back(bits(random) % part.width);
+            std::shuffle(outputs.begin(), outputs.end(), random);
+            for (unsigned n : outputs)
+                text += " O" + std::to_string(n) + "=" + std::to_string((out_value >> n) & 1u);
+            SCOPED_TRACE(text);
+            Checked c = check(*work, text + "\n");
+            const std::string expected =
+                reference_word_report(*work, part, in_mask, in_value, outputs, out_value);
             ASSERT_EQ(c.err, expected);
             expect_totals(c.totals, expected.empty() ? 1 : 0, expected.empty() ? 0 : 1, 0);
         }

@@ -1,5 +1,7 @@
-// The verify module (--verify): dumps in Intel HEX and binary against the
-// image, the list of differences, and the dump's malformed records.
+// The verify module (--verify): how a dump's format is decided, dumps in
+// Intel HEX and binary against the image, the report's first line, the list
+// of differences, the dump's malformed records, the limit, and the reader
+// on its own.
 #include "verify.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "chips.h"
 #include "streams.h"
 #include "support/memory_streams.h"
 #include "workarea.h"
@@ -86,14 +89,27 @@ struct Verified {
     std::string out, err;
 };
 
-Verified verify(const WorkArea& work, const std::string& dump, bool fail_at_end = false) {
-    Source source(dump, 1000, fail_at_end ? dump.size() : Source::NEVER);
+// The dump under `name`: its extension, or its bytes when it has none of
+// the known ones, decide its format.
+Verified verify(const WorkArea& work, const std::string& dump, const char* name = "d",
+                bool fail_at_end = false, std::size_t piece = 1000) {
+    Source source(dump, piece, fail_at_end ? dump.size() : Source::NEVER);
     StringSink out, err;
     platform::Console console{out, err};
-    Verified v{verify_dump(work, source, "d.hex", console), "", ""};
+    Verified v{verify_dump(work, source, name, console), "", ""};
     v.out = out.text;
     v.err = err.text;
     return v;
+}
+
+// The report's first line for the dump "d" of a 2716.
+std::string binary_line(unsigned bytes) {
+    return "  Dump: d, raw binary, " + std::to_string(bytes) + " bytes" +
+           (bytes != 2048 ? "; a 2716 holds 2048" : "") + "\n";
+}
+std::string hex_line(unsigned bytes) {
+    return "  Dump: d, Intel HEX, " + std::to_string(bytes) + " bytes in its records" +
+           (bytes != 2048 ? "; a 2716 holds 2048" : "") + "\n";
 }
 
 Bytes with_faults(Bytes bytes, const std::vector<std::pair<unsigned, std::uint8_t>>& flips) {
@@ -107,6 +123,10 @@ std::string all_but(const Bytes& chip, unsigned from, unsigned to, const std::st
            data_records(Bytes(chip.begin() + to + 1, chip.end()), 32, eol, to + 1);
 }
 
+std::string hex_of(const Bytes& chip, const std::string& eol = "\r\n") {
+    return data_records(chip, 32, eol) + end_record(eol);
+}
+
 TEST(Verify, DumpsAgainstTheImage) {
     const Bytes chip = chip_bytes(2048);
     auto work = work_with(chip);
@@ -116,9 +136,6 @@ TEST(Verify, DumpsAgainstTheImage) {
     const std::string match = "  Verify: all 2048 bytes match\n";
     const std::string one_missing =
         "  0x07FF: missing from the dump, equations 0xDB\n"
-        "  Verify: 1 of 2048 bytes differ\n";
-    const std::string one_beyond =
-        "  0x0800: beyond the chip in the dump\n"
         "  Verify: 1 of 2048 bytes differ\n";
     // A segment record's offsets wrap inside its 64 KiB: the last 8 bytes of
     // a record at offset FFF8 in segment 0070 land at 0x0700..0x0707.
@@ -144,65 +161,71 @@ TEST(Verify, DumpsAgainstTheImage) {
         const char* what;
         std::string dump;
         std::string out;
+        bool passes;
     } cases[] = {
-        {"binary, exact", as_text(chip), match},
+        {"binary, exact", as_text(chip), binary_line(2048) + match, true},
         {"binary, faults at 0x0123 and 0x07FF",
          as_text(with_faults(chip, {{0x0123, 0x04}, {0x07FF, 0x21}})),
-         "  0x0123: chip 0x8B, equations 0x8F, differs in O2\n"
-         "  0x07FF: chip 0xFA, equations 0xDB, differs in O0, O5\n"
-         "  Verify: 2 of 2048 bytes differ (O0, O2, O5)\n"},
-        {"binary, one byte short", as_text(short_chip), one_missing},
-        {"binary, one byte long", as_text(long_chip), one_beyond},
-        {"HEX, 32-byte records, CR LF", data_records(chip, 32, "\r\n") + end_record("\r\n"), match},
+         binary_line(2048) + "  0x0123: chip 0x8B, equations 0x8F, differs in O2\n"
+                             "  0x07FF: chip 0xFA, equations 0xDB, differs in O0, O5\n"
+                             "  Verify: 2 of 2048 bytes differ (O0, O2, O5)\n",
+         false},
+        {"binary, one byte short", as_text(short_chip), binary_line(2047) + one_missing, false},
+        // The chip's bytes all match, but the dump is not the chip's.
+        {"binary, one byte long", as_text(long_chip), binary_line(2049) + match, false},
+        {"HEX, 32-byte records, CR LF", hex_of(chip), hex_line(2048) + match, true},
         {"HEX, type 04, 16-byte records, LF",
-         upper_base(0, "\n") + data_records(chip, 16, "\n") + end_record("\n"), match},
+         upper_base(0, "\n") + data_records(chip, 16, "\n") + end_record("\n"),
+         hex_line(2048) + match, true},
         {"HEX, faults at 0x0123 and 0x07FF",
          data_records(with_faults(chip, {{0x0123, 0x04}, {0x07FF, 0x21}}), 16, "\n") +
              end_record("\n"),
-         "  0x0123: chip 0x8B, equations 0x8F, differs in O2\n"
-         "  0x07FF: chip 0xFA, equations 0xDB, differs in O0, O5\n"
-         "  Verify: 2 of 2048 bytes differ (O0, O2, O5)\n"},
+         hex_line(2048) + "  0x0123: chip 0x8B, equations 0x8F, differs in O2\n"
+                          "  0x07FF: chip 0xFA, equations 0xDB, differs in O0, O5\n"
+                          "  Verify: 2 of 2048 bytes differ (O0, O2, O5)\n",
+         false},
         {"HEX, records of 255 and of 7 bytes, out of order, no line end at the end",
          data_records(Bytes(chip.begin() + 1000, chip.end()), 255, "\n", 1000) +
              data_records(Bytes(chip.begin(), chip.begin() + 1000), 7, "\r\n") + ":00000001FF",
-         match},
+         hex_line(2048) + match, true},
         {"HEX, blank lines, blanks around records, lower-case digits, types 03 and 05",
          "\r\n \n" + record(0x03, 0, Bytes{0, 0, 0, 0}, "\n") + "  " +
              data_records(chip, 32, "  \t\n") + "\n" + record(0x05, 0, Bytes{0, 0, 1, 0}, "\n") +
              ":00000001ff\n\n  \r\n",
-         match},
-        {"HEX, one byte short", data_records(short_chip, 32, "\r\n") + end_record("\r\n"),
-         one_missing},
-        {"HEX, one byte long", data_records(long_chip, 32, "\r\n") + end_record("\r\n"),
-         one_beyond},
+         hex_line(2048) + match, true},
+        {"HEX, one byte short", hex_of(short_chip), hex_line(2047) + one_missing, false},
+        {"HEX, one byte long", hex_of(long_chip),
+         hex_line(2049) + "  0x0800: beyond the chip in the dump\n" + match, false},
         {"HEX, a byte given twice with the same data",
          data_records(chip, 32, "\n") + record(0, 0x10, Bytes{chip[0x10]}, "\n") + end_record("\n"),
-         match},
+         hex_line(2048) + match, true},
         {"HEX, type 02: the upper half from segment 0040",
          data_records(Bytes(chip.begin(), chip.begin() + 0x400), 32, "\n") +
              record(0x02, 0, Bytes{0x00, 0x40}, "\n") +
              data_records(Bytes(chip.begin() + 0x400, chip.end()), 32, "\n") + end_record("\n"),
-         match},
+         hex_line(2048) + match, true},
         {"HEX, type 02: offsets wrap in the segment",
          all_but(chip, 0x700, 0x707, "\n") + record(0x02, 0, Bytes{0x00, 0x70}, "\n") +
              record(0x00, 0xFFF8, wrapping, "\n") + end_record("\n"),
-         eight_beyond + "  Verify: 8 of 2048 bytes differ\n"},
+         hex_line(2056) + eight_beyond + match, false},
         {"HEX, type 04: addresses wrap at 4 GiB",
          all_but(chip, 0, 7, "\n") + upper_base(0xFFFF, "\n") +
              record(0x00, 0xFFF8, at_the_top, "\n") + end_record("\n"),
-         top_beyond + "  Verify: 8 of 2048 bytes differ\n"},
+         hex_line(2056) + top_beyond + match, false},
+        // As many bytes as the chip holds, but not the chip's.
         {"HEX, a type 04 record moves a chip's data beyond it",
          upper_base(0x0001, "\n") + data_records(Bytes(chip.begin(), chip.begin() + 4), 4, "\n") +
              upper_base(0, "\n") + all_but(chip, 0, 3, "\n") + end_record("\n"),
-         "  0x0000: missing from the dump, equations 0x80\n"
-         "  0x0001: missing from the dump, equations 0xA5\n"
-         "  0x0002: missing from the dump, equations 0xCA\n"
-         "  0x0003: missing from the dump, equations 0xEF\n"
-         "  0x10000: beyond the chip in the dump\n"
-         "  0x10001: beyond the chip in the dump\n"
-         "  0x10002: beyond the chip in the dump\n"
-         "  0x10003: beyond the chip in the dump\n"
-         "  Verify: 8 of 2048 bytes differ\n"},
+         hex_line(2048) + "  0x0000: missing from the dump, equations 0x80\n"
+                          "  0x0001: missing from the dump, equations 0xA5\n"
+                          "  0x0002: missing from the dump, equations 0xCA\n"
+                          "  0x0003: missing from the dump, equations 0xEF\n"
+                          "  0x10000: beyond the chip in the dump\n"
+                          "  0x10001: beyond the chip in the dump\n"
+                          "  0x10002: beyond the chip in the dump\n"
+                          "  0x10003: beyond the chip in the dump\n"
+                          "  Verify: 4 of 2048 bytes differ\n",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,17 +233,86 @@ TEST(Verify, DumpsAgainstTheImage) {
         EXPECT_EQ(v.err, "");
         EXPECT_EQ(v.out, c.out);
         EXPECT_FALSE(v.result.dump_error);
-        EXPECT_EQ(verify_passed(v.result), c.out == match);
+        EXPECT_EQ(verify_passed(v.result), c.passes);
     }
+}
+
+TEST(Verify, TheNameDecidesTheFormatThenTheBytes) {
+    // A binary chip that starts with ':' (one design in 256) or with blanks
+    // and ':'; the same chip as HEX text; and text that is not all records.
+    Bytes colon = chip_bytes(2048);
+    colon[0] = ':';
+    Bytes blanks_colon = chip_bytes(2048);
+    blanks_colon[0] = '\n';
+    blanks_colon[1] = ' ';
+    blanks_colon[2] = ':';
+    const std::string hex = hex_of(colon);
+    const std::string mark = "\xEF\xBB\xBF";
+    // A HEX file sent by XMODEM: its last block of 128 filled with 0x1A.
+    const std::string xmodem = hex + std::string(128 - hex.size() % 128, '\x1A');
+    const std::string header = "Dump of U3, 2716\r\n" + hex;
+    struct Case {
+        const char* name;
+        std::string dump;
+        const char* read_as;  // the first line after the name
+        bool passes;
+        const Bytes* image = nullptr;  // the equations' image, when not `colon`
+    } cases[] = {
+        {"chip.bin", as_text(colon), "raw binary, 2048 bytes", true},
+        {"CHIP.BIN", as_text(blanks_colon), "raw binary, 2048 bytes", true, &blanks_colon},
+        {"chip.Rom", as_text(colon), "raw binary, 2048 bytes", true},
+        {"chip.img", as_text(colon), "raw binary, 2048 bytes", true},
+        {"chip.DAT", as_text(colon), "raw binary, 2048 bytes", true},
+        {"chip", as_text(colon), "raw binary, 2048 bytes", true},
+        {"chip", as_text(blanks_colon), "raw binary, 2048 bytes", true, &blanks_colon},
+        {"chip.hex", hex, "Intel HEX, 2048 bytes in its records", true},
+        {"chip.IHX", hex, "Intel HEX, 2048 bytes in its records", true},
+        {"chip.ihex", hex, "Intel HEX, 2048 bytes in its records", true},
+        {"chip.mcs", hex, "Intel HEX, 2048 bytes in its records", true},
+        {"chip", hex, "Intel HEX, 2048 bytes in its records", true},
+        {"chip.txt", hex, "Intel HEX, 2048 bytes in its records", true},
+        {"chip.hex.txt", hex, "Intel HEX, 2048 bytes in its records", true},
+        {"dir.bin/chip", hex, "Intel HEX, 2048 bytes in its records", true},
+        {"chip", mark + hex, "Intel HEX, 2048 bytes in its records", true},
+        {"chip.hex", mark + hex, "Intel HEX, 2048 bytes in its records", true},
+        {"chip", xmodem, "Intel HEX, 2048 bytes in its records", true},
+        {"chip.hex", xmodem, "Intel HEX, 2048 bytes in its records", true},
+        {"chip", hex.substr(0, hex.size() - 2) + "\x1A", "Intel HEX, 2048 bytes in its records",
+         true},
+        // Not all record characters, so binary: the first line says so.
+        {"chip", header, "raw binary, 4959 bytes; a 2716 holds 2048", false},
+        {"chip", hex + "\x1A\x1A;", "raw binary, 4944 bytes; a 2716 holds 2048", false},
+        {"chip", "\xEF\xBB" + hex, "raw binary, 4943 bytes; a 2716 holds 2048", false},
+        {"chip", hex.substr(1), "raw binary, 4940 bytes; a 2716 holds 2048", false},
+        {"chip.bin", hex, "raw binary, 4941 bytes; a 2716 holds 2048", false},
+        {"chip", "\x80", "raw binary, 1 byte; a 2716 holds 2048", false},
+    };
+    auto work = work_with(colon);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + c.dump.substr(0, 12));
+        Verified v = verify(c.image != nullptr ? *work_with(*c.image) : *work, c.dump, c.name);
+        EXPECT_EQ(v.err, "");
+        EXPECT_EQ(v.out.substr(0, v.out.find('\n') + 1),
+                  std::string("  Dump: ") + c.name + ", " + c.read_as + "\n");
+        EXPECT_EQ(verify_passed(v.result), c.passes);
+        EXPECT_EQ(v.result.format, std::string(c.read_as).compare(0, 3, "raw") == 0
+                                       ? DumpFormat::RAW_BINARY
+                                       : DumpFormat::INTEL_HEX);
+    }
+    // A HEX name takes the bytes for records whatever they are.
+    Verified binary_as_hex = verify(*work, as_text(colon), "chip.hex");
+    EXPECT_EQ(binary_as_hex.err, "chip.hex:1: error: unexpected character 0xA5 in a record\n");
+    EXPECT_EQ(binary_as_hex.out, "");
 }
 
 TEST(Verify, DifferencesAreListedInAddressOrderUpToTwenty) {
     // An erased 2764 (no equations): the fault docs/checks.md shows, then a dump
-    // with 25 differences of all three kinds.
+    // with 24 differences of all three kinds.
     const Bytes erased(8192, 0xFF);
     auto work = work_with(erased);
-    Verified one = verify(*work, as_text(with_faults(erased, {{0x1F20, 0x04}})));
+    Verified one = verify(*work, as_text(with_faults(erased, {{0x1F20, 0x04}})), "chip.bin");
     EXPECT_EQ(one.out,
+              "  Dump: chip.bin, raw binary, 8192 bytes\n"
               "  0x1F20: chip 0xFB, equations 0xFF, differs in O2\n"
               "  Verify: 1 of 8192 bytes differ (O2)\n");
     EXPECT_FALSE(verify_passed(one.result));
@@ -232,10 +324,11 @@ TEST(Verify, DifferencesAreListedInAddressOrderUpToTwenty) {
     // Beyond the chip, given in descending order, 0x2001 twice.
     const std::string beyond_records =
         record(0x00, 0x2002, Bytes{0}, "\n") + record(0x00, 0x2001, Bytes{1}, "\n") +
-        record(0x00, 0x2000, Bytes{2}, "\n") + record(0x00, 0x2001, Bytes{3}, "\n");
+        record(0x00, 0x2000, Bytes{2}, "\n") + record(0x00, 0x2001, Bytes{1}, "\n");
     const std::string dump = beyond_records + all_but(faulty, 0x10, 0x13, "\n") + end_record("\n");
-    Verified many = verify(*work, dump);
+    Verified many = verify(*work, dump, "chip.hex");
     std::string expected =
+        "  Dump: chip.hex, Intel HEX, 8191 bytes in its records; a 2764 holds 8192\n"
         "  0x0005: chip 0xDF, equations 0xFF, differs in O5\n"
         "  0x0010: missing from the dump, equations 0xFF\n"
         "  0x0011: missing from the dump, equations 0xFF\n"
@@ -247,24 +340,125 @@ TEST(Verify, DifferencesAreListedInAddressOrderUpToTwenty) {
         expected += line;
     }
     expected +=
-        "  ... and 6 more\n"
-        "  Verify: 26 of 8192 bytes differ (O0, O5, O7)\n";
+        "  ... and 5 more\n"
+        "  Verify: 22 of 8192 bytes differ (O0, O5, O7)\n";
     EXPECT_EQ(many.out, expected);
     EXPECT_EQ(many.err, "");
     EXPECT_EQ(many.result.changed, 18u);
     EXPECT_EQ(many.result.missing, 4u);
-    EXPECT_EQ(many.result.beyond, 4u);
+    EXPECT_EQ(many.result.beyond, 3u);
 
     // With the chip's own bytes all present, the bytes beyond are listed
-    // once each, lowest first.
+    // once each, lowest first; a byte given twice is one byte.
     Verified beyond =
-        verify(*work, beyond_records + data_records(erased, 32, "\n") + end_record("\n"));
+        verify(*work, beyond_records + data_records(erased, 32, "\n") + end_record("\n"), "d.hex");
     EXPECT_EQ(beyond.out,
+              "  Dump: d.hex, Intel HEX, 8195 bytes in its records; a 2764 holds 8192\n"
               "  0x2000: beyond the chip in the dump\n"
               "  0x2001: beyond the chip in the dump\n"
               "  0x2002: beyond the chip in the dump\n"
-              "  ... and 1 more\n"
-              "  Verify: 4 of 8192 bytes differ\n");
+              "  Verify: all 8192 bytes match\n");
+    EXPECT_FALSE(verify_passed(beyond.result));
+}
+
+TEST(Verify, CountsNeverExceedWhatTheLinesName) {
+    // Far too long a dump: its length is the first line's, and the closing
+    // line counts the chip's bytes only.
+    const Bytes chip = chip_bytes(2048);
+    auto work = work_with(chip);
+    Bytes big = with_faults(chip, {{0x0040, 0x01}});
+    big.resize(1 << 20, 0x5A);
+    Verified v = verify(*work, as_text(big), "big.bin");
+    EXPECT_EQ(v.out,
+              "  Dump: big.bin, raw binary, 1048576 bytes; a 2716 holds 2048\n"
+              "  0x0040: chip 0xC1, equations 0xC0, differs in O0\n"
+              "  Verify: 1 of 2048 bytes differ (O0)\n");
+    EXPECT_EQ(v.result.beyond, (1u << 20) - 2048);
+    EXPECT_EQ(v.result.dump_bytes, 1u << 20);
+    EXPECT_FALSE(verify_passed(v.result));
+}
+
+// ---- The parts of --chip -------------------------------------------------------------------
+
+// A work area for the part of --chip=name holding image.
+std::unique_ptr<WorkArea> chip_work_with(const char* name, const Bytes& image) {
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    choose_chip(*work, *find_chip(name));
+    for (std::size_t a = 0; a < image.size(); ++a) work->rom_image[a] = image[a];
+    work->rom_image[image.size()] = IMAGE_GUARD;
+    return work;
+}
+
+// Records for the whole chip, an extended linear address (type 04) record
+// before every 64 KiB segment.
+std::string linear_hex_of(const Bytes& chip) {
+    std::string text;
+    for (unsigned segment = 0; segment * 65536u < chip.size(); ++segment) {
+        text += upper_base(segment, "\r\n");
+        const auto from = chip.begin() + static_cast<long>(segment * 65536u);
+        text += data_records(Bytes(from, from + 65536), 32, "\r\n");
+    }
+    return text + end_record("\r\n");
+}
+
+TEST(ChipVerify, DumpsOfLargePartsByByteAddress) {
+    const Bytes chip = chip_bytes(131072);
+    auto work = chip_work_with("27C010", chip);
+    const Bytes faulty = with_faults(chip, {{0x00005, 0x01}, {0x1FFFF, 0x80}});
+    // Binary, and HEX with type 04 records: the same report.
+    char expected[512];
+    std::snprintf(expected, sizeof expected,
+                  "  0x0005: chip 0x%02X, equations 0x%02X, differs in O0\n"
+                  "  0x1FFFF: chip 0x%02X, equations 0x%02X, differs in O7\n"
+                  "  Verify: 2 of 131072 bytes differ (O0, O7)\n",
+                  faulty[5], chip[5], faulty[0x1FFFF], chip[0x1FFFF]);
+    Verified bin = verify(*work, as_text(faulty), "d.bin");
+    EXPECT_EQ(bin.err, "");
+    EXPECT_EQ(bin.out, "  Dump: d.bin, raw binary, 131072 bytes\n" + std::string(expected));
+    Verified hex = verify(*work, linear_hex_of(faulty), "d.hex");
+    EXPECT_EQ(hex.err, "");
+    EXPECT_EQ(hex.out.substr(hex.out.find('\n')), bin.out.substr(bin.out.find('\n')));
+    EXPECT_TRUE(verify_passed(verify(*work, linear_hex_of(chip), "d.hex").result));
+    // A type 02 record (segment base 0x1000 is address 0x10000) reaches the
+    // second segment too: the dump of the first half only lacks the rest.
+    const std::string second =
+        record(0x02, 0, Bytes{0x10, 0x00}, "\r\n") +
+        data_records(Bytes(chip.begin() + 65536, chip.begin() + 65600), 32, "\r\n") +
+        end_record("\r\n");
+    Verified part = verify(*work, second, "d.hex");
+    EXPECT_EQ(part.out.substr(0, part.out.find('\n') + 1),
+              "  Dump: d.hex, Intel HEX, 64 bytes in its records; a 27C010 holds 131072\n");
+    EXPECT_NE(part.out.find("  0x0000: missing from the dump"), std::string::npos);
+    EXPECT_EQ(part.out.find("  0x10000: missing"), std::string::npos);
+    EXPECT_NE(part.out.find("  Verify: 131008 of 131072 bytes differ\n"), std::string::npos)
+        << part.out;
+}
+
+TEST(ChipVerify, OddBytesOfSixteenBitPartsAreO8ToO15) {
+    const Bytes chip = chip_bytes(131072);  // a 27C1024: 64K words
+    auto work = chip_work_with("27C1024", chip);
+    const Bytes faulty = with_faults(chip, {{0x10000, 0x02}, {0x10001, 0x02}, {0x1FFFF, 0x81}});
+    Verified v = verify(*work, as_text(faulty), "d.bin");
+    char expected[512];
+    std::snprintf(expected, sizeof expected,
+                  "  Dump: d.bin, raw binary, 131072 bytes\n"
+                  "  0x10000: chip 0x%02X, equations 0x%02X, differs in O1\n"
+                  "  0x10001: chip 0x%02X, equations 0x%02X, differs in O9\n"
+                  "  0x1FFFF: chip 0x%02X, equations 0x%02X, differs in O8, O15\n"
+                  "  Verify: 3 of 131072 bytes differ (O1, O8, O9, O15)\n",
+                  faulty[0x10000], chip[0x10000], faulty[0x10001], chip[0x10001], faulty[0x1FFFF],
+                  chip[0x1FFFF]);
+    EXPECT_EQ(v.out, expected);
+    EXPECT_EQ(v.result.changed_outputs, 0x8302u);
+    // Past the list, the outputs are counted the same way.
+    Bytes many = chip;
+    for (unsigned a = 0; a < 42; ++a) many[2 * a + 1] ^= 0x40;  // O14, 42 odd bytes
+    many[0x1FFFE] ^= 0x04;                                      // O2, an even byte
+    v = verify(*work, as_text(many), "d.bin");
+    EXPECT_NE(v.out.find("  ... and 23 more\n  Verify: 43 of 131072 bytes differ (O2, O14)\n"),
+              std::string::npos)
+        << v.out;
 }
 
 TEST(Verify, EmptyDumpLacksEveryByte) {
@@ -278,11 +472,11 @@ TEST(Verify, EmptyDumpLacksEveryByte) {
         expected += line;
     }
     expected += "  ... and 2028 more\n  Verify: 2048 of 2048 bytes differ\n";
-    for (const std::string& dump : {std::string(), end_record("\n")}) {
-        Verified v = verify(*work, dump);
-        EXPECT_EQ(v.out, expected);
-        EXPECT_EQ(v.result.missing, 2048u);
-    }
+    Verified empty = verify(*work, "");
+    EXPECT_EQ(empty.out, binary_line(0) + expected);
+    Verified end_only = verify(*work, end_record("\n"));
+    EXPECT_EQ(end_only.out, hex_line(0) + expected);
+    for (const Verified& v : {empty, end_only}) EXPECT_EQ(v.result.missing, 2048u);
 }
 
 TEST(Verify, BinaryDumpMayStartWithBlanksAndLineEnds) {
@@ -293,7 +487,7 @@ TEST(Verify, BinaryDumpMayStartWithBlanksAndLineEnds) {
     for (unsigned a = 0; a < sizeof start; ++a) chip[a] = start[a];
     auto work = work_with(chip);
     Verified v = verify(*work, as_text(chip));
-    EXPECT_EQ(v.out, "  Verify: all 2048 bytes match\n");
+    EXPECT_EQ(v.out, binary_line(2048) + "  Verify: all 2048 bytes match\n");
     EXPECT_EQ(v.err, "");
 
     // A chip of blanks only is binary too.
@@ -332,17 +526,29 @@ TEST(Verify, MalformedHexDumpsAreErrorsOfTheirLine) {
         {":0100000001FE\nx\n", "d.hex:2: error: unexpected 'x' where a record should start"},
         {":0100000001FE\n:0100000002FD\n:00000001FF\n",
          "d.hex:2: error: 0x0000 given twice with different data"},
+        // Beyond the chip too: the address is kept.
+        {":0110000001EE\n:0110000002ED\n:00000001FF\n",
+         "d.hex:2: error: 0x1000 given twice with different data"},
         {":0100000001FE\n:0100000001FE\n", "d.hex:2: error: the file ends without an end record"},
         {":0100000001FE\r:00000001FF\n", "d.hex:1: error: CR without LF"},
         {":00000001FF\r", "d.hex:1: error: CR without LF"},
         {"\r:00000001FF\n", "d.hex:1: error: CR without LF"},
         {"\n\n\r \n:00000001FF\n", "d.hex:3: error: CR without LF"},
+        {":00000001FF\r\x1A", "d.hex:1: error: CR without LF"},
+        // Padding ends the file; it does not stand for the end record.
+        {":00000001FF\n\x1A\x1A\n",
+         "d.hex:2: error: unexpected character 0x0A after the 0x1A padding"},
+        {":00000001FF\n\x1A :00000001FF\n",
+         "d.hex:2: error: unexpected character 0x20 after the 0x1A padding"},
+        {":0100000001FE\n\x1A", "d.hex:1: error: the file ends without an end record"},
+        {"\xEF\xBB:00000001FF\n", "d.hex:1: error: byte-order mark cut short"},
+        {":00000001FF\n\xEF\xBB\xBF", "d.hex:2: error: data after the end record"},
         // Blanks and line ends first, then ':': a HEX dump, whatever was meant.
         {" \n:A5B", "d.hex:2: error: odd number of hexadecimal digits"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dump.substr(0, 40));
-        Verified v = verify(*work, c.dump);
+        Verified v = verify(*work, c.dump, "d.hex");
         EXPECT_EQ(v.err, std::string(c.err) + "\n");
         EXPECT_EQ(v.out, "");
         EXPECT_TRUE(v.result.dump_error);
@@ -350,16 +556,132 @@ TEST(Verify, MalformedHexDumpsAreErrorsOfTheirLine) {
     }
 }
 
+TEST(Verify, RecordsThatAreAllRecordCharactersAreHexWhateverTheirErrors) {
+    // Without a name that decides, the first error of records counts once the
+    // whole file turned out to be record characters, and only then.
+    auto work = work_with(chip_bytes(2048));
+    Verified bad = verify(*work, ":0100000001FF\n:00000001FF\n\x1A\x1A");
+    EXPECT_EQ(bad.err, "d:1: error: wrong checksum 0xFF, expected 0xFE\n");
+    EXPECT_TRUE(bad.result.dump_error);
+    EXPECT_EQ(bad.result.format, DumpFormat::INTEL_HEX);
+    Verified binary = verify(*work, ":0100000001FF\n:00000001FF\n\x80");
+    EXPECT_EQ(binary.err, "");
+    EXPECT_EQ(binary.out.substr(0, binary.out.find('\n') + 1), binary_line(27));
+}
+
 TEST(Verify, ReadErrorIsNeverTakenForTheEnd) {
     const Bytes chip = chip_bytes(2048);
     auto work = work_with(chip);
-    for (const std::string& dump :
-         {as_text(chip), data_records(chip, 32, "\n") + end_record("\n")}) {
-        Verified v = verify(*work, dump, true);
-        EXPECT_EQ(v.err, "d.hex: error: cannot be read\n");
+    // A HEX name stops at the binary chip's first byte, before the error.
+    const struct {
+        const char* name;
+        std::string dump;
+    } cases[] = {{"d", as_text(chip)},
+                 {"d", hex_of(chip)},
+                 {"d.bin", as_text(chip)},
+                 {"d.bin", hex_of(chip)},
+                 {"d.hex", hex_of(chip)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (" " + c.dump.substr(0, 4)));
+        Verified v = verify(*work, c.dump, c.name, true);
+        EXPECT_EQ(v.err, std::string(c.name) + ": error: cannot be read\n");
         EXPECT_EQ(v.out, "");
         EXPECT_TRUE(v.result.dump_error);
     }
+}
+
+TEST(Verify, EndlessDumpsEndAtTheLimit) {
+    // /dev/zero or /dev/urandom as the dump: read to DUMP_READ_LIMIT bytes,
+    // then one line says so and nothing is compared.
+    ASSERT_EQ(DUMP_READ_LIMIT, 16u << 20);
+    const Bytes chip = chip_bytes(2048);
+    auto work = work_with(chip);
+    std::string full = as_text(chip);
+    full.resize(DUMP_READ_LIMIT, '\0');
+    Verified fits = verify(*work, full, "d", false, Source::WHOLE);
+    EXPECT_EQ(fits.err, "");
+    EXPECT_EQ(fits.out, binary_line(DUMP_READ_LIMIT) + "  Verify: all 2048 bytes match\n");
+    const std::string too_long = ": error: longer than 16 MiB: read no further\n";
+    struct Case {
+        const char* name;
+        std::string dump;
+    } cases[] = {
+        {"d", full + '\0'},
+        {"d.bin", full + '\0'},
+        {"d", std::string(DUMP_READ_LIMIT + 5000, '\0')},
+        // Records, then blank lines without end.
+        {"d", hex_of(chip) + std::string(DUMP_READ_LIMIT, '\n')},
+        {"d.hex", hex_of(chip) + std::string(DUMP_READ_LIMIT, '\x1A')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Verified v = verify(*work, c.dump, c.name, false, Source::WHOLE);
+        EXPECT_EQ(v.err, c.name + too_long);
+        EXPECT_EQ(v.out, "");
+        EXPECT_TRUE(v.result.dump_error);
+    }
+}
+
+// ---- The reader on its own -------------------------------------------------------------------
+
+struct ReadBack {
+    DumpRead read;
+    Bytes bytes;
+    std::string err;
+};
+
+ReadBack read_back(const std::string& dump, const char* name, std::size_t capacity) {
+    Source source(dump, Source::SMALL_PIECES);
+    StringSink err;
+    ReadBack r{{}, Bytes(capacity + 1, 0x5A), ""};
+    r.read = read_dump(source, name, r.bytes.data(), capacity, err);
+    r.err = err.text;
+    return r;
+}
+
+TEST(ReadDump, GivesTheBytesWithTheHolesErased) {
+    // Data at 0x0010..0x0013 and 0x0100: the size runs to the highest
+    // address, and what the records leave out reads as an erased chip.
+    const std::string hex = record(0x00, 0x0010, Bytes{1, 2, 3, 4}, "\n") +
+                            record(0x00, 0x0100, Bytes{5}, "\n") + end_record("\n");
+    ReadBack whole = read_back(hex, "x", 1024);
+    EXPECT_TRUE(whole.read.read);
+    EXPECT_EQ(whole.read.format, DumpFormat::INTEL_HEX);
+    EXPECT_EQ(whole.read.size, 0x101u);
+    EXPECT_EQ(whole.read.given, 5u);
+    EXPECT_EQ(whole.read.kept, 0x101u);
+    Bytes expected(0x101, 0xFF);
+    for (unsigned i = 0; i < 4; ++i) expected[0x10 + i] = static_cast<std::uint8_t>(1 + i);
+    expected[0x100] = 5;
+    expected.resize(1025, 0x5A);  // nothing written beyond kept
+    EXPECT_EQ(whole.bytes, expected);
+
+    // A buffer smaller than the dump takes what fits.
+    ReadBack part = read_back(hex, "x", 0x12);
+    EXPECT_EQ(part.read.size, 0x101u);
+    EXPECT_EQ(part.read.kept, 0x12u);
+    EXPECT_EQ(part.bytes, Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 0x5A}));
+
+    // Binary: its length, byte for byte.
+    ReadBack binary = read_back(std::string("\x01:\x02", 3), "x.bin", 16);
+    EXPECT_EQ(binary.read.format, DumpFormat::RAW_BINARY);
+    EXPECT_EQ(binary.read.size, 3u);
+    EXPECT_EQ(binary.read.kept, 3u);
+    EXPECT_EQ(Bytes(binary.bytes.begin(), binary.bytes.begin() + 4), Bytes({1, ':', 2, 0x5A}));
+
+    // Records far above the largest chip: counted in the size, never kept.
+    ReadBack far = read_back(upper_base(0x0010, "\n") + hex, "x", 1024);
+    EXPECT_EQ(far.read.size, 0x100101u);
+    EXPECT_EQ(far.read.given, 5u);
+    EXPECT_EQ(far.read.kept, 1024u);
+    Bytes erased(1025, 0xFF);
+    erased[1024] = 0x5A;
+    EXPECT_EQ(far.bytes, erased);
+
+    ReadBack bad = read_back(":00000001FE\n", "x.hex", 16);
+    EXPECT_FALSE(bad.read.read);
+    EXPECT_EQ(bad.err, "x.hex:1: error: wrong checksum 0xFE, expected 0xFF\n");
 }
 
 }  // namespace

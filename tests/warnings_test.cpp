@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chips.h"
 #include "evaluate.h"
 #include "streams.h"
 #include "support/line_ends.h"
@@ -348,6 +349,120 @@ TEST(Warnings, OneLineEachInFileOrderThenTheNotes) {
     EXPECT_EQ(report.totals.warnings, 5u);
     EXPECT_EQ(report.totals.notes, 1u);
     EXPECT_TRUE(report.totals.complete);
+}
+
+// ---- The parts of --chip ---------------------------------------------------------------
+
+// The report on text translated and evaluated for the part of --chip=name.
+Report report_on_chip(const std::string& text, const char* name,
+                      DiagStyle style = DiagStyle::PLAIN) {
+    StatementCollector statements;
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    choose_chip(*work, *find_chip(name));
+    Source source(text, Source::SMALL_PIECES);
+    platform::TextReader reader(source);
+    StringSink out, messages;
+    platform::Console console{out, messages};
+    EXPECT_EQ(translate_equations(*work, reader, console, &statements), TRANSLATED) << text;
+    EXPECT_EQ(messages.text, "") << text;
+    EXPECT_TRUE(compute_rom_image(*work, messages)) << text;
+    StringSink err;
+    Report report;
+    report.totals = report_warnings(*work, statements, "DESIGN.EQU", style, err);
+    report.err = err.text;
+    return report;
+}
+
+struct ChipReportCase {
+    const char* part;
+    const char* text;
+    const char* err;
+};
+
+const ChipReportCase CHIP_REPORTS[] = {
+    // An input above the part's reads 0; the notes cover all its inputs.
+    {"27C010", "O0 = A17 A1\nO1 = A16\n",
+     "  Warning: A17 is not an input of a 27C010: it reads 0\n"
+     "  Warning: O0 is 0 at every address\n"
+     "  Note: no equation for O2, O3, O4, O5, O6, O7: they stay 1\n"
+     "  Note: no output depends on A0, A1, A2, A3, A4, A5, A6, A7, A8, A9, A10, A11, A12, A13, "
+     "A14, A15\n"},
+    // A19 is the 27C080's; the readings differ first at 0x80000.
+    {"27C080",
+     "O7 = A19 | (A18) & A17\nO0 = A0\nO1 = A1\nO2 = A2\nO3 = A3 A4 A5 A6 A7 A8\n"
+     "O4 = A9 A10 A11 A12 A13\nO5 = A14 A15 A16\nO6 = A16\n",
+     "  Warning: O7 is evaluated as (A19 | A18) & A17, not as A19 | (A18 & A17) as usual "
+     "precedence reads it; they differ at 0x80000\n"},
+    // Bytewide: O8..O14 change no byte, as on the classic types.
+    {"27C512", "O9 = A15\nO0 = A15\n",
+     "  Warning: O9 is not an output of the EPROM: its equation changes no byte\n"
+     "  Note: no equation for O1, O2, O3, O4, O5, O6, O7: they stay 1\n"
+     "  Note: no output depends on A0, A1, A2, A3, A4, A5, A6, A7, A8, A9, A10, A11, A12, A13, "
+     "A14\n"},
+    // 16-bit: O8..O15 are data lines, compared and checked at word
+    // addresses; A0 and A1 pair words within eight bytes, A2 does not.
+    {"27C1024", "O15 = A15\nO8 = A0 | (A1) & A2\nO12 = A3 & !A3\nO9 = A16\n",
+     "  Warning: O8 is evaluated as (A0 | A1) & A2, not as A0 | (A1 & A2) as usual precedence "
+     "reads it; they differ at 0x0001\n"
+     "  Warning: O12 is 0 at every address\n"
+     "  Warning: A16 is not an input of a 27C1024: it reads 0\n"
+     "  Warning: O9 is 0 at every address\n"
+     "  Note: no equation for O0, O1, O2, O3, O4, O5, O6, O7, O10, O11, O13, O14: they stay 1\n"
+     "  Note: no output depends on A3, A4, A5, A6, A7, A8, A9, A10, A11, A12, A13, A14\n"},
+    // The low and high bytes of a word differ, but no word differs from
+    // its neighbours at A0 or A1.
+    {"27C1024", "O8 = A2\n",
+     "  Note: no equation for O0, O1, O2, O3, O4, O5, O6, O7, O9, O10, O11, O12, O13, O14, O15: "
+     "they stay 1\n"
+     "  Note: no output depends on A0, A1, A3, A4, A5, A6, A7, A8, A9, A10, A11, A12, A13, A14, "
+     "A15\n"},
+    {"27C4096",
+     "O0 = A17 ^ A0\nO1 = A1\nO2 = A2\nO3 = A3 A4 A5 A6 A7 A8 A9 A10 A11 A12 A13\n"
+     "O4 = A14 | A15 | A16\nO5 = 0\nO6 = 1\nO7 = 1\nO8 = 1\nO9 = 1\nO10 = 1\n"
+     "O11 = 1\nO12 = 1\nO13 = 1\nO14 = 1\nO15 = A0 !& A17\n",
+     ""},
+};
+
+TEST(ChipWarnings, InputsOutputsAndNotesOfTheParts) {
+    for (const ChipReportCase& c : CHIP_REPORTS) {
+        SCOPED_TRACE(c.part);
+        Report report = report_on_chip(c.text, c.part);
+        EXPECT_EQ(report.err, c.err) << c.text;
+        EXPECT_TRUE(report.totals.complete);
+    }
+}
+
+TEST(ChipWarnings, ATitleLineThatNamesAPartIsATypeNotTaken) {
+    const std::string design =
+        "O0 = A0\nO1 = A1\nO2 = A2\nO3 = A3\nO4 = A4\nO5 = A5\n"
+        "O6 = A6\nO7 = A7 A8 A9 A10 A11 A12\n";
+    struct Case {
+        const char* title;
+        const char* warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"/27C512\n", "the title line names a part: give it with --chip=27C512"},
+        {"/at28c256-15pu\r\n", "the title line names a part: give it with --chip=28C256"},
+        {"/ 27C4096 \n", "the title line names a part: give it with --chip=27C4096"},
+        {"/27C512 decoder\n", nullptr},
+        {"/ glue, rev B\n", nullptr},
+        {"/27C999\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Report report = report_on(c.title + design);
+        const std::vector<std::string> expected =
+            c.warning != nullptr ? std::vector<std::string>{c.warning} : std::vector<std::string>{};
+        EXPECT_EQ(lines_of(report.err, "  Warning: "), expected);
+        EXPECT_EQ(report.totals.warnings, expected.size());
+    }
+    // First, about no place: before the statements' warnings.
+    Report gnu = report_on("O9 = A1\n/27C010\n" + design, 0, DiagStyle::GNU);
+    EXPECT_EQ(gnu.err,
+              "DESIGN.EQU: warning: the title line names a part: give it with --chip=27C010\n"
+              "DESIGN.EQU:1:1: warning: O9 is not an output of the EPROM: its equation changes "
+              "no byte\n");
 }
 
 TEST(Warnings, NothingToSayWritesNothing) {

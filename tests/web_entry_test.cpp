@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chips.h"
 #include "messages.h"
 #include "streams.h"
 #include "support/examples.h"
@@ -40,8 +41,6 @@ WebRun web_run_text(const std::string& text, int type_index = 0) {
 std::string pane_out() { return std::string(web_pane_stdout(), web_pane_stdout_length()); }
 std::string pane_err() { return std::string(web_pane_stderr(), web_pane_stderr_length()); }
 
-#ifndef _WIN32
-
 // The selector's index of a command-line type argument, 0 for none.
 int type_index_of(const std::string& argument) {
     for (int i = 1; i <= web_type_count(); ++i) {
@@ -49,6 +48,8 @@ int type_index_of(const std::string& argument) {
     }
     return 0;
 }
+
+#ifndef _WIN32
 
 std::string example_text(const char* name) {
     return read_bytes(examples_dir() / (std::string(name) + ".equ"));
@@ -69,6 +70,11 @@ TEST(WebEntry, RunsEveryTextAsTheCommandLineDoes) {
     cases.push_back({"sevenseg on a 27256", example_text("sevenseg"), "/27256"});
     cases.push_back({"memmap on a 2716", example_text("memmap"), "/2716"});
     cases.push_back({"type from the file", "/27128\nO0 = A13 ^ A0\n", ""});
+    // The parts beyond the classic types: every input of a 27C512, the high
+    // byte of a 27C1024, the segments of a 27C080.
+    cases.push_back({"27C512", "O0 = A15 & !A0\nO7 = A14 ^ A15\n", "--chip=27C512"});
+    cases.push_back({"27C1024", "O15 = A15\nO8 = A0\nO0 = !A0\n", "--chip=27C1024"});
+    cases.push_back({"27C080", "O3 = A19 ^ A16\nO0 = A0\n", "--chip=27C080"});
     cases.push_back({"empty file", "", ""});
     cases.push_back({"two faulty lines, CR LF", "O2 = A3 & $ | A1\r\nO3 = (A1\r\nO4 = A2\r\n", ""});
     cases.push_back({"duplicate output", "O1 = A1\nO1 = A1\n", "/2732"});
@@ -88,10 +94,13 @@ TEST(WebEntry, RunsEveryTextAsTheCommandLineDoes) {
         EXPECT_EQ(web.err, read_bytes(dir.path() / "stderr"));
         EXPECT_EQ(web.hex, read_bytes(dir.path() / "T.HEX"));
         if (tool_status == EXIT_COMPLETE) {
-            // The BIN file is the image the HEX file holds.
+            // The BIN file is the image the HEX file holds (the reader takes
+            // 16-bit addresses only; above 64 KiB --bin below says it).
             std::vector<std::uint8_t> image;
-            ASSERT_EQ(examples::read_intel_hex(web.hex, image), "");
-            EXPECT_EQ(web.image, std::string(image.begin(), image.end()));
+            if (web.image.size() <= 65536) {
+                ASSERT_EQ(examples::read_intel_hex(web.hex, image), "");
+                EXPECT_EQ(web.image, std::string(image.begin(), image.end()));
+            }
             EXPECT_NE(web.checksum, "");
         } else {
             EXPECT_EQ(web.image, "");
@@ -120,8 +129,9 @@ struct CheckCase {
     const char* order;
 };
 
-// The second input's name, as the command line is given it.
-const char* second_name(Check check) { return check == Check::VERIFY ? "DUMP.BIN" : "T.VEC"; }
+// The second input's name, as the command line is given it. The dump's has
+// no extension that decides its format: its bytes do, HEX or binary.
+const char* second_name(Check check) { return check == Check::VERIFY ? "DUMP" : "T.VEC"; }
 
 std::string option_of(Check check) {
     switch (check) {
@@ -187,7 +197,7 @@ TEST(WebEntry, ChecksAddWhatTheCommandLinesOptionsAdd) {
                      "A5..A3=0b001 A2..A0=1 : O1=0\nA5..A3=0b001 A2..A0=0 : O0=1\n", "EOE"});
     cases.push_back({"malformed vectors", decoder, "", Check::TEST,
                      "A3=1 : O9=1\r\nA5..A3 = 0b001 : O0\r\nA3=0 : O7..O0=0xFF\r\n", "EOE"});
-    cases.push_back({"no vectors", decoder, "", Check::TEST, "", "O"});
+    cases.push_back({"no vectors", decoder, "", Check::TEST, "", "EOE"});
     cases.push_back({"a differing dump", decoder, "", Check::VERIFY,
                      with_byte_changed(with_byte_changed(image, 0x123, 0x04), 0x7FF, 0x81), "OE"});
     cases.push_back({"a dump too short", decoder, "", Check::VERIFY, image.substr(0, 2000), "OE"});
@@ -544,7 +554,8 @@ TEST(WebEntry, TypeIndexIsTheCommandLineArgument) {
         EXPECT_NE(r.out.find(std::string("EPROM: ") + web_type_name(i)), std::string::npos) << i;
     }
     EXPECT_STREQ(web_type_text(1), "/2716");
-    EXPECT_EQ(web_type_size(web_type_count()), 32768u);
+    EXPECT_EQ(web_type_size(5), 32768u);
+    EXPECT_EQ(web_type_inputs(5), 15u);
 
     // Out of range: nothing runs and nothing of the last run is left.
     for (int bad : {-1, web_type_count() + 1}) {
@@ -552,6 +563,31 @@ TEST(WebEntry, TypeIndexIsTheCommandLineArgument) {
         EXPECT_EQ(r.status, WEB_NOT_RUN) << bad;
         EXPECT_EQ(r.out + r.err + r.hex + r.image + r.checksum, "") << bad;
         EXPECT_EQ(web_error_count(), 0u) << bad;
+    }
+}
+
+// Every part of the table is in the selector once: a part named as a
+// classic type as that type, any other as its --chip argument, with the
+// part's size, width and inputs.
+TEST(WebEntry, SelectorHoldsEveryPart) {
+    std::set<int> indices;
+    for (const ChipPart& part : CHIP_PARTS) {
+        SCOPED_TRACE(part.name);
+        int slash = type_index_of(std::string("/") + part.name);
+        int chip = type_index_of(std::string("--chip=") + part.name);
+        EXPECT_TRUE((slash == 0) != (chip == 0));
+        int i = slash + chip;
+        EXPECT_TRUE(indices.insert(i).second);
+        EXPECT_EQ(web_type_size(i), part.bytes);
+        EXPECT_EQ(web_type_width(i), part.width);
+        EXPECT_EQ(web_type_inputs(i), part.inputs);
+        if (chip != 0) {
+            EXPECT_STREQ(web_type_name(i), part.name);
+        }
+    }
+    EXPECT_EQ(indices.size(), static_cast<std::size_t>(web_type_count()));
+    for (int bad : {0, web_type_count() + 1}) {
+        EXPECT_EQ(web_type_width(bad) + web_type_inputs(bad) + web_type_size(bad), 0u);
     }
 }
 

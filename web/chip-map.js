@@ -3,7 +3,7 @@
 // keys move (it stays where the keys left it); the line under it names the
 // address under the cursor and follows every change (another output, a new
 // run, a run that stopped).
-import { chipShape, hexAddress, renderChipMap } from './maps.js';
+import { chipShape, dataWords, hexAddress, renderChipMap } from './maps.js';
 import { $, state } from './state.js';
 
 const CHIP_COLOURS = {
@@ -26,11 +26,28 @@ function showTicks(axis, count, label) {
   axis.replaceChildren(...ticks);
 }
 
-// The image the maps show: the last run's, or while the text has an error
-// the last one that had an image (stale). { image, stale } or null.
+// The data words of each run's image, made once a run.
+const wordsOfRun = new WeakMap();
+function shown(result, stale) {
+  if (!wordsOfRun.has(result)) wordsOfRun.set(result, dataWords(result.image, result.width));
+  return { image: wordsOfRun.get(result), width: result.width, stale };
+}
+
+// The image the maps show, as its data words: the last run's, or while the
+// text has an error the last one that had an image (stale). { image (the
+// words), width (8 or 16), stale } or null.
 export function shownImage() {
-  if (state.result && state.result.status === 0) return { image: state.result.image, stale: false };
-  return state.lastImage ? { image: state.lastImage, stale: true } : null;
+  if (state.result && state.result.status === 0) return shown(state.result, false);
+  return state.lastImage ? shown(state.lastImage, true) : null;
+}
+
+// A data word as the line under a map names it: "byte 0x5A" or "word 0x5AA5".
+export function wordText(word, width) {
+  const hex = word
+    .toString(16)
+    .toUpperCase()
+    .padStart(width / 4, '0');
+  return `${width === 16 ? 'word' : 'byte'} 0x${hex}`;
 }
 
 // The line under the map: the address under the cursor and the output there.
@@ -42,10 +59,10 @@ export function showChipLine() {
   } else if (state.chipAt < 0 || state.chipAt >= shown.image.length) {
     line.textContent = 'Point at the map, or focus it and use the arrow keys.';
   } else {
-    const byte = shown.image[state.chipAt];
-    const value = (byte >> state.output) & 1;
-    const hex = `0x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
-    line.textContent = `${hexAddress(state.chipAt)}: O${state.output} = ${value} (byte ${hex})`;
+    const word = shown.image[state.chipAt];
+    const value = (word >> state.output) & 1;
+    const what = wordText(word, shown.width);
+    line.textContent = `${hexAddress(state.chipAt)}: O${state.output} = ${value} (${what})`;
   }
   showCursor();
 }

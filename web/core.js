@@ -53,13 +53,23 @@ export async function loadCore() {
     return content.length;
   };
 
+  // The types of the selector: { index, text (the argument), name (the
+  // listing's), part (the part number), size, width (bits of a data word),
+  // inputs (address inputs), chip (run as --chip=NAME) }.
   const types = [];
   for (let i = 1; i <= m._web_type_count(); i += 1) {
+    const text = cString(m._web_type_text(i));
+    const size = m._web_type_size(i) >>> 0;
+    const chip = text.startsWith('--chip=');
     types.push({
       index: i,
-      text: cString(m._web_type_text(i)),
+      text,
       name: cString(m._web_type_name(i)),
-      size: m._web_type_size(i) >>> 0,
+      part: chip ? text.slice('--chip='.length) : text.slice(1),
+      size,
+      width: m._web_type_width ? m._web_type_width(i) >>> 0 : 8,
+      inputs: m._web_type_inputs ? m._web_type_inputs(i) >>> 0 : Math.round(Math.log2(size)),
+      chip,
     });
   }
 
@@ -199,14 +209,17 @@ export async function loadCore() {
     inputCapacity: m._web_input_capacity() >>> 0,
 
     // The run of the text with the type (0: from the file): { status,
-    // stdout, stderr, truncated, hex, image, checksum, errors, statements },
-    // or null when the text does not fit the module's input buffer.
+    // stdout, stderr, truncated, hex, image, width, checksum, errors,
+    // statements }, or null when the text does not fit the module's input
+    // buffer. width is the bits of the image's data words: 16 for a 16-bit
+    // part, else 8 (a type from the file is a classic one).
     run(text, typeIndex) {
       const length = put(m._web_input(), m._web_input_capacity(), text);
       if (length < 0) return null;
       const status = m._web_run(m._web_input(), length, typeIndex);
       return {
         status,
+        width: types.find((t) => t.index === typeIndex)?.width ?? 8,
         stdout: textAt(m._web_stdout(), m._web_stdout_length()),
         stderr: textAt(m._web_stderr(), m._web_stderr_length()),
         truncated: m._web_truncated() >>> 0,

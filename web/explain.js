@@ -23,16 +23,20 @@ function numberEndingAt(text, index) {
   return { letter: (text[start - 1] ?? '').toUpperCase(), digits: text.slice(start, index + 1) };
 }
 
-// chip: { name, lines } of the chip the run is for (lines: its address lines).
+// chip: { name, lines, width, chip } of the chip the run is for (lines: its
+// address lines; chip: run as --chip=NAME, whose inputs go up to A19).
 function tooLarge(text, index, chip) {
   const { letter, digits } = numberEndingAt(text, index);
   const name = `${letter}${digits}`;
+  if (letter === 'O' && chip.width === 16)
+    return `${name}: outputs go up to O15, the data lines of a ${chip.name}.`;
   if (letter === 'O') return `${name}: outputs go up to O14, and only O0..O7 reach the chip.`;
-  if (chip.lines >= 15)
-    return `${name}: inputs go up to A14, the highest address line of a ${chip.name}.`;
+  const last = chip.chip ? 19 : 14;
+  if (chip.lines > last)
+    return `${name}: inputs go up to A${last}, the highest address line of a ${chip.name}.`;
   return (
-    `${name}: inputs go up to A14; a ${chip.name} uses A0..A${chip.lines - 1}, ` +
-    `and A${chip.lines}..A14 read 0 there.`
+    `${name}: inputs go up to A${last}; a ${chip.name} uses A0..A${chip.lines - 1}, ` +
+    `and A${chip.lines}..A${last} read 0 there.`
   );
 }
 

@@ -2,7 +2,7 @@
 // levels (by default the inputs the output depends on, as rows and
 // columns), the Karnaugh-style map with the byte of a clicked cell, and the
 // map of the whole chip, drawn from the last image.
-import { showChipMap, shownImage } from './chip-map.js';
+import { showChipMap, shownImage, wordText } from './chip-map.js';
 import {
   INPUT_COUNT,
   GROUP_LIMIT,
@@ -13,8 +13,9 @@ import {
 } from './maps.js';
 import { $, state } from './state.js';
 
-const OUTPUTS = 8; // O0..O7, the data lines
+const OUTPUTS = 16; // O0..O15, the data lines of a 16-bit part (O0..O7 of the others)
 
+// The inputs of the image's words.
 function addressLines(image) {
   return image && image.length ? Math.round(Math.log2(image.length)) : 0;
 }
@@ -48,6 +49,7 @@ export function buildMapControls() {
       showMaps();
     });
     label.append(radio, ` O${n}`);
+    label.hidden = n >= 8;
     outputs.append(label);
   }
 
@@ -96,6 +98,15 @@ export function buildMapControls() {
   });
 }
 
+// Offers O8..O15 for a 16-bit image only; an output that is gone becomes O0.
+function showOutputChoice(width) {
+  if (width !== 16 && state.output >= 8) {
+    state.output = 0;
+    $('map-output-O0').checked = true;
+  }
+  for (let n = 8; n < OUTPUTS; n += 1) $(`map-output-O${n}`).parentElement.hidden = width !== 16;
+}
+
 // Brings the input controls in line with the state and the chip's inputs.
 function showMapControls(lines) {
   const count = (role) => state.inputs.filter((x, n) => n < lines && x.role === role).length;
@@ -130,12 +141,11 @@ function showCell(address) {
     line.textContent = 'Click a cell for its address and the byte there.';
     return;
   }
-  const byte = shown.image[address];
-  const bits = byte.toString(2).padStart(8, '0');
-  const hex = byte.toString(16).toUpperCase().padStart(2, '0');
+  const word = shown.image[address];
+  const bits = word.toString(2).padStart(shown.width, '0').match(/..../g).join(' ');
   line.textContent =
-    `${hexAddress(address)}: byte 0x${hex}, O7..O0 = ${bits.slice(0, 4)} ${bits.slice(4)}; ` +
-    `O${state.output} = ${(byte >> state.output) & 1}`;
+    `${hexAddress(address)}: ${wordText(word, shown.width)}, O${shown.width - 1}..O0 = ${bits}; ` +
+    `O${state.output} = ${(word >> state.output) & 1}`;
 }
 
 // Draws both maps for the chosen output from the image shown (the last
@@ -145,6 +155,7 @@ export function showMaps() {
   const shown = shownImage();
   const lines = addressLines(shown?.image);
   if (lines) state.mapLines = lines;
+  if (shown) showOutputChoice(shown.width);
   if (shown && !state.rolesChosen) defaultRoles(shown.image, lines);
   showMapControls(state.mapLines);
   const table = $('kmap');

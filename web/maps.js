@@ -1,8 +1,10 @@
 // Pictures of one output over the ROM image: a Karnaugh-style map over two
 // groups of inputs (rows and columns, each in Gray code), the other inputs
-// held at chosen levels, and a map of the whole address space.
+// held at chosen levels, and a map of the whole address space. The image is
+// taken as its data words, one an address the inputs see: the bytes of a
+// bytewide chip, the 16-bit words of a 16-bit part (dataWords).
 
-export const INPUT_COUNT = 15; // A0..A14
+export const INPUT_COUNT = 20; // A0..A19, the inputs of the largest part
 export const GROUP_LIMIT = 4; // inputs a group of rows or columns takes at most
 
 // The Gray code sequence of n bits: neighbours differ in one bit.
@@ -19,6 +21,15 @@ function addressBits(group, code) {
     if ((code >> (group.length - 1 - j)) & 1) bits |= 1 << input;
   });
   return bits;
+}
+
+// The data words of an image: the image itself on a bytewide chip; on a
+// 16-bit part its words, the low byte (O0..O7) at the even address.
+export function dataWords(image, width) {
+  if (width !== 16) return image;
+  const words = new Uint16Array(image.length >> 1);
+  for (let a = 0; a < words.length; a += 1) words[a] = image[2 * a] | (image[2 * a + 1] << 8);
+  return words;
 }
 
 // The map as data. inputs[n] is { role: 'fixed' | 'rows' | 'columns', level: 0 | 1 };
@@ -144,11 +155,15 @@ export function renderChipMap(canvas, image, output, colours) {
   canvas.height = rows;
   const context = canvas.getContext('2d');
   const pixels = context.createImageData(columns, rows);
+  // A pixel a word: a million of them on the largest part.
+  const packed = (rgba) => new Uint32Array(new Uint8Array(rgba).buffer)[0];
+  const [on1, off] = [packed(colours.lit), packed(colours.dark)];
+  const points = new Uint32Array(pixels.data.buffer);
   let lit = 0;
   for (let address = 0; address < image.length; address += 1) {
     const on = (image[address] >> output) & 1;
     lit += on;
-    pixels.data.set(on ? colours.lit : colours.dark, address * 4);
+    points[address] = on ? on1 : off;
   }
   context.putImageData(pixels, 0, 0);
   return lit;

@@ -114,7 +114,7 @@ export function runNow() {
     );
   } else {
     if (result.status === 0) {
-      state.lastImage = result.image;
+      state.lastImage = result;
       state.lastImageRun = state.runs;
     }
     $('listing').textContent = result.stdout;
@@ -179,7 +179,7 @@ function chipOfRun() {
     .find((line) => /^[ \t]*\/\S*27/.test(line) && types.some((t) => line.includes(t.text)));
   const fromFile = typeLine && types.find((t) => typeLine.includes(t.text));
   const type = chosen ?? fromFile ?? types.find((t) => t.text === '/2764');
-  return { name: type.text.slice(1), lines: Math.round(Math.log2(type.size)) };
+  return { name: type.part, lines: type.inputs, width: type.width, chip: type.chip };
 }
 
 function placeButton(line, column, text, place) {
@@ -279,7 +279,8 @@ function showVerdict(result, findings) {
     showStatus(text, String(result.status), 'stopped');
     return;
   }
-  const type = state.core.types.find((t) => t.size === result.image.length);
+  const chosen = state.core.types.find((t) => String(t.index) === $('type').value);
+  const type = chosen ?? state.core.types.find((t) => !t.chip && t.size === result.image.length);
   let text = `Exit status 0: complete, ${result.image.length} bytes for a ${type ? type.name : '?'}`;
   let verdict = 'clean';
   if (findings === null) {

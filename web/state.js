@@ -19,8 +19,8 @@ export const state = {
   editor: null,
   vectorEditor: null,
   result: null,
-  // The image of the last run that made one, and its run count: the maps
-  // keep showing it, marked stale, while the text has an error.
+  // The last run that made an image (its result), and its run count: the
+  // maps keep showing its image, marked stale, while the text has an error.
   lastImage: null,
   lastImageRun: 0,
   runs: 0,

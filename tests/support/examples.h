@@ -41,6 +41,18 @@ inline const std::vector<ExampleFile>& example_files() {
     return files;
 }
 
+// The examples made for a part of --chip, larger than the classic types:
+// the tool regenerates their images and they mean what their designs say,
+// as the examples above; their vector files are held to the designs' truth
+// tables by the example tests themselves.
+inline const std::vector<ExampleFile>& chip_example_files() {
+    static const std::vector<ExampleFile> files = {
+        {"pladec", "--chip=27C512", 65536},
+        {"ucode", "--chip=27C1024", 131072},
+    };
+    return files;
+}
+
 inline fs::path examples_dir() { return fs::path(TAVILORN_SOURCE_DIR) / "examples"; }
 
 inline int hex_digit(char c) {
@@ -52,9 +64,14 @@ inline int hex_digit(char c) {
 
 // Reads a whole Intel HEX file as a programmer would: records of type 00 and
 // one end record 01, each line ':' ... checksum CR LF, nothing after the end
-// record, every byte given once. Fills image (addresses 0 up) and returns an
-// empty string, or returns what is wrong with the file.
-inline std::string read_intel_hex(const std::string& text, std::vector<std::uint8_t>& image) {
+// record, every byte given once. With segments, also extended linear address
+// records (type 04, two bytes at address 0000: the upper 16 bits of the
+// addresses that follow), as images above 64 KiB have them. Fills image
+// (addresses 0 up) and returns an empty string, or returns what is wrong
+// with the file.
+inline std::string read_intel_hex(const std::string& text, std::vector<std::uint8_t>& image,
+                                  bool segments = false) {
+    unsigned long upper = 0;  // the address bits above 16 of the data records
     image.clear();
     std::vector<bool> given;
     std::size_t at = 0;
@@ -79,12 +96,17 @@ inline std::string read_intel_hex(const std::string& text, std::vector<std::uint
         unsigned sum = 0;
         for (unsigned b : bytes) sum += b;
         if (sum % 256 != 0) return where + "checksum wrong";
-        unsigned address = bytes[1] * 256 + bytes[2];
+        unsigned long address = upper + bytes[1] * 256ul + bytes[2];
         unsigned type = bytes[3];
         if (type == 1) {
             if (count != 0) return where + "end record with data";
             if (at != text.size()) return where + "bytes after the end record";
             break;
+        }
+        if (type == 4 && segments) {
+            if (count != 2 || bytes[1] != 0 || bytes[2] != 0) return where + "bad type 04 record";
+            upper = (bytes[4] * 256ul + bytes[5]) << 16;
+            continue;
         }
         if (type != 0) return where + "record type " + std::to_string(type);
         if (image.size() < address + count) {

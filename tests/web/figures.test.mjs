@@ -1,7 +1,8 @@
 // Figures of the page, measured and reported, not judged: the size of the
 // module and the scripts (against the limit of 300 KB), the time from a
 // keystroke to the listing and to the last check on the worst-case file,
-// on the CPU as it is and slowed six times; and the screenshots of
+// on the CPU as it is and slowed six times, and on the worst case of the
+// largest part, a 27C080 (1 MiB); and the screenshots of
 // docs/web.md.
 import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, statSync } from 'node:fs';
@@ -10,6 +11,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   SITE,
+  chipWorstCase,
   chooseType,
   comparePageWithTool,
   download,
@@ -74,6 +76,32 @@ async function watchKeystrokes(page) {
   });
 }
 
+// Presses a digit of the equations COUNT times, each keystroke after the
+// last one's checks and a typing pace, and returns each one's times.
+async function timeKeystrokes(page, digit, count) {
+  await page.evaluate(() => {
+    window.keystrokes = [];
+  });
+  for (let i = 0; i < count; i += 1) {
+    await page.$eval(
+      '#equations',
+      (e, at) => {
+        e.focus();
+        e.setSelectionRange(at, at + 1);
+      },
+      digit,
+    );
+    await page.keyboard.press(i % 2 === 0 ? '2' : '1');
+    await page.waitForFunction((n) => window.keystrokes[n]?.doneFrame !== undefined, i, {
+      timeout: 30000,
+    });
+    await page.waitForTimeout(80); // a typing pace: beyond the page's run window
+  }
+  const times = await page.evaluate(() => window.keystrokes);
+  assert.equal(times.length, count);
+  return times;
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const describeTimes = (times, key) =>
   `median ${median(times.map((x) => x[key])).toFixed(1)} ms, ` +
@@ -118,26 +146,7 @@ describe('figures', () => {
     await watchKeystrokes(page);
     for (const rate of [1, 6]) {
       await cdp.send('Emulation.setCPUThrottlingRate', { rate });
-      await page.evaluate(() => {
-        window.keystrokes = [];
-      });
-      for (let i = 0; i < COUNT; i += 1) {
-        await page.$eval(
-          '#equations',
-          (e, at) => {
-            e.focus();
-            e.setSelectionRange(at, at + 1);
-          },
-          digit,
-        );
-        await page.keyboard.press(i % 2 === 0 ? '2' : '1');
-        await page.waitForFunction((n) => window.keystrokes[n]?.doneFrame !== undefined, i, {
-          timeout: 30000,
-        });
-        await page.waitForTimeout(80); // a typing pace: beyond the page's run window
-      }
-      const times = await page.evaluate(() => window.keystrokes);
-      assert.equal(times.length, COUNT);
+      const times = await timeKeystrokes(page, digit, COUNT);
       const line =
         `Keystroke on the worst-case file (27256, every pane at work, CPU slowed ${rate}x, ` +
         `${COUNT} keystrokes): to the listing's frame ${describeTimes(times, 'listingFrame')}; ` +
@@ -147,6 +156,37 @@ describe('figures', () => {
     }
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
     assert.match(await page.textContent('#listing'), /EPROM: 27256/);
+    await page.context().close();
+  });
+
+  test('a keystroke on the worst case of a 27C080', async (t) => {
+    const text = chipWorstCase('W080');
+    if (!text) {
+      t.skip('no build/bench/make_chip_cases (cmake --build --preset bench)');
+      return;
+    }
+    const page = await browser.newPage();
+    await setText(page, text);
+    await chooseType(page, '--chip=27C080');
+    await comparePageWithTool(page, text, '--chip=27C080', 'w080');
+    assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
+    // The warnings at work on each keystroke, and a dump of the whole chip.
+    const bin = await download(page, '#download-bin');
+    assert.equal(bin.bytes.length, 1048576);
+    await dropFile(page, '#verify-drop', 'W080.BIN', bin.bytes);
+    await waitForPane(page, '#verify-report', 'Verify: all 1048576 bytes match');
+    const digit = text.search(/A1(?![0-9])/) + 1;
+    assert.ok(digit > 0);
+    const COUNT = 15;
+    await watchKeystrokes(page);
+    const times = await timeKeystrokes(page, digit, COUNT);
+    const line =
+      `Keystroke on the 27C080's worst case (1 MiB, the warnings and a dump of the whole ` +
+      `chip, ${COUNT} keystrokes): to the listing's frame ${describeTimes(times, 'listingFrame')}; ` +
+      `to the last check's frame ${describeTimes(times, 'doneFrame')}`;
+    t.diagnostic(line);
+    console.log(line);
+    assert.match(await page.textContent('#listing'), /EPROM: 27C080/);
     await page.context().close();
   });
 

@@ -488,6 +488,7 @@ describe('further checks', () => {
       assert.equal(
         pane.stdout,
         [
+          '  Dump: DIFFER.BIN, raw binary, 2048 bytes',
           '  0x0123: chip 0xFB, equations 0xFF, differs in O2',
           '  0x07FF: chip 0x7E, equations 0xFF, differs in O0, O7',
           '  Verify: 2 of 2048 bytes differ (O0, O2, O7)',
@@ -519,7 +520,11 @@ describe('further checks', () => {
     );
     assert.deepEqual(
       [same.stdout, same.stderr, same.status],
-      ['  Verify: all 2048 bytes match\n', '', '0'],
+      [
+        '  Dump: DECODER.HEX, Intel HEX, 2048 bytes in its records\n  Verify: all 2048 bytes match\n',
+        '',
+        '0',
+      ],
     );
 
     // The dump stays: a change of the equations is verified against it at once.
@@ -716,4 +721,56 @@ describe('layout and keyboard', () => {
     assert.equal(await page.getAttribute('#map-level-A4', 'aria-pressed'), 'true');
     await page.context().close();
   });
+});
+
+describe('the parts beyond the classic types', () => {
+  // A decoder over all sixteen inputs of a 27C512, a microcode word whose
+  // bytes differ on a 27C1024, and the segments of a 27C080.
+  const cases = [
+    {
+      part: '27C512',
+      text: 'O0 = A15 & A14 & !A13;\nO1 = !A15 | A12 & A0;\nO7 = A15 ^ A8 ^ A0;\n',
+      size: 65536,
+    },
+    {
+      part: '27C1024',
+      text: 'O15 = A15 & A0;\nO8 = !A1;\nO0 = A0 ^ A15;\nO7 = A7 & !A14;\n',
+      size: 131072,
+      lit: { output: 15, count: 16384 },
+    },
+    { part: '27C080', text: 'O3 = A19 ^ A16;\nO0 = A0 & A17;\n', size: 1048576 },
+  ];
+  for (const c of cases) {
+    test(`a ${c.part} design`, async () => {
+      const page = await browser.newPage();
+      const argument = `--chip=${c.part}`;
+      await setText(page, c.text);
+      await chooseType(page, argument);
+      await page.fill('#name', 'parts');
+      const tool = await comparePageWithTool(page, c.text, argument, 'parts');
+      assert.equal(tool.status, 0);
+      assert.ok(tool.stdout.includes(`EPROM: ${c.part}`));
+      const hex = await download(page, '#download-hex');
+      assert.ok(hex.bytes.equals(tool.hex), 'HEX file byte for byte');
+      const withFiles = runCli(c.text, argument, 'parts', { options: ['--bin', '--sum'] });
+      const bin = await download(page, '#download-bin');
+      assert.equal(bin.bytes.length, c.size);
+      assert.ok(bin.bytes.equals(withFiles.bin), 'BIN file byte for byte');
+      assert.equal(
+        await page.textContent('#checksum'),
+        withFiles.stdout.slice(tool.stdout.length).trim(),
+      );
+      if (c.lit) {
+        // The high byte's outputs are offered, and the chip map counts words.
+        await page.check(`#map-output-O${c.lit.output}`);
+        assert.equal(
+          await page.textContent('#chip-summary'),
+          `O${c.lit.output} is 1 at ${c.lit.count} of ${c.size / 2} addresses.`,
+        );
+      } else {
+        assert.equal(await page.isVisible('#map-output-O8'), false);
+      }
+      await page.close();
+    });
+  }
 });

@@ -18,6 +18,8 @@ export const SITE = process.env.TAVILORN_SITE ?? join(ROOT, 'build/wasm/web');
 export const CLI = process.env.TAVILORN_CLI ?? join(ROOT, 'build/default/tavilorn');
 export const MAKE_WORST_CASE =
   process.env.TAVILORN_MAKE_WORST_CASE ?? join(ROOT, 'build/bench/make_worst_case');
+export const MAKE_CHIP_CASES =
+  process.env.TAVILORN_MAKE_CHIP_CASES ?? join(ROOT, 'build/bench/make_chip_cases');
 export const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
 export const MARKER_SHOWN = '\u21a8';
 
@@ -80,10 +82,12 @@ export async function paneStreams(page, selector) {
 }
 
 // The image an Intel HEX file holds: data records from address 0 up, each
-// checked, then the end record.
+// checked, then the end record. Above 64 KiB each segment opens with its
+// extended linear address record (type 04), which must name that segment.
 export function imageOfHex(hex) {
   const lines = hex.toString('latin1').split('\r\n');
   const bytes = [];
+  let segment = 0;
   for (const line of lines) {
     if (line === '') continue;
     if (!/^:([0-9A-F]{2})+$/.test(line)) throw new Error(`not a record: ${line}`);
@@ -92,7 +96,15 @@ export function imageOfHex(hex) {
     if (sum % 256 !== 0) throw new Error(`checksum wrong: ${line}`);
     const [count, high, low, type] = record;
     if (type === 1) break;
-    if (((high << 8) | low) !== bytes.length) throw new Error(`address out of order: ${line}`);
+    if (type === 4) {
+      segment = record.readUInt16BE(4) * 65536;
+      if (count !== 2 || segment !== bytes.length) throw new Error(`segment out of order: ${line}`);
+      continue;
+    }
+    if (type !== 0) throw new Error(`unexpected record type: ${line}`);
+    if (segment + ((high << 8) | low) !== bytes.length) {
+      throw new Error(`address out of order: ${line}`);
+    }
     bytes.push(...record.subarray(4, 4 + count));
   }
   return Buffer.from(bytes);
@@ -250,6 +262,20 @@ export function worstCase() {
       text: readFileSync(join(dir, 'WORST.EQU'), 'latin1'),
       vectors: readFileSync(join(dir, 'WHOLE.VEC'), 'latin1'),
     };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The worst-case file made for a part by build/bench/make_chip_cases (file
+// W080 for the 27C080); null without it.
+export function chipWorstCase(file) {
+  if (!existsSync(MAKE_CHIP_CASES)) return null;
+  const dir = mkdtempSync(join(tmpdir(), 'tavilorn-chips-'));
+  try {
+    const made = spawnSync(MAKE_CHIP_CASES, [dir], { timeout: 20000 });
+    if (made.status !== 0) throw new Error(`make_chip_cases: ${made.stderr}`);
+    return readFileSync(join(dir, `${file}.EQU`), 'latin1');
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
