@@ -2,7 +2,6 @@
 #include "decompile.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 namespace decompile {
@@ -221,8 +220,30 @@ unsigned count_of(std::uint32_t bits) {
     return n;
 }
 
+// A term with a group (a pair or a sum), after whose ')' no negated
+// operator may follow.
 bool has_pair(const Term& t) {
-    return std::any_of(t.begin(), t.end(), [](Factor f) { return f.kind == FactorKind::PAIR; });
+    return std::any_of(t.begin(), t.end(), [](Factor f) { return f.kind != FactorKind::LITERAL; });
+}
+
+// The negation of a cover by De Morgan's rule, a product of sums: each
+// product of the complement negated, a literal or a sum of literals.
+Term product_of_sums(const Cover& off) {
+    Term term;
+    for (Cube c : off) {
+        if (minimize::literal_count(c) == 1) {
+            unsigned i = 0;
+            while ((c.used >> i & 1u) == 0) ++i;
+            term.push_back(Factor{FactorKind::LITERAL, static_cast<std::uint8_t>(i), 0,
+                                  (c.positive >> i & 1u) == 0});
+            continue;
+        }
+        unsigned high = 31;
+        while ((c.used >> high & 1u) == 0) --high;
+        term.push_back(Factor{FactorKind::SUM, static_cast<std::uint8_t>(high), 0, true,
+                              Cube{c.used, c.used & ~c.positive}});
+    }
+    return equation_text::written_term(term);
 }
 
 // The literals every product of a cover has.
@@ -253,6 +274,7 @@ struct Split {
     Factor condition;
     Node then_node, else_node;
     unsigned inputs() const { return then_node.k() + else_node.k(); }
+    bool has_constant_part() const { return then_node.k() == 0 || else_node.k() == 0; }
 };
 
 // ---- Candidates: forms that no other beats in tokens and characters anywhere ---------------
@@ -320,10 +342,58 @@ private:
     std::vector<Candidate> list_;
 };
 
+// A function searched: its table and inputs (the key), the characters its
+// candidates were searched within, and the candidates. Its index among the
+// entries is its id.
 struct Entry {
     std::uint32_t id;
-    unsigned chars;  // the characters its candidates were searched within
+    std::vector<Word> key;
+    unsigned chars;
     std::vector<Candidate> candidates;
+    bool covered = false;  // its covers, kept for a search again with more room
+    Cover on, off;
+};
+
+std::uint64_t hash_of(const std::vector<Word>& key) {
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (Word w : key) h = (h ^ w) * 0x100000001B3ull;
+    return h ^ (h >> 29);
+}
+
+// The functions searched, found again by their keys (open addressing).
+class Memo {
+public:
+    // The entry of the key, or nullptr.
+    Entry* find(const std::vector<Word>& key) {
+        if (slots_.empty()) return nullptr;
+        for (std::size_t i = hash_of(key) & (slots_.size() - 1);;
+             i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == EMPTY) return nullptr;
+            if (entries_[slots_[i]].key == key) return &entries_[slots_[i]];
+        }
+    }
+    // A new entry for a key that has none; valid until the next add.
+    Entry& add(std::vector<Word> key) {
+        if (2 * (entries_.size() + 1) > slots_.size()) grow();
+        const std::uint32_t id = static_cast<std::uint32_t>(entries_.size());
+        place(key, id);
+        entries_.push_back(Entry{id, std::move(key), 0, {}, false, {}, {}});
+        return entries_.back();
+    }
+
+private:
+    static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
+    void place(const std::vector<Word>& key, std::uint32_t id) {
+        std::size_t i = hash_of(key) & (slots_.size() - 1);
+        while (slots_[i] != EMPTY) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = id;
+    }
+    void grow() {
+        slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), EMPTY);
+        for (const Entry& e : entries_) place(e.key, e.id);
+    }
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_;
 };
 
 // ---- The search ----------------------------------------------------------------------------
@@ -335,7 +405,7 @@ public:
 
     // The candidates of the normalised function whose compact text takes
     // at most chars characters (and perhaps some more); on and off, when
-    // given, are its covers.
+    // given, are its covers. The entry is valid until the next call.
     const Entry& explore(const Node& n, unsigned chars, const Cover* on = nullptr,
                          const Cover* off = nullptr);
 
@@ -356,12 +426,18 @@ private:
         if (out.wanted(s)) out.keep(Candidate{make(), s, then_node, else_node});
     }
 
-    std::map<std::vector<Word>, Entry> memo_;
-    std::uint32_t next_id_ = 0;  // a function's id, for the conditionals' merging
+    Memo memo_;
 };
 
 void Search::base_forms(const Cover& on, const Cover& off, Candidates& out) {
     offer(out, equation_text::sum_shape(on), [&] { return forms.sum(on); });
+    bool constant = false;
+    for (Cube c : off) constant = constant || c.used == 0;
+    if (off.size() >= 2 && !constant) {
+        const Term pos = product_of_sums(off);
+        offer(out, equation_text::and_shape(pos, nullptr),
+              [&] { return forms.and_form(pos, NO_FORM); });
+    }
     for (NotStyle style : {NotStyle::GROUP, NotStyle::NAND, NotStyle::NOR}) {
         if (style == NotStyle::NAND && !equation_text::nand_applies(off)) continue;
         if (style == NotStyle::NOR && !equation_text::nor_applies(off)) continue;
@@ -404,21 +480,33 @@ void Search::xor_forms(const Node& n, unsigned chars, Candidates& out) {
     }
 }
 
-// The inputs worth a conditional: those in two or more products of a
-// cover but not in all of them (an input in every product is factored out
-// instead), the most frequent first, the higher input first among equals.
+// The inputs worth a conditional: those that are a product of a cover
+// alone, then those in two or more products of a cover but not in all of
+// them (an input in every product is factored out instead), the most
+// frequent first, the higher input first among equals.
+constexpr unsigned ALONE_SCORE = 0xFFFFFFFFu;
+
 std::vector<Split> literal_splits(const Node& n, const Cover& on, const Cover& off) {
     std::vector<std::pair<unsigned, unsigned>> scored;  // (score, local input)
     const std::uint32_t common = common_cube(on).used | common_cube(off).used;
     for (unsigned v = 0; v < n.k(); ++v) {
         const std::uint32_t bit = std::uint32_t{1} << n.inputs[v];
-        if ((common & bit) != 0) continue;
         if (flips_with(n.table, n.k(), v)) continue;  // the XOR chain takes it
         auto count = [bit](const Cover& c) {
             return static_cast<unsigned>(
                 std::count_if(c.begin(), c.end(), [bit](Cube p) { return (p.used & bit) != 0; }));
         };
         unsigned score = std::max(count(on), count(off));
+        // A product of the input alone makes one part a constant: the
+        // cheapest split there is, an OR or an AND with the literal.
+        auto alone = [bit](const Cover& c) {
+            return std::any_of(c.begin(), c.end(), [bit](Cube p) { return p.used == bit; });
+        };
+        if (alone(on) || alone(off)) {
+            score = ALONE_SCORE;
+        } else if ((common & bit) != 0) {
+            continue;  // in every product of a cover: factored out instead
+        }
         if (score >= 2) scored.emplace_back(score, v);
     }
     std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
@@ -478,13 +566,14 @@ Cost split_bound(Factor condition, const Node& then_node, const Node& else_node,
     return Cost{3 + t.tokens + e.tokens, c + 1 + t.chars + 1 + e.chars};
 }
 
-// The characters a part may take where the condition and the least the
-// other part takes are written: "c ? part : other", or "c & part".
-unsigned part_chars(unsigned chars, Factor condition, const Node& other, bool other_constant) {
+// The characters a part may take where the condition is written: "c ?
+// part : other" takes more, but a part that is a conditional whose other
+// part is the same function becomes one with the other, written once
+// ("c ? (d ? t : e) : e" is "c d ? t : e"), so the other part's room is
+// the part's too.
+unsigned part_chars(unsigned chars, Factor condition) {
     const unsigned c = condition_chars(condition);
-    if (other_constant) return chars > c ? chars - c : 0;
-    const unsigned taken = c + 2 + lower_bound(other).chars;
-    return chars > taken ? chars - taken : 0;
+    return chars > c ? chars - c : 0;
 }
 
 // f = condition ? f1 : f0, and where a part is constant, the AND or the OR.
@@ -495,8 +584,8 @@ void Search::split_forms(Factor condition, const Node& then_node, const Node& el
     const bool else_constant = constant_table(else_node.table, else_node.k(), else_value);
     if (out.beaten(split_bound(condition, then_node, else_node, then_constant || else_constant)))
         return;
-    const Entry thens = explore(then_node, part_chars(chars, condition, else_node, else_constant));
-    const Entry elses = explore(else_node, part_chars(chars, condition, then_node, then_constant));
+    const Entry thens = explore(then_node, part_chars(chars, condition));
+    const Entry elses = explore(else_node, part_chars(chars, condition));
     conditionals(condition, thens, elses, out);
     if (else_constant && !else_value) and_forms({condition}, false, thens, out);  // c & f1
     if (then_constant && !then_value) and_forms({negated(condition)}, false, elses, out);
@@ -605,11 +694,16 @@ void Search::factor_forms(const Node& n, const Cover& on, const Cover& off, unsi
 const Entry& Search::explore(const Node& n, unsigned chars, const Cover* on, const Cover* off) {
     std::vector<Word> key(n.table);
     key.push_back(input_mask(n));
-    auto found = memo_.find(key);
-    if (found != memo_.end() && found->second.chars >= chars) return found->second;
-    // A function met again with more room is searched again, under its id.
-    const bool again = found != memo_.end();
-    const std::uint32_t id = again ? found->second.id : 0;
+    Cover own_on, own_off;
+    if (const Entry* found = memo_.find(key)) {
+        if (found->chars >= chars) return *found;
+        if (found->covered && on == nullptr) {
+            own_on = found->on;
+            own_off = found->off;
+            on = &own_on;
+            off = &own_off;
+        }
+    }
 
     Candidates out(chars);
     bool value;
@@ -617,7 +711,6 @@ const Entry& Search::explore(const Node& n, unsigned chars, const Cover* on, con
         offer(out, equation_text::sum_shape(value ? Cover{Cube{0, 0}} : Cover{}),
               [&] { return forms.constant(value); });
     } else {
-        Cover own_on, own_off;
         if (on == nullptr) {
             own_on = cover_of(n.table, n);
             own_off = cover_of(complement_table(n.table, n.k()), n);
@@ -631,28 +724,48 @@ const Entry& Search::explore(const Node& n, unsigned chars, const Cover* on, con
             xor_forms(n, chars, out);
             // Each product takes two characters at least, and a conditional
             // splits the products of a cover between its parts.
-            factor_forms(n, *on, *off, chars, out);
+            std::vector<Split> splits;
             if (fewest >= 2 && fewest * PRODUCT_CHARS <= chars) {
-                // The most promising first, so that a good form found early
-                // makes the bounds prune the rest.
-                std::vector<Split> splits = literal_splits(n, *on, *off);
+                splits = literal_splits(n, *on, *off);
                 if (n.k() >= 3 && n.k() <= PAIR_INPUTS) {
                     for (Split& p : pair_splits(n)) splits.push_back(std::move(p));
                 }
-                std::stable_sort(splits.begin(), splits.end(), [](const Split& a, const Split& b) {
-                    return a.inputs() < b.inputs();
-                });
-                for (const Split& sp : splits) {
-                    split_forms(sp.condition, sp.then_node, sp.else_node, chars, out);
-                }
+            }
+            // The most promising first, so that a good form found early
+            // makes the bounds prune the rest: a split with a constant part
+            // (an OR or an AND with a literal), the common literals written
+            // once, then the other splits, the fewest inputs in their parts
+            // first.
+            std::stable_sort(splits.begin(), splits.end(), [](const Split& a, const Split& b) {
+                return a.inputs() < b.inputs();
+            });
+            std::size_t next = 0;
+            for (; next < splits.size() && splits[next].has_constant_part(); ++next) {
+                split_forms(splits[next].condition, splits[next].then_node, splits[next].else_node,
+                            chars, out);
+            }
+            factor_forms(n, *on, *off, chars, out);
+            for (; next < splits.size(); ++next) {
+                split_forms(splits[next].condition, splits[next].then_node, splits[next].else_node,
+                            chars, out);
             }
         }
     }
-    Entry& entry = memo_[key];
-    entry.id = again ? id : next_id_++;
-    entry.chars = chars;
-    entry.candidates = out.take();
-    return entry;
+    // A function met again with more room is searched again, under its id.
+    Entry* entry = memo_.find(key);
+    if (entry == nullptr) entry = &memo_.add(std::move(key));
+    entry->chars = chars;
+    entry->candidates = out.take();
+    // Only a function that may be split is searched again; a large cover
+    // (noise's) is not kept.
+    const bool splittable = on != nullptr && std::min(on->size(), off->size()) * PRODUCT_CHARS <=
+                                                 equation_text::LINE_CHARACTERS;
+    if (!entry->covered && splittable) {
+        entry->covered = true;
+        entry->on = *on;
+        entry->off = *off;
+    }
+    return *entry;
 }
 
 unsigned head_chars(unsigned output) { return output < 10 ? 3 : 4; }  // "O3=", "O12="
@@ -709,7 +822,7 @@ Table cover_table(const Cover& cover, unsigned inputs) {
     return t;
 }
 
-std::string flat_line(const Decompiled& found, unsigned output) {
+Text flat_line(const Decompiled& found, unsigned output) {
     const Form& f = found.forms[found.form];
     return equation_text::flat_sum(output, f.products, f.kind == FormKind::NOT_SUM);
 }

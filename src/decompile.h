@@ -46,7 +46,7 @@ constexpr unsigned PRODUCT_CHARS = 2;
 constexpr unsigned SPLIT_CHOICES = 3;
 constexpr unsigned PAIR_CHOICES = 2;
 constexpr unsigned PAIR_INPUTS = 12;
-constexpr unsigned NODE_LIMIT = 300;
+constexpr unsigned NODE_LIMIT = 800;
 
 // The table of one output over 2^inputs data words of `word_bytes` bytes
 // (1, or 2 for a 16-bit part, low byte first): bit `output` of each word.
@@ -74,7 +74,7 @@ struct Decompiled {
     equation_text::Forms forms;
     std::uint32_t form;           // the form chosen, in forms
     bool fits;                    // its line holds at most 79 characters
-    std::string line;             // the equation line, without its line end; empty when it
+    Text line;                    // the equation line, without its line end; empty when it
                                   // does not fit (flat_line writes that one)
     unsigned tokens;              // its tokens, by the cost model
     unsigned needed_chars;        // the shortest line found, for a form that does not fit
@@ -90,6 +90,6 @@ Decompiled decompile_output(const Table& table, unsigned inputs, unsigned output
 // The line of an output whose equation does not fit: the better sum, every
 // product of two or more literals after the first in parentheses, so that
 // another device can take it whatever its length (equation_text::flat_sum).
-std::string flat_line(const Decompiled& found, unsigned output);
+Text flat_line(const Decompiled& found, unsigned output);
 
 }  // namespace decompile

@@ -21,12 +21,34 @@ Factor literal(unsigned input, bool positive) {
     return Factor{FactorKind::LITERAL, static_cast<std::uint8_t>(input), 0, positive};
 }
 
+// The literals of a sum factor, positive first, each highest input first.
+std::vector<Factor> sum_literals(Factor f) {
+    std::vector<Factor> out;
+    for (bool positive : {true, false}) {
+        for (unsigned i = minimize::MAX_INPUTS; i-- > 0;) {
+            if ((f.sum.used >> i & 1u) == 0 || ((f.sum.positive >> i & 1u) != 0) != positive)
+                continue;
+            out.push_back(literal(i, positive));
+        }
+    }
+    return out;
+}
+
 // A pair written without its parentheses (bare) or with them.
 Cost factor_cost(Factor f, bool bare) {
     if (f.kind == FactorKind::LITERAL) {
         return f.positive ? Cost{1, name_chars(f.input)} : Cost{2, name_chars(f.input) + 1};
     }
     Cost cost{3, name_chars(f.input) + 1 + name_chars(f.partner) + (f.positive ? 0u : 1u)};
+    if (f.kind == FactorKind::SUM) {
+        cost = Cost{0, 0};
+        for (const Factor& l : sum_literals(f)) {
+            Cost c = factor_cost(l, true);
+            cost.tokens += c.tokens + 1;  // and its OR
+            cost.chars += c.chars + 1;
+        }
+        cost = Cost{cost.tokens - 1, cost.chars - 1};
+    }
     if (!bare) cost = Cost{cost.tokens + 2, cost.chars + 2};
     return cost;
 }
@@ -42,11 +64,22 @@ Cost term_cost(const Term& term) {
     return cost;
 }
 
-bool lone_pair(const Term& term) { return term.size() == 1 && term[0].kind == FactorKind::PAIR; }
-bool leads_with_not(const Term& term) {
-    return term[0].kind == FactorKind::LITERAL && !term[0].positive;
+bool is_group(Factor f) { return f.kind != FactorKind::LITERAL; }
+// A condition of one pair or one sum is written without its parentheses.
+bool lone_pair(const Term& term) { return term.size() == 1 && is_group(term[0]); }
+// Whether the factor's text begins with '!': a negated literal, or a sum
+// without its parentheses whose first literal is negated.
+bool factor_leads_with_not(Factor f, bool bare) {
+    if (f.kind == FactorKind::LITERAL) return !f.positive;
+    return bare && f.kind == FactorKind::SUM && !sum_literals(f).front().positive;
 }
-bool has_pair(const Term& term) { return term.back().kind == FactorKind::PAIR; }
+
+// As a condition a lone pair or sum is written bare, in an AND never.
+bool leads_with_not(const Term& term, bool condition = false) {
+    return factor_leads_with_not(term[0], condition && lone_pair(term));
+}
+// The term ends with a ')': its groups stand last.
+bool has_pair(const Term& term) { return is_group(term.back()); }
 
 // A condition that is one pair needs no parentheses: the condition is all
 // that stands left of the '?'.
@@ -148,6 +181,7 @@ Shape constant_shape() { return single_shape(Cost{1, 1}, false, 0); }
 
 Term written_term(Term term) {
     auto rank = [](Factor f) {
+        if (f.kind == FactorKind::SUM) return 3;
         if (f.kind == FactorKind::PAIR) return 2;
         return f.positive ? 0 : 1;
     };
@@ -235,7 +269,7 @@ Shape select_shape(const Term& condition, const Shape& then_part, const Shape& e
     if (!else_is_one) cost.chars += 1 + e.chars;  // "A5 ? T" leaves out ": 1"
     unsigned depth =
         2 + std::max(depth_at(then_part, Place::PART), depth_at(else_part, Place::PART));
-    return Shape{cost, false, leads_with_not(condition), false, true, false, depth};
+    return Shape{cost, false, leads_with_not(condition, true), false, true, false, depth};
 }
 
 Shape and_shape(const Term& term, const Shape* operand, bool negated) {
@@ -250,14 +284,14 @@ Shape and_shape(const Term& term, const Shape* operand, bool negated) {
         depth = std::max(depth, depth_at(*operand, Place::OPERAND));
     }
     bool single = operand == nullptr && term.size() == 1;
-    bool group = !single && term[0].kind == FactorKind::PAIR;
+    bool group = !single && is_group(term[0]);
     return Shape{cost, single, leads_with_not(term), group, false, !negated, depth};
 }
 
 Shape or_shape(Factor factor, const Shape& operand) {
     Cost f = factor_cost(factor, true), u = cost_at(operand, Place::OPERAND);
     Cost cost{f.tokens + 1 + u.tokens, f.chars + 1 + u.chars};
-    bool leads = factor.kind == FactorKind::LITERAL && !factor.positive;
+    bool leads = factor_leads_with_not(factor, true);
     return Shape{cost, false, leads, false, false, false, depth_at(operand, Place::OPERAND)};
 }
 
@@ -377,6 +411,9 @@ namespace {
 bool factor_value(Factor f, std::uint32_t a) {
     bool x = (a >> f.input & 1u) != 0;
     if (f.kind == FactorKind::LITERAL) return x == f.positive;
+    if (f.kind == FactorKind::SUM) {
+        return ((a ^ ~f.sum.positive) & f.sum.used) != 0;  // some literal is 1
+    }
     return (x != ((a >> f.partner & 1u) != 0)) == f.positive;
 }
 
@@ -421,7 +458,7 @@ namespace {
 struct Writer {
     const Forms& forms;
     Spacing spacing;
-    std::string out;
+    Text out;
 
     // An operator with the blanks of the spacing around it.
     void op(const char* text) {
@@ -431,7 +468,7 @@ struct Writer {
     }
     void name(unsigned input) {
         out += 'A';
-        out += std::to_string(input);
+        out.number(input);
     }
     void factor(Factor f, bool bare) {
         if (f.kind == FactorKind::LITERAL) {
@@ -440,9 +477,17 @@ struct Writer {
             return;
         }
         if (!bare) out += '(';
-        name(f.input);
-        op(f.positive ? "^" : "!^");
-        name(f.partner);
+        if (f.kind == FactorKind::SUM) {
+            const std::vector<Factor> literals = sum_literals(f);
+            for (std::size_t i = 0; i < literals.size(); ++i) {
+                if (i > 0) op("|");
+                factor(literals[i], true);
+            }
+        } else {
+            name(f.input);
+            op(f.positive ? "^" : "!^");
+            name(f.partner);
+        }
         if (!bare) out += ')';
     }
     // Factors side by side, joined by the implied AND.
@@ -552,36 +597,37 @@ struct Writer {
     }
 };
 
-std::string head(unsigned output, Spacing spacing) {
-    return "O" + std::to_string(output) + (spacing == Spacing::COMPACT ? "=" : " = ");
+Text head(unsigned output, Spacing spacing) {
+    Text text("O");
+    text.number(output);
+    return text += spacing == Spacing::COMPACT ? "=" : " = ";
 }
 
 }  // namespace
 
-std::string render(const Forms& forms, std::uint32_t form, Spacing spacing) {
-    Writer w{forms, spacing, std::string()};
+Text render(const Forms& forms, std::uint32_t form, Spacing spacing) {
+    Writer w{forms, spacing, Text()};
     w.at(form, Place::TOP);
     return w.out;
 }
 
-std::string equation_line(unsigned output, const Forms& forms, std::uint32_t form,
-                          Spacing spacing) {
+Text equation_line(unsigned output, const Forms& forms, std::uint32_t form, Spacing spacing) {
     return head(output, spacing) + render(forms, form, spacing);
 }
 
-std::string fitting_line(unsigned output, const Forms& forms, std::uint32_t form) {
+Text fitting_line(unsigned output, const Forms& forms, std::uint32_t form) {
     for (Spacing s : {Spacing::WIDE, Spacing::MEDIUM}) {
-        std::string line = equation_line(output, forms, form, s);
+        Text line = equation_line(output, forms, form, s);
         if (line.size() <= LINE_CHARACTERS) return line;
     }
     return equation_line(output, forms, form, Spacing::COMPACT);
 }
 
-std::string flat_sum(unsigned output, const Cover& cover, bool negated) {
+Text flat_sum(unsigned output, const Cover& cover, bool negated) {
     Forms forms;
     std::uint32_t form = forms.sum(cover);
     const Form& f = forms[form];
-    Writer w{forms, Spacing::MEDIUM, std::string()};
+    Writer w{forms, Spacing::MEDIUM, Text()};
     if (f.kind == FormKind::CONSTANT) {
         w.out += (f.value != negated) ? '1' : '0';
         return head(output, Spacing::MEDIUM) + w.out;
@@ -621,11 +667,11 @@ public:
 
 }  // namespace
 
-Measured measure(WorkArea& scratch, const std::string& text, const ChipPart* part,
+Measured measure(WorkArea& scratch, const Text& text, const ChipPart* part,
                  TranslationObserver* observer) {
     initial_settings(scratch);
     if (part != nullptr) choose_chip(scratch, *part);
-    TextSource source(text.data(), text.size());
+    TextSource source(text.c_str(), text.size());
     platform::TextReader reader(source);
     NoOutput out;
     Silence err;

@@ -20,11 +20,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "minimize.h"
 #include "streams.h"
+#include "text.h"
 
 struct ChipPart;
 struct WorkArea;
@@ -75,18 +75,21 @@ constexpr unsigned name_chars(unsigned input) { return input < 10 ? 2 : 3; }
 
 // ---- Forms ---------------------------------------------------------------------------
 
-// One factor of a product: an input, or a pair of inputs XORed.
-enum class FactorKind : std::uint8_t { LITERAL, PAIR };
+// One factor of a product: an input, a pair of inputs XORed, or a sum of
+// two or more literals.
+enum class FactorKind : std::uint8_t { LITERAL, PAIR, SUM };
 struct Factor {
     FactorKind kind;
-    std::uint8_t input;    // Ai
-    std::uint8_t partner;  // PAIR: Aj, below Ai
-    bool positive;         // LITERAL: Ai, not !Ai; PAIR: Ai ^ Aj, not Ai !^ Aj
+    std::uint8_t input;           // Ai; SUM: its highest input
+    std::uint8_t partner;         // PAIR: Aj, below Ai
+    bool positive;                // LITERAL: Ai, not !Ai; PAIR: Ai ^ Aj, not Ai !^ Aj
+    minimize::Cube sum = {0, 0};  // SUM: its literals, as a product's are given
 };
 
 // A product of factors: the literals (positive first, then negated, each
 // highest input first), then the pairs, each in parentheses "(A7 ^ A3)",
-// highest first. No input appears twice.
+// highest first, then the sums, each in parentheses "(A5 | !A4)". A product
+// of sums is the negation of a sum written by De Morgan's rule.
 using Term = std::vector<Factor>;
 
 // The term in written order.
@@ -182,21 +185,21 @@ enum class Spacing : std::uint8_t {
 };
 
 // The right-hand side of the form.
-std::string render(const Forms& forms, std::uint32_t form, Spacing spacing);
+Text render(const Forms& forms, std::uint32_t form, Spacing spacing);
 
 // The whole equation line of the output, without its line end.
-std::string equation_line(unsigned output, const Forms& forms, std::uint32_t form, Spacing spacing);
+Text equation_line(unsigned output, const Forms& forms, std::uint32_t form, Spacing spacing);
 
 // The widest spacing whose line fits LINE_CHARACTERS, and that line; the
 // compact line when none fits.
-std::string fitting_line(unsigned output, const Forms& forms, std::uint32_t form);
+Text fitting_line(unsigned output, const Forms& forms, std::uint32_t form);
 
 // A sum written with every product of two or more literals after the first
 // in parentheses, so that it opens one group at a time however many
 // products it has: the form of a line too long to be taken by the tool,
 // for another device. Negated (the cover is the complement's) it is
 // "!(...)". The same tokens as the sum.
-std::string flat_sum(unsigned output, const minimize::Cover& cover, bool negated);
+Text flat_sum(unsigned output, const minimize::Cover& cover, bool negated);
 
 // ---- The translator's measure ----------------------------------------------------------
 
@@ -228,7 +231,7 @@ struct Measured {
 // took: as the run of `tavilorn --chip=PART` does where part is given, else
 // as a run without a type argument (the text's type line choosing the
 // type). An observer, when given, is told of what the translator reads.
-Measured measure(WorkArea& scratch, const std::string& text, const ChipPart* part = nullptr,
+Measured measure(WorkArea& scratch, const Text& text, const ChipPart* part = nullptr,
                  TranslationObserver* observer = nullptr);
 
 }  // namespace equation_text

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "checksum.h"
@@ -67,25 +66,27 @@ std::vector<Output> outputs_of(const Request& r) {
 
 // ---- Notes ---------------------------------------------------------------------------------
 
-std::string hex(std::uint32_t value, int digits) {
+Text num(unsigned long long value) { return Text().number(value); }
+
+Text hex(std::uint32_t value, int digits) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
     return text;
 }
 
-std::string size_text(std::uint32_t bytes) {
-    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
-    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+Text size_text(std::uint32_t bytes) {
+    if (bytes >= 1024 && bytes % 1024 == 0) return num(bytes / 1024) + " KiB";
+    return num(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 // "A3, A7, A11..A14": runs of three or more inputs as a range.
-std::string input_list(std::uint32_t inputs) {
-    std::string text;
+Text input_list(std::uint32_t inputs) {
+    Text text;
     for (unsigned i = 0; i < 32; ++i) {
         if ((inputs >> i & 1u) == 0) continue;
         unsigned end = i;
         while (end + 1 < 32 && (inputs >> (end + 1) & 1u) != 0) ++end;
-        auto name = [](unsigned n) { return "A" + std::to_string(n); };
+        auto name = [](unsigned n) { return "A" + num(n); };
         if (!text.empty()) text += ", ";
         if (end >= i + 2) {
             text += name(i) + ".." + name(end);
@@ -128,26 +129,26 @@ const char* smaller_part(std::uint32_t bytes, const ChipPart& part) {
 
 // The address lines no output depends on, and what follows: above the
 // highest line in use the image repeats.
-std::string unused_note(std::uint32_t unused, const ChipPart& part) {
+Text unused_note(std::uint32_t unused, const ChipPart& part) {
     const std::uint32_t all = (std::uint32_t{1} << part.inputs) - 1;
     unsigned used_top = part.inputs;  // the lines from used_top up are unused
     while (used_top > 0 && (unused >> (used_top - 1) & 1u) != 0) --used_top;
-    const std::string names = input_list(unused);
+    const Text names = input_list(unused);
     const bool many = count_of(unused) > 1;
-    std::string text = names + (many ? " are unused" : " is unused");
+    Text text = names + (many ? " are unused" : " is unused");
     if (used_top == part.inputs || (unused & ~all) != 0) {
         return text + ": no output depends on " + (many ? "them" : "it");
     }
     const std::uint32_t repeat = (std::uint32_t{1} << used_top) * word_bytes(part);
     const std::uint32_t top_run = all & ~((std::uint32_t{1} << used_top) - 1);
     if (unused != top_run) {
-        text += ": no output depends on them; above A" + std::to_string(used_top - 1) + " the";
+        text += ": no output depends on them; above A" + num(used_top - 1) + " the";
     } else {
         text += ": the";
     }
     text += " image repeats every " + size_text(repeat);
     if (const char* smaller = smaller_part(repeat, part))
-        text += std::string("; a ") + smaller + " holds it";
+        text += Text("; a ") + smaller + " holds it";
     return text;
 }
 
@@ -158,21 +159,21 @@ bool every_byte_is(const Request& r, std::uint8_t value) {
     return true;
 }
 
-std::vector<std::string> chip_notes(const Request& r, const std::vector<Output>& outputs) {
+std::vector<Text> chip_notes(const Request& r, const std::vector<Output>& outputs) {
     if (every_byte_is(r, 0xFF)) return {"every byte is 0xFF: the chip looks erased"};
     if (every_byte_is(r, 0x00)) return {"every byte is 0x00: every output is 0 at every address"};
-    std::vector<std::string> notes;
+    std::vector<Text> notes;
     std::uint32_t used = 0;
     for (const Output& o : outputs) used |= o.facts.support;
     const std::uint32_t unused = ((std::uint32_t{1} << r.part->inputs) - 1) & ~used;
     if (used != 0 && unused != 0) notes.push_back(unused_note(unused, *r.part));
-    std::string ones, zeros;
+    Text ones, zeros;
     unsigned one_count = 0, zero_count = 0;
     for (const Output& o : outputs) {
         if (!o.facts.constant) continue;
-        std::string& list = o.facts.value ? ones : zeros;
+        Text& list = o.facts.value ? ones : zeros;
         ++(o.facts.value ? one_count : zero_count);
-        list += (list.empty() ? "O" : ", O") + std::to_string(o.number);
+        list += (list.empty() ? "O" : ", O") + num(o.number);
     }
     if (one_count > 0) {
         notes.push_back(ones + (one_count > 1 ? " are" : " is") + " 1 at every address: " +
@@ -182,15 +183,15 @@ std::vector<std::string> chip_notes(const Request& r, const std::vector<Output>&
         notes.push_back(zeros + (zero_count > 1 ? " are" : " is") + " 0 at every address");
     for (const Output& o : outputs) {
         if (!o.facts.literal) continue;
-        notes.push_back("O" + std::to_string(o.number) + " equals " +
-                        (o.facts.positive ? "A" : "!A") + std::to_string(o.facts.input));
+        notes.push_back("O" + num(o.number) + " equals " + (o.facts.positive ? "A" : "!A") +
+                        num(o.facts.input));
     }
     return notes;
 }
 
-bool put_notes(const std::vector<std::string>& notes, const Request& r, platform::OutSink& err) {
+bool put_notes(const std::vector<Text>& notes, const Request& r, platform::OutSink& err) {
     bool written = true;
-    for (const std::string& n : notes) {
+    for (const Text& n : notes) {
         if (r.diag == DiagStyle::GNU) {
             written = put_file_diagnostic(err, r.dump_name, "note", n.c_str()) && written;
         } else {
@@ -204,40 +205,39 @@ bool put_notes(const std::vector<std::string>& notes, const Request& r, platform
 
 // The dump's name in printable ASCII, its start cut off where the line
 // would not fit.
-std::string printable_name(const char* name, std::size_t room) {
-    std::string text;
+Text printable_name(const char* name, std::size_t room) {
+    Text text;
     for (const char* c = name; *c != '\0'; ++c) {
         const unsigned char b = static_cast<unsigned char>(*c);
         text += b >= 0x20 && b < 0x7F ? *c : '?';
     }
     if (text.size() <= room) return text;
-    return "..." + text.substr(text.size() - (room - 3));
+    return "..." + text.from(text.size() - (room - 3));
 }
 
-std::vector<std::string> header_lines(const Request& r, bool proven) {
-    const std::string from = "From the dump ";
-    std::vector<std::string> lines;
+std::vector<Text> header_lines(const Request& r, bool proven) {
+    const Text from = "From the dump ";
+    std::vector<Text> lines;
     // Each a comment line of the equation file: "; " and at most 77 more.
     lines.push_back(from +
                     printable_name(r.dump_name, equation_text::LINE_CHARACTERS - 2 - from.size()));
-    lines.push_back(std::to_string(r.part->bytes) + " bytes, CRC-32 " +
-                    hex(crc32(r.dump, r.part->bytes), 8));
-    std::string chip = std::string("Chip: ") + r.part->name;
-    if (proven) chip += ", compiles to the same " + std::to_string(r.part->bytes) + " bytes";
+    lines.push_back(num(r.part->bytes) + " bytes, CRC-32 " + hex(crc32(r.dump, r.part->bytes), 8));
+    Text chip = Text("Chip: ") + r.part->name;
+    if (proven) chip += ", compiles to the same " + num(r.part->bytes) + " bytes";
     lines.push_back(chip);
     return lines;
 }
 
 // The type line, or the line that says how to compile the text.
-std::string type_text(const Request& r) {
+Text type_text(const Request& r) {
     const char* type = type_line(*r.part);
-    return type != nullptr ? std::string(type) + "\n"
-                           : std::string("; compile with --chip=") + r.part->name + "\n";
+    return type != nullptr ? Text(type) + "\n"
+                           : Text("; compile with --chip=") + r.part->name + "\n";
 }
 
 // The type line and the equations that fit.
-std::string body(const Request& r, const std::vector<Output>& outputs) {
-    std::string text = type_text(r);
+Text body(const Request& r, const std::vector<Output>& outputs) {
+    Text text = type_text(r);
     for (const Output& o : outputs) {
         if (o.written && o.found.fits) text += o.found.line + "\n";
     }
@@ -248,15 +248,15 @@ std::string body(const Request& r, const std::vector<Output>& outputs) {
 // can take megabytes, and is made only when it is written.
 bool write_file(platform::OutSink& out, const Request& r, const std::vector<Output>& outputs,
                 bool proven) {
-    std::string text;
-    for (const std::string& line : header_lines(r, proven)) text += "; " + line + "\n";
-    bool written = out.write(text.data(), text.size());
+    Text text;
+    for (const Text& line : header_lines(r, proven)) text += "; " + line + "\n";
+    bool written = out.write(text.c_str(), text.size());
     text = type_text(r);
-    written = out.write(text.data(), text.size()) && written;
+    written = out.write(text.c_str(), text.size()) && written;
     for (const Output& o : outputs) {
         if (!o.written) continue;
         text = (o.found.fits ? o.found.line : decompile::flat_line(o.found, o.number)) + "\n";
-        written = out.write(text.data(), text.size()) && written;
+        written = out.write(text.c_str(), text.size()) && written;
     }
     return written;
 }
@@ -266,7 +266,7 @@ bool write_file(platform::OutSink& out, const Request& r, const std::vector<Outp
 // Translates text in work as the text says it is to be compiled, with
 // its type line or with --chip, and computes its image; true when that went
 // without a message and the part is the one read.
-bool image_of(WorkArea& work, const std::string& text, const ChipPart& part,
+bool image_of(WorkArea& work, const Text& text, const ChipPart& part,
               TranslationObserver* observer) {
     const ChipPart* chip = type_line(part) != nullptr ? nullptr : &part;
     if (!equation_text::measure(work, text, chip, observer).translated) return false;
@@ -276,7 +276,7 @@ bool image_of(WorkArea& work, const std::string& text, const ChipPart& part,
 }
 
 // The whole text gives the dump back, byte for byte, and no warning.
-bool whole_round_trip(const Request& r, const std::string& text) {
+bool whole_round_trip(const Request& r, const Text& text) {
     auto work = std::make_unique<WorkArea>();
     StatementCollector statements;
     if (!image_of(*work, text, *r.part, &statements)) return false;
@@ -316,7 +316,7 @@ bool each_output_right(const Request& r, const std::vector<Output>& outputs) {
 // ---- The two outputs of the mode -----------------------------------------------------------------
 
 Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Console& console,
-                  std::vector<std::string>& notes) {
+                  std::vector<Text>& notes) {
     Outcome outcome{EXIT_STOPPED, false, true, 0};
     auto scratch = std::make_unique<WorkArea>();
     for (Output& o : outputs) {
@@ -334,17 +334,16 @@ Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Cons
             if (m.translated) o.tokens = m.tokens;
         } else {
             outcome.fits = false;
-            notes.push_back("O" + std::to_string(o.number) + " needs " +
-                            std::to_string(o.found.needed_chars) +
+            notes.push_back("O" + num(o.number) + " needs " + num(o.found.needed_chars) +
                             " characters; an equation line holds " +
-                            std::to_string(equation_text::LINE_CHARACTERS));
+                            num(equation_text::LINE_CHARACTERS));
         }
         outcome.tokens += o.tokens;
     }
     if (outcome.tokens > FILE_TOKENS) {
         outcome.fits = false;
-        notes.push_back("the equations need " + std::to_string(outcome.tokens) +
-                        " tokens; one file holds " + std::to_string(FILE_TOKENS));
+        notes.push_back("the equations need " + num(outcome.tokens) + " tokens; one file holds " +
+                        num(FILE_TOKENS));
     }
     outcome.proven = outcome.fits ? whole_round_trip(r, body(r, outputs)) : false;
     const bool right = outcome.proven || (!outcome.fits && each_output_right(r, outputs));
@@ -358,7 +357,7 @@ Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Cons
 }
 
 Outcome covers(const Request& r, const std::vector<Output>& outputs, platform::Console& console,
-               const std::vector<std::string>& notes) {
+               const std::vector<Text>& notes) {
     std::vector<minimize::Cover> all;
     bool right = true;
     for (const Output& o : outputs) {
@@ -375,7 +374,7 @@ Outcome covers(const Request& r, const std::vector<Output>& outputs, platform::C
 
 Outcome decompile_dump(const Request& request, platform::Console& console) {
     std::vector<Output> outputs = outputs_of(request);
-    std::vector<std::string> notes = chip_notes(request, outputs);
+    std::vector<Text> notes = chip_notes(request, outputs);
     Outcome outcome = request.pla ? covers(request, outputs, console, notes)
                                   : equations(request, outputs, console, notes);
     // Status 0 says the text was delivered, as it says of the listing.
@@ -402,8 +401,8 @@ struct DumpContents {
     unsigned long long size;
 };
 
-int stop_with_text(platform::OutSink& err, const std::string& text) {
-    const std::string line = std::string(framed::FRAME_OPEN) + text + framed::FRAME_CLOSE;
+int stop_with_text(platform::OutSink& err, const Text& text) {
+    const Text line = Text(framed::FRAME_OPEN) + text + framed::FRAME_CLOSE;
     return stop_with(err, line.c_str());
 }
 
@@ -416,11 +415,11 @@ int decompile_mode(platform::ByteSource& dump, const Mode& mode, platform::Conso
     DumpRead read = read_dump(dump, mode.dump_name, bytes.data(), bytes.size(), console.err);
     if (!read.read) return fatal_stop(console.err);
     const DumpContents contents{bytes.data(), read.size};
-    const std::string holds = framed::DUMP_HOLDS + std::to_string(contents.size) + " bytes";
+    const Text holds = framed::DUMP_HOLDS + num(contents.size) + " bytes";
     const ChipPart* part = mode.part;
     if (part != nullptr && part->bytes != contents.size) {
-        return stop_with_text(console.err, holds + "; a " + part->name + " holds " +
-                                               std::to_string(part->bytes) + ".");
+        return stop_with_text(console.err,
+                              holds + "; a " + part->name + " holds " + num(part->bytes) + ".");
     }
     if (part == nullptr) part = part_of_size(contents.size);
     if (part == nullptr) return stop_with_text(console.err, holds + framed::DUMP_OF_NO_PART);

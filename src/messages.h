@@ -46,6 +46,7 @@ constexpr const char* LISTING_NOT_WRITTEN = "  ###   Listing cannot be written. 
 constexpr const char* DECOMPILE_FAULT =
     "  ###   The equations found do not give the dump back: a fault of the tool.  ###\n";
 constexpr const char* DECOMPILED_NOT_WRITTEN = "  ###   Equations cannot be written.  ###\n";
+constexpr const char* OUT_OF_MEMORY = "  ###   Out of memory.  ###\n";
 constexpr const char* EXEC_READ_ERROR = "  ###  Error reading Execution Buffer  ###\n";
 constexpr const char* IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex Buffer  ###\n";
 // The frame of a refused option's message, which is made from pieces:

@@ -13,9 +13,9 @@ namespace {
 
 std::uint64_t key_of(Cube c) { return std::uint64_t{c.used} << 32 | c.positive; }
 
-std::string names(char letter, std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += std::string(" ") + letter + std::to_string(i);
+Text names(char letter, std::size_t count) {
+    Text text;
+    for (std::size_t i = 0; i < count; ++i) (text += ' ', text += letter).number(i);
     return text;
 }
 
@@ -57,7 +57,7 @@ private:
 }  // namespace
 
 bool write_pla(platform::OutSink& out, std::vector<Cover> covers, unsigned inputs,
-               const std::vector<std::string>& comments) {
+               const std::vector<Text>& comments) {
     for (Cover& c : covers) {
         std::sort(c.begin(), c.end(), [](Cube a, Cube b) { return key_of(a) > key_of(b); });
         c.erase(std::unique(c.begin(), c.end()), c.end());
@@ -65,15 +65,15 @@ bool write_pla(platform::OutSink& out, std::vector<Cover> covers, unsigned input
     std::size_t count = 0;
     Cube cube{0, 0};
     for (Terms terms(covers); terms.next(cube);) ++count;
-    std::string text;
-    for (const std::string& c : comments) text += "# " + c + "\n";
-    text += ".i " + std::to_string(inputs) + "\n";
-    text += ".o " + std::to_string(covers.size()) + "\n";
+    Text text;
+    for (const Text& c : comments) ((text += "# ") += c) += '\n';
+    (text += ".i ").number(inputs) += '\n';
+    (text += ".o ").number(covers.size()) += '\n';
     text += ".ilb" + names('A', inputs) + "\n";
     text += ".ob" + names('O', covers.size()) + "\n";
     text += ".type f\n";
-    text += ".p " + std::to_string(count) + "\n";
-    bool written = out.write(text.data(), text.size());
+    (text += ".p ").number(count) += '\n';
+    bool written = out.write(text.c_str(), text.size());
     Terms terms(covers);
     while (terms.next(cube)) {
         text.clear();
@@ -84,7 +84,7 @@ bool write_pla(platform::OutSink& out, std::vector<Cover> covers, unsigned input
         text += ' ';
         for (std::size_t o = 0; o < covers.size(); ++o) text += terms.in(o) ? '1' : '0';
         text += '\n';
-        written = out.write(text.data(), text.size()) && written;
+        written = out.write(text.c_str(), text.size()) && written;
     }
     return out.write(".e\n", 3) && written;
 }

@@ -16,11 +16,11 @@
 // The text is written a line at a time, as the terms come.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "minimize.h"
 #include "streams.h"
+#include "text.h"
 
 namespace pla {
 
@@ -29,6 +29,6 @@ namespace pla {
 // the higher inputs first. Returns false when a write failed. Takes the
 // covers, to sort them where they are.
 bool write_pla(platform::OutSink& out, std::vector<minimize::Cover> covers, unsigned inputs,
-               const std::vector<std::string>& comments);
+               const std::vector<Text>& comments);
 
 }  // namespace pla

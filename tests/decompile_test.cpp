@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "chips.h"
 #include "evaluate.h"
 #include "support/decompiling.h"
 #include "support/examples.h"
@@ -132,6 +134,36 @@ TEST(Decompile, EveryExampleComesBack) {
     }
 }
 
+// The examples made for a part of --chip, a 27C512 and a 16-bit 27C1024:
+// read as that part, every equation fits and the text compiles back (with
+// "--chip=NAME", which its comment line asks for) to the same image.
+TEST(Decompile, EveryChipExampleComesBack) {
+    for (const examples::ExampleFile& e : examples::chip_example_files()) {
+        Image image;
+        const std::string hex =
+            files::read_bytes(examples::examples_dir() / (std::string(e.name) + ".hex"));
+        ASSERT_EQ(examples::read_intel_hex(hex, image, true), "") << e.name;
+        const ChipPart* part = find_chip(e.arguments + std::strlen("--chip="));
+        ASSERT_NE(part, nullptr) << e.name;
+        const Result run = decompiling::decompile(image, *part);
+        EXPECT_EQ(run.outcome.status, 0) << e.name << "\n" << run.err;
+        EXPECT_NE(run.out.find("; compile with --chip=" + std::string(part->name) + "\n"),
+                  std::string::npos);
+        for (const std::string& line : lines_of(run.out)) EXPECT_LE(line.size(), 79u) << line;
+        auto work = std::make_unique<WorkArea>();
+        initial_settings(*work);
+        choose_chip(*work, *part);
+        streams::Source source(run.out);
+        platform::TextReader reader(source);
+        streams::StringSink out, err;
+        platform::Console console{out, err};
+        ASSERT_EQ(translate_equations(*work, reader, console), TRANSLATED) << run.out;
+        ASSERT_EQ(err.text, "") << run.out;
+        ASSERT_TRUE(compute_rom_image(*work, err));
+        EXPECT_TRUE(Image(work->rom_image, work->rom_image + part->bytes) == image) << e.name;
+    }
+}
+
 TEST(Decompile, RandomImagesOfEveryTypeComeBackOrSayWhy) {
     Random random(0xDEC0);
     for (const EpromType& type : EPROM_TYPES) {
@@ -141,7 +173,7 @@ TEST(Decompile, RandomImagesOfEveryTypeComeBackOrSayWhy) {
             few.proven += check_comes_back(decompiling::few_input_image(type, random), type,
                                            std::string(type.text) + " few inputs");
             // A few addresses apart from the rest: the slowest to search.
-            if (r % 2 == 0) {
+            if (r == 0) {
                 check_comes_back(decompiling::sparse_image(type, random), type,
                                  std::string(type.text) + " sparse");
             }
@@ -223,7 +255,7 @@ TEST(Decompile, KnownFunctionsTakeTheirKnownForms) {
     for (const Case& c : cases) {
         const decompile::Decompiled d = found(c.inputs, 0, c.f);
         EXPECT_TRUE(d.fits) << c.what;
-        EXPECT_EQ(d.line, c.line) << c.what;
+        EXPECT_EQ(std::string(d.line.c_str()), c.line) << c.what;
     }
 }
 

@@ -75,7 +75,24 @@ Term random_term(Random& random, unsigned factors) {
     Term term;
     for (unsigned n = 0; n < factors; ++n) {
         unsigned i = draw.input();
-        if (random.chance(3) && draw.taken != (1u << INPUTS) - 1) {
+        if (random.chance(4) && draw.taken != (1u << INPUTS) - 1) {
+            // A sum of two or three literals, the highest input its name.
+            Cube sum{1u << i, random.chance(2) ? 1u << i : 0u};
+            unsigned high = i;
+            for (unsigned m = 1 + random.below(2); m > 0 && draw.taken != (1u << INPUTS) - 1; --m) {
+                unsigned j = draw.input();
+                sum.used |= 1u << j;
+                if (random.chance(2)) sum.positive |= 1u << j;
+                if (j > high) high = j;
+            }
+            if (sum.used == 1u << i) {
+                term.push_back(Factor{FactorKind::LITERAL, static_cast<std::uint8_t>(i), 0,
+                                      sum.positive != 0});
+            } else {
+                term.push_back(
+                    Factor{FactorKind::SUM, static_cast<std::uint8_t>(high), 0, true, sum});
+            }
+        } else if (random.chance(3) && draw.taken != (1u << INPUTS) - 1) {
             unsigned j = draw.input();
             term.push_back(Factor{FactorKind::PAIR, static_cast<std::uint8_t>(i > j ? i : j),
                                   static_cast<std::uint8_t>(i > j ? j : i), random.chance(2)});
@@ -147,7 +164,7 @@ Translated translated(WorkArea& work, const std::string& line, bool constant) {
     StatementCollector statements;
     // The type line takes no token.
     equation_text::Measured m =
-        equation_text::measure(work, "/2716\n" + line + "\n", nullptr, &statements);
+        equation_text::measure(work, ("/2716\n" + line + "\n").c_str(), nullptr, &statements);
     Translated t{m.translated, m.tokens, {}, 0};
     if (!m.translated) return t;
     streams::StringSink err;
@@ -168,13 +185,13 @@ TEST(EquationText, RandomFormsTranslateAsTheirCostsAndValuesSay) {
         Forms forms;
         std::uint32_t form = random_form(forms, random, 1 + random.below(3));
         const equation_text::Shape& shape = forms[form].shape;
-        std::string compact = equation_text::render(forms, form, Spacing::COMPACT);
+        std::string compact = equation_text::render(forms, form, Spacing::COMPACT).c_str();
         ASSERT_EQ(compact.size(), shape.bare.chars) << compact;
         if (compact.size() + 3 > equation_text::LINE_CHARACTERS) continue;
         std::vector<bool> meant;
         for (std::uint32_t a = 0; a < SIZE; ++a) meant.push_back(form_value(forms, form, a));
         for (Spacing spacing : {Spacing::WIDE, Spacing::MEDIUM, Spacing::COMPACT}) {
-            std::string line = equation_text::equation_line(0, forms, form, spacing);
+            std::string line = equation_text::equation_line(0, forms, form, spacing).c_str();
             if (line.size() > equation_text::LINE_CHARACTERS) continue;
             // No warning: the textbook reading gives the tool's value.
             bool constant =
@@ -256,8 +273,9 @@ TEST(EquationText, TextsOfEachForm) {
         {f.xor_chain(1u << 8, true, group), "A8 !^ !(!A3 !A2 | A1)", "A8!^!(!A3!A2|A1)"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(equation_text::render(f, c.form, Spacing::WIDE), c.wide);
-        EXPECT_EQ(equation_text::render(f, c.form, Spacing::COMPACT), c.compact);
+        EXPECT_EQ(std::string(equation_text::render(f, c.form, Spacing::WIDE).c_str()), c.wide);
+        EXPECT_EQ(std::string(equation_text::render(f, c.form, Spacing::COMPACT).c_str()),
+                  c.compact);
     }
 }
 
@@ -266,9 +284,9 @@ TEST(EquationText, TheWidestSpacingThatFitsAndTheFlatSum) {
     Cover cover;
     for (unsigned i = 0; i < 9; ++i) cover.push_back(product({10, static_cast<int>(i)}));
     const std::uint32_t form = f.sum(cover);
-    const std::string line = equation_text::fitting_line(3, f, form);
+    const std::string line = equation_text::fitting_line(3, f, form).c_str();
     EXPECT_EQ(line, "O3 = A10A8 | A10A7 | A10A6 | A10A5 | A10A4 | A10A3 | A10A2 | A10A1 | A10A0");
-    EXPECT_EQ(equation_text::flat_sum(3, cover, true),
+    EXPECT_EQ(std::string(equation_text::flat_sum(3, cover, true).c_str()),
               "O3 = !(A10A8 | (A10A7) | (A10A6) | (A10A5) | (A10A4) | (A10A3) | (A10A2) | "
               "(A10A1) | (A10A0))");
 }

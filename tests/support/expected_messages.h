@@ -20,6 +20,7 @@ inline const std::string LISTING_NOT_WRITTEN = "  ###   Listing cannot be writte
 inline const std::string DECOMPILE_FAULT =
     "  ###   The equations found do not give the dump back: a fault of the tool.  ###\n";
 inline const std::string DECOMPILED_NOT_WRITTEN = "  ###   Equations cannot be written.  ###\n";
+inline const std::string OUT_OF_MEMORY = "  ###   Out of memory.  ###\n";
 inline const std::string EXEC_READ_ERROR = "  ###  Error reading Execution Buffer  ###\n";
 inline const std::string IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex Buffer  ###\n";
 
