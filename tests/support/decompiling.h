@@ -171,7 +171,8 @@ inline std::string random_equation_file(const EpromType& type, Random& random) {
         do {
             line = "O" + std::to_string(o) + " = " +
                    random_expression(random, type.address_lines, 1 + random.below(2));
-        } while (line.size() > 79 || !equation_text::measure(*scratch, Text((line + "\n").c_str())).translated);
+        } while (line.size() > 79 ||
+                 !equation_text::measure(*scratch, Text((line + "\n").c_str())).translated);
         text += line + "\n";
     }
     return text;
