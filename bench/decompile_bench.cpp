@@ -1,6 +1,6 @@
 // The cost of --decompile, the whole mode in process (the search of every
 // output, the text, the round trip through the translator, the notes): the
-// examples' images; random dumps of the 2716 to the 27128, dense noise and
+// examples' images, those of --chip parts read as their parts; random dumps of the 2716 to the 27128, dense noise and
 // a few addresses apart from the rest (the slowest to search); a 15-input
 // ALU slice on a 27256; a 16-input memory-map decoder on a 27C512; and a
 // decoder on a 27C080. Counters: the equations' tokens, and whether every
@@ -56,6 +56,13 @@ void register_all() {
             files::read_bytes(examples::examples_dir() / (std::string(e.name) + ".hex")), image);
         register_image(std::string("example/") + e.name, image,
                        eprom_type_of_size(static_cast<std::uint32_t>(image.size()))->text + 1);
+    }
+    for (const examples::ExampleFile& e : examples::chip_example_files()) {
+        Image image;
+        examples::read_intel_hex(
+            files::read_bytes(examples::examples_dir() / (std::string(e.name) + ".hex")), image,
+            true);
+        register_image(std::string("example/") + e.name, image, e.arguments + 7);  // "--chip="
     }
     random_cases::Random random(0xBE4C);
     for (unsigned t = 0; t < 4; ++t) {

@@ -1,14 +1,19 @@
 // Decompile: the way back from a chip's image to one equation per output.
 // Offers the truth table of an output read from an image, the plain facts
-// about it (constant, the inputs it depends on, equal to one input), and
-// the search for its equation: the form with the fewest tokens among those
-// whose line fits, from
+// about it (constant, the inputs it depends on, equal to one input), the
+// table of a cover, and the search for an output's equation: the form with
+// the fewest tokens among those whose line fits, from
 //   - the sum of products of the output (the minimiser's cover),
 //   - the negation of the sum of products of its complement (written
-//     "!(...)", or with a NAND or a NOR where one applies),
-//   - conditional factoring on a well-chosen input, "A14 ? (...) : (...)",
-//     each part again the best of these forms, recursively; where a part
-//     is a constant the conditional is an AND or an OR with one literal,
+//     "!(...)", with a NAND or a NOR where one applies, or as a product of
+//     sums by De Morgan's rule),
+//   - the literals all products of a cover share written once, "C & (...)"
+//     or "C !& (...)",
+//   - conditional factoring on a well-chosen input or XORed pair of inputs,
+//     "A14 ? (...) : (...)", each part again the best of these forms,
+//     recursively; where a part is a constant the conditional is an AND or
+//     an OR with the condition, and nested conditionals whose other parts
+//     are the same function become one on a product,
 //   - a chain of XORs, where the output flips with each of some inputs.
 //
 // Costs are those of equation_text.h: the tokens the equation takes in the
@@ -19,14 +24,15 @@
 // candidates, so the equation never takes more tokens than the better of
 // the two sums, and fits wherever one of them does.
 //
-// Bounds (heuristic, fixed, the same for every run): each function is
-// searched within the characters its place in the line leaves it (the
-// line less the least its neighbours take); it is split only where one of
-// its covers has at most one product for every PRODUCT_CHARS of them, on
-// at most SPLIT_CHOICES inputs, those that occur in the most products of
-// its covers, and, for a function of at most PAIR_INPUTS inputs, on at most
-// PAIR_CHOICES pairs of inputs, those whose parts depend on the fewest
-// inputs; an output's search takes covers of at most NODE_LIMIT functions.
+// Bounds (heuristic, fixed, the same for every run): each part of a
+// conditional is searched within the characters the line leaves it after
+// the condition; a function is split only where one of its covers has at
+// most one product for every PRODUCT_CHARS characters it may take, on an
+// input that is a product of a cover alone, and on at most SPLIT_CHOICES
+// inputs that occur in the most products of its covers, and, for a function
+// of at most PAIR_INPUTS inputs, on at most PAIR_CHOICES pairs of inputs,
+// those whose parts depend on the fewest inputs; an output's search takes
+// covers of at most NODE_LIMIT functions.
 //
 // Allocates; keeps no state between calls.
 #pragma once
