@@ -1,6 +1,7 @@
 // From a chip: a dump decompiled, written out, noted on and proven by its round trip.
 #include "from_chip.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -244,21 +245,21 @@ Text body(const Request& r, const std::vector<Output>& outputs) {
     return text;
 }
 
-// The whole equation file, line by line: an equation too long for a line
-// can take megabytes, and is made only when it is written.
-bool write_file(platform::OutSink& out, const Request& r, const std::vector<Output>& outputs,
-                bool proven) {
+// The comment lines and the type line.
+bool write_head(platform::OutSink& out, const Request& r, bool proven) {
     Text text;
     for (const Text& line : header_lines(r, proven)) text += "; " + line + "\n";
-    bool written = out.write(text.c_str(), text.size());
-    text = type_text(r);
-    written = out.write(text.c_str(), text.size()) && written;
-    for (const Output& o : outputs) {
-        if (!o.written) continue;
-        text = (o.found.fits ? o.found.line : decompile::flat_line(o.found, o.number)) + "\n";
-        written = out.write(text.c_str(), text.size()) && written;
-    }
-    return written;
+    text += type_text(r);
+    return out.write(text.c_str(), text.size());
+}
+
+// An output's line: an equation too long for a line can take megabytes, and
+// is made only when it is written.
+bool write_line(platform::OutSink& out, const Output& o) {
+    if (!o.written) return true;
+    const Text text =
+        (o.found.fits ? o.found.line : decompile::flat_line(o.found, o.number)) + "\n";
+    return out.write(text.c_str(), text.size());
 }
 
 // ---- The proof -----------------------------------------------------------------------------
@@ -289,42 +290,48 @@ bool whole_round_trip(const Request& r, const Text& text) {
     return totals.complete && totals.warnings == 0;
 }
 
-// Each output on its own: its equation's image where it fits, its cover
+// An output on its own: its equation's image where it fits, its cover
 // where not.
+bool output_right(const Request& r, const Output& o, WorkArea& work) {
+    const ChipPart& p = *r.part;
+    Table got;
+    if (o.found.fits) {
+        if (!image_of(work, type_text(r) + o.found.line + "\n", p, nullptr)) return false;
+        got = decompile::output_table(work.rom_image, p.inputs, word_bytes(p), o.number);
+    } else {
+        const equation_text::Form& f = o.found.forms[o.found.form];
+        got = decompile::cover_table(f.products, p.inputs);
+        if (f.kind == equation_text::FormKind::NOT_SUM) {
+            for (std::uint64_t& w : got) w = ~w;
+            if (p.inputs < 6) got[0] &= (std::uint64_t{1} << (1u << p.inputs)) - 1;
+        }
+    }
+    return got == o.table;
+}
+
 bool each_output_right(const Request& r, const std::vector<Output>& outputs) {
     auto work = std::make_unique<WorkArea>();
-    const ChipPart& p = *r.part;
-    for (const Output& o : outputs) {
-        if (!o.written) continue;
-        Table got;
-        if (o.found.fits) {
-            if (!image_of(*work, type_text(r) + o.found.line + "\n", p, nullptr)) return false;
-            got = decompile::output_table(work->rom_image, p.inputs, word_bytes(p), o.number);
-        } else {
-            const equation_text::Form& f = o.found.forms[o.found.form];
-            got = decompile::cover_table(f.products, p.inputs);
-            if (f.kind == equation_text::FormKind::NOT_SUM) {
-                for (std::uint64_t& w : got) w = ~w;
-                if (p.inputs < 6) got[0] &= (std::uint64_t{1} << (1u << p.inputs)) - 1;
-            }
-        }
-        if (got != o.table) return false;
-    }
-    return true;
+    return std::all_of(outputs.begin(), outputs.end(),
+                       [&](const Output& o) { return !o.written || output_right(r, o, *work); });
 }
 
 // ---- The two outputs of the mode -----------------------------------------------------------------
 
+// The equations, an output at a time. While every one fits the file may
+// yet be proven, so it waits for the proof; from the first that does not
+// fit it cannot be, and the file is written as the outputs come, each one
+// checked on its own and its form let go once its line is out (a chip of
+// noise has hundreds of thousands of products an output).
 Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Console& console,
                   std::vector<Text>& notes) {
     Outcome outcome{EXIT_STOPPED, false, true, 0};
     auto scratch = std::make_unique<WorkArea>();
-    for (Output& o : outputs) {
+    bool written_out = false, right = true;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        Output& o = outputs[i];
         if (!o.written) continue;
         o.found = decompile::decompile_output(o.table, r.part->inputs, o.number);
-        // The form holds what is written; a noisy chip's covers take
-        // megabytes an output.
-        minimize::Cover().swap(o.found.on);
+        minimize::Cover().swap(o.found.on);  // the form holds what is written
         minimize::Cover().swap(o.found.off);
         o.tokens = o.found.tokens + STATEMENT_TOKENS;
         if (o.found.fits) {
@@ -339,15 +346,31 @@ Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Cons
                             num(equation_text::LINE_CHARACTERS));
         }
         outcome.tokens += o.tokens;
+        if (!outcome.fits && !written_out) {
+            written_out = true;
+            write_head(console.out, r, false);
+            for (std::size_t j = 0; j < i; ++j) {
+                if (outputs[j].written && !output_right(r, outputs[j], *scratch)) right = false;
+                write_line(console.out, outputs[j]);
+            }
+        }
+        if (written_out) {
+            right = output_right(r, o, *scratch) && right;
+            write_line(console.out, o);
+            o.found.forms = equation_text::Forms();
+        }
     }
     if (outcome.tokens > FILE_TOKENS) {
         outcome.fits = false;
         notes.push_back("the equations need " + num(outcome.tokens) + " tokens; one file holds " +
                         num(FILE_TOKENS));
     }
-    outcome.proven = outcome.fits ? whole_round_trip(r, body(r, outputs)) : false;
-    const bool right = outcome.proven || (!outcome.fits && each_output_right(r, outputs));
-    write_file(console.out, r, outputs, outcome.proven);
+    if (!written_out) {
+        outcome.proven = outcome.fits && whole_round_trip(r, body(r, outputs));
+        right = outcome.proven || (!outcome.fits && each_output_right(r, outputs));
+        write_head(console.out, r, outcome.proven);
+        for (const Output& o : outputs) write_line(console.out, o);
+    }
     put_notes(notes, r, console.err);
     if (!right)
         return Outcome{stop_with(console.err, framed::DECOMPILE_FAULT), false, outcome.fits,
