@@ -32,11 +32,12 @@ using decompiling::Image;
 // modulo 5) and how the rest makes the image (bits 3-5):
 //   0, 1  the rest as the image's bytes, repeated to fill it
 //   2     the rest seeds each output as a function of a few inputs
-//   3     the rest seeds a few addresses apart from the others
+//   3     the rest seeds a few addresses apart from the others (on the two
+//         smallest types only: the slowest images to search)
 //   4     the rest as an equation file, its image as the tool computes it
 //         (an erased chip where it does not translate)
 //   5     the rest as bytes, each an address that is 0 in every output
-//   6, 7  the rest seeds noise (on the two smallest types only)
+//   6, 7  the rest seeds noise (on a 2716 only: the slowest to minimise)
 Image image_of(const std::uint8_t* data, std::size_t size, const EpromType*& type) {
     const unsigned mode = size > 0 ? data[0] : 0;
     type = &EPROM_TYPES[(mode & 7u) % EPROM_TYPE_COUNT];
@@ -52,7 +53,10 @@ Image image_of(const std::uint8_t* data, std::size_t size, const EpromType*& typ
         for (std::size_t a = 0; a < image.size() && n > 0; ++a) image[a] = rest[a % n];
         break;
     case 2: image = decompiling::few_input_image(*type, random); break;
-    case 3: image = decompiling::sparse_image(*type, random); break;
+    case 3:
+        type = &EPROM_TYPES[mode & 1u];
+        image = decompiling::sparse_image(*type, random);
+        break;
     case 4: {
         auto work = std::make_unique<WorkArea>();
         initial_settings(*work);
@@ -72,7 +76,7 @@ Image image_of(const std::uint8_t* data, std::size_t size, const EpromType*& typ
             image[(rest[i] | rest[i + 1] << 8) % type->size] = 0x00;
         break;
     default:
-        type = &EPROM_TYPES[mode & 1u];
+        type = &EPROM_TYPES[0];
         image = decompiling::noise_image(*type, random);
         break;
     }

@@ -6,7 +6,7 @@
 #
 #   fuzz/run.sh              # after: cmake --preset fuzz && cmake --build --preset fuzz
 #   BUILD=... RUNS_TRANSLATE=... RUNS_RUN=... RUNS_VECTORS=... RUNS_DUMP=... \
-#     RUNS_OPTIONS=... fuzz/run.sh
+#     RUNS_OPTIONS=... RUNS_DECOMPILE=... fuzz/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +16,7 @@ RUNS_RUN=${RUNS_RUN:-150000}
 RUNS_VECTORS=${RUNS_VECTORS:-30000}
 RUNS_DUMP=${RUNS_DUMP:-25000}
 RUNS_OPTIONS=${RUNS_OPTIONS:-200000}
+RUNS_DECOMPILE=${RUNS_DECOMPILE:-40}
 artifacts="$BUILD/fuzz-artifacts"
 mkdir -p "$artifacts"
 
@@ -46,4 +47,7 @@ run_target vectors_fuzzer "$RUNS_VECTORS" corpus_vectors 4096
 # A HEX dump of the smallest chip takes about 5 KB.
 run_target dump_fuzzer "$RUNS_DUMP" corpus_dump 8192
 run_target options_fuzzer "$RUNS_OPTIONS" corpus_options 1024
+# An image a run: each input is a whole --decompile, its search, its proof
+# and the yardstick's covers.
+run_target decompile_fuzzer "$RUNS_DECOMPILE" corpus_decompile 4096
 echo "fuzz/run.sh: no fault found"
