@@ -90,8 +90,8 @@ int run_checks(const WorkArea& work, const RunExtras& extras, const StatementCol
         if (extras.werror && totals.warnings > 0) passed = false;
     }
     if (extras.vectors != nullptr) {
-        VectorTotals totals =
-            check_vectors(work, *extras.vectors, extras.vectors_name, console.err);
+        VectorTotals totals = check_vectors(work, *extras.vectors, extras.vectors_name, console.err,
+                                            extras.vector_observer);
         if (extras.vector_totals != nullptr) *extras.vector_totals = totals;
         put_vector_totals(console.out, totals);
         if (!vectors_passed(totals)) passed = false;

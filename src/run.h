@@ -11,6 +11,7 @@
 class WarningObserver;
 struct WarningTotals;
 struct VectorTotals;
+class VectorObserver;
 
 namespace platform {
 class ByteSource;
@@ -50,6 +51,7 @@ struct RunExtras {
     WarningTotals* warning_totals = nullptr;      //   receives the warnings' totals
     platform::ByteSource* vectors = nullptr;      // --test: the vector file
     const char* vectors_name = nullptr;           //   as given
+    VectorObserver* vector_observer = nullptr;    //   told of each report's place
     VectorTotals* vector_totals = nullptr;        //   receives the vectors' totals
     platform::ByteSource* dump = nullptr;         // --verify: the dump; no HEX is written
     const char* dump_name = nullptr;              //   as given

@@ -724,6 +724,7 @@ struct FileCheck {
     const WorkArea& work;
     const char* file;
     OutSink& err;
+    VectorObserver* observer;  // told of each report's place, or nullptr
     VectorTotals totals;
     bool stopped;  // the error limit was passed: the file is read no further
 };
@@ -742,6 +743,7 @@ void report_error(FileCheck& check, const TextPlace* place, const char* text) {
         check.stopped = true;
     } else if (place != nullptr) {
         put_diagnostic(check.err, check.file, *place, "error", text);
+        if (check.observer != nullptr) check.observer->malformed(*place);
     } else {
         put_file_diagnostic(check.err, check.file, "error", text);
     }
@@ -767,6 +769,7 @@ void check_line(FileCheck& check, const Line& line) {
     }
     ++check.totals.failed;
     report_failure(check.work, p.vector, outcome, check.file, line.number, check.err);
+    if (check.observer != nullptr) check.observer->failed(line.number);
 }
 
 // What makes a line unfit to be checked, each at its column, in column order.
@@ -822,14 +825,14 @@ bool find_shape(const WorkArea& work) {
 }  // namespace
 
 VectorTotals check_vectors(const WorkArea& work, platform::ByteSource& vectors, const char* file,
-                           OutSink& err) {
+                           OutSink& err, VectorObserver* observer) {
     if (!find_shape(work)) {
         put_software_error(err, SoftwareError::IMAGE_TOO_LARGE);
         return VectorTotals{0, 0, 1};
     }
     build_planes(work.rom_image);
     HeldReports reports(err);
-    FileCheck check{work, file, reports, VectorTotals{0, 0, 0}, false};
+    FileCheck check{work, file, reports, observer, VectorTotals{0, 0, 0}, false};
     VectorText text(vectors);
     PlaceCounter places;
     Line line;

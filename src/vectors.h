@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "diagnostics.h"
 #include "streams.h"
 #include "workarea.h"
 
@@ -29,6 +30,18 @@ struct VectorTotals {
     unsigned passed;  // well-formed vectors that hold at every matching address
     unsigned failed;  // well-formed vectors that fail at one address or more
     unsigned errors;  // malformed lines, read errors and the file's own errors
+};
+
+// Told of the places of a vector file's reports as they are written: each
+// malformed line at the column its error names, each failing vector at its
+// line (column 0). Both do nothing unless overridden.
+class VectorObserver {
+public:
+    virtual void malformed(const TextPlace&) {}
+    virtual void failed(unsigned /*line*/) {}
+
+protected:
+    ~VectorObserver() = default;
 };
 
 // Reads the vector file's lines and checks each well-formed vector against
@@ -53,7 +66,7 @@ struct VectorTotals {
 // is the path as given. Allocates nothing; not reentrant (the image's bit
 // planes are static).
 VectorTotals check_vectors(const WorkArea& work, platform::ByteSource& vectors, const char* file,
-                           platform::OutSink& err);
+                           platform::OutSink& err, VectorObserver* observer = nullptr);
 
 // True when the image may be written: no vector failed and the file had
 // no error.

@@ -226,13 +226,13 @@ private:
 // The places of a --test check's reports in the vector file, in file order,
 // up to their limit, for the vector check to tell once it tells its caller
 // (check_vectors has no such hook yet).
-class VectorPlaces {
+class VectorPlaces final : public VectorObserver {
 public:
     void clear() { count_ = 0; }
     // A malformed line, at the column its report names.
-    void malformed(const TextPlace& at) { keep(at); }
+    void malformed(const TextPlace& at) override { keep(at); }
     // A failing vector, at its line.
-    void failed(unsigned line) { keep(TextPlace{line, 0}); }
+    void failed(unsigned line) override { keep(TextPlace{line, 0}); }
     std::size_t count() const { return count_; }
     // nullptr for an index out of range.
     const TextPlace* at(std::size_t index) const {
@@ -584,6 +584,7 @@ int web_test(const unsigned char* vectors, std::size_t length) {
     extras.vectors_name = second_input_name();
     findings.clear_vectors();
     extras.vector_totals = &findings.vectors;
+    extras.vector_observer = &findings.vector_places;
     return run_again(c, extras);
 }
 

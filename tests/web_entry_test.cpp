@@ -1,6 +1,8 @@
 // Web entry tests: runs and checks as on the command line, and the places of errors and statements.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -258,6 +260,7 @@ struct ReportedCounts {
     unsigned warnings = 0, notes = 0;
     std::vector<unsigned> warned_lines;  // one entry a warning
     unsigned passed = 0, failed = 0, errors = 0;
+    std::vector<unsigned> vector_lines;  // of each report about the vector file, in order
 };
 
 ReportedCounts counts_of_the_command_line(const std::string& text, const char* argument,
@@ -290,7 +293,15 @@ ReportedCounts counts_of_the_command_line(const std::string& text, const char* a
         counts.passed = std::stoul(out.substr(totals + 16));
         counts.failed = std::stoul(out.substr(out.find(", ", totals) + 2));
     }
-    counts.errors = lines_beginning(read_bytes(dir.path() / "stderr"), "T.VEC:") - counts.failed;
+    err = read_bytes(dir.path() / "stderr");
+    counts.errors = lines_beginning(err, "T.VEC:") - counts.failed;
+    for (std::size_t at = err.find("T.VEC:"); at != std::string::npos;
+         at = err.find("\nT.VEC:", at + 1)) {
+        std::size_t line_at = err.find(':', at + 1) + 1;
+        if (std::isdigit(static_cast<unsigned char>(err[line_at]))) {
+            counts.vector_lines.push_back(std::stoul(err.substr(line_at)));
+        }
+    }
     return counts;
 }
 
@@ -336,6 +347,13 @@ TEST(WebEntry, ChecksCountWhatTheirReportsSay) {
         EXPECT_EQ(web_vectors_passed(), tool.passed);
         EXPECT_EQ(web_vectors_failed(), tool.failed);
         EXPECT_EQ(web_vector_errors(), tool.errors);
+        // The vector box's marks: every report's line, as the command line
+        // writes them.
+        std::vector<unsigned> marked;
+        for (std::size_t i = 0; i < web_vector_place_count(); ++i) {
+            marked.push_back(web_vector_place_line(i));
+        }
+        EXPECT_EQ(marked, tool.vector_lines);
     }
     // A new run forgets what the checks of the last found.
     web_run_text("O1 = A1\n");

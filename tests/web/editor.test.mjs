@@ -239,25 +239,24 @@ describe('the editor', () => {
     await page.context().close();
   });
 
-  test(
-    'vector-file errors are marked in the vector box',
-    { todo: 'the vector check tells the web entry no places yet (web_vector_place_*)' },
-    async () => {
-      const page = await browser.newPage();
-      await loadExample(page, 'decoder');
-      const vectors = 'A0=1 : O1=1\nA3=2 : O0=1\n';
-      await paste(page, '#vector-input', vectors);
-      await waitForPane(page, '#vectors', 'Test vectors:');
-      const tool = runCli(exampleText('decoder'), '', 'decoder', {
-        options: ['--test=T.VEC'],
-        files: { 'T.VEC': vectors },
-      });
-      const [, line] = /^T\.VEC:(\d+):\d+: error: /m.exec(tool.stderr);
-      const marks = await page.$$eval('.vector-marks-text mark', (all) =>
-        all.map((m) => m.dataset.line),
-      );
-      assert.deepEqual(marks, [line]);
-      await page.context().close();
-    },
-  );
+  test('vector-file errors are marked in the vector box', async () => {
+    const page = await browser.newPage();
+    await loadExample(page, 'decoder');
+    const vectors = 'A0=1 : O1=1\nA3=2 : O0=1\n';
+    await paste(page, '#vector-input', vectors);
+    await waitForPane(page, '#vectors', 'Test vectors:');
+    const tool = runCli(exampleText('decoder'), '', 'decoder', {
+      options: ['--test=T.VEC'],
+      files: { 'T.VEC': vectors },
+    });
+    // Every line the command line reports: the malformed one at its column,
+    // the failing vector at its line.
+    const reported = [...tool.stderr.matchAll(/^T\.VEC:(\d+):/gm)].map((m) => m[1]);
+    assert.equal(reported.length, 2);
+    const marks = await page.$$eval('.vector-marks-text mark', (all) =>
+      all.map((m) => m.dataset.line),
+    );
+    assert.deepEqual(marks, reported.sort());
+    await page.context().close();
+  });
 });
