@@ -30,7 +30,8 @@ using decompiling::Image;
 
 // The image the input stands for: its first byte picks the type (bits 0-2,
 // modulo 5) and how the rest makes the image (bits 3-5):
-//   0, 1  the rest as the image's bytes, repeated to fill it
+//   0, 1  the rest as the image's bytes, cut to a power of two and repeated
+//         to fill it: only the address lines below that period count
 //   2     the rest seeds each output as a function of a few inputs
 //   3     the rest seeds a few addresses apart from the others (on the two
 //         smallest types only: the slowest images to search)
@@ -49,9 +50,12 @@ Image image_of(const std::uint8_t* data, std::size_t size, const EpromType*& typ
     Image image(type->size, 0xFF);
     switch (mode >> 3 & 7u) {
     case 0:
-    case 1:
-        for (std::size_t a = 0; a < image.size() && n > 0; ++a) image[a] = rest[a % n];
+    case 1: {
+        std::size_t period = 1;
+        while (period * 2 <= n) period *= 2;
+        for (std::size_t a = 0; a < image.size() && n > 0; ++a) image[a] = rest[a % period];
         break;
+    }
     case 2: image = decompiling::few_input_image(*type, random); break;
     case 3:
         type = &EPROM_TYPES[mode & 1u];
