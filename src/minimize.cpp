@@ -496,11 +496,18 @@ Word Coverage::single(std::size_t w) const {
 
 // What the passes share: the coverage of the cover worked on, and two
 // tables of the function's size.
+// The nodes the exact choice among one group's cubes may visit: in the
+// rounds, and in the last attempt on a function of one table word, which
+// offers it every prime (see super_gasp).
+constexpr unsigned ROUND_NODES = 4000;
+constexpr unsigned ALL_PRIMES_NODES = 1u << 16;
+
 struct Scratch {
     explicit Scratch(const Space& s) : coverage(s), lone(s.words), essential(s.words) {}
     Coverage coverage;
     Table lone;       // inside one cube, the ON combinations it alone covers
     Table essential;  // what the relatively essential cubes cover
+    unsigned choice_nodes = ROUND_NODES;
 };
 
 // Writes into lone, inside the words of c, the ON combinations that c
@@ -762,11 +769,11 @@ bool better(const Choice& a, const Choice& b) {
 // bound on an explicit stack: the row with the fewest columns left is
 // branched on, each branch taking one of them and leaving out those of the
 // branches before it; rows no two of which share a column bound the number
-// of columns still needed. After NODE_LIMIT nodes the best choice found so
+// of columns still needed. After node_limit nodes the best choice found so
 // far stands, at worst the greedy one the search starts from.
 class ColumnCover {
 public:
-    ColumnCover(std::vector<Word> rows, std::vector<unsigned> literals);
+    ColumnCover(std::vector<Word> rows, std::vector<unsigned> literals, unsigned node_limit);
     Word solve();
 
 private:
@@ -776,8 +783,6 @@ private:
         unsigned count;
         unsigned literals;
     };
-    static constexpr unsigned NODE_LIMIT = 4000;
-
     Choice greedy() const;
     unsigned literals_of(Word columns) const;
     unsigned rows_met(unsigned column, Word chosen) const;
@@ -786,13 +791,15 @@ private:
 
     std::vector<Word> rows_;
     std::vector<unsigned> literals_;
+    unsigned node_limit_;
     unsigned fewest_literals_ = 0;
     Choice best_{};
     std::vector<Node> stack_;
 };
 
-ColumnCover::ColumnCover(std::vector<Word> rows, std::vector<unsigned> literals)
-    : rows_(std::move(rows)), literals_(std::move(literals)) {
+ColumnCover::ColumnCover(std::vector<Word> rows, std::vector<unsigned> literals,
+                         unsigned node_limit)
+    : rows_(std::move(rows)), literals_(std::move(literals)), node_limit_(node_limit) {
     // Short rows first: they raise the bound and are the ones branched on.
     std::stable_sort(rows_.begin(), rows_.end(),
                      [](Word a, Word b) { return popcount(a) < popcount(b); });
@@ -891,7 +898,7 @@ void ColumnCover::branch(const Node& n, Word columns) {
 Word ColumnCover::solve() {
     best_ = greedy();
     stack_.assign(1, Node{0, 0, 0, 0});
-    for (unsigned nodes = 0; !stack_.empty() && nodes < NODE_LIMIT; ++nodes) {
+    for (unsigned nodes = 0; !stack_.empty() && nodes < node_limit_; ++nodes) {
         const Node n = stack_.back();
         stack_.pop_back();
         visit(n);
@@ -999,14 +1006,16 @@ std::vector<Word> group_rows(const Entry* entries, std::size_t count, const std:
 // column.
 void cover_group(Working& f, const Entry* entries, std::size_t count,
                  const std::vector<std::uint32_t>& cubes,
-                 const std::vector<std::uint32_t>& column_of, Coverage& coverage) {
+                 const std::vector<std::uint32_t>& column_of, Scratch& scratch) {
     std::vector<std::uint32_t> column(count);
     for (std::size_t e = 0; e < count; ++e) column[e] = column_of[entries[e].cube];
     std::vector<unsigned> literals;
     for (std::uint32_t i : cubes) literals.push_back(popcount(f.cubes[i].used));
-    const Word keep = ColumnCover(group_rows(entries, count, column.data()), literals).solve();
+    const Word keep =
+        ColumnCover(group_rows(entries, count, column.data()), literals, scratch.choice_nodes)
+            .solve();
     for (std::size_t k = 0; k < cubes.size(); ++k) {
-        if ((keep >> k & 1u) == 0) drop(f, cubes[k], coverage);
+        if ((keep >> k & 1u) == 0) drop(f, cubes[k], scratch.coverage);
     }
 }
 
@@ -1053,7 +1062,7 @@ void choose_among(const Problem& p, Working& f, const std::vector<std::uint32_t>
             cubes.push_back(sorted[b].cube);
         }
         if (cubes.size() <= EXACT_LIMIT) {
-            cover_group(f, sorted.data() + a, b - a, cubes, column_of, scratch.coverage);
+            cover_group(f, sorted.data() + a, b - a, cubes, column_of, scratch);
         } else {
             drop_greedily(p, f, cubes, scratch.coverage);
         }
@@ -1217,21 +1226,38 @@ void primes_at_lone_points(const Problem& p, const Working& f, Scratch& scratch,
     }
 }
 
+// Appends every prime of a function of one table word (six inputs or
+// fewer) that holds an ON combination: those containing each of them.
+void every_prime(const Problem& p, Cover& out) {
+    const Literals all = (Literals{1} << p.space.inputs) - 1;
+    for (Word rest = p.on[0]; rest != 0; rest &= rest - 1) {
+        primes_containing(p, Cube{all, lowest_bit(rest)}, out);
+    }
+}
+
 // Reduces every cube on its own and adds every prime containing each
 // reduced cube, and each one containing a combination only one cube covers;
 // then lets IRREDUNDANT choose. True when that gives a cheaper cover.
+// A function of one table word has few primes (dozens): it is offered them
+// all, and the choice may search longer, so that its cover is nearly
+// always the smallest possible. (With the others only, one random function
+// of six inputs in 10,000 kept two products more than its minimum.)
 bool super_gasp(const Problem& p, Working& f, Scratch& scratch) {
     Working reduced = reduce_each(p, f, scratch);
     Working tried;
     tried.cubes = f.cubes;
     for (Cube r : reduced.cubes) primes_containing(p, r, tried.cubes);
     primes_at_lone_points(p, f, scratch, tried.cubes);
+    const bool one_word = p.space.words == 1;
+    if (one_word) every_prime(p, tried.cubes);
     std::sort(tried.cubes.begin(), tried.cubes.end(), [](Cube a, Cube b) {
         return a.used < b.used || (a.used == b.used && a.positive < b.positive);
     });
     tried.cubes.erase(std::unique(tried.cubes.begin(), tried.cubes.end()), tried.cubes.end());
     if (tried.cubes.size() == f.cubes.size()) return false;
+    scratch.choice_nodes = one_word ? ALL_PRIMES_NODES : ROUND_NODES;
     irredundant(p, tried, scratch);
+    scratch.choice_nodes = ROUND_NODES;
     if (!cheaper(cost_of(tried.cubes), cost_of(f.cubes))) return false;
     f.cubes = std::move(tried.cubes);
     return true;

@@ -18,7 +18,8 @@
 // makes of two or more reduced products, and then every prime through a
 // reduced product or through a combination only one product covers.
 // IRREDUNDANT chooses among old and new, and if that is cheaper the loop
-// goes on.
+// goes on. A function of up to six inputs (one table word) is offered
+// every one of its primes in that last attempt, and chosen among for longer.
 //
 // All containment and intersection tests run on the truth tables, 64 input
 // combinations to a word (inputs A0..A5 inside a word, A6 and up selecting
@@ -27,9 +28,10 @@
 //
 // Result. Every product of the cover is a prime implicant and none is
 // redundant, so an input the function does not depend on never appears in
-// it. The cover is a heuristic minimum: on random functions of up to six
-// inputs it has the fewest products possible about 99 times in 100, and
-// otherwise nearly always one more.
+// it. The cover is a heuristic minimum; on random functions of up to six
+// inputs it had the fewest products possible in each of 320,000 tried (with
+// and without don't-cares, of every density), where it had more in about
+// one case in 200 before the last attempt took every prime.
 //
 // Cost. Milliseconds for most functions up to 16 inputs; tens of them for
 // a random function of 14 inputs; for a random one of 20 inputs up to some

@@ -181,6 +181,20 @@ TEST(MinimizeQuality, RandomFunctionsReachTheExactMinimumNearlyAlways) {
     EXPECT_GE(rate, 0.95);
 }
 
+// Dense functions of six inputs (a few OFF combinations scattered) on
+// which the rounds and the first last attempts stop two products above
+// the minimum: only every prime, chosen among long enough, finds it.
+TEST(MinimizeQuality, DenseSixInputFunctionsReachTheExactMinimum) {
+    const std::uint64_t tables[] = {0xef6fb7ffdff87f77, 0xf647beff6f7ff7fd, 0xffddbfffffb6fdff,
+                                    0xffff7ffbf7fdfb7f, 0xbdffdffdffebff7f};
+    for (std::uint64_t table : tables) {
+        const Function f{6, Words{table}, Words{}};
+        const Cover cover = minimized(f);
+        EXPECT_TRUE(exact_prime_irredundant(f, cover));
+        EXPECT_EQ(cover.size(), exact_minimum(f).terms) << std::hex << table;
+    }
+}
+
 }  // namespace
 
 // ---- Functions whose minimal sums are known -------------------------------------------------
