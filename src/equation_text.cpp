@@ -90,12 +90,15 @@ bool constant_cover(const Cover& cover, bool& value) {
 // a group (more than one literal, a positive one among them), then the
 // products of one literal, which need no group, then the rest, the products
 // with the higher inputs first.
+bool higher_first(Cube a, Cube b) {
+    if (a.used != b.used) return a.used > b.used;
+    return a.positive > b.positive;
+}
+
 Cover written_order(const Cover& cover) {
     Cover sorted = cover;
-    std::sort(sorted.begin(), sorted.end(), [](Cube a, Cube b) {
-        if (a.used != b.used) return a.used > b.used;
-        return a.positive > b.positive;
-    });
+    // A function, not a lambda: the sorts of cubes share one sort.
+    std::sort(sorted.begin(), sorted.end(), higher_first);
     auto pick = [&](auto wanted) { return std::find_if(sorted.begin(), sorted.end(), wanted); };
     auto first = pick([](Cube c) { return width(c) > 1 && !all_negated(c); });
     if (first == sorted.end()) first = pick([](Cube c) { return width(c) > 1; });
@@ -151,10 +154,8 @@ Term written_term(Term term) {
         if (f.kind == FactorKind::PAIR) return 2;
         return f.positive ? 0 : 1;
     };
-    std::stable_sort(term.begin(), term.end(), [&](Factor a, Factor b) {
-        if (rank(a) != rank(b)) return rank(a) < rank(b);
-        return a.input > b.input;
-    });
+    // By rank, the higher input first within a rank.
+    minimize::stable_sort_by(term, [&](Factor f) { return rank(f) * 256u + (255u - f.input); });
     return term;
 }
 

@@ -794,8 +794,7 @@ private:
 ColumnCover::ColumnCover(std::vector<Word> rows, std::vector<unsigned> literals)
     : rows_(std::move(rows)), literals_(std::move(literals)) {
     // Short rows first: they raise the bound and are the ones branched on.
-    std::stable_sort(rows_.begin(), rows_.end(),
-                     [](Word a, Word b) { return popcount(a) < popcount(b); });
+    stable_sort_by(rows_, [](Word row) { return popcount(row); });
     fewest_literals_ = *std::min_element(literals_.begin(), literals_.end());
 }
 
@@ -874,9 +873,8 @@ void ColumnCover::branch(const Node& n, Word columns) {
         const unsigned k = lowest_bit(rest);
         order.emplace_back(rows_met(k, n.chosen), k);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const std::pair<unsigned, unsigned>& a,
-                        const std::pair<unsigned, unsigned>& b) { return a.first > b.first; });
+    // The most rows met first.
+    stable_sort_by(order, [](const std::pair<unsigned, unsigned>& o) { return ~o.first; });
     Word excluded = n.excluded;
     const std::size_t base = stack_.size();
     for (const auto& o : order) {
@@ -1034,10 +1032,8 @@ void choose_among(const Problem& p, Working& f, const std::vector<std::uint32_t>
         return a.word < b.word || (a.word == b.word && a.cube < b.cube);
     });
     const std::vector<std::uint32_t> group = groups_of(entries, f.cubes.size());
-    std::vector<std::uint32_t> order(entries.size());
-    for (std::uint32_t e = 0; e < order.size(); ++e) order[e] = e;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return group[a] < group[b]; });
+    // Group by group, each group's entries in their order.
+    const std::vector<std::uint32_t> order = stable_order(group);
     std::vector<Entry> sorted;
     for (std::uint32_t e : order) sorted.push_back(entries[e]);
     constexpr std::uint32_t UNSEEN = ~std::uint32_t{0};
@@ -1217,6 +1213,11 @@ void primes_at_lone_points(const Problem& p, const Working& f, Scratch& scratch,
     }
 }
 
+// super_gasp's order: by used, then by positive.
+bool by_used(Cube a, Cube b) {
+    return a.used < b.used || (a.used == b.used && a.positive < b.positive);
+}
+
 // Reduces every cube on its own and adds every prime containing each
 // reduced cube, and each one containing a combination only one cube covers;
 // then lets IRREDUNDANT choose. True when that gives a cheaper cover.
@@ -1226,9 +1227,8 @@ bool super_gasp(const Problem& p, Working& f, Scratch& scratch) {
     tried.cubes = f.cubes;
     for (Cube r : reduced.cubes) primes_containing(p, r, tried.cubes);
     primes_at_lone_points(p, f, scratch, tried.cubes);
-    std::sort(tried.cubes.begin(), tried.cubes.end(), [](Cube a, Cube b) {
-        return a.used < b.used || (a.used == b.used && a.positive < b.positive);
-    });
+    // A function, not a lambda: the sorts of cubes share one sort.
+    std::sort(tried.cubes.begin(), tried.cubes.end(), by_used);
     tried.cubes.erase(std::unique(tried.cubes.begin(), tried.cubes.end()), tried.cubes.end());
     if (tried.cubes.size() == f.cubes.size()) return false;
     irredundant(p, tried, scratch);
@@ -1418,6 +1418,16 @@ bool in_order(Cube a, Cube b) {
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> stable_order(const std::vector<unsigned>& keys) {
+    // Each key with its position: the positions break the ties.
+    std::vector<std::pair<unsigned, std::uint32_t>> keyed(keys.size());
+    for (std::uint32_t at = 0; at < keys.size(); ++at) keyed[at] = {keys[at], at};
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::uint32_t> order(keyed.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].second;
+    return order;
+}
 
 unsigned literal_count(Cube c) { return popcount(c.used); }
 

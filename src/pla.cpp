@@ -13,6 +13,9 @@ namespace {
 
 std::uint64_t key_of(Cube c) { return std::uint64_t{c.used} << 32 | c.positive; }
 
+// A function, not a lambda: the sorts of cubes share one sort.
+bool higher_key(Cube a, Cube b) { return key_of(a) > key_of(b); }
+
 std::string names(char letter, std::size_t count) {
     std::string text;
     for (std::size_t i = 0; i < count; ++i) text += std::string(" ") + letter + std::to_string(i);
@@ -59,7 +62,7 @@ private:
 bool write_pla(platform::OutSink& out, std::vector<Cover> covers, unsigned inputs,
                const std::vector<std::string>& comments) {
     for (Cover& c : covers) {
-        std::sort(c.begin(), c.end(), [](Cube a, Cube b) { return key_of(a) > key_of(b); });
+        std::sort(c.begin(), c.end(), higher_key);
         c.erase(std::unique(c.begin(), c.end()), c.end());
     }
     std::size_t count = 0;
