@@ -28,8 +28,12 @@ function setState(name, verdict, kind) {
   $('decompile-cancel').hidden = !running;
   $('decompile-run').disabled = running || dump === null;
   $('decompile-chip').disabled = running;
-  $('decompile-use').disabled = running || !found?.text;
+  $('decompile-use').disabled = running || !usable();
 }
+
+// A text to put into the editor: one there is, and whole (a text cut at the
+// page's limit is not the tool's).
+const usable = () => Boolean(found?.text) && !found.truncated;
 
 const typeOf = (index) => state.core.types.find((t) => t.index === index);
 const seconds = (ms) => `${(ms / 1000).toFixed(ms < 1000 ? 2 : 1)} s`;
@@ -139,7 +143,7 @@ function designName(name) {
 // The equations into the editor, with the type they run as: Auto for a
 // classic part, whose type line holds, else the part itself.
 async function useEquations() {
-  if (!found?.text || !(await mayReplace(`the equations of ${found.name}`))) return;
+  if (!usable() || !(await mayReplace(`the equations of ${found.name}`))) return;
   replaceWork({
     text: found.text,
     vectors: '',
