@@ -61,24 +61,44 @@ list(JOIN WEB_EXPORTS "," WEB_EXPORT_LIST)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_CURRENT_SOURCE_DIR}/src/web_entry.h)
 
-# The module: no main, no file system, fixed memory (the entry's buffers are
-# static), a factory function createTavilorn() for the page to import. The
-# static data is about 12 MiB, sized for the largest part: the two work
-# areas (the run's and the checks', each with a 1 MiB image), the equation
-# text (1 MiB), a dump (3 MiB), the HEX file (2.5 MB) and the BIN file (1
-# MiB); with the 1 MiB stack, 16 MiB hold it.
+# The module: no main, no file system, a factory function createTavilorn()
+# for the page (and its decompile worker, web/decompile-worker.js) to
+# import. The static data is about 13 MiB, sized for the largest part: the
+# two work areas (the run's and the checks', each with a 1 MiB image), the
+# equation text (1 MiB), a dump (3 MiB), the HEX file (2.5 MB), the BIN file
+# (1 MiB) and the decompiled text (1 MiB); with the 1 MiB stack, 16 MiB hold
+# it, and a run or a check takes nothing more. The way back from a dump
+# allocates (a typical dump a few megabytes, the noise of a 27C080 some 60
+# MB natively), so the memory grows, up to MAXIMUM_MEMORY; the page runs it
+# in a worker of its own, where an instance that runs out of memory (the
+# tool is built without exceptions: it aborts) is a failed worker and no
+# more. The page reads the memory through a fresh view each time
+# (web/core.js), which a growth leaves valid. The worker is an ES-module
+# worker: the web loader serves it as it is, finding the .wasm file by
+# import.meta.url.
+#
+# Built for size, beyond the preset's -Os: -Oz, link-time optimization, and
+# without exceptions and run-time type information, as the tool itself is
+# built (nothing throws, catches or asks for a type). The way back from a
+# dump doubles the code; so the page's scripts and the module stay under
+# their 300 KB (.ci/run).
+set(WEB_SIZE_OPTIONS -Oz -flto -fno-exceptions -fno-rtti)
+target_compile_options(tavilorn_core PRIVATE ${WEB_SIZE_OPTIONS})
 add_executable(tavilorn_web src/web_entry.cpp)
+target_compile_options(tavilorn_web PRIVATE ${WEB_SIZE_OPTIONS})
 target_link_libraries(tavilorn_web PRIVATE tavilorn_core)
 set_target_properties(tavilorn_web PROPERTIES
   OUTPUT_NAME tavilorn
   SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${TAVILORN_SITE_DIR})
 target_link_options(tavilorn_web PRIVATE
+  ${WEB_SIZE_OPTIONS}
   --no-entry
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createTavilorn
   -sENVIRONMENT=web
   -sFILESYSTEM=0
-  -sINITIAL_MEMORY=16777216 -sTOTAL_STACK=1048576 -sALLOW_MEMORY_GROWTH=0
+  -sINITIAL_MEMORY=16777216 -sTOTAL_STACK=1048576
+  -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=1073741824
   -sMALLOC=emmalloc
   -sEXPORTED_FUNCTIONS=${WEB_EXPORT_LIST}
   -sEXPORTED_RUNTIME_METHODS=[])

@@ -509,9 +509,9 @@ std::vector<Split> literal_splits(const Node& n, const Cover& on, const Cover& o
         }
         if (score >= 2) scored.emplace_back(score, v);
     }
-    std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first > b.first : a.second > b.second;
-    });
+    // Highest (score, input) first; no two are equal.
+    std::sort(scored.begin(), scored.end());
+    std::reverse(scored.begin(), scored.end());
     std::vector<Split> out;
     for (std::size_t i = 0; i < scored.size() && i < SPLIT_CHOICES; ++i) {
         const unsigned v = scored[i].second;
@@ -535,8 +535,7 @@ std::vector<Split> pair_splits(const Node& n) {
             if (s.inputs() < n.k()) out.push_back(std::move(s));
         }
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Split& a, const Split& b) { return a.inputs() < b.inputs(); });
+    minimize::stable_sort_by(out, [](const Split& s) { return s.inputs(); });
     if (out.size() > PAIR_CHOICES) out.resize(PAIR_CHOICES);
     // Each also with the other input of the pair kept in its parts: where
     // A7 and A3 differ, A3 is !A7, which may be the cheaper to write.
@@ -736,9 +735,7 @@ const Entry& Search::explore(const Node& n, unsigned chars, const Cover* on, con
             // (an OR or an AND with a literal), the common literals written
             // once, then the other splits, the fewest inputs in their parts
             // first.
-            std::stable_sort(splits.begin(), splits.end(), [](const Split& a, const Split& b) {
-                return a.inputs() < b.inputs();
-            });
+            minimize::stable_sort_by(splits, [](const Split& s) { return s.inputs(); });
             std::size_t next = 0;
             for (; next < splits.size() && splits[next].has_constant_part(); ++next) {
                 split_forms(splits[next].condition, splits[next].then_node, splits[next].else_node,

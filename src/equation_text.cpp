@@ -125,10 +125,7 @@ bool constant_cover(const Cover& cover, bool& value) {
 // with the higher inputs first.
 Cover written_order(const Cover& cover) {
     Cover sorted = cover;
-    std::sort(sorted.begin(), sorted.end(), [](Cube a, Cube b) {
-        if (a.used != b.used) return a.used > b.used;
-        return a.positive > b.positive;
-    });
+    std::sort(sorted.begin(), sorted.end(), minimize::descending);
     auto pick = [&](auto wanted) { return std::find_if(sorted.begin(), sorted.end(), wanted); };
     auto first = pick([](Cube c) { return width(c) > 1 && !all_negated(c); });
     if (first == sorted.end()) first = pick([](Cube c) { return width(c) > 1; });
@@ -185,10 +182,8 @@ Term written_term(Term term) {
         if (f.kind == FactorKind::PAIR) return 2;
         return f.positive ? 0 : 1;
     };
-    std::stable_sort(term.begin(), term.end(), [&](Factor a, Factor b) {
-        if (rank(a) != rank(b)) return rank(a) < rank(b);
-        return a.input > b.input;
-    });
+    // By rank, the higher input first within a rank.
+    minimize::stable_sort_by(term, [&](Factor f) { return rank(f) * 256u + (255u - f.input); });
     return term;
 }
 

@@ -431,23 +431,33 @@ int stop_with_text(platform::OutSink& err, const Text& text) {
 
 }  // namespace
 
-int decompile_mode(platform::ByteSource& dump, const Mode& mode, platform::Console& console) {
+ModeOutcome decompile_mode_outcome(platform::ByteSource& dump, const Mode& mode,
+                                   platform::Console& console) {
+    auto not_read = [](int status) {
+        return ModeOutcome{status, nullptr, {status, false, false, 0}};
+    };
     // Room for the largest part; a HEX dump's holes and what lies beyond the
     // dump read 0xFF, as an erased chip does.
     std::vector<std::uint8_t> bytes(DUMP_CAPACITY, ERASED);
     DumpRead read = read_dump(dump, mode.dump_name, bytes.data(), bytes.size(), console.err);
-    if (!read.read) return fatal_stop(console.err);
+    if (!read.read) return not_read(fatal_stop(console.err));
     const DumpContents contents{bytes.data(), read.size};
     const Text holds = framed::DUMP_HOLDS + num(contents.size) + " bytes";
     const ChipPart* part = mode.part;
     if (part != nullptr && part->bytes != contents.size) {
-        return stop_with_text(console.err,
-                              holds + "; a " + part->name + " holds " + num(part->bytes) + ".");
+        return not_read(stop_with_text(
+            console.err, holds + "; a " + part->name + " holds " + num(part->bytes) + "."));
     }
     if (part == nullptr) part = part_of_size(contents.size);
-    if (part == nullptr) return stop_with_text(console.err, holds + framed::DUMP_OF_NO_PART);
+    if (part == nullptr)
+        return not_read(stop_with_text(console.err, holds + framed::DUMP_OF_NO_PART));
     Request request{contents.bytes, mode.dump_name, part, mode.pla, mode.diag};
-    return decompile_dump(request, console).status;
+    const Outcome outcome = decompile_dump(request, console);
+    return ModeOutcome{outcome.status, part, outcome};
+}
+
+int decompile_mode(platform::ByteSource& dump, const Mode& mode, platform::Console& console) {
+    return decompile_mode_outcome(dump, mode, console).status;
 }
 
 }  // namespace from_chip

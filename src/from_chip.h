@@ -68,4 +68,18 @@ struct Mode {
 // the exit status.
 int decompile_mode(platform::ByteSource& dump, const Mode& mode, platform::Console& console);
 
+// What the mode came to, for a host that shows more than the status (the
+// browser page): the status, the part the dump was read as (nullptr when
+// the dump was not read or its size fits no part, and then outcome is
+// {status, false, false, 0}), and decompile_dump's outcome.
+struct ModeOutcome {
+    int status;
+    const ChipPart* part;
+    Outcome outcome;
+};
+
+// decompile_mode, with what it came to.
+ModeOutcome decompile_mode_outcome(platform::ByteSource& dump, const Mode& mode,
+                                   platform::Console& console);
+
 }  // namespace from_chip

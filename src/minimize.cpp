@@ -801,8 +801,7 @@ ColumnCover::ColumnCover(std::vector<Word> rows, std::vector<unsigned> literals,
                          unsigned node_limit)
     : rows_(std::move(rows)), literals_(std::move(literals)), node_limit_(node_limit) {
     // Short rows first: they raise the bound and are the ones branched on.
-    std::stable_sort(rows_.begin(), rows_.end(),
-                     [](Word a, Word b) { return popcount(a) < popcount(b); });
+    stable_sort_by(rows_, [](Word row) { return popcount(row); });
     fewest_literals_ = *std::min_element(literals_.begin(), literals_.end());
 }
 
@@ -876,14 +875,14 @@ void ColumnCover::visit(const Node& n) {
 // Pushes a branch for each of the columns, the one meeting the most unmet
 // rows to be taken off first.
 void ColumnCover::branch(const Node& n, Word columns) {
-    std::vector<std::pair<unsigned, unsigned>> order;  // (rows met, column)
+    // (~rows met, column): the most rows met first, the lower column first
+    // among equals.
+    std::vector<std::pair<unsigned, unsigned>> order;
     for (Word rest = columns; rest != 0; rest &= rest - 1) {
         const unsigned k = lowest_bit(rest);
-        order.emplace_back(rows_met(k, n.chosen), k);
+        order.emplace_back(~rows_met(k, n.chosen), k);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const std::pair<unsigned, unsigned>& a,
-                        const std::pair<unsigned, unsigned>& b) { return a.first > b.first; });
+    std::sort(order.begin(), order.end());
     Word excluded = n.excluded;
     const std::size_t base = stack_.size();
     for (const auto& o : order) {
@@ -1043,10 +1042,7 @@ void choose_among(const Problem& p, Working& f, const std::vector<std::uint32_t>
         return a.word < b.word || (a.word == b.word && a.cube < b.cube);
     });
     const std::vector<std::uint32_t> group = groups_of(entries, f.cubes.size());
-    std::vector<std::uint32_t> order(entries.size());
-    for (std::uint32_t e = 0; e < order.size(); ++e) order[e] = e;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return group[a] < group[b]; });
+    const std::vector<std::uint32_t> order = stable_order(group);
     std::vector<Entry> sorted;
     for (std::uint32_t e : order) sorted.push_back(entries[e]);
     constexpr std::uint32_t UNSEEN = ~std::uint32_t{0};
@@ -1250,9 +1246,7 @@ bool super_gasp(const Problem& p, Working& f, Scratch& scratch) {
     primes_at_lone_points(p, f, scratch, tried.cubes);
     const bool one_word = p.space.words == 1;
     if (one_word) every_prime(p, tried.cubes);
-    std::sort(tried.cubes.begin(), tried.cubes.end(), [](Cube a, Cube b) {
-        return a.used < b.used || (a.used == b.used && a.positive < b.positive);
-    });
+    std::sort(tried.cubes.begin(), tried.cubes.end(), ascending);
     tried.cubes.erase(std::unique(tried.cubes.begin(), tried.cubes.end()), tried.cubes.end());
     if (tried.cubes.size() == f.cubes.size()) return false;
     scratch.choice_nodes = one_word ? ALL_PRIMES_NODES : ROUND_NODES;
@@ -1444,6 +1438,21 @@ bool in_order(Cube a, Cube b) {
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> stable_order(const std::vector<unsigned>& keys) {
+    // Each key with its position: the positions break the ties.
+    std::vector<std::pair<unsigned, std::uint32_t>> keyed(keys.size());
+    for (std::uint32_t at = 0; at < keys.size(); ++at) keyed[at] = {keys[at], at};
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::uint32_t> order(keyed.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].second;
+    return order;
+}
+
+bool ascending(Cube a, Cube b) {
+    return a.used < b.used || (a.used == b.used && a.positive < b.positive);
+}
+bool descending(Cube a, Cube b) { return ascending(b, a); }
 
 unsigned literal_count(Cube c) { return popcount(c.used); }
 

@@ -59,7 +59,7 @@ private:
 bool write_pla(platform::OutSink& out, std::vector<Cover> covers, unsigned inputs,
                const std::vector<Text>& comments) {
     for (Cover& c : covers) {
-        std::sort(c.begin(), c.end(), [](Cube a, Cube b) { return key_of(a) > key_of(b); });
+        std::sort(c.begin(), c.end(), minimize::descending);
         c.erase(std::unique(c.begin(), c.end()), c.end());
     }
     std::size_t count = 0;

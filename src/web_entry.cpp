@@ -7,6 +7,7 @@
 #include "checksum.h"
 #include "chips.h"
 #include "evaluate.h"
+#include "from_chip.h"
 #include "messages.h"
 #include "run.h"
 #include "streams.h"
@@ -430,6 +431,38 @@ private:
 };
 WarningFindings warning_findings;
 
+// ---- From a chip -------------------------------------------------------------------
+// The equation file of a decompile, kept as a file is: a flush after a
+// write that did not fit fails, as on a full disk, so that a text cut short
+// is never taken for delivered.
+class DecompiledText final : public platform::OutSink {
+public:
+    bool write(const void* data, std::size_t n) override { return bytes_.write(data, n); }
+    bool flush() override { return !bytes_.truncated(); }
+    void clear() { bytes_.clear(); }
+    const Capture<WEB_DECOMPILE_CAPACITY>& bytes() const { return bytes_; }
+
+private:
+    Capture<WEB_DECOMPILE_CAPACITY> bytes_;
+};
+DecompiledText decompiled_text;
+from_chip::ModeOutcome decompiled{WEB_NOT_RUN, nullptr, {WEB_NOT_RUN, false, false, 0}};
+
+// The part a selector index names, as its type argument names it; nullptr
+// for index 0 (or one out of range).
+const ChipPart* part_chosen(int type_index) {
+    if (const EpromType* type = type_at(type_index)) return find_chip(type->text + 1);
+    return part_at(type_index);
+}
+
+// The selector index of a part: a classic type's for a part named as one.
+int type_index_of(const ChipPart& part) {
+    for (int i = 1; i <= type_count(); ++i) {
+        if (part_chosen(i) == &part) return i;
+    }
+    return 0;
+}
+
 }  // namespace
 
 platform::Console& begin_pane_output() {
@@ -512,6 +545,7 @@ unsigned web_truncated(void) {
     if (run_out.truncated()) bits |= WEB_STDOUT_TRUNCATED;
     if (run_err.truncated()) bits |= WEB_STDERR_TRUNCATED;
     if (pane_out.bytes().truncated() || pane_err.bytes().truncated()) bits |= WEB_PANE_TRUNCATED;
+    if (decompiled_text.bytes().truncated()) bits |= WEB_DECOMPILE_TRUNCATED;
     return bits;
 }
 
@@ -627,6 +661,33 @@ unsigned web_vector_place_line(std::size_t index) {
 unsigned web_vector_place_column(std::size_t index) {
     const TextPlace* at = findings.vector_places.at(index);
     return at != nullptr ? at->column : 0;
+}
+
+int web_decompile(const unsigned char* dump, std::size_t length, int type_index) {
+    platform::Console& pane = begin_pane_output();
+    decompiled_text.clear();
+    decompiled = {WEB_NOT_RUN, nullptr, {WEB_NOT_RUN, false, false, 0}};
+    if (type_index < 0 || type_index > type_count()) return WEB_NOT_RUN;
+    if (dump == nullptr && length > 0) return WEB_NOT_RUN;
+    MemorySource source(dump, length);
+    platform::Console console{decompiled_text, pane.err};
+    const from_chip::Mode mode{second_input_name(), part_chosen(type_index), false,
+                               DiagStyle::PLAIN};
+    decompiled = from_chip::decompile_mode_outcome(source, mode, console);
+    return decompiled.status;
+}
+
+const char* web_decompile_text(void) { return decompiled_text.bytes().data(); }
+std::size_t web_decompile_text_length(void) { return decompiled_text.bytes().size(); }
+int web_decompile_proven(void) { return decompiled.outcome.proven ? 1 : 0; }
+int web_decompile_fits(void) { return decompiled.outcome.fits ? 1 : 0; }
+int web_decompile_part(void) {
+    return decompiled.part != nullptr ? type_index_of(*decompiled.part) : 0;
+}
+int web_decompile_run_type(void) {
+    const ChipPart* part = decompiled.part;
+    if (part == nullptr || chip_classic_type(*part) != nullptr) return 0;
+    return type_index_of(*part);
 }
 
 }  // extern "C"

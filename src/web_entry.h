@@ -8,7 +8,9 @@
 // output and what they found (the counts of warnings, notes and vectors,
 // the warnings about each statement). A run here is the command line's run of the same text: the
 // banner, then the run sequence with the type that a "/27xx" or --chip=NAME
-// argument would choose; the clock test and the files are left out.
+// argument would choose; the clock test and the files are left out. And the
+// way back from a chip: --decompile of a dump held in memory, its equation
+// file kept in a buffer of its own.
 //
 // Plain C functions, so that a WebAssembly host can call them by name; every
 // pointer they return points into this module's static buffers and stays
@@ -49,6 +51,10 @@ constexpr std::size_t WEB_AUX_NAME_CAPACITY = 256;  // the second input's name a
 constexpr std::size_t WEB_PANE_PIECE_LIMIT = 64;
 // Places of malformed lines and of failing vectors that a --test check keeps.
 constexpr std::size_t WEB_VECTOR_PLACE_LIMIT = 1024;
+// The equation file of web_decompile: as much as the editor can run (a
+// text that fits its lines takes a few kilobytes; one that does not, with
+// its equations written flat, can take megabytes).
+constexpr std::size_t WEB_DECOMPILE_CAPACITY = WEB_INPUT_CAPACITY;
 
 // The status of web_run when it did not run (a type index out of range), and
 // of a check when there is no run to check.
@@ -65,6 +71,7 @@ constexpr int WEB_STDERR = 2;
 constexpr unsigned WEB_STDOUT_TRUNCATED = 1u;
 constexpr unsigned WEB_STDERR_TRUNCATED = 2u;
 constexpr unsigned WEB_PANE_TRUNCATED = 4u;
+constexpr unsigned WEB_DECOMPILE_TRUNCATED = 8u;
 
 // Empties the pane captures (web_pane_stdout, web_pane_stderr and their
 // pieces) and returns the console that writes into them, for a further check
@@ -242,5 +249,41 @@ unsigned web_vector_errors(void);
 std::size_t web_vector_place_count(void);
 unsigned web_vector_place_line(std::size_t index);
 unsigned web_vector_place_column(std::size_t index);
+
+// ---- From a chip -------------------------------------------------------------------
+// Runs --decompile=NAME (from_chip.h) on the dump (length bytes at dump, for
+// instance web_aux_input()), NAME being web_aux_name(), as the command line
+// runs it with the type argument of type_index: 0 none (the dump's size
+// chooses the part), 1 to 5 a classic type ("/2732": its part, the 2732),
+// beyond them the part of --chip=NAME. The equation file (what the command
+// line writes on standard output) is kept in web_decompile_text(), up to
+// WEB_DECOMPILE_CAPACITY: a text cut there is not delivered, and the run
+// ends as on a full disk. The notes and messages (standard error) are the
+// panes' (web_pane_stderr), which it empties first; web_pane_stdout stays
+// empty. Returns the exit status (0 only when the text is proven to give the
+// dump back), or WEB_NOT_RUN, with nothing kept, for a type_index out of
+// range or a nullptr dump with a length. Allocates, as the command line's
+// mode does: a dump of the largest parts can take tens of megabytes and
+// minutes. Independent of web_run and its checks: what it keeps stays until
+// the next web_decompile.
+int web_decompile(const unsigned char* dump, std::size_t length, int type_index);
+// The equation file of the last web_decompile; not NUL-terminated.
+const char* web_decompile_text(void);
+std::size_t web_decompile_text_length(void);
+// 1 when the last web_decompile proved its text (the file says "compiles to
+// the same N bytes"), else 0.
+int web_decompile_proven(void);
+// 1 when every equation fitted its line and the file the equations' tokens,
+// else 0 (and 0 when the dump was not decompiled).
+int web_decompile_fits(void);
+// The selector index of the part the dump was read as (1 to 5 a classic
+// type), 0 when it was not read (a malformed dump, a size of no part, or of
+// another part than the one given).
+int web_decompile_part(void);
+// The selector index the text is to be run with: 0 when its type line
+// chooses the part (a part with a classic type's image, "/2764"), else the
+// part's own (the text says "; compile with --chip=NAME"); 0 when the dump
+// was not read.
+int web_decompile_run_type(void);
 
 }  // extern "C"

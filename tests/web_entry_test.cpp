@@ -421,6 +421,147 @@ TEST(WebEntry, ATextOfTheInputCapacityIsChecked) {
     EXPECT_EQ(web_verify(nullptr, 0), WEB_NOT_RUN);
 }
 
+// ---- From a chip --------------------------------------------------------------------
+
+// A dump of size bytes whose byte at a is byte(a).
+template <class Byte>
+std::string dump_of(std::size_t size, Byte byte) {
+    std::string bytes(size, '\0');
+    for (std::size_t a = 0; a < size; ++a) bytes[a] = static_cast<char>(byte(a));
+    return bytes;
+}
+
+// A 27C512's dump whose equations fit: On = A(n+8) ^ An.
+std::string wide_dump() {
+    return dump_of(65536, [](std::size_t a) { return (a >> 8) ^ a; });
+}
+
+// A 27C1024's: On = An, each word its address (its low byte first).
+std::string sixteen_bit_dump() {
+    return dump_of(131072, [](std::size_t a) { return a % 2 == 0 ? a / 2 : a / 512; });
+}
+
+// A dump handed to web_decompile as the page hands it: in web_aux_input(),
+// named in web_aux_name().
+int web_decompile_dump(const std::string& dump, const char* name, int type_index) {
+    std::memcpy(web_aux_input(), dump.data(), dump.size());
+    std::strcpy(web_aux_name(), name);
+    return web_decompile(web_aux_input(), dump.size(), type_index);
+}
+
+TEST(WebEntry, DecompilesEveryDumpAsTheCommandLineDoes) {
+    struct Case {
+        std::string label;
+        std::string dump;
+        const char* argument;  // "" or a type argument
+        // What the page is told: proven, fits, the part read (its --chip
+        // name, "" for none) and whether the text runs by its type line.
+        bool proven, fits;
+        const char* part;
+        bool by_type_line;
+    };
+    std::vector<Case> cases;
+    for (const auto& example : examples::example_files()) {
+        std::string hex = read_bytes(examples_dir() / (std::string(example.name) + ".hex"));
+        const char* part = example.size == 2048 ? "2716" : "2764";
+        cases.push_back({example.name, hex, "", true, true, part, true});
+    }
+    // The chip examples come back; the microcode ROM read as the 8-bit part
+    // of its size has halves of words for outputs, too long for their lines.
+    std::string pladec = read_bytes(examples_dir() / "pladec.hex");
+    std::string ucode = read_bytes(examples_dir() / "ucode.hex");
+    cases.push_back({"pladec, by its size", pladec, "", true, true, "27C512", false});
+    cases.push_back({"ucode, 16 bits", ucode, "--chip=27C1024", true, true, "27C1024", false});
+    cases.push_back({"ucode, by its size", ucode, "", false, false, "27C010", false});
+    cases.push_back({"a 27C512", wide_dump(), "", true, true, "27C512", false});
+    cases.push_back(
+        {"a 27C1024", sixteen_bit_dump(), "--chip=27C1024", true, true, "27C1024", false});
+    // A part with a classic type's image has that type's line.
+    cases.push_back({"a 27C64", dump_of(8192, [](std::size_t a) { return a >> 5; }), "--chip=27C64",
+                     true, true, "27C64", true});
+    cases.push_back({"a classic type given", dump_of(4096, [](std::size_t a) { return a >> 4; }),
+                     "/2732", true, true, "2732", true});
+    cases.push_back({"blank", std::string(2048, '\xFF'), "", true, true, "2716", true});
+    // Noise: equations too long for their lines, written flat.
+    std::uint32_t seed = 12345;
+    cases.push_back({"noise",
+                     dump_of(2048,
+                             [&](std::size_t) {
+                                 seed = seed * 1103515245u + 12345u;
+                                 return seed >> 16;
+                             }),
+                     "", false, false, "2716", true});
+    cases.push_back({"a size of no part", std::string(3000, '\0'), "", false, false, "", true});
+    cases.push_back({"another part's size", read_bytes(examples_dir() / "sevenseg.hex"), "/27256",
+                     false, false, "", true});
+    cases.push_back(
+        {"a malformed HEX dump", ":10000000FF\r\n:00000001FF\r\n", "", false, false, "", true});
+    cases.push_back({"empty", "", "", false, false, "", true});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        examples::TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        ASSERT_TRUE(examples::write_bytes(dir.path() / "DUMP", c.dump));
+        std::string command = examples::quoted(TAVILORN_BINARY) + " --decompile=DUMP";
+        if (*c.argument != '\0') command += std::string(" ") + c.argument;
+        int tool_status = examples::run_in(dir.path(), command);
+
+        EXPECT_EQ(web_decompile_dump(c.dump, "DUMP", type_index_of(c.argument)), tool_status);
+        EXPECT_EQ(std::string(web_decompile_text(), web_decompile_text_length()),
+                  read_bytes(dir.path() / "stdout"));
+        EXPECT_EQ(pane_err(), read_bytes(dir.path() / "stderr"));
+        EXPECT_EQ(pane_out(), "");
+        EXPECT_EQ(web_truncated(), 0u);
+        EXPECT_EQ(tool_status == EXIT_COMPLETE, c.proven);
+        EXPECT_EQ(web_decompile_proven(), c.proven ? 1 : 0);
+        EXPECT_EQ(web_decompile_fits(), c.fits ? 1 : 0);
+        const int part = *c.part != '\0' ? type_index_of(std::string("--chip=") + c.part) : 0;
+        const int classic = *c.part != '\0' ? type_index_of(std::string("/") + c.part) : 0;
+        EXPECT_EQ(web_decompile_part(), classic != 0 ? classic : part);
+        EXPECT_EQ(web_decompile_run_type(), c.by_type_line ? 0 : part);
+        if (*c.part != '\0') {
+            EXPECT_NE(web_decompile_part(), 0);
+        }
+        if (c.proven && !c.by_type_line) {
+            // The text runs as its comment says, with the part's index.
+            const std::string text(web_decompile_text(), web_decompile_text_length());
+            EXPECT_NE(text.find(std::string("; compile with ") + web_type_text(part)),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(WebEntry, DecompiledTextRunsToTheDump) {
+    // What the page does with it: the text into the editor, run with the
+    // type it says, gives the dump's image.
+    struct Case {
+        const char* label;
+        std::string dump;
+        std::string image;
+    };
+    std::vector<Case> cases;
+    for (const char* name : {"sevenseg", "memmap"}) {
+        std::string hex = read_bytes(examples_dir() / (std::string(name) + ".hex"));
+        std::vector<std::uint8_t> image;
+        ASSERT_EQ(examples::read_intel_hex(hex, image), "");
+        cases.push_back({name, hex, std::string(image.begin(), image.end())});
+    }
+    cases.push_back({"a 27C512", wide_dump(), wide_dump()});
+    cases.push_back({"a 27C1024", sixteen_bit_dump(), sixteen_bit_dump()});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int given = c.dump.size() == 131072 ? type_index_of("--chip=27C1024") : 0;
+        ASSERT_EQ(web_decompile_dump(c.dump, "DUMP", given), EXIT_COMPLETE);
+        const std::string text(web_decompile_text(), web_decompile_text_length());
+        WebRun run = web_run_text(text, web_decompile_run_type());
+        ASSERT_EQ(run.status, EXIT_COMPLETE);
+        EXPECT_EQ(run.image, c.image);
+        // A run leaves the decompile's text as it was.
+        EXPECT_EQ(std::string(web_decompile_text(), web_decompile_text_length()), text);
+    }
+}
+
 #endif  // _WIN32
 
 std::size_t piece_length(std::size_t i) { return i % 2 == 0 ? 256 : 512; }
@@ -627,6 +768,18 @@ TEST(WebEntry, ChecksumLineIsTheLineOfSum) {
     EXPECT_EQ(erased.checksum, "  Checksum: 0xF800 (sum of 2048 bytes), CRC-32: 0x3F55D17F\n");
     WebRun none = web_run_text("", 0);
     EXPECT_EQ(none.checksum.substr(0, 39), "  Checksum: 0xE000 (sum of 8192 bytes),");
+}
+
+TEST(WebEntry, DecompileRefusesWhatNoCommandLineGives) {
+    const unsigned char dump[2048] = {};
+    EXPECT_EQ(web_decompile(dump, sizeof dump, -1), WEB_NOT_RUN);
+    EXPECT_EQ(web_decompile(dump, sizeof dump, web_type_count() + 1), WEB_NOT_RUN);
+    EXPECT_EQ(web_decompile(nullptr, 5, 0), WEB_NOT_RUN);
+    EXPECT_EQ(web_decompile_text_length() + web_pane_stderr_length(), 0u);
+    EXPECT_EQ(web_decompile_proven() + web_decompile_part() + web_decompile_run_type(), 0);
+    // The last index is a part's.
+    std::strcpy(web_aux_name(), "DUMP");
+    EXPECT_NE(web_decompile(dump, sizeof dump, web_type_count()), WEB_NOT_RUN);
 }
 
 TEST(WebEntry, ChecksNeedARun) {

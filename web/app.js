@@ -4,6 +4,7 @@ import { setUpChipMap } from './chip-map.js';
 import { loadCore } from './core.js';
 import { MarkedEditor } from './editor.js';
 import { setUpChecks, showVectors } from './checks.js';
+import { setUpDecompile } from './decompile.js';
 import { newDesign, openFile, setUpExamples } from './examples.js';
 import { setUpDownloads, showFileNames } from './files.js';
 import { buildMapControls } from './map-panel.js';
@@ -38,6 +39,7 @@ async function start() {
   buildMapControls();
   setUpChipMap();
   setUpChecks(showCheckedVerdict);
+  setUpDecompile();
   setUpDownloads();
   onRunDone(saveWork);
   $('equations').addEventListener('input', () => {

@@ -20,12 +20,15 @@ const CHECKS = {
   vectors: '_web_test',
   // int web_verify(const unsigned char*, size_t): --verify=NAME
   verify: '_web_verify',
+  // int web_decompile(const unsigned char*, size_t, int): --decompile=NAME
+  decompile: '_web_decompile',
 };
 
 // web_pane_piece_stream's answers.
 const STDOUT = 1;
 const STDERR = 2;
 const PANE_TRUNCATED = 4; // a bit of web_truncated()
+const DECOMPILE_TRUNCATED = 8; // another
 
 export async function loadCore() {
   const m = await createTavilorn();
@@ -245,5 +248,30 @@ export async function loadCore() {
       return result.tooLarge ? result : { ...result, ...vectorFindings() };
     },
     verify: (bytes, name) => (features.verify ? checkOn(CHECKS.verify, bytes, name) : null),
+
+    // --decompile of the dump (bytes) under its name, read as the type
+    // (0: by its size): { status, text (the equation file), notes (standard
+    // error), proven, fits, part (the selector index of the part read, 0 for
+    // none), runType (the type to run the text with), truncated }, {
+    // tooLarge } when the dump does not fit, null when the module lacks it.
+    // Independent of the runs; it allocates, and may take long: the page
+    // runs it in a worker's instance (decompile-worker.js).
+    decompile(bytes, name, typeIndex) {
+      if (!features.decompile) return null;
+      const length = put(m._web_aux_input(), m._web_aux_input_capacity(), bytes);
+      if (length < 0) return { tooLarge: true };
+      putName(name);
+      const status = m._web_decompile(m._web_aux_input(), length, typeIndex);
+      return {
+        status,
+        text: textAt(m._web_decompile_text(), m._web_decompile_text_length()),
+        notes: textAt(m._web_pane_stderr(), m._web_pane_stderr_length()),
+        proven: m._web_decompile_proven() === 1,
+        fits: m._web_decompile_fits() === 1,
+        part: m._web_decompile_part(),
+        runType: m._web_decompile_run_type(),
+        truncated: (m._web_truncated() & DECOMPILE_TRUNCATED) !== 0,
+      };
+    },
   };
 }

@@ -2,14 +2,15 @@
 // module and the scripts (against the limit of 300 KB), the time from a
 // keystroke to the listing and to the last check on the worst-case file,
 // on the CPU as it is and slowed six times, and on the worst case of the
-// largest part, a 27C080 (1 MiB); and the screenshots of
-// docs/web.md.
+// largest part, a 27C080 (1 MiB); the time the way back from a dump takes
+// in the page's worker; and the screenshots of docs/web.md.
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
+  ROOT,
   SITE,
   chipWorstCase,
   chooseType,
@@ -190,6 +191,50 @@ describe('figures', () => {
     await page.context().close();
   });
 
+  test('the way back from a dump, in the worker', async (t) => {
+    const page = await browser.newPage();
+    const timeOf = async (name, transfer) => {
+      const ended = Number((await page.getAttribute('#decompile-pane', 'data-ended')) ?? 0);
+      await page.dispatchEvent('#decompile-drop', 'drop', { dataTransfer: transfer });
+      await page.waitForFunction(
+        (n) => Number(document.getElementById('decompile-pane').dataset.ended ?? 0) > n,
+        ended,
+        { timeout: 60000 },
+      );
+      const verdict = await page.textContent('#decompile-verdict');
+      const line = `From a chip, ${name}: ${verdict}`;
+      t.diagnostic(line);
+      console.log(line);
+    };
+    const fileOf = (name, bytes) =>
+      page.evaluateHandle(
+        ({ fileName, content }) => {
+          const data = new DataTransfer();
+          data.items.add(new File([new Uint8Array(content)], fileName));
+          return data;
+        },
+        { fileName: name, content: [...bytes] },
+      );
+    for (const name of ['sevenseg', 'memmap', 'pladec']) {
+      const hex = readFileSync(join(ROOT, 'examples', `${name}.hex`));
+      await timeOf(`${name}.hex`, await fileOf(`${name}.hex`, hex));
+    }
+    // The noise of a 27128, the largest classic part: the slowest of them.
+    const noise = await page.evaluateHandle(() => {
+      const bytes = new Uint8Array(16384);
+      let seed = 1;
+      for (let a = 0; a < bytes.length; a += 1) {
+        seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+        bytes[a] = seed >>> 16;
+      }
+      const data = new DataTransfer();
+      data.items.add(new File([bytes], 'noise.bin'));
+      return data;
+    });
+    await timeOf('16 KiB of noise', noise);
+    await page.context().close();
+  });
+
   test('screenshots for docs/web.md', async () => {
     const dir = process.env.TAVILORN_SCREENSHOTS ?? dirname(SITE);
     mkdirSync(dir, { recursive: true });
@@ -233,6 +278,12 @@ describe('figures', () => {
       t.scrollLeft = 0;
     });
     await shot(page.locator('.stack').nth(1), 'web-checks.png');
+
+    // From a chip: the seven-segment decoder's HEX file, given back.
+    const hex = readFileSync(join(ROOT, 'examples', 'sevenseg.hex'));
+    await dropFile(page, '#decompile-drop', 'sevenseg.hex', hex);
+    await page.waitForSelector('#decompile-pane[data-state="done"]');
+    await shot(page.locator('#decompile-pane'), 'web-chip.png');
     await page.context().close();
   });
 });
