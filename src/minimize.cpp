@@ -1222,13 +1222,33 @@ void primes_at_lone_points(const Problem& p, const Working& f, Scratch& scratch,
     }
 }
 
-// Appends every prime of a function of one table word (six inputs or
-// fewer) that holds an ON combination: those containing each of them.
-void every_prime(const Problem& p, Cover& out) {
-    const Literals all = (Literals{1} << p.space.inputs) - 1;
-    for (Word rest = p.on[0]; rest != 0; rest &= rest - 1) {
-        primes_containing(p, Cube{all, lowest_bit(rest)}, out);
+// Appends, of the cubes that extend c by literals of inputs i and up (m
+// being c's combinations), those that are primes holding an ON
+// combination. A literal can go from a cube when the cube across it, its
+// combinations shifted over that input, holds no OFF combination.
+void primes_from(const Problem& p, unsigned i, Cube c, Word m, Cover& out) {
+    const Word off = p.off[0];
+    if ((m & p.on[0]) == 0) return;  // nor does any cube inside it
+    if (i == p.space.inputs) {
+        if ((m & off) != 0) return;
+        for (Literals rest = c.used; rest != 0; rest &= rest - 1) {
+            const unsigned k = lowest_bit(rest);
+            const Word across = (c.positive >> k & 1u) ? m >> (1u << k) : m << (1u << k);
+            if ((across & off) == 0) return;
+        }
+        out.push_back(c);
+        return;
     }
+    const Literals bit = Literals{1} << i;
+    primes_from(p, i + 1, c, m, out);
+    primes_from(p, i + 1, Cube{c.used | bit, c.positive | bit}, m & VAR_MASK[i], out);
+    primes_from(p, i + 1, Cube{c.used | bit, c.positive}, m & ~VAR_MASK[i], out);
+}
+
+// Appends every prime of a function of one table word (six inputs or
+// fewer) that holds an ON combination.
+void every_prime(const Problem& p, Cover& out) {
+    primes_from(p, 0, Cube{0, 0}, p.space.valid, out);
 }
 
 // Reduces every cube on its own and adds every prime containing each
