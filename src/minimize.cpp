@@ -1255,17 +1255,21 @@ void every_prime(const Problem& p, Cover& out) {
 // reduced cube, and each one containing a combination only one cube covers;
 // then lets IRREDUNDANT choose. True when that gives a cheaper cover.
 // A function of one table word has few primes (dozens): it is offered them
-// all, and the choice may search longer, so that its cover is nearly
-// always the smallest possible. (With the others only, one random function
-// of six inputs in 10,000 kept two products more than its minimum.)
+// all instead (those among them), and the choice may search longer, so that
+// its cover is nearly always the smallest possible. (With the others only,
+// one random function of six inputs in 10,000 kept two products more than
+// its minimum.)
 bool super_gasp(const Problem& p, Working& f, Scratch& scratch) {
-    Working reduced = reduce_each(p, f, scratch);
+    const bool one_word = p.space.words == 1;
     Working tried;
     tried.cubes = f.cubes;
-    for (Cube r : reduced.cubes) primes_containing(p, r, tried.cubes);
-    primes_at_lone_points(p, f, scratch, tried.cubes);
-    const bool one_word = p.space.words == 1;
-    if (one_word) every_prime(p, tried.cubes);
+    if (one_word) {
+        every_prime(p, tried.cubes);  // the primes below among them
+    } else {
+        Working reduced = reduce_each(p, f, scratch);
+        for (Cube r : reduced.cubes) primes_containing(p, r, tried.cubes);
+        primes_at_lone_points(p, f, scratch, tried.cubes);
+    }
     std::sort(tried.cubes.begin(), tried.cubes.end(), ascending);
     tried.cubes.erase(std::unique(tried.cubes.begin(), tried.cubes.end()), tried.cubes.end());
     if (tried.cubes.size() == f.cubes.size()) return false;
