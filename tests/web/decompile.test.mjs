@@ -9,9 +9,10 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
+  browserForThisFile,
   CLI,
   ROOT,
   afterRun,
@@ -20,18 +21,9 @@ import {
   imageOfHex,
   loadExample,
   setText,
-  startBrowser,
 } from './support.mjs';
 
-let browser;
-
-before(async () => {
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForThisFile();
 
 // The command line's --decompile of the dump (bytes) under its name, with
 // the type argument ('' for none).

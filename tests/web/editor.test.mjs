@@ -5,28 +5,20 @@
 // a sentence under each error, the syntax card, and the last good maps
 // kept, marked stale, while the text has an error.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
+  browserForThisFile,
   chooseType,
   exampleText,
   loadExample,
   paste,
   runCli,
   setText,
-  startBrowser,
   waitForPane,
 } from './support.mjs';
 
-let browser;
-
-before(async () => {
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForThisFile();
 
 const count = (text, pattern) => (text.match(pattern) ?? []).length;
 

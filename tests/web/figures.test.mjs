@@ -7,9 +7,10 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
+  browserForThisFile,
   ROOT,
   SITE,
   chipWorstCase,
@@ -21,20 +22,11 @@ import {
   loadExample,
   paste,
   setText,
-  startBrowser,
   waitForPane,
   worstCase,
 } from './support.mjs';
 
-let browser;
-
-before(async () => {
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForThisFile();
 
 const SIZE_LIMIT = 300 * 1024;
 

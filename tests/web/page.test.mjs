@@ -7,9 +7,10 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
+  browserForThisFile,
   afterRun,
   chooseType,
   comparePageWithTool,
@@ -23,19 +24,10 @@ import {
   paneStreams,
   runCli,
   setText,
-  startBrowser,
   waitForPane,
 } from './support.mjs';
 
-let browser;
-
-before(async () => {
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForThisFile();
 
 // A check's pane against the tool run with the check's option: the pane shows
 // what the option adds to the plain run's output (plain), stream by stream,

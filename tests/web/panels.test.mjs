@@ -2,26 +2,18 @@
 // keyboard and the line that follows it), the examples offline, and the
 // contrast of every text on the page in the states it shows.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
+  browserForThisFile,
   download,
   exampleText,
   exampleVectors,
   loadExample,
   setText,
-  startBrowser,
 } from './support.mjs';
 
-let browser;
-
-before(async () => {
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForThisFile();
 
 const hex = (n, digits) => `0x${n.toString(16).toUpperCase().padStart(digits, '0')}`;
 

@@ -5,6 +5,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import assert from 'node:assert/strict';
@@ -120,6 +121,20 @@ export async function startBrowser() {
     if (!existsSync(path)) throw new Error(`${what} is missing: ${path}`);
   }
   return openBrowser();
+}
+
+// The served site and the browser for the test file that calls this at its
+// top: started before its tests, closed after them. Its newPage is
+// openBrowser's.
+export function browserForThisFile() {
+  let started = null;
+  before(async () => {
+    started = await startBrowser();
+  });
+  after(async () => {
+    await started?.close();
+  });
+  return { newPage: (viewport) => started.newPage(viewport) };
 }
 
 // The served site and the browser.

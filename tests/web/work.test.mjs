@@ -7,9 +7,10 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
+  browserForThisFile,
   afterRun,
   chooseType,
   download,
@@ -19,19 +20,10 @@ import {
   paste,
   runCli,
   setText,
-  startBrowser,
   waitForPane,
 } from './support.mjs';
 
-let browser;
-
-before(async () => {
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForThisFile();
 
 const DESIGN = '/ my own decoder\nO0 = A0 & !A1\nO1 = A2 ^ A3\n';
 const VECTORS = 'A1..A0=0b01 : O0=1\nA3..A2=0b11 : O1=0\n';
