@@ -21,6 +21,7 @@ import {
   imageOfHex,
   loadExample,
   setText,
+  noiseDrop,
 } from './support.mjs';
 
 const browser = browserForThisFile();
@@ -177,17 +178,7 @@ describe('from a chip', () => {
   test('a long decompile is cancelled, a failed worker leaves the page working', async () => {
     const page = await browser.newPage();
     // The noise of a 27C080, made in the page: minutes of work, ended at once.
-    const noise = await page.evaluateHandle(() => {
-      const bytes = new Uint8Array(1 << 20);
-      let seed = 1;
-      for (let a = 0; a < bytes.length; a += 1) {
-        seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
-        bytes[a] = seed >>> 16;
-      }
-      const data = new DataTransfer();
-      data.items.add(new File([bytes], 'noise.bin'));
-      return data;
-    });
+    const noise = await noiseDrop(page, 1 << 20);
     await page.dispatchEvent('#decompile-drop', 'drop', { dataTransfer: noise });
     await paneIn(page, 'running');
     // The page's own core answers while the worker works.

@@ -24,6 +24,7 @@ import {
   setText,
   waitForPane,
   worstCase,
+  noiseDrop,
 } from './support.mjs';
 
 const browser = browserForThisFile();
@@ -212,17 +213,7 @@ describe('figures', () => {
       await timeOf(`${name}.hex`, await fileOf(`${name}.hex`, hex));
     }
     // The noise of a 27128, the largest classic part: the slowest of them.
-    const noise = await page.evaluateHandle(() => {
-      const bytes = new Uint8Array(16384);
-      let seed = 1;
-      for (let a = 0; a < bytes.length; a += 1) {
-        seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
-        bytes[a] = seed >>> 16;
-      }
-      const data = new DataTransfer();
-      data.items.add(new File([bytes], 'noise.bin'));
-      return data;
-    });
+    const noise = await noiseDrop(page, 16384);
     await timeOf('16 KiB of noise', noise);
     await page.context().close();
   });

@@ -123,6 +123,21 @@ export async function startBrowser() {
   return openBrowser();
 }
 
+// A drop of one file, noise.bin, made in the page: length bytes of a fixed
+// pseudo-random sequence, a dump no equation of the tool fits.
+export const noiseDrop = (page, length) =>
+  page.evaluateHandle((n) => {
+    const bytes = new Uint8Array(n);
+    let seed = 1;
+    for (let a = 0; a < n; a += 1) {
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      bytes[a] = seed >>> 16;
+    }
+    const data = new DataTransfer();
+    data.items.add(new File([bytes], 'noise.bin'));
+    return data;
+  }, length);
+
 // The served site and the browser for the test file that calls this at its
 // top: started before its tests, closed after them. Its newPage is
 // openBrowser's.
