@@ -31,22 +31,11 @@ extern char** environ;  // POSIX: the process environment
 #include "support/expected_messages.h"
 #include "support/files.h"
 #include "support/line_ends.h"
+#include "support/sanitizers.h"
 #include "support/tools.h"
 #include "translate.h"
 
 namespace fs = std::filesystem;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UNDER_ADDRESS_SANITIZER = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UNDER_ADDRESS_SANITIZER = true;
-#else
-constexpr bool UNDER_ADDRESS_SANITIZER = false;
-#endif
-#else
-constexpr bool UNDER_ADDRESS_SANITIZER = false;
-#endif
 
 namespace {
 

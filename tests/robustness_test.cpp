@@ -26,6 +26,7 @@ extern char** environ;  // POSIX: the process environment
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,6 +35,7 @@ extern char** environ;  // POSIX: the process environment
 #include "support/examples.h"
 #include "support/expected_messages.h"
 #include "support/files.h"
+#include "support/sanitizers.h"
 #include "support/tools.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +110,7 @@ struct Launch {
     Stream out = Stream::CAPTURED;
     Stream err = Stream::CAPTURED;
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default; -1: none
+    long data_limit = -1;       // RLIMIT_DATA in bytes (the heap and private mappings); -1: none
     bool ignore_sigpipe = false;
     bool traced = false;  // under strace: LeakSanitizer cannot run its own tracer there
     uid_t user = 0;       // the child's user and group id; 0: the test's own
@@ -186,6 +189,8 @@ Child start(const fs::path& dir, const fs::path& capture, const Launch& launch) 
     std::string work = dir.string();
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(launch.file_size_limit);
+    rlimit data{};
+    data.rlim_cur = data.rlim_max = static_cast<rlim_t>(launch.data_limit);
 
     if (child.failure.empty()) {
         std::fflush(nullptr);
@@ -207,6 +212,7 @@ Child start(const fs::path& dir, const fs::path& capture, const Launch& launch) 
         for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(s, SIG_DFL);
         if (launch.ignore_sigpipe) ::signal(SIGPIPE, SIG_IGN);
         if (launch.file_size_limit >= 0 && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        if (launch.data_limit >= 0 && ::setrlimit(RLIMIT_DATA, &data) != 0) ::_exit(126);
         if (launch.user != 0) {
             // The child alone gives up root: the test process keeps it.
             gid_t group = static_cast<gid_t>(launch.user);
@@ -409,6 +415,31 @@ TEST_F(RunEnd, SizeLimitIsAWriteFailure) {
         EXPECT_EQ(entries(), (std::set<std::string>{"BIG.HEX", "big.equ"})) << c.what;
         expect_unchanged({&BIG});
     }
+}
+
+// The way back from a dump is the one mode that allocates: where memory
+// runs out it says so and fails, as any other stop does, rather than being
+// killed by an abort. The noise of a 27C080 takes some 45 MB; 16 MiB of
+// data (the tool's static work area is under 5 MiB) end it within its first
+// outputs. The equations too long for a line are written as they come, so
+// some may be out by then, and nothing claims a proof.
+TEST_F(RunEnd, MemoryThatRunsOutIsAStop) {
+    if (UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's runtime needs its own memory";
+    lay_out({});
+    std::string noise(1u << 20, '\0');
+    std::mt19937 random(1);  // every bit of a byte its own noise, at every address line
+    for (char& byte : noise) byte = static_cast<char>(random() >> 24);
+    ASSERT_TRUE(write_bytes(work() / "noise.bin", noise));
+    Launch launch;
+    launch.argv = {TAVILORN_BINARY, "--decompile=noise.bin"};
+    launch.data_limit = 16l << 20;
+    Ended ended = run(launch);
+    ASSERT_EQ(ended.failure, "");
+    EXPECT_EQ(ended.signal, 0) << "the run was killed";
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.out.find("compiles to the same"), std::string::npos);
+    EXPECT_EQ(ended.err, expected::OUT_OF_MEMORY + expected::FATAL);
+    EXPECT_EQ(entries(), (std::set<std::string>{"noise.bin"}));
 }
 
 // ---- Signals ---------------------------------------------------------------------
