@@ -1,5 +1,6 @@
 // How a run ends under faults that act on the process itself, so each case
-// runs the built tool as a child process: a file size limit, signals at each
+// runs the built tool as a child process: a file size limit, memory that
+// runs out in the way back from a dump, signals at each
 // step of the image's write, two runs on one HEX name, closed standard
 // descriptors, a standard output that cannot take the listing, and a log
 // that takes both streams. After each run the HEX file is read with the
