@@ -17,34 +17,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=$(realpath "${1:-build/bench}")
-runs=${2:-100}
-core=${CORE:-0}
-for program in tavilorn make_chip_cases run_pair; do
-  if [ ! -x "$build/$program" ]; then
-    echo "chip_checks_bench.sh: $build/$program is missing; build the bench preset first" >&2
-    exit 1
-  fi
-done
-on_core=()
-if command -v taskset >/dev/null 2>&1; then on_core=(taskset -c "$core"); fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. bench/pairs.sh
+pairs_set_up chip_checks_bench.sh 100 "tavilorn make_chip_cases run_pair" "$@"
 "$build/make_chip_cases" "$work"
 cd "$work"
 for _ in $(seq 1000); do echo ": O7..O0=0xFF"; done >WHOLE.VEC
 echo
-
-# Runs one pair with run_pair and leaves its ratio of medians in $ratio.
-ratio=
-measure() {
-  local report
-  report=$("${on_core[@]}" "$build/run_pair" "$runs" "$@")
-  echo "$report"
-  echo
-  ratio=$(sed -n 's/^time ratio A\/B (medians): //p' <<<"$report")
-}
 
 # Both runs of each pair must succeed before they are timed.
 "$build/tavilorn" --chip=27C080 --warn W080 >/dev/null 2>&1
@@ -55,12 +33,7 @@ ratio_warn=$ratio
 measure "$build/tavilorn" --chip=27C080 --test=WHOLE.VEC EMPTY -- "$build/tavilorn" --chip=27C080 EMPTY
 ratio_test=$ratio
 
-missed=0
-check() {  # LABEL RATIO LIMIT
-  local verdict=met
-  if ! awk -v r="$2" -v l="$3" 'BEGIN { exit !(r <= l) }'; then verdict=MISSED; missed=1; fi
-  printf '%-44s %6s  (target <= %s) %s\n' "$1" "$2" "$3" "$verdict"
-}
+check_width=44
 check "27C080 --warn / plain run (worst case)" "$ratio_warn" 1.5
 check "27C080 1000 whole-chip vectors / plain run" "$ratio_test" 2
 exit "$missed"

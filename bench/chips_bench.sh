@@ -16,33 +16,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=$(realpath "${1:-build/bench}")
-runs=${2:-200}
-core=${CORE:-0}
-for program in tavilorn make_chip_cases run_pair; do
-  if [ ! -x "$build/$program" ]; then
-    echo "chips_bench.sh: $build/$program is missing; build the bench preset first" >&2
-    exit 1
-  fi
-done
-on_core=()
-if command -v taskset >/dev/null 2>&1; then on_core=(taskset -c "$core"); fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. bench/pairs.sh
+pairs_set_up chips_bench.sh 200 "tavilorn make_chip_cases run_pair" "$@"
 "$build/make_chip_cases" "$work"
 cd "$work"
 echo
-
-# Runs one pair with run_pair and leaves its ratio of medians in $ratio.
-ratio=
-measure() {
-  local report
-  report=$("${on_core[@]}" "$build/run_pair" "$runs" "$@")
-  echo "$report"
-  echo
-  ratio=$(sed -n 's/^time ratio A\/B (medians): //p' <<<"$report")
-}
 
 # PART NAME: the worst case against the empty run on PART; both must
 # succeed, and their HEX files are as large as the part's image asks.
@@ -61,15 +39,6 @@ ratio_512=$ratio
 pair 27C4096 W4096
 ratio_4096=$ratio
 
-missed=0
-check() {  # LABEL RATIO LIMIT (no limit: reported only)
-  local verdict=reported
-  if [ -n "${3:-}" ]; then
-    verdict=met
-    if ! awk -v r="$2" -v l="$3" 'BEGIN { exit !(r <= l) }'; then verdict=MISSED; missed=1; fi
-  fi
-  printf '%-40s %6s  %s %s\n' "$1" "$2" "${3:+(target <= $3)}" "$verdict"
-}
 check "27C080 worst case / empty run" "$ratio_080" 1.2
 check "27C512 worst case / empty run" "$ratio_512" 1.2
 check "27C4096 worst case / empty run" "$ratio_4096"

@@ -17,20 +17,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=$(realpath "${1:-build/bench}")
-runs=${2:-1000}
-core=${CORE:-0}
-for program in tavilorn make_worst_case run_pair floor empty_program; do
-  if [ ! -x "$build/$program" ]; then
-    echo "compare.sh: $build/$program is missing; build the bench preset first" >&2
-    exit 1
-  fi
-done
-on_core=()
-if command -v taskset >/dev/null 2>&1; then on_core=(taskset -c "$core"); fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. bench/pairs.sh
+pairs_set_up compare.sh 1000 "tavilorn make_worst_case run_pair floor empty_program" "$@"
 "$build/make_worst_case" "$work" >/dev/null
 cd "$work"
 # Both runs must succeed, the worst case must fill the whole buffer cleanly,
@@ -47,16 +35,6 @@ if command -v ldd >/dev/null 2>&1; then
   echo "Libraries of the tool: $(ldd "$build/tavilorn" | awk '$1 !~ /vdso/ {print $1}' | tr '\n' ' ')"
 fi
 echo
-
-# Runs one pair with run_pair and leaves its ratio of medians in $ratio.
-ratio=
-measure() {
-  local report
-  report=$("${on_core[@]}" "$build/run_pair" "$runs" "$@")
-  echo "$report"
-  echo
-  ratio=$(sed -n 's/^time ratio A\/B (medians): //p' <<<"$report")
-}
 
 measure "$build/tavilorn" /27256 EMPTY -- "$build/floor" EMPTY_FLOOR.HEX
 floor_ratio=$ratio
@@ -79,12 +57,6 @@ if [ -x /usr/bin/time ]; then
   echo
 fi
 
-missed=0
-check() {  # LABEL RATIO LIMIT
-  local verdict=met
-  if ! awk -v r="$2" -v l="$3" 'BEGIN { exit !(r <= l) }'; then verdict=MISSED; missed=1; fi
-  printf '%-40s %6s  (target <= %s) %s\n' "$1" "$2" "$3" "$verdict"
-}
 check "empty 27256 run / floor" "$floor_ratio" 1.25
 check "--version / empty program" "$version_ratio" 1.3
 check "worst case / empty run" "$worst_ratio" 1.3
