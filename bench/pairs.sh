@@ -1,3 +1,7 @@
+# shellcheck shell=bash
+# The variables set here (build, runs, on_core, work, ratio, missed) are
+# the sourcing script's.
+# shellcheck disable=SC2034
 # What the benchmarks of pairs of runs (compare.sh, chips_bench.sh,
 # chip_checks_bench.sh) share: their arguments, the programs they need, the
 # core they run on, a work directory of their own, the measurement of one
