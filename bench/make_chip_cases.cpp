@@ -7,16 +7,10 @@
 #include <string>
 
 #include "chips.h"
+#include "support/files.h"
 #include "worst_case.h"
 
 namespace {
-
-bool write_file(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && ok;
-}
 
 // The parts measured, and the names of their files.
 struct Case {
@@ -38,11 +32,11 @@ int main(int argc, char** argv) {
                          t.tokens, bench::BUFFER_TOKENS, t.clean ? "" : ", not clean");
             return 1;
         }
-        if (!write_file(dir + c.file, text)) {
+        if (!files::write_bytes(dir + c.file, text)) {
             std::fprintf(stderr, "make_chip_cases: cannot write into '%s'\n", dir.c_str());
             return 1;
         }
         std::printf("%s: %s, %u tokens\n", c.file, c.part, t.tokens);
     }
-    return write_file(dir + "EMPTY.EQU", "") ? 0 : 1;
+    return files::write_bytes(dir + "EMPTY.EQU", "") ? 0 : 1;
 }

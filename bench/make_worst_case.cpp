@@ -5,18 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/files.h"
 #include "worst_case.h"
-
-namespace {
-
-bool write_file(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::string dir = argc > 1 ? std::string(argv[1]) + "/" : "";
@@ -38,8 +28,9 @@ int main(int argc, char** argv) {
                      bench::BUFFER_TOKENS);
         return 1;
     }
-    if (!write_file(dir + "WORST.EQU", text) || !write_file(dir + "EMPTY.EQU", "") ||
-        !write_file(dir + "WHOLE.VEC", bench::whole_chip_vectors())) {
+    if (!files::write_bytes(dir + "WORST.EQU", text) ||
+        !files::write_bytes(dir + "EMPTY.EQU", "") ||
+        !files::write_bytes(dir + "WHOLE.VEC", bench::whole_chip_vectors())) {
         std::fprintf(stderr, "make_worst_case: cannot write into '%s'\n", dir.c_str());
         return 1;
     }
