@@ -310,3 +310,19 @@ export function chipWorstCase(file) {
     rmSync(dir, { recursive: true, force: true });
   }
 }
+
+// A check's pane against the tool run with the check's option: the pane shows
+// what the option adds to the plain run's output (plain), stream by stream,
+// and the option's exit status.
+export async function comparePaneWithTool(page, selector, plain, tool) {
+  const pane = await paneStreams(page, selector);
+  for (const stream of ['stdout', 'stderr']) {
+    assert.ok(
+      tool[stream].startsWith(plain[stream]),
+      `${selector}: the option's ${stream} begins with the plain run's`,
+    );
+    assert.equal(pane[stream], tool[stream].slice(plain[stream].length), `${selector}: ${stream}`);
+  }
+  assert.equal(pane.status, String(tool.status), `${selector}: exit status`);
+  return pane;
+}
