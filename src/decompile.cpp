@@ -415,6 +415,8 @@ private:
     void split_forms(Factor condition, const Node& then_node, const Node& else_node, unsigned chars,
                      Candidates& out);
     void conditionals(Factor condition, const Entry& thens, const Entry& elses, Candidates& out);
+    void merged_conditional(const Candidate& nested, Factor condition, const Candidate& other,
+                            std::uint32_t other_id, Candidates& out);
     void and_forms(const Term& factors, bool negated, const Entry& operands, Candidates& out);
     void factor_forms(const Node& n, const Cover& on, const Cover& off, unsigned chars,
                       Candidates& out);
@@ -603,6 +605,20 @@ void Search::split_forms(Factor condition, const Node& then_node, const Node& el
 
 bool is_one(const Form& f) { return f.kind == FormKind::CONSTANT && f.value; }
 
+// The conditional nested (d ? t : e, e being other's function) under
+// condition c, with other as the outer else part: (c d) ? t : e.
+void Search::merged_conditional(const Candidate& nested, Factor condition, const Candidate& other,
+                                std::uint32_t other_id, Candidates& out) {
+    Term merged = forms[nested.form].term;
+    merged.push_back(condition);
+    merged = equation_text::written_term(merged);
+    const std::uint32_t t = forms[nested.form].first;
+    offer(
+        out,
+        equation_text::select_shape(merged, forms[t].shape, other.shape, is_one(forms[other.form])),
+        [&] { return forms.select(merged, t, other.form); }, nested.then_node, other_id);
+}
+
 // condition ? a : b for every pair of parts; where a part is itself a
 // conditional whose other part is the same function, the two conditions
 // become one product: c ? (d ? t : e) : e is (c d) ? t : e, and
@@ -615,27 +631,9 @@ void Search::conditionals(Factor condition, const Entry& thens, const Entry& els
             offer(
                 out, equation_text::select_shape(c, a.shape, b.shape, is_one(forms[b.form])),
                 [&] { return forms.select(c, a.form, b.form); }, thens.id, elses.id);
-            if (a.else_node == elses.id) {
-                Term merged = forms[a.form].term;
-                merged.push_back(condition);
-                merged = equation_text::written_term(merged);
-                const std::uint32_t t = forms[a.form].first;
-                offer(
-                    out,
-                    equation_text::select_shape(merged, forms[t].shape, b.shape,
-                                                is_one(forms[b.form])),
-                    [&] { return forms.select(merged, t, b.form); }, a.then_node, elses.id);
-            }
+            if (a.else_node == elses.id) merged_conditional(a, condition, b, elses.id, out);
             if (b.else_node == thens.id) {
-                Term merged = forms[b.form].term;
-                merged.push_back(negated(condition));
-                merged = equation_text::written_term(merged);
-                const std::uint32_t t = forms[b.form].first;
-                offer(
-                    out,
-                    equation_text::select_shape(merged, forms[t].shape, a.shape,
-                                                is_one(forms[a.form])),
-                    [&] { return forms.select(merged, t, a.form); }, b.then_node, thens.id);
+                merged_conditional(b, negated(condition), a, thens.id, out);
             }
         }
     }

@@ -234,25 +234,19 @@ Shape not_sum_shape(const Cover& cover, NotStyle style) {
     bool value;
     if (constant_cover(cover, value)) return constant_shape();
     Shape sum = written_sum_shape(written_order(cover));
-    if (style == NotStyle::NAND && nand_applies(cover)) {
-        // The last AND becomes the NAND: the same tokens, two characters more.
-        return Shape{Cost{sum.bare.tokens, sum.bare.chars + 2},
+    // The last AND becomes the NAND, or the last OR the NOR: the same
+    // tokens, two characters more or one.
+    auto by_operator = [&](unsigned more_chars) {
+        return Shape{Cost{sum.bare.tokens, sum.bare.chars + more_chars},
                      false,
                      sum.leads_with_not,
                      false,
                      false,
                      false,
                      0};
-    }
-    if (style == NotStyle::NOR && nor_applies(cover)) {
-        return Shape{Cost{sum.bare.tokens, sum.bare.chars + 1},
-                     false,
-                     sum.leads_with_not,
-                     false,
-                     false,
-                     false,
-                     0};
-    }
+    };
+    if (style == NotStyle::NAND && nand_applies(cover)) return by_operator(2);
+    if (style == NotStyle::NOR && nor_applies(cover)) return by_operator(1);
     return single_shape(Cost{sum.bare.tokens + 3, sum.bare.chars + 3}, true, sum.depth + 1);
 }
 

@@ -20,6 +20,7 @@
 #include "support/line_ends.h"
 #include "support/memory_streams.h"
 #include "support/token_words.h"
+#include "support/work_areas.h"
 #include "tokens.h"
 #include "workarea.h"
 
@@ -886,14 +887,8 @@ struct RecordingObserver final : TranslationObserver {
 };
 
 std::string observed(const std::string& text) {
-    auto work = std::make_unique<WorkArea>();
-    initial_settings(*work);
-    Source source(text);
-    platform::TextReader reader(source);
-    StringSink out, err;
-    platform::Console console{out, err};
     RecordingObserver observer;
-    translate_equations(*work, reader, console, &observer);
+    work_areas::translated_anyway(text, observer);
     return observer.log;
 }
 

@@ -432,15 +432,18 @@ TEST(TestVectors, TotalsLineAndVerdict) {
     }
 }
 
-// The claim checked address by address, as the report must state it.
-std::string reference_report(const WorkArea& work, unsigned in_mask, unsigned in_value,
-                             const std::vector<unsigned>& outputs, unsigned out_value) {
+// The claim checked word by word over `words` data words, word_at(a) the
+// word at address a, as the report must state it.
+template <class WordAt>
+std::string reference_report_of(unsigned words, WordAt word_at, unsigned in_mask, unsigned in_value,
+                                const std::vector<unsigned>& outputs, unsigned out_value) {
     unsigned matching = 0, failing = 0, first = 0, output = 0;
-    for (unsigned a = 0; a < work.eprom_size; ++a) {
+    for (unsigned a = 0; a < words; ++a) {
         if ((a & in_mask) != in_value) continue;
         ++matching;
+        const unsigned w = word_at(a);
         for (unsigned n : outputs) {
-            if (((work.rom_image[a] >> n) & 1u) != ((out_value >> n) & 1u)) {
+            if (((w >> n) & 1u) != ((out_value >> n) & 1u)) {
                 if (failing++ == 0) {
                     first = a;
                     output = n;
@@ -453,9 +456,17 @@ std::string reference_report(const WorkArea& work, unsigned in_mask, unsigned in
     char text[128];
     std::snprintf(text, sizeof text,
                   "v.vec:1: O%u is %u at 0x%04X, expected %u (%u of %u matching addresses fail)\n",
-                  output, (work.rom_image[first] >> output) & 1u, first, (out_value >> output) & 1u,
+                  output, (word_at(first) >> output) & 1u, first, (out_value >> output) & 1u,
                   failing, matching);
     return text;
+}
+
+// The claim checked address by address on a classic type's image.
+std::string reference_report(const WorkArea& work, unsigned in_mask, unsigned in_value,
+                             const std::vector<unsigned>& outputs, unsigned out_value) {
+    return reference_report_of(
+        work.eprom_size, [&](unsigned a) { return unsigned{work.rom_image[a]}; }, in_mask, in_value,
+        outputs, out_value);
 }
 
 TEST(TestVectors, WordWideCheckAgreesWithAnAddressByAddressCheck) {
@@ -582,7 +593,7 @@ TEST(ChipVectors, SixteenBitWordsAreTheLowByteThenTheHighByte) {
     expect_totals(c.totals, 2, 2, 0);
 }
 
-// The claim checked word by word on a part's image, as the report must state it.
+// The claim checked word by word on a part's image.
 std::string reference_word_report(const WorkArea& work, const ChipPart& part, unsigned in_mask,
                                   unsigned in_value, const std::vector<unsigned>& outputs,
                                   unsigned out_value) {
@@ -592,28 +603,7 @@ std::string reference_word_report(const WorkArea& work, const ChipPart& part, un
         if (word_bytes == 2) w |= static_cast<unsigned>(work.rom_image[2 * a + 1]) << 8;
         return w;
     };
-    unsigned matching = 0, failing = 0, first = 0, output = 0;
-    for (unsigned a = 0; a < words; ++a) {
-        if ((a & in_mask) != in_value) continue;
-        ++matching;
-        const unsigned w = word_at(a);
-        for (unsigned n : outputs) {
-            if (((w >> n) & 1u) != ((out_value >> n) & 1u)) {
-                if (failing++ == 0) {
-                    first = a;
-                    output = n;
-                }
-                break;
-            }
-        }
-    }
-    if (failing == 0) return "";
-    char text[128];
-    std::snprintf(text, sizeof text,
-                  "v.vec:1: O%u is %u at 0x%04X, expected %u (%u of %u matching addresses fail)\n",
-                  output, (word_at(first) >> output) & 1u, first, (out_value >> output) & 1u,
-                  failing, matching);
-    return text;
+    return reference_report_of(words, word_at, in_mask, in_value, outputs, out_value);
 }
 
 TEST(ChipVectors, WordWideCheckAgreesWithAWordByWordCheck) {

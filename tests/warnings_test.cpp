@@ -32,19 +32,25 @@ struct Report {
     WarningTotals totals;
 };
 
+// The report on a translated work area, its image computed first, as a
+// run with --warn makes it.
+Report evaluated_report(WorkArea& work, const StatementCollector& statements, DiagStyle style) {
+    StringSink messages;
+    EXPECT_TRUE(compute_rom_image(work, messages));
+    StringSink err;
+    Report report;
+    report.totals = report_warnings(work, statements, "DESIGN.EQU", style, err);
+    report.err = err.text;
+    return report;
+}
+
 // The report on text, translated and evaluated as a run with --warn does
 // it, the translator's statements collected on the way.
 Report report_on(const std::string& text, std::uint16_t type = 0,
                  DiagStyle style = DiagStyle::PLAIN) {
     StatementCollector statements;
     auto work = work_areas::translated(text, type, &statements);
-    StringSink messages;
-    EXPECT_TRUE(compute_rom_image(*work, messages)) << text;
-    StringSink err;
-    Report report;
-    report.totals = report_warnings(*work, statements, "DESIGN.EQU", style, err);
-    report.err = err.text;
-    return report;
+    return evaluated_report(*work, statements, style);
 }
 
 // The report's lines that begin with prefix, the prefix taken off.
@@ -357,21 +363,8 @@ TEST(Warnings, OneLineEachInFileOrderThenTheNotes) {
 Report report_on_chip(const std::string& text, const char* name,
                       DiagStyle style = DiagStyle::PLAIN) {
     StatementCollector statements;
-    auto work = std::make_unique<WorkArea>();
-    initial_settings(*work);
-    choose_chip(*work, *find_chip(name));
-    Source source(text, Source::SMALL_PIECES);
-    platform::TextReader reader(source);
-    StringSink out, messages;
-    platform::Console console{out, messages};
-    EXPECT_EQ(translate_equations(*work, reader, console, &statements), TRANSLATED) << text;
-    EXPECT_EQ(messages.text, "") << text;
-    EXPECT_TRUE(compute_rom_image(*work, messages)) << text;
-    StringSink err;
-    Report report;
-    report.totals = report_warnings(*work, statements, "DESIGN.EQU", style, err);
-    report.err = err.text;
-    return report;
+    auto work = work_areas::translated(text, 0, &statements, find_chip(name));
+    return evaluated_report(*work, statements, style);
 }
 
 struct ChipReportCase {
@@ -531,25 +524,13 @@ TEST(Warnings, ReadsTheTextAsTheTranslatorDoes) {
 // The statements the translator reports of text, whatever else it finds.
 std::unique_ptr<StatementCollector> statements_of(const std::string& text) {
     auto statements = std::make_unique<StatementCollector>();
-    auto work = std::make_unique<WorkArea>();
-    initial_settings(*work);
-    Source source(text);
-    platform::TextReader reader(source);
-    StringSink out, err;
-    platform::Console console{out, err};
-    translate_equations(*work, reader, console, statements.get());
+    work_areas::translated_anyway(text, *statements);
     return statements;
 }
 
 Report report_against(const std::string& translated_text, const StatementCollector& statements) {
     auto work = work_areas::translated(translated_text, 8192);
-    StringSink messages;
-    EXPECT_TRUE(compute_rom_image(*work, messages));
-    StringSink err;
-    Report report;
-    report.totals = report_warnings(*work, statements, "DESIGN.EQU", DiagStyle::PLAIN, err);
-    report.err = err.text;
-    return report;
+    return evaluated_report(*work, statements, DiagStyle::PLAIN);
 }
 
 TEST(Warnings, StatementsNotOfTheTranslatedTextGetNoLine) {

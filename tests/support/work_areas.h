@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chips.h"
 #include "memory_streams.h"
 #include "streams.h"
 #include "tokens.h"
@@ -37,12 +38,15 @@ inline std::unique_ptr<WorkArea> hand_built(const std::vector<std::uint8_t>& tok
 // The equation text translated as the run sequence does it, read in small
 // pieces, the default type set when none was chosen; the text must translate
 // without a message. command_line_type is 0 when no type is given on the
-// command line; observer, when given, is told what the translator reads.
+// command line; observer, when given, is told what the translator reads;
+// part, when given, is chosen first as --chip chooses it.
 inline std::unique_ptr<WorkArea> translated(const std::string& text,
                                             std::uint16_t command_line_type = 0,
-                                            TranslationObserver* observer = nullptr) {
+                                            TranslationObserver* observer = nullptr,
+                                            const ChipPart* part = nullptr) {
     auto work = std::make_unique<WorkArea>();
     initial_settings(*work);
+    if (part != nullptr) choose_chip(*work, *part);
     if (command_line_type != 0) work->eprom_size = command_line_type;
     streams::Source source(text, streams::Source::SMALL_PIECES);
     platform::TextReader reader(source);
@@ -52,6 +56,21 @@ inline std::unique_ptr<WorkArea> translated(const std::string& text,
     EXPECT_EQ(work->error_flags, 0) << text;
     EXPECT_EQ(err.text, "") << text;
     if (work->eprom_size == EPROM_UNCHOSEN) work->eprom_size = EPROM_DEFAULT;
+    return work;
+}
+
+// The equation text translated whole as the run reads it, whatever the
+// translator finds in it (errors too), the observer told what it reads; the
+// work area as the translator leaves it.
+inline std::unique_ptr<WorkArea> translated_anyway(const std::string& text,
+                                                   TranslationObserver& observer) {
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    streams::Source source(text);
+    platform::TextReader reader(source);
+    streams::StringSink out, err;
+    platform::Console console{out, err};
+    translate_equations(*work, reader, console, &observer);
     return work;
 }
 
