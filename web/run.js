@@ -14,41 +14,21 @@ import { $, shownText, state } from './state.js';
 // window are run together once it ends, so a burst costs one run per window.
 const RUN_WINDOW_MS = 40;
 
-let windowTimer = 0;
-let runPending = false;
 let stepsPending = false;
-const windowsWaiting = new Set(); // the calls of inTypingWindows still to come
+const windowsWaiting = new Set(); // the calls of inTypingWindows (a run among them) still to come
 let afterRun = () => {};
 
 // Whether a run, its checks or a check of the vectors are still to come; the
 // status shows it (data-pending), so that scripts can tell when the page
 // shows the text's run in full.
 function showPending() {
-  const pending = runPending || stepsPending || windowsWaiting.size > 0;
+  const pending = stepsPending || windowsWaiting.size > 0;
   $('status').dataset.pending = pending ? '1' : '0';
 }
 
 // fn is called after every run and its checks (the work is saved there).
 export function onRunDone(fn) {
   afterRun = fn;
-}
-
-// Runs the text now, or at the end of the typing window when a run was
-// made within it.
-export function requestRun() {
-  if (windowTimer) {
-    runPending = true;
-    showPending();
-    return;
-  }
-  runNow();
-  windowTimer = setTimeout(() => {
-    windowTimer = 0;
-    if (runPending) {
-      runPending = false;
-      requestRun();
-    }
-  }, RUN_WINDOW_MS);
 }
 
 // fn, called as requestRun runs: at once after a pause, else once at the end
@@ -76,6 +56,10 @@ export function inTypingWindows(fn) {
   };
   return call;
 }
+
+// Runs the text now, or at the end of the typing window when a run was
+// made within it.
+export const requestRun = inTypingWindows(runNow);
 
 // ---- The steps after the run -------------------------------------------------------
 // Each step is a task of its own, the first after the next frame; a new
@@ -179,7 +163,12 @@ function chipOfRun() {
     .find((line) => /^[ \t]*\/\S*27/.test(line) && types.some((t) => line.includes(t.text)));
   const fromFile = typeLine && types.find((t) => typeLine.includes(t.text));
   const type = chosen ?? fromFile ?? types.find((t) => t.text === '/2764');
-  return { name: type.part, lines: type.inputs, width: type.width, chip: type.chip };
+  return {
+    name: type.part,
+    lines: type.inputs,
+    width: type.width,
+    chip: type.chip,
+  };
 }
 
 function placeButton(line, column, text, place) {
