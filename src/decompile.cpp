@@ -577,6 +577,15 @@ unsigned part_chars(unsigned chars, Factor condition) {
     return chars > c ? chars - c : 0;
 }
 
+// The entry's id and candidates, without its key and covers.
+Entry offered(const Entry& e) {
+    Entry copy;
+    copy.id = e.id;
+    copy.chars = e.chars;
+    copy.candidates = e.candidates;
+    return copy;
+}
+
 // f = condition ? f1 : f0, and where a part is constant, the AND or the OR.
 void Search::split_forms(Factor condition, const Node& then_node, const Node& else_node,
                          unsigned chars, Candidates& out) {
@@ -585,8 +594,10 @@ void Search::split_forms(Factor condition, const Node& then_node, const Node& el
     const bool else_constant = constant_table(else_node.table, else_node.k(), else_value);
     if (out.beaten(split_bound(condition, then_node, else_node, then_constant || else_constant)))
         return;
-    const Entry thens = explore(then_node, part_chars(chars, condition));
-    const Entry elses = explore(else_node, part_chars(chars, condition));
+    // Copies of what the parts' entries offer: a later explore may move
+    // the memo's entries.
+    const Entry thens = offered(explore(then_node, part_chars(chars, condition)));
+    const Entry elses = offered(explore(else_node, part_chars(chars, condition)));
     conditionals(condition, thens, elses, out);
     if (else_constant && !else_value) and_forms({condition}, false, thens, out);  // c & f1
     if (then_constant && !then_value) and_forms({negated(condition)}, false, elses, out);
@@ -826,15 +837,17 @@ Decompiled decompile_output(const Table& table, unsigned inputs, unsigned output
     Decompiled d;
     Node root{table, {}};
     for (unsigned i = 0; i < inputs; ++i) root.inputs.push_back(static_cast<std::uint8_t>(i));
-    d.on = minimize::minimal_cover(minimize::TableView{table.data(), inputs});
-    d.off = minimize::minimal_cover(
+    // The minimiser's covers of the output and of its complement.
+    const minimize::Cover on_cover =
+        minimize::minimal_cover(minimize::TableView{table.data(), inputs});
+    const minimize::Cover off_cover = minimize::minimal_cover(
         minimize::TableView{complement_table(table, inputs).data(), inputs});
     normalise(root);
 
     const unsigned chars = equation_text::LINE_CHARACTERS - head_chars(output);
     Search search;
-    const std::vector<Candidate> found = search.explore(root, chars, &d.on, &d.off).candidates;
-    d.functions_searched = search.functions + 1;
+    const std::vector<Candidate> found =
+        search.explore(root, chars, &on_cover, &off_cover).candidates;
     auto best = std::min_element(
         found.begin(), found.end(),
         [](const Candidate& a, const Candidate& b) { return before(a.shape, b.shape); });
@@ -848,13 +861,13 @@ Decompiled decompile_output(const Table& table, unsigned inputs, unsigned output
         return d;
     }
     // Nothing fits: the better of the two sums, flat, for another device.
-    Shape on = equation_text::sum_shape(d.on);
-    Shape off = equation_text::not_sum_shape(d.off, NotStyle::GROUP);
+    Shape on = equation_text::sum_shape(on_cover);
+    Shape off = equation_text::not_sum_shape(off_cover, NotStyle::GROUP);
     bool negated = before(off, on);
-    d.form = negated ? d.forms.not_sum(d.off, NotStyle::GROUP) : d.forms.sum(d.on);
+    d.form = negated ? d.forms.not_sum(off_cover, NotStyle::GROUP) : d.forms.sum(on_cover);
     d.fits = false;
     d.tokens = (negated ? off : on).bare.tokens;
-    Shape nand = equation_text::not_sum_shape(d.off, NotStyle::NAND);
+    Shape nand = equation_text::not_sum_shape(off_cover, NotStyle::NAND);
     d.needed_chars =
         head_chars(output) + std::min({on.bare.chars, off.bare.chars, nand.bare.chars});
     return d;

@@ -78,14 +78,12 @@ Table cover_table(const minimize::Cover& cover, unsigned inputs);
 // The equation found for one output.
 struct Decompiled {
     equation_text::Forms forms;
-    std::uint32_t form;           // the form chosen, in forms
-    bool fits;                    // its line holds at most 79 characters
-    Text line;                    // the equation line, without its line end; empty when it
-                                  // does not fit (flat_line writes that one)
-    unsigned tokens;              // its tokens, by the cost model
-    unsigned needed_chars;        // the shortest line found, for a form that does not fit
-    minimize::Cover on, off;      // the minimiser's covers of the output and its complement
-    unsigned functions_searched;  // functions whose covers the search took
+    std::uint32_t form;     // the form chosen, in forms
+    bool fits;              // its line holds at most 79 characters
+    Text line;              // the equation line, without its line end; empty when it
+                            // does not fit (flat_line writes that one)
+    unsigned tokens;        // its tokens, by the cost model
+    unsigned needed_chars;  // the shortest line found, for a form that does not fit
 };
 
 // Searches the equation of `output` (its number is part of the line) for

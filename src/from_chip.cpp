@@ -331,8 +331,6 @@ Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Cons
         Output& o = outputs[i];
         if (!o.written) continue;
         o.found = decompile::decompile_output(o.table, r.part->inputs, o.number);
-        minimize::Cover().swap(o.found.on);  // the form holds what is written
-        minimize::Cover().swap(o.found.off);
         o.tokens = o.found.tokens + STATEMENT_TOKENS;
         if (o.found.fits) {
             // The translator's own count of what the line takes.

@@ -422,12 +422,9 @@ void end_pass(Working& f) {
 // function of a cube giving an unsigned number.
 template <class Key>
 std::vector<std::uint32_t> order_by(const Cover& f, Key key) {
-    std::vector<std::pair<unsigned, std::uint32_t>> keyed(f.size());
-    for (std::uint32_t i = 0; i < f.size(); ++i) keyed[i] = {key(f[i]), i};
-    std::sort(keyed.begin(), keyed.end());  // ties by number: the order stays stable
-    std::vector<std::uint32_t> order(f.size());
-    for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].second;
-    return order;
+    std::vector<unsigned> keys(f.size());
+    for (std::size_t i = 0; i < f.size(); ++i) keys[i] = key(f[i]);
+    return stable_order(keys);
 }
 
 // How many cubes of a cover hold each combination, in binary over bit
@@ -494,20 +491,19 @@ Word Coverage::single(std::size_t w) const {
     return bits_[w] & ~more;
 }
 
-// What the passes share: the coverage of the cover worked on, and two
-// tables of the function's size.
 // The nodes the exact choice among one group's cubes may visit: in the
 // rounds, and in the last attempt on a function of one table word, which
 // offers it every prime (see super_gasp).
 constexpr unsigned ROUND_NODES = 4000;
 constexpr unsigned ALL_PRIMES_NODES = 1u << 16;
 
+// What the passes share: the coverage of the cover worked on, and two
+// tables of the function's size.
 struct Scratch {
     explicit Scratch(const Space& s) : coverage(s), lone(s.words), essential(s.words) {}
     Coverage coverage;
     Table lone;       // inside one cube, the ON combinations it alone covers
     Table essential;  // what the relatively essential cubes cover
-    unsigned choice_nodes = ROUND_NODES;
 };
 
 // Writes into lone, inside the words of c, the ON combinations that c
@@ -1005,16 +1001,15 @@ std::vector<Word> group_rows(const Entry* entries, std::size_t count, const std:
 // column.
 void cover_group(Working& f, const Entry* entries, std::size_t count,
                  const std::vector<std::uint32_t>& cubes,
-                 const std::vector<std::uint32_t>& column_of, Scratch& scratch) {
+                 const std::vector<std::uint32_t>& column_of, Coverage& coverage, unsigned nodes) {
     std::vector<std::uint32_t> column(count);
     for (std::size_t e = 0; e < count; ++e) column[e] = column_of[entries[e].cube];
     std::vector<unsigned> literals;
     for (std::uint32_t i : cubes) literals.push_back(popcount(f.cubes[i].used));
     const Word keep =
-        ColumnCover(group_rows(entries, count, column.data()), literals, scratch.choice_nodes)
-            .solve();
+        ColumnCover(group_rows(entries, count, column.data()), literals, nodes).solve();
     for (std::size_t k = 0; k < cubes.size(); ++k) {
-        if ((keep >> k & 1u) == 0) drop(f, cubes[k], scratch.coverage);
+        if ((keep >> k & 1u) == 0) drop(f, cubes[k], coverage);
     }
 }
 
@@ -1036,7 +1031,7 @@ void drop_greedily(const Problem& p, Working& f, const std::vector<std::uint32_t
 
 // Chooses among the cubes that are not relatively essential, group by group.
 void choose_among(const Problem& p, Working& f, const std::vector<std::uint32_t>& others,
-                  Scratch& scratch) {
+                  Scratch& scratch, unsigned nodes) {
     std::vector<Entry> entries = open_entries(p, f, others, scratch);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.word < b.word || (a.word == b.word && a.cube < b.cube);
@@ -1058,7 +1053,7 @@ void choose_among(const Problem& p, Working& f, const std::vector<std::uint32_t>
             cubes.push_back(sorted[b].cube);
         }
         if (cubes.size() <= EXACT_LIMIT) {
-            cover_group(f, sorted.data() + a, b - a, cubes, column_of, scratch);
+            cover_group(f, sorted.data() + a, b - a, cubes, column_of, scratch.coverage, nodes);
         } else {
             drop_greedily(p, f, cubes, scratch.coverage);
         }
@@ -1068,8 +1063,9 @@ void choose_among(const Problem& p, Working& f, const std::vector<std::uint32_t>
 
 // Drops the cubes the others make needless: the relatively essential ones
 // (alone on some ON combination) stay; of the others, the fewest and then
-// cheapest that cover the rest.
-void irredundant(const Problem& p, Working& f, Scratch& scratch) {
+// cheapest that cover the rest, each group's choice searching at most
+// nodes nodes.
+void irredundant(const Problem& p, Working& f, Scratch& scratch, unsigned nodes = ROUND_NODES) {
     start_pass(f);
     scratch.coverage.count(f.cubes);
     Table& essential = scratch.essential;
@@ -1085,7 +1081,7 @@ void irredundant(const Problem& p, Working& f, Scratch& scratch) {
             return false;
         });
     }
-    if (!others.empty()) choose_among(p, f, others, scratch);
+    if (!others.empty()) choose_among(p, f, others, scratch, nodes);
     end_pass(f);
 }
 
@@ -1273,9 +1269,7 @@ bool super_gasp(const Problem& p, Working& f, Scratch& scratch) {
     std::sort(tried.cubes.begin(), tried.cubes.end(), ascending);
     tried.cubes.erase(std::unique(tried.cubes.begin(), tried.cubes.end()), tried.cubes.end());
     if (tried.cubes.size() == f.cubes.size()) return false;
-    scratch.choice_nodes = one_word ? ALL_PRIMES_NODES : ROUND_NODES;
-    irredundant(p, tried, scratch);
-    scratch.choice_nodes = ROUND_NODES;
+    irredundant(p, tried, scratch, one_word ? ALL_PRIMES_NODES : ROUND_NODES);
     if (!cheaper(cost_of(tried.cubes), cost_of(f.cubes))) return false;
     f.cubes = std::move(tried.cubes);
     return true;
@@ -1456,9 +1450,7 @@ Cover solve(const Problem& p) {
 
 bool in_order(Cube a, Cube b) {
     unsigned la = literal_count(a), lb = literal_count(b);
-    if (la != lb) return la < lb;
-    if (a.used != b.used) return a.used < b.used;
-    return a.positive < b.positive;
+    return la != lb ? la < lb : ascending(a, b);
 }
 
 }  // namespace
