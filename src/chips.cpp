@@ -41,7 +41,6 @@ const ChipPart CHIP_PARTS[CHIP_PART_COUNT] = {
 namespace {
 
 bool is_letter(char c) { return platform::upper(c) >= 'A' && platform::upper(c) <= 'Z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The length of name when text begins with it, letters in either case; 0
 // when it does not.
@@ -58,7 +57,7 @@ bool is_suffix(const char* text) {
     if (*text == '\0') return true;
     if (!is_letter(*text) && *text != '-') return false;
     for (; *text != '\0'; ++text) {
-        if (!is_letter(*text) && !is_digit(*text) && *text != '-') return false;
+        if (!is_letter(*text) && !platform::is_digit(*text) && *text != '-') return false;
     }
     return true;
 }

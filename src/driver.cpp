@@ -39,13 +39,6 @@ constexpr const char* HELP_TEXT =
     "\t  o5 = 0                   ; .EQU file is written in ASCII.\n"
     "\t  o7 = a0!a7a9?A2:A3\n";
 
-bool equal_ignoring_case(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (platform::upper(*a) != platform::upper(*b)) return false;
-    }
-    return *a == *b;
-}
-
 // What the argument loop keeps of the name argument.
 struct NameArgument {
     std::size_t name_length = 0;   // characters taken, 0 while none
@@ -94,7 +87,7 @@ Step take_argument(WorkArea& work, const char* argument, int& types_taken, NameA
     // A second type is refused before it is recognised, valid or not.
     if (names_type && types_taken > 0) return end_stopped(err, framed::MULTIPLE_EPROMS);
     for (const EpromType& type : EPROM_TYPES) {
-        if (equal_ignoring_case(argument, type.text)) {
+        if (platform::equal_ignoring_case(argument, type.text)) {
             work.eprom_size = type.size;
             types_taken = 1;
             return GO_ON;

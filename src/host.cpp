@@ -134,4 +134,6 @@ void local_time_text(char text[26]) {
     text[25] = '\0';
 }
 
+bool ImageFile::create(const char* host) { return claim(host) && prepare(); }
+
 }  // namespace platform

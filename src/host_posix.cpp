@@ -55,6 +55,10 @@ bool first_match(const char* dir, const char* part, std::size_t length, char* fo
 // for the same file.
 bool has_contents(const struct stat& s) { return S_ISREG(s.st_mode) || S_ISDIR(s.st_mode); }
 
+bool same_inode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 bool is_path_separator(char c) { return c == '/'; }
@@ -99,7 +103,7 @@ bool is_directory(const char* host) {
 bool same_file(const char* host_a, const char* host_b) {
     struct stat a, b;
     if (::stat(host_a, &a) != 0 || ::stat(host_b, &b) != 0) return false;
-    return has_contents(a) && has_contents(b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return has_contents(a) && has_contents(b) && same_inode(a, b);
 }
 
 namespace {
@@ -184,10 +188,6 @@ bool write_all(int fd, const void* data, std::size_t n) {
         n -= static_cast<std::size_t>(done);
     }
     return true;
-}
-
-bool same_inode(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 enum class Claim { LOCKED, IN_PLACE, IN_USE, REPLACED, FAILED };
@@ -372,8 +372,6 @@ bool ImageFile::prepare() {
     if (::fchmod(handles_.temp_fd, mode) != 0) return false;
     return created_ = true;
 }
-
-bool ImageFile::create(const char* host) { return claim(host) && prepare(); }
 
 void ImageFile::release() {
     if (slot_ < 0 || created_) return;

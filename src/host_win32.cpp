@@ -111,8 +111,6 @@ bool ImageFile::prepare() {
     return created_ = handles_.file != nullptr;
 }
 
-bool ImageFile::create(const char* host) { return claim(host) && prepare(); }
-
 // Nothing is held open between the claim and prepare(): there is nothing to
 // give up but the slot, and a file the claim created.
 void ImageFile::release() {

@@ -97,6 +97,14 @@ constexpr char upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The two NUL-terminated texts are equal but for the case of a-z.
+inline bool equal_ignoring_case(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (upper(*a) != upper(*b)) return false;
+    }
+    return *a == *b;
+}
+
 // The character tests every reader of text shares, on a character as
 // TextReader::get() returns it (or a char of a line already read).
 constexpr bool is_blank(int c) { return c == ' ' || c == '\t'; }

@@ -197,11 +197,6 @@ private:
 
 }  // namespace
 
-bool walk_buffer(const WorkArea& work, GrammarEmitter& emitter) {
-    GrammarWalker<GrammarEmitter> walker{work, emitter, 0, true};
-    return walker.buffer();
-}
-
 bool walk_statement(const WorkArea& work, std::uint16_t& position, GrammarEmitter& emitter) {
     GrammarWalker<GrammarEmitter> walker{work, emitter, position, true};
     walker.statement();

@@ -141,11 +141,6 @@ protected:
     ~GrammarEmitter() = default;
 };
 
-// Walks the whole buffer by the grammar above, telling emitter. False where
-// the buffer breaks the grammar or emitter refuses a statement. Reads
-// nothing beyond index 1496.
-bool walk_buffer(const WorkArea& work, GrammarEmitter& emitter);
-
 // Walks the one statement after position, the index of the token before it
 // (the marker, or the EOS of the statement before), telling emitter; leaves
 // position on the statement's EOS. False where the statement breaks the

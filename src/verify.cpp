@@ -97,13 +97,6 @@ enum class Reading : std::uint8_t {
     HEX,     // Intel HEX records
 };
 
-bool equal_ignoring_case(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (platform::upper(*a) != platform::upper(*b)) return false;
-    }
-    return *a == *b;
-}
-
 // The extension of the file's last path part, after its last '.'; "" if none.
 const char* extension_of(const char* file) {
     const char* dot = nullptr;
@@ -120,10 +113,10 @@ Reading reading_by_name(const char* file) {
     static const char* const HEX_EXTENSIONS[] = {"hex", "ihx", "ihex", "mcs"};
     const char* extension = extension_of(file);
     for (const char* e : BINARY_EXTENSIONS) {
-        if (equal_ignoring_case(extension, e)) return Reading::BINARY;
+        if (platform::equal_ignoring_case(extension, e)) return Reading::BINARY;
     }
     for (const char* e : HEX_EXTENSIONS) {
-        if (equal_ignoring_case(extension, e)) return Reading::HEX;
+        if (platform::equal_ignoring_case(extension, e)) return Reading::HEX;
     }
     return Reading::OPEN;
 }

@@ -118,9 +118,6 @@ public:
         std::uint8_t output;
         SourcePlace start;
         SourcePlace end;
-        // The right-hand side as the translator read it: a line holds it.
-        std::uint8_t length;
-        char text[LINE_LIMIT];
     };
 
     void equation_error(EquationError code, const SourcePlace& at) override {
@@ -132,9 +129,6 @@ public:
         kept.output = read.output;
         kept.start = read.start;
         kept.end = read.end;
-        std::size_t length = read.length < LINE_LIMIT ? read.length : 0;
-        kept.length = static_cast<std::uint8_t>(length);
-        if (length > 0) std::memcpy(kept.text, read.text, length);
     }
     void clear() {
         error_count_ = 0;
@@ -225,8 +219,7 @@ private:
 
 // ---- What the checks found ---------------------------------------------------------
 // The places of a --test check's reports in the vector file, in file order,
-// up to their limit, for the vector check to tell once it tells its caller
-// (check_vectors has no such hook yet).
+// up to their limit, as the vector check tells them.
 class VectorPlaces final : public VectorObserver {
 public:
     void clear() { count_ = 0; }

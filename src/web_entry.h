@@ -244,8 +244,7 @@ unsigned web_vectors_failed(void);
 unsigned web_vector_errors(void);
 // The places of web_test's reports in the vector file, up to
 // WEB_VECTOR_PLACE_LIMIT, in file order: each malformed line at the column
-// its report names, each failing vector at its line with column 0. The
-// vector check tells its caller no places yet: until it does, the count is 0.
+// its report names, each failing vector at its line with column 0.
 std::size_t web_vector_place_count(void);
 unsigned web_vector_place_line(std::size_t index);
 unsigned web_vector_place_column(std::size_t index);
