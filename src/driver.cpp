@@ -285,12 +285,7 @@ bool chip_beside_type(const Options& options, int argc, const char* const* argv,
          argument = walk.next_plain()) {
         if (std::strstr(argument, "/?") != nullptr) return false;
         if (std::strncmp(argument, "/27", 3) != 0) continue;
-        put_text(err, framed::FRAME_OPEN);
-        put_text(err, framed::CHIP_AND_TYPE);
-        put_text(err, argument);
-        put_text(err, framed::CHIP_AND_TYPE_END);
-        put_text(err, framed::FRAME_CLOSE);
-        fatal_stop(err);
+        stop_framed(err, framed::CHIP_AND_TYPE, argument, framed::CHIP_AND_TYPE_END);
         return true;
     }
     return false;
@@ -314,12 +309,7 @@ int decompile_run(WorkArea& work, int argc, const char* const* argv, const Optio
     for (const char* argument = walk.next_plain(); argument != nullptr;
          argument = walk.next_plain()) {
         if (std::strncmp(argument, "/27", 3) != 0 && std::strstr(argument, "/?") == nullptr) {
-            put_text(console.err, framed::FRAME_OPEN);
-            put_text(console.err, framed::DECOMPILE_NAME);
-            put_text(console.err, argument);
-            put_text(console.err, ".");
-            put_text(console.err, framed::FRAME_CLOSE);
-            return fatal_stop(console.err);
+            return stop_framed(console.err, framed::DECOMPILE_NAME, argument, ".");
         }
         Step taken = take_argument(work, argument, types_taken, name, console.err);
         if (!taken.goes_on) return taken.status;

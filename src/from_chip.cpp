@@ -423,8 +423,7 @@ struct DumpContents {
 };
 
 int stop_with_text(platform::OutSink& err, const Text& text) {
-    const Text line = Text(framed::FRAME_OPEN) + text + framed::FRAME_CLOSE;
-    return stop_with(err, line.c_str());
+    return stop_framed(err, "", text.c_str(), "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Messages: the fatal stop line and the software error line.
 #include "messages.h"
 
+#include <cstring>
+
 #include "streams.h"
 
 namespace {
@@ -19,6 +21,20 @@ int fatal_stop(platform::OutSink& err) {
 int stop_with(platform::OutSink& err, const char* message) {
     platform::put_text(err, message);
     return fatal_stop(err);
+}
+
+int stop_framed(platform::OutSink& err, const char* before, const char* name, std::size_t name_size,
+                const char* after) {
+    platform::put_text(err, framed::FRAME_OPEN);
+    platform::put_text(err, before);
+    err.write(name, name_size);
+    platform::put_text(err, after);
+    platform::put_text(err, framed::FRAME_CLOSE);
+    return fatal_stop(err);
+}
+
+int stop_framed(platform::OutSink& err, const char* before, const char* name, const char* after) {
+    return stop_framed(err, before, name, std::strlen(name), after);
 }
 
 void put_software_error(platform::OutSink& err, SoftwareError code) {

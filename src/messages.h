@@ -80,6 +80,13 @@ int fatal_stop(platform::OutSink& err);
 // EXIT_STOPPED.
 int stop_with(platform::OutSink& err, const char* message);
 
+// Writes the framed line of before, name (its name_size bytes, or up to its
+// NUL) and after, then fatal_stop's line: the refusals made of pieces.
+// Returns EXIT_STOPPED.
+int stop_framed(platform::OutSink& err, const char* before, const char* name, std::size_t name_size,
+                const char* after);
+int stop_framed(platform::OutSink& err, const char* before, const char* name, const char* after);
+
 // Tag: SOFTWARE_ERRORS. Each is a fault of the tool itself, never of the
 // equations; its digit is what the user reports.
 enum class SoftwareError : std::uint8_t {

@@ -83,15 +83,10 @@ bool is_option_text(const char* argument) {
     return std::strncmp(argument, "--", 2) == 0 && std::strstr(argument, "/?") == nullptr;
 }
 
-// Writes the framed line of before, name and after, then fatal_stop's line.
+// stop_framed's refusal; false, for the checks that end with it.
 bool refuse(OutSink& err, const char* before, const char* name, std::size_t name_size,
             const char* after) {
-    put_text(err, framed::FRAME_OPEN);
-    put_text(err, before);
-    err.write(name, name_size);
-    put_text(err, after);
-    put_text(err, framed::FRAME_CLOSE);
-    fatal_stop(err);
+    stop_framed(err, before, name, name_size, after);
     return false;
 }
 
@@ -195,12 +190,7 @@ bool goes_with_decompile(OptionId id) {
 // --decompile with none but those options, --pla with --decompile.
 bool decompile_alone(int argc, const char* const* argv, const Options& options, OutSink& err) {
     if (options.decompile_file == nullptr) {
-        if (!options.pla) return true;
-        put_text(err, framed::FRAME_OPEN);
-        put_text(err, framed::PLA_WITHOUT_DECOMPILE);
-        put_text(err, framed::FRAME_CLOSE);
-        fatal_stop(err);
-        return false;
+        return !options.pla || refuse(err, framed::PLA_WITHOUT_DECOMPILE, "", "");
     }
     ArgumentWalk walk(argc, argv);
     const char* option;
