@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "chips.h"
-#include "from_chip.h"
+#include "decompile_mode.h"
 #include "support/decompiling.h"
 #include "support/examples.h"
 #include "support/logic_functions.h"
@@ -25,10 +25,10 @@ using decompiling::Image;
 void decompile_image(benchmark::State& state, const Image& image, const ChipPart* part) {
     streams::Counter out, err;
     platform::Console console{out, err};
-    from_chip::Outcome outcome{};
+    decompile_mode::Outcome outcome{};
     for (auto _ : state) {
-        const from_chip::Request request{image.data(), "chip.bin", part};
-        outcome = from_chip::decompile_dump(request, console);
+        const decompile_mode::Request request{image.data(), "chip.bin", part};
+        outcome = decompile_mode::decompile_dump(request, console);
         benchmark::DoNotOptimize(out.written);
     }
     state.counters["tokens"] = outcome.tokens;

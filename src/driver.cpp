@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "chips.h"
-#include "from_chip.h"
+#include "decompile_mode.h"
 #include "host.h"
 #include "messages.h"
 #include "options.h"
@@ -298,7 +298,7 @@ int list_chips(Console& console) {
 }
 
 // --decompile: no banner and no equation file; the dump given back as
-// equations (from_chip.h). Of the arguments only a type and a help request
+// equations (decompile_mode.h). Of the arguments only a type and a help request
 // are taken, each as the argument loop takes it.
 int decompile_run(WorkArea& work, int argc, const char* const* argv, const Options& options,
                   Console& console) {
@@ -322,8 +322,8 @@ int decompile_run(WorkArea& work, int argc, const char* const* argv, const Optio
     if (!open_file(dump, options.decompile_file))
         return stop_with(console.err, framed::DUMP_NOT_OPENED);
     platform::FileSource source(dump.file);
-    const from_chip::Mode mode{options.decompile_file, part, options.pla, options.diag};
-    return from_chip::decompile_mode(source, mode, console);
+    const decompile_mode::Mode mode{options.decompile_file, part, options.pla, options.diag};
+    return decompile_mode::run_decompile(source, mode, console);
 }
 
 // Writes what --help or --version asks for. Status 0 says that the text was

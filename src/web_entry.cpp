@@ -7,7 +7,7 @@
 #include "checksum.h"
 #include "chips.h"
 #include "evaluate.h"
-#include "from_chip.h"
+#include "decompile_mode.h"
 #include "messages.h"
 #include "run.h"
 #include "streams.h"
@@ -439,7 +439,7 @@ private:
     Capture<WEB_DECOMPILE_CAPACITY> bytes_;
 };
 DecompiledText decompiled_text;
-from_chip::ModeOutcome decompiled{WEB_NOT_RUN, nullptr, {WEB_NOT_RUN, false, false, 0}};
+decompile_mode::ModeOutcome decompiled{WEB_NOT_RUN, nullptr, {WEB_NOT_RUN, false, false, 0}};
 
 // The part a selector index names, as its type argument names it; nullptr
 // for index 0 (or one out of range).
@@ -664,9 +664,9 @@ int web_decompile(const unsigned char* dump, std::size_t length, int type_index)
     if (dump == nullptr && length > 0) return WEB_NOT_RUN;
     MemorySource source(dump, length);
     platform::Console console{decompiled_text, pane.err};
-    const from_chip::Mode mode{second_input_name(), part_chosen(type_index), false,
+    const decompile_mode::Mode mode{second_input_name(), part_chosen(type_index), false,
                                DiagStyle::PLAIN};
-    decompiled = from_chip::decompile_mode_outcome(source, mode, console);
+    decompiled = decompile_mode::run_decompile_outcome(source, mode, console);
     return decompiled.status;
 }
 

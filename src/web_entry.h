@@ -250,7 +250,7 @@ unsigned web_vector_place_line(std::size_t index);
 unsigned web_vector_place_column(std::size_t index);
 
 // ---- From a chip -------------------------------------------------------------------
-// Runs --decompile=NAME (from_chip.h) on the dump (length bytes at dump, for
+// Runs --decompile=NAME (decompile_mode.h) on the dump (length bytes at dump, for
 // instance web_aux_input()), NAME being web_aux_name(), as the command line
 // runs it with the type argument of type_index: 0 none (the dump's size
 // chooses the part), 1 to 5 a classic type ("/2732": its part, the 2732),

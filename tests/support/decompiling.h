@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "chips.h"
-#include "decompile.h"
+#include "equation_search.h"
 #include "equation_text.h"
-#include "from_chip.h"
+#include "decompile_mode.h"
 #include "memory_streams.h"
 #include "minimize.h"
 #include "random.h"
@@ -27,7 +27,7 @@ using Image = std::vector<std::uint8_t>;
 inline const ChipPart* classic_part(const EpromType& type) { return find_chip(type.text + 1); }
 
 struct Result {
-    from_chip::Outcome outcome;
+    decompile_mode::Outcome outcome;
     std::string out;
     std::string err;
 };
@@ -35,10 +35,10 @@ struct Result {
 // --decompile of the image, read as the part.
 inline Result decompile(const Image& image, const ChipPart& part, bool pla = false,
                         const char* name = "chip.bin", DiagStyle diag = DiagStyle::PLAIN) {
-    from_chip::Request request{image.data(), name, &part, pla, diag};
+    decompile_mode::Request request{image.data(), name, &part, pla, diag};
     streams::StringSink out, err;
     platform::Console console{out, err};
-    Result run{from_chip::decompile_dump(request, console), "", ""};
+    Result run{decompile_mode::decompile_dump(request, console), "", ""};
     run.out = out.text;
     run.err = err.text;
     return run;
@@ -89,9 +89,9 @@ inline Yardstick yardstick_of(const minimize::Cover& cover, bool negated, unsign
 }
 
 // The better polarity: the fewer tokens.
-inline Yardstick yardstick(const decompile::Table& table, unsigned inputs, unsigned output) {
+inline Yardstick yardstick(const equation_search::Table& table, unsigned inputs, unsigned output) {
     const minimize::Cover on = minimize::minimal_cover(minimize::TableView{table.data(), inputs});
-    decompile::Table complement = table;
+    equation_search::Table complement = table;
     for (std::uint64_t& w : complement) w = ~w;
     const minimize::Cover off =
         minimize::minimal_cover(minimize::TableView{complement.data(), inputs});

@@ -1,5 +1,5 @@
 // From a chip: a dump decompiled, written out, noted on and proven by its round trip.
-#include "from_chip.h"
+#include "decompile_mode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "checksum.h"
-#include "decompile.h"
+#include "equation_search.h"
 #include "equation_text.h"
 #include "evaluate.h"
 #include "messages.h"
@@ -18,9 +18,9 @@
 #include "warnings.h"
 #include "workarea.h"
 
-namespace from_chip {
+namespace decompile_mode {
 
-using decompile::Table;
+using equation_search::Table;
 
 namespace {
 
@@ -32,8 +32,8 @@ constexpr unsigned STATEMENT_TOKENS = 3;
 struct Output {
     unsigned number;
     Table table;
-    decompile::Facts facts;
-    decompile::Decompiled found;  // not searched for the PLA
+    equation_search::Facts facts;
+    equation_search::Decompiled found;  // not searched for the PLA
     bool written;                 // it gets an equation: it is not 1 everywhere
     unsigned tokens;              // its statement's, measured where it fits
 };
@@ -56,8 +56,8 @@ std::vector<Output> outputs_of(const Request& r) {
     for (unsigned o = 0; o < r.part->width; ++o) {
         Output out;
         out.number = o;
-        out.table = decompile::output_table(r.dump, r.part->inputs, word_bytes(*r.part), o);
-        out.facts = decompile::facts_of(out.table, r.part->inputs);
+        out.table = equation_search::output_table(r.dump, r.part->inputs, word_bytes(*r.part), o);
+        out.facts = equation_search::facts_of(out.table, r.part->inputs);
         out.written = !(out.facts.constant && out.facts.value);
         out.tokens = 0;
         outputs.push_back(std::move(out));
@@ -258,7 +258,7 @@ bool write_head(platform::OutSink& out, const Request& r, bool proven) {
 bool write_line(platform::OutSink& out, const Output& o) {
     if (!o.written) return true;
     const Text text =
-        (o.found.fits ? o.found.line : decompile::flat_line(o.found, o.number)) + "\n";
+        (o.found.fits ? o.found.line : equation_search::flat_line(o.found, o.number)) + "\n";
     return out.write(text.c_str(), text.size());
 }
 
@@ -297,10 +297,10 @@ bool output_right(const Request& r, const Output& o, WorkArea& work) {
     Table got;
     if (o.found.fits) {
         if (!image_of(work, type_text(r) + o.found.line + "\n", p, nullptr)) return false;
-        got = decompile::output_table(work.rom_image, p.inputs, word_bytes(p), o.number);
+        got = equation_search::output_table(work.rom_image, p.inputs, word_bytes(p), o.number);
     } else {
         const equation_text::Form& f = o.found.forms[o.found.form];
-        got = decompile::cover_table(f.products, p.inputs);
+        got = equation_search::cover_table(f.products, p.inputs);
         if (f.kind == equation_text::FormKind::NOT_SUM) {
             for (std::uint64_t& w : got) w = ~w;
             if (p.inputs < 6) got[0] &= (std::uint64_t{1} << (1u << p.inputs)) - 1;
@@ -330,7 +330,7 @@ Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Cons
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         Output& o = outputs[i];
         if (!o.written) continue;
-        o.found = decompile::decompile_output(o.table, r.part->inputs, o.number);
+        o.found = equation_search::search_equation(o.table, r.part->inputs, o.number);
         o.tokens = o.found.tokens + STATEMENT_TOKENS;
         if (o.found.fits) {
             // The translator's own count of what the line takes.
@@ -383,7 +383,7 @@ Outcome covers(const Request& r, const std::vector<Output>& outputs, platform::C
     bool right = true;
     for (const Output& o : outputs) {
         all.push_back(minimize::minimal_cover(minimize::TableView{o.table.data(), r.part->inputs}));
-        right = right && decompile::cover_table(all.back(), r.part->inputs) == o.table;
+        right = right && equation_search::cover_table(all.back(), r.part->inputs) == o.table;
     }
     pla::write_pla(console.out, std::move(all), r.part->inputs, header_lines(r, false));
     put_notes(notes, r, console.err);
@@ -428,7 +428,7 @@ int stop_with_text(platform::OutSink& err, const Text& text) {
 
 }  // namespace
 
-ModeOutcome decompile_mode_outcome(platform::ByteSource& dump, const Mode& mode,
+ModeOutcome run_decompile_outcome(platform::ByteSource& dump, const Mode& mode,
                                    platform::Console& console) {
     auto not_read = [](int status) {
         return ModeOutcome{status, nullptr, {status, false, false, 0}};
@@ -453,8 +453,8 @@ ModeOutcome decompile_mode_outcome(platform::ByteSource& dump, const Mode& mode,
     return ModeOutcome{outcome.status, part, outcome};
 }
 
-int decompile_mode(platform::ByteSource& dump, const Mode& mode, platform::Console& console) {
-    return decompile_mode_outcome(dump, mode, console).status;
+int run_decompile(platform::ByteSource& dump, const Mode& mode, platform::Console& console) {
+    return run_decompile_outcome(dump, mode, console).status;
 }
 
-}  // namespace from_chip
+}  // namespace decompile_mode

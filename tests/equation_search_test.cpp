@@ -8,7 +8,7 @@
 // minimiser's sums in the better polarity, products in parentheses), and
 // wherever the yardstick's line fits, so does its own. Then the forms
 // known functions take, and the tables the search works on.
-#include "decompile.h"
+#include "equation_search.h"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +89,9 @@ bool check_comes_back(const Image& image, const EpromType& type, const std::stri
     EXPECT_EQ(run.err.find("fault of the tool"), std::string::npos) << run.err;
     unsigned yardstick_tokens = 0;
     for (unsigned o = 0; o < 8; ++o) {
-        const decompile::Table table =
-            decompile::output_table(image.data(), type.address_lines, 1, o);
-        const decompile::Facts facts = decompile::facts_of(table, type.address_lines);
+        const equation_search::Table table =
+            equation_search::output_table(image.data(), type.address_lines, 1, o);
+        const equation_search::Facts facts = equation_search::facts_of(table, type.address_lines);
         const std::string line = line_of_output(run.out, o);
         if (facts.constant && facts.value) {
             EXPECT_EQ(line, "") << "an output 1 everywhere gets no equation";
@@ -209,9 +209,9 @@ bool parity(std::uint32_t a) {
     return p;
 }
 
-decompile::Decompiled found(unsigned inputs, unsigned output,
+equation_search::Decompiled found(unsigned inputs, unsigned output,
                             const std::function<bool(std::uint32_t)>& f) {
-    return decompile::decompile_output(logic_functions::table_of(inputs, f), inputs, output);
+    return equation_search::search_equation(logic_functions::table_of(inputs, f), inputs, output);
 }
 
 TEST(Decompile, KnownFunctionsTakeTheirKnownForms) {
@@ -253,7 +253,7 @@ TEST(Decompile, KnownFunctionsTakeTheirKnownForms) {
          "O0 = A10 !A9 (A1 A0 | A5)"},
     };
     for (const Case& c : cases) {
-        const decompile::Decompiled d = found(c.inputs, 0, c.f);
+        const equation_search::Decompiled d = found(c.inputs, 0, c.f);
         EXPECT_TRUE(d.fits) << c.what;
         EXPECT_EQ(std::string(d.line.c_str()), c.line) << c.what;
     }
@@ -269,21 +269,21 @@ TEST(Decompile, TablesFactsAndCovers) {
         words[2 * a] = static_cast<std::uint8_t>((a & 1u) << 3);
         words[2 * a + 1] = static_cast<std::uint8_t>((a >> 5 & 1u) << 4);
     }
-    EXPECT_EQ(decompile::output_table(words.data(), 6, 2, 3)[0], 0xAAAAAAAAAAAAAAAAull);
-    EXPECT_EQ(decompile::output_table(words.data(), 6, 2, 12)[0], 0xFFFFFFFF00000000ull);
+    EXPECT_EQ(equation_search::output_table(words.data(), 6, 2, 3)[0], 0xAAAAAAAAAAAAAAAAull);
+    EXPECT_EQ(equation_search::output_table(words.data(), 6, 2, 12)[0], 0xFFFFFFFF00000000ull);
 
-    const decompile::Facts input = decompile::facts_of(
+    const equation_search::Facts input = equation_search::facts_of(
         logic_functions::table_of(9, [](std::uint32_t a) { return !(a >> 8 & 1u); }), 9);
     EXPECT_FALSE(input.constant);
     EXPECT_EQ(input.support, 1u << 8);
     EXPECT_TRUE(input.literal);
     EXPECT_EQ(input.input, 8u);
     EXPECT_FALSE(input.positive);
-    const decompile::Facts two = decompile::facts_of(
+    const equation_search::Facts two = equation_search::facts_of(
         logic_functions::table_of(3, [](std::uint32_t a) { return a == 5; }), 3);
     EXPECT_EQ(two.support, 7u);
     EXPECT_FALSE(two.literal);
-    const decompile::Facts one = decompile::facts_of(decompile::Table{0xFF}, 3);
+    const equation_search::Facts one = equation_search::facts_of(equation_search::Table{0xFF}, 3);
     EXPECT_TRUE(one.constant && one.value);
 
     // A cover's table, against the cover's products at every combination.
@@ -299,7 +299,7 @@ TEST(Decompile, TablesFactsAndCovers) {
             }
             cover.push_back(c);
         }
-        const decompile::Table t = decompile::cover_table(cover, inputs);
+        const equation_search::Table t = equation_search::cover_table(cover, inputs);
         EXPECT_EQ(t, logic_functions::table_of(inputs, [&](std::uint32_t a) {
                       for (minimize::Cube c : cover) {
                           if (minimize::cube_value(c, a)) return true;

@@ -4,7 +4,7 @@
 //   - comment lines first: the dump's name, its size and CRC-32, the chip,
 //     and "compiles to the same N bytes" once that is proven; then the type
 //     line of a classic part ("/2716") or "; compile with --chip=27C512";
-//     then one equation per output, O0 first (decompile.h), none for an
+//     then one equation per output, O0 first (equation_search.h), none for an
 //     output that is 1 at every address;
 //   - notes on standard error: a blank or all-zero dump, the address lines
 //     no output depends on and what follows from that, the outputs that are
@@ -26,7 +26,7 @@
 #include "diagnostics.h"
 #include "streams.h"
 
-namespace from_chip {
+namespace decompile_mode {
 
 struct Request {
     const std::uint8_t* dump;           // part->bytes bytes
@@ -66,7 +66,7 @@ struct Mode {
 // size of no part.  ###", "  ###   The dump holds 4096 bytes; a 2716 holds
 // 2048.  ###", each then fatal_stop's line), then decompile_dump. Returns
 // the exit status.
-int decompile_mode(platform::ByteSource& dump, const Mode& mode, platform::Console& console);
+int run_decompile(platform::ByteSource& dump, const Mode& mode, platform::Console& console);
 
 // What the mode came to, for a host that shows more than the status (the
 // browser page): the status, the part the dump was read as (nullptr when
@@ -78,8 +78,8 @@ struct ModeOutcome {
     Outcome outcome;
 };
 
-// decompile_mode, with what it came to.
-ModeOutcome decompile_mode_outcome(platform::ByteSource& dump, const Mode& mode,
+// run_decompile, with what it came to.
+ModeOutcome run_decompile_outcome(platform::ByteSource& dump, const Mode& mode,
                                    platform::Console& console);
 
-}  // namespace from_chip
+}  // namespace decompile_mode

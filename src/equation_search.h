@@ -44,7 +44,7 @@
 #include "equation_text.h"
 #include "minimize.h"
 
-namespace decompile {
+namespace equation_search {
 
 using Table = std::vector<std::uint64_t>;
 
@@ -89,11 +89,11 @@ struct Decompiled {
 // Searches the equation of `output` (its number is part of the line) for
 // the function table of `inputs` inputs. An output that is 1 everywhere
 // gets one too (`On = 1`): leaving it out is the caller's choice.
-Decompiled decompile_output(const Table& table, unsigned inputs, unsigned output);
+Decompiled search_equation(const Table& table, unsigned inputs, unsigned output);
 
 // The line of an output whose equation does not fit: the better sum, every
 // product of two or more literals after the first in parentheses, so that
 // another device can take it whatever its length (equation_text::flat_sum).
 Text flat_line(const Decompiled& found, unsigned output);
 
-}  // namespace decompile
+}  // namespace equation_search

@@ -4,7 +4,7 @@
 // outputs equal to an input, equations too long and too many tokens), the
 // dump's name made printable and short enough, the notes in the editors'
 // form, the status, and a standard output that cannot be written.
-#include "from_chip.h"
+#include "decompile_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -192,8 +192,8 @@ TEST(FromChip, AnEquationFileThatCannotBeWrittenFails) {
     FullDisk out;
     streams::StringSink err;
     platform::Console console{out, err};
-    const from_chip::Request request{image.data(), "chip.bin", decompiling::classic_part(T2716)};
-    EXPECT_EQ(from_chip::decompile_dump(request, console).status, 1);
+    const decompile_mode::Request request{image.data(), "chip.bin", decompiling::classic_part(T2716)};
+    EXPECT_EQ(decompile_mode::decompile_dump(request, console).status, 1);
     EXPECT_NE(err.text.find(expected::DECOMPILED_NOT_WRITTEN + expected::FATAL), std::string::npos)
         << err.text;
 }

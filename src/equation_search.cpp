@@ -1,10 +1,10 @@
 // Decompile: an output's truth table searched for its cheapest equation that fits a line.
-#include "decompile.h"
+#include "equation_search.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace decompile {
+namespace equation_search {
 
 using equation_text::Cost;
 using equation_text::Factor;
@@ -833,7 +833,7 @@ Text flat_line(const Decompiled& found, unsigned output) {
     return equation_text::flat_sum(output, f.products, f.kind == FormKind::NOT_SUM);
 }
 
-Decompiled decompile_output(const Table& table, unsigned inputs, unsigned output) {
+Decompiled search_equation(const Table& table, unsigned inputs, unsigned output) {
     Decompiled d;
     Node root{table, {}};
     for (unsigned i = 0; i < inputs; ++i) root.inputs.push_back(static_cast<std::uint8_t>(i));
@@ -873,4 +873,4 @@ Decompiled decompile_output(const Table& table, unsigned inputs, unsigned output
     return d;
 }
 
-}  // namespace decompile
+}  // namespace equation_search
