@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "decompile_mode.h"
 #include "equation_search.h"
 #include "evaluate.h"
-#include "decompile_mode.h"
 #include "harness.h"
 #include "support/decompiling.h"
 #include "support/memory_streams.h"
@@ -138,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> lines = lines_of(run.out);
     unsigned yardstick = 0;
     for (unsigned o = 0; o < 8; ++o) {
-        const equation_search::Table t = equation_search::output_table(image.data(), type->address_lines, 1, o);
+        const equation_search::Table t =
+            equation_search::output_table(image.data(), type->address_lines, 1, o);
         const equation_search::Facts f = equation_search::facts_of(t, type->address_lines);
         const std::string line = line_of_output(lines, o);
         if (f.constant && f.value) {

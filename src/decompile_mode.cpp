@@ -34,8 +34,8 @@ struct Output {
     Table table;
     equation_search::Facts facts;
     equation_search::Decompiled found;  // not searched for the PLA
-    bool written;                 // it gets an equation: it is not 1 everywhere
-    unsigned tokens;              // its statement's, measured where it fits
+    bool written;                       // it gets an equation: it is not 1 everywhere
+    unsigned tokens;                    // its statement's, measured where it fits
 };
 
 unsigned word_bytes(const ChipPart& p) { return p.width / 8u; }
@@ -272,7 +272,7 @@ bool image_of(WorkArea& work, const Text& text, const ChipPart& part,
     const ChipPart* chip = type_line(part) != nullptr ? nullptr : &part;
     if (!equation_text::measure(work, text, chip, observer).translated) return false;
     if (work.eprom_size != part.bytes) return false;
-    equation_text::NoOutput quiet;
+    platform::NullSink quiet;
     return compute_rom_image(work, quiet);
 }
 
@@ -285,7 +285,7 @@ bool whole_round_trip(const Request& r, const Text& text) {
     // The warnings read the runs of the classic types only; a larger
     // part's text is warning-free by the way it is written (equation_text.h).
     if (type_line(*r.part) == nullptr) return true;
-    equation_text::NoOutput quiet;
+    platform::NullSink quiet;
     WarningTotals totals = report_warnings(*work, statements, r.dump_name, DiagStyle::PLAIN, quiet);
     return totals.complete && totals.warnings == 0;
 }
@@ -429,7 +429,7 @@ int stop_with_text(platform::OutSink& err, const Text& text) {
 }  // namespace
 
 ModeOutcome run_decompile_outcome(platform::ByteSource& dump, const Mode& mode,
-                                   platform::Console& console) {
+                                  platform::Console& console) {
     auto not_read = [](int status) {
         return ModeOutcome{status, nullptr, {status, false, false, 0}};
     };

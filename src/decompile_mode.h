@@ -80,6 +80,6 @@ struct ModeOutcome {
 
 // run_decompile, with what it came to.
 ModeOutcome run_decompile_outcome(platform::ByteSource& dump, const Mode& mode,
-                                   platform::Console& console);
+                                  platform::Console& console);
 
 }  // namespace decompile_mode

@@ -635,38 +635,16 @@ Text flat_sum(unsigned output, const Cover& cover, bool negated) {
 
 // ---- The translator's measure ----------------------------------------------------------
 
-long TextSource::read(unsigned char* into, std::size_t capacity) {
-    std::size_t n = std::min(capacity, length_ - at_);
-    std::copy(text_ + at_, text_ + at_ + n, into);
-    at_ += n;
-    return static_cast<long>(n);
-}
-
-namespace {
-
-// Notes whether anything at all was written.
-class Silence final : public platform::OutSink {
-public:
-    bool write(const void*, std::size_t n) override {
-        if (n > 0) broken = true;
-        return true;
-    }
-    bool broken = false;
-};
-
-}  // namespace
-
 Measured measure(WorkArea& scratch, const Text& text, const ChipPart* part,
                  TranslationObserver* observer) {
     initial_settings(scratch);
     if (part != nullptr) choose_chip(scratch, *part);
-    TextSource source(text.c_str(), text.size());
+    platform::MemorySource source(text.c_str(), text.size());
     platform::TextReader reader(source);
-    NoOutput out;
-    Silence err;
+    platform::NullSink out, err;
     platform::Console console{out, err};
     int status = translate_equations(scratch, reader, console, observer);
-    bool translated = status == TRANSLATED && scratch.error_flags == 0 && !err.broken;
+    bool translated = status == TRANSLATED && scratch.error_flags == 0 && err.written() == 0;
     return Measured{translated, static_cast<unsigned>(scratch.exec_index - 1u)};
 }
 

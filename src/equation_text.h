@@ -203,24 +203,6 @@ Text flat_sum(unsigned output, const minimize::Cover& cover, bool negated);
 
 // ---- The translator's measure ----------------------------------------------------------
 
-// A ByteSource over text in memory.
-class TextSource final : public platform::ByteSource {
-public:
-    TextSource(const char* text, std::size_t length) : text_(text), length_(length) {}
-    long read(unsigned char* into, std::size_t capacity) override;
-
-private:
-    const char* text_;
-    std::size_t length_;
-    std::size_t at_ = 0;
-};
-
-// Takes what is written and keeps nothing.
-class NoOutput final : public platform::OutSink {
-public:
-    bool write(const void*, std::size_t) override { return true; }
-};
-
 struct Measured {
     bool translated;  // without an error or a message
     unsigned tokens;  // the tokens its statements took: exec_index growth

@@ -65,6 +65,14 @@ int TextReader::get() {
 
 bool put_text(OutSink& sink, const char* text) { return sink.write(text, std::strlen(text)); }
 
+long MemorySource::read(unsigned char* into, std::size_t capacity) {
+    std::size_t n = size_ - taken_;
+    if (n > capacity) n = capacity;
+    if (n > 0) std::memcpy(into, data_ + taken_, n);
+    taken_ += n;
+    return static_cast<long>(n);
+}
+
 long FileSource::read(unsigned char* into, std::size_t capacity) {
     std::size_t got = std::fread(into, 1, capacity, file_);
     if (got == 0 && std::ferror(file_)) return -1;

@@ -85,6 +85,37 @@ protected:
     ~ImageSink() = default;
 };
 
+// A ByteSource over bytes in memory, which must outlive it: each read hands
+// out as many of the rest as asked for, then 0 at the end.
+class MemorySource final : public ByteSource {
+public:
+    MemorySource(const void* data, std::size_t size)
+        : data_(static_cast<const unsigned char*>(data)), size_(size) {}
+    long read(unsigned char* into, std::size_t capacity) override;
+
+private:
+    const unsigned char* data_;
+    std::size_t size_;
+    std::size_t taken_ = 0;
+};
+
+// A sink that takes every write and keeps nothing, as a disk with room
+// would: standard output that nobody reads, or an image that is dropped. It
+// counts the bytes, so that a caller can tell whether anything came at all.
+class NullSink final : public ImageSink {
+public:
+    bool write(const void*, std::size_t n) override {
+        written_ += n;
+        return true;
+    }
+    bool finish() override { return true; }
+    void discard() override {}
+    std::size_t written() const { return written_; }
+
+private:
+    std::size_t written_ = 0;
+};
+
 // Where the two standard streams go.
 struct Console {
     OutSink& out;

@@ -6,8 +6,8 @@
 
 #include "checksum.h"
 #include "chips.h"
-#include "evaluate.h"
 #include "decompile_mode.h"
+#include "evaluate.h"
 #include "messages.h"
 #include "run.h"
 #include "streams.h"
@@ -73,36 +73,6 @@ public:
 private:
     Capture<Capacity> bytes_;
     bool finished_ = false;
-};
-
-// The files of a check run. Its image is the plain run's, whose files are
-// kept already: what it writes is dropped, and every write succeeds, as on a
-// disk with room.
-class DroppedFile final : public platform::ImageSink {
-public:
-    bool write(const void*, std::size_t) override { return true; }
-    bool finish() override { return true; }
-    void discard() override {}
-};
-
-// The equation text, or a second input, read from memory.
-class MemorySource final : public platform::ByteSource {
-public:
-    MemorySource(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
-
-    long read(unsigned char* into, std::size_t capacity) override {
-        std::size_t n = size_ - taken_;
-        if (n > capacity) n = capacity;
-        if (n > 0) std::memcpy(into, data_ + taken_, n);
-        taken_ += n;
-        // At most what the reader asked for: one block of its own.
-        return static_cast<long>(n);
-    }
-
-private:
-    const unsigned char* data_;
-    std::size_t size_;
-    std::size_t taken_ = 0;
 };
 
 // The places of a run's equation errors and statements, as the translator
@@ -387,9 +357,9 @@ int run_again(platform::Console& console, const RunExtras& extras) {
     pane_out.pass_over(last_run.listing_bytes);
     pane_err.pass_over(last_run.message_bytes);
     start_work(check_work, last_run.type_index);
-    MemorySource source(last_run.text, last_run.length);
+    platform::MemorySource source(last_run.text, last_run.length);
     platform::TextReader reader(source);
-    DroppedFile files;
+    platform::NullSink files;  // the plain run's image, kept already: dropped
     return run_sequence(check_work, reader, files, console, extras);
 }
 
@@ -506,7 +476,7 @@ int web_run(const unsigned char* text, std::size_t length, int type_index) {
     if (text == nullptr && length > 0) return WEB_NOT_RUN;
     start_work(work, type_index);
 
-    MemorySource source(text, length);
+    platform::MemorySource source(text, length);
     platform::TextReader reader(source);
     platform::Console console{run_out, run_err};
     put_banner(run_out);
@@ -605,7 +575,7 @@ int web_warnings(void) {
 int web_test(const unsigned char* vectors, std::size_t length) {
     platform::Console& c = begin_pane_output();
     if (!checkable(vectors, length)) return WEB_NOT_RUN;
-    MemorySource source(vectors, length);
+    platform::MemorySource source(vectors, length);
     RunExtras extras;
     extras.vectors = &source;
     extras.vectors_name = second_input_name();
@@ -618,7 +588,7 @@ int web_test(const unsigned char* vectors, std::size_t length) {
 int web_verify(const unsigned char* dump, std::size_t length) {
     platform::Console& c = begin_pane_output();
     if (!checkable(dump, length)) return WEB_NOT_RUN;
-    MemorySource source(dump, length);
+    platform::MemorySource source(dump, length);
     RunExtras extras;
     extras.dump = &source;
     extras.dump_name = second_input_name();
@@ -662,10 +632,10 @@ int web_decompile(const unsigned char* dump, std::size_t length, int type_index)
     decompiled = {WEB_NOT_RUN, nullptr, {WEB_NOT_RUN, false, false, 0}};
     if (type_index < 0 || type_index > type_count()) return WEB_NOT_RUN;
     if (dump == nullptr && length > 0) return WEB_NOT_RUN;
-    MemorySource source(dump, length);
+    platform::MemorySource source(dump, length);
     platform::Console console{decompiled_text, pane.err};
     const decompile_mode::Mode mode{second_input_name(), part_chosen(type_index), false,
-                               DiagStyle::PLAIN};
+                                    DiagStyle::PLAIN};
     decompiled = decompile_mode::run_decompile_outcome(source, mode, console);
     return decompiled.status;
 }

@@ -210,7 +210,7 @@ bool parity(std::uint32_t a) {
 }
 
 equation_search::Decompiled found(unsigned inputs, unsigned output,
-                            const std::function<bool(std::uint32_t)>& f) {
+                                  const std::function<bool(std::uint32_t)>& f) {
     return equation_search::search_equation(logic_functions::table_of(inputs, f), inputs, output);
 }
 

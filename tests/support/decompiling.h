@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "chips.h"
+#include "decompile_mode.h"
 #include "equation_search.h"
 #include "equation_text.h"
-#include "decompile_mode.h"
 #include "memory_streams.h"
 #include "minimize.h"
 #include "random.h"
