@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "sorting.h"
+
 namespace equation_search {
 
 using equation_text::Cost;
@@ -537,7 +539,7 @@ std::vector<Split> pair_splits(const Node& n) {
             if (s.inputs() < n.k()) out.push_back(std::move(s));
         }
     }
-    minimize::stable_sort_by(out, [](const Split& s) { return s.inputs(); });
+    sorting::stable_sort_by_key(out, [](const Split& s) { return s.inputs(); });
     if (out.size() > PAIR_CHOICES) out.resize(PAIR_CHOICES);
     // Each also with the other input of the pair kept in its parts: where
     // A7 and A3 differ, A3 is !A7, which may be the cheaper to write.
@@ -744,7 +746,7 @@ const Entry& Search::explore(const Node& n, unsigned chars, const Cover* on, con
             // (an OR or an AND with a literal), the common literals written
             // once, then the other splits, the fewest inputs in their parts
             // first.
-            minimize::stable_sort_by(splits, [](const Split& s) { return s.inputs(); });
+            sorting::stable_sort_by_key(splits, [](const Split& s) { return s.inputs(); });
             std::size_t next = 0;
             for (; next < splits.size() && splits[next].has_constant_part(); ++next) {
                 split_forms(splits[next].condition, splits[next].then_node, splits[next].else_node,

@@ -5,6 +5,7 @@
 
 #include "chips.h"
 #include "messages.h"
+#include "sorting.h"
 #include "translate.h"
 #include "workarea.h"
 
@@ -183,7 +184,7 @@ Term written_term(Term term) {
         return f.positive ? 0 : 1;
     };
     // By rank, the higher input first within a rank.
-    minimize::stable_sort_by(term, [&](Factor f) { return rank(f) * 256u + (255u - f.input); });
+    sorting::stable_sort_by_key(term, [&](Factor f) { return rank(f) * 256u + (255u - f.input); });
     return term;
 }
 

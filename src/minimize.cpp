@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "sorting.h"
+
 namespace minimize {
 namespace {
 
@@ -424,7 +426,7 @@ template <class Key>
 std::vector<std::uint32_t> order_by(const Cover& f, Key key) {
     std::vector<unsigned> keys(f.size());
     for (std::size_t i = 0; i < f.size(); ++i) keys[i] = key(f[i]);
-    return stable_order(keys);
+    return sorting::stable_positions(keys);
 }
 
 // How many cubes of a cover hold each combination, in binary over bit
@@ -797,7 +799,7 @@ ColumnCover::ColumnCover(std::vector<Word> rows, std::vector<unsigned> literals,
                          unsigned node_limit)
     : rows_(std::move(rows)), literals_(std::move(literals)), node_limit_(node_limit) {
     // Short rows first: they raise the bound and are the ones branched on.
-    stable_sort_by(rows_, [](Word row) { return popcount(row); });
+    sorting::stable_sort_by_key(rows_, [](Word row) { return popcount(row); });
     fewest_literals_ = *std::min_element(literals_.begin(), literals_.end());
 }
 
@@ -1037,7 +1039,7 @@ void choose_among(const Problem& p, Working& f, const std::vector<std::uint32_t>
         return a.word < b.word || (a.word == b.word && a.cube < b.cube);
     });
     const std::vector<std::uint32_t> group = groups_of(entries, f.cubes.size());
-    const std::vector<std::uint32_t> order = stable_order(group);
+    const std::vector<std::uint32_t> order = sorting::stable_positions(group);
     std::vector<Entry> sorted;
     for (std::uint32_t e : order) sorted.push_back(entries[e]);
     constexpr std::uint32_t UNSEEN = ~std::uint32_t{0};
@@ -1454,16 +1456,6 @@ bool in_order(Cube a, Cube b) {
 }
 
 }  // namespace
-
-std::vector<std::uint32_t> stable_order(const std::vector<unsigned>& keys) {
-    // Each key with its position: the positions break the ties.
-    std::vector<std::pair<unsigned, std::uint32_t>> keyed(keys.size());
-    for (std::uint32_t at = 0; at < keys.size(); ++at) keyed[at] = {keys[at], at};
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<std::uint32_t> order(keyed.size());
-    for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].second;
-    return order;
-}
 
 bool ascending(Cube a, Cube b) {
     return a.used < b.used || (a.used == b.used && a.positive < b.positive);

@@ -109,27 +109,6 @@ Cover minimal_cover(TableView on);
 // nor the OFF combinations depend on.
 Cover minimal_cover(TableView on, const std::uint64_t* dont_care);
 
-// ---- Orders by key ------------------------------------------------------------------------
-// The way back from a chip sorts by a number in many places; one sort for
-// them all, rather than one made for each place's comparison, keeps the
-// browser's module small.
-
-// The positions of keys in the order std::stable_sort would give them: the
-// smallest key's first, equal keys in their order.
-std::vector<std::uint32_t> stable_order(const std::vector<unsigned>& keys);
-
-// Sorts items as std::stable_sort sorts them by key(item), an unsigned.
-template <class T, class Key>
-void stable_sort_by(std::vector<T>& items, Key key) {
-    std::vector<unsigned> keys;
-    keys.reserve(items.size());
-    for (const T& item : items) keys.push_back(key(item));
-    std::vector<T> sorted;
-    sorted.reserve(items.size());
-    for (std::uint32_t at : stable_order(keys)) sorted.push_back(std::move(items[at]));
-    items.swap(sorted);
-}
-
 // Orders of products, each a plain function so that the sorts of products
 // share one sort: by `used`, then `positive`, rising (ascending) or falling.
 bool ascending(Cube a, Cube b);
