@@ -1,183 +1,69 @@
-// Two-level minimisation of a truth table: initial cover, then expand, irredundant and reduce.
+// Minimize: the passes of the two-level minimiser (initial cover, expand,
+// irredundant, reduce, the last attempts) and the loop that runs them.
 #include "minimize.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "bits.h"
+#include "column_cover.h"
+#include "cubes.h"
 #include "sorting.h"
 
 namespace minimize {
 namespace {
 
-using Word = std::uint64_t;
-using Literals = std::uint32_t;  // a set of inputs, bit i for Ai
+using bits::lowest_bit;
+using bits::popcount;
+using bits::VARIABLE_MASK;
+using bits::WORD_INPUTS;
+using cubes::contains;
+using cubes::Coverage;
+using cubes::CubeIndex;
+using cubes::flipped;
+using cubes::implicant;
+using cubes::Literals;
+using cubes::literals_to_cover;
+using cubes::minterms_in;
+using cubes::Problem;
+using cubes::projected;
+using cubes::smallest_cube;
+using cubes::Space;
+using cubes::space_of;
+using cubes::spread_cube;
+using cubes::support_of;
+using cubes::Table;
+using cubes::TAUTOLOGY;
+using cubes::visit_words;
+using cubes::with_literal;
+using cubes::without;
+using cubes::Word;
 
-constexpr unsigned WORD_INPUTS = 6;  // inputs A0..A5 select the bit in a word
 constexpr Word ALL = ~Word{0};
 
-// The combinations of a word at which input i (below six) is 1.
-constexpr Word VAR_MASK[WORD_INPUTS] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
-                                        0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
-                                        0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
-
-unsigned popcount(std::uint64_t x) {
-    unsigned n = 0;
-    for (; x != 0; x &= x - 1) ++n;
-    return n;
-}
-
-// The number of the lowest bit set in a non-zero word.
-unsigned lowest_bit(std::uint64_t x) {
-    unsigned i = 0;
-    while ((x >> i & 1u) == 0) ++i;
-    return i;
-}
-
-// ---- Tables and the words a cube touches -------------------------------------------------
-
-// The shape of the tables of a function.
-struct Space {
-    unsigned inputs;
-    std::size_t words;
-    Word valid;  // the combinations of a word that exist: all 64 from six inputs up
-};
-
-Space space_of(unsigned inputs) {
-    Word valid = inputs >= WORD_INPUTS ? ALL : (Word{1} << (1u << inputs)) - 1;
-    return Space{inputs, table_words(inputs), valid};
-}
-
-using Table = std::vector<Word>;
-
-// The combinations of a word that the cube's literals of A0..A5 admit.
-Word low_mask(Cube c, const Space& s) {
-    Word m = s.valid;
-    for (unsigned i = 0; i < WORD_INPUTS; ++i) {
-        if ((c.used >> i & 1u) == 0) continue;
-        m &= (c.positive >> i & 1u) ? VAR_MASK[i] : ~VAR_MASK[i];
-    }
-    return m;
-}
-
-// Calls visit(w, mask) for every word w the cube touches, mask being the
-// cube's combinations in that word; stops at the first visit that returns
-// true and returns true then.
-template <class Visit>
-bool visit_words(Cube c, const Space& s, Visit visit) {
-    const Word low = low_mask(c, s);
-    const std::size_t top = s.words - 1;
-    const std::size_t base = (c.positive >> WORD_INPUTS) & top;
-    const std::size_t free = ~static_cast<std::size_t>(c.used >> WORD_INPUTS) & top;
-    std::size_t sub = 0;
-    do {
-        if (visit(base | sub, low)) return true;
-        sub = (sub - free) & free;  // the next subset of the free word inputs
-    } while (sub != 0);
-    return false;
-}
-
-bool meets(const Table& t, Cube c, const Space& s) {
-    return visit_words(c, s, [&](std::size_t w, Word m) { return (t[w] & m) != 0; });
-}
-
-unsigned minterms_in(const Table& t, Cube c, const Space& s) {
-    unsigned n = 0;
-    visit_words(c, s, [&](std::size_t w, Word m) {
-        n += popcount(t[w] & m);
-        return false;
-    });
-    return n;
-}
-
-// ---- Cubes --------------------------------------------------------------------------------
-
-constexpr Cube TAUTOLOGY{0, 0};
-
-Cube without(Cube c, Literals lits) { return Cube{c.used & ~lits, c.positive & ~lits}; }
-
-Cube with_literal(Cube c, unsigned i, bool positive) {
-    Literals bit = Literals{1} << i;
-    return Cube{c.used | bit, positive ? c.positive | bit : c.positive & ~bit};
-}
-
-// True when every combination of b is one of a.
-bool contains(Cube a, Cube b) {
-    return (a.used & ~b.used) == 0 && ((a.positive ^ b.positive) & a.used) == 0;
-}
-
-bool intersect(Cube a, Cube b) { return ((a.positive ^ b.positive) & a.used & b.used) == 0; }
-
-// The literals of c that the smallest cube containing c and d lacks.
-Literals literals_to_cover(Cube c, Cube d) {
-    return c.used & ~(d.used & ~(c.positive ^ d.positive));
-}
-
-// The cube with the half across literal i of c: c with that literal negated.
-Cube flipped(Cube c, unsigned i) { return Cube{c.used, c.positive ^ (Literals{1} << i)}; }
-
-// Cost order: fewer products, then fewer literals.
-struct Cost {
+// The cost of a cover, compared by products, then by literals.
+struct CoverCost {
     std::size_t cubes;
     unsigned literals;
 };
 
-bool cheaper(Cost a, Cost b) {
+bool cheaper(CoverCost a, CoverCost b) {
     return a.cubes < b.cubes || (a.cubes == b.cubes && a.literals < b.literals);
 }
 
-Cost cost_of(const Cover& f) { return Cost{f.size(), literal_count(f)}; }
-
-// ---- The function -------------------------------------------------------------------------
-
-// What a cover must and must not cover. The don't-care combinations are
-// those in neither table.
-struct Problem {
-    Space space;
-    Table on;
-    Table off;
-};
-
-bool implicant(const Problem& p, Cube c) { return !meets(p.off, c, p.space); }
-
-// The smallest cube holding the combinations of t that lie in c (only the
-// words of c are read); false when there are none.
-bool smallest_cube(const Table& t, Cube c, const Space& s, Cube& out) {
-    Word bits = 0;
-    std::size_t all_words = ~std::size_t{0}, any_words = 0;
-    visit_words(c, s, [&](std::size_t w, Word m) {
-        Word x = t[w] & m;
-        if (x == 0) return false;
-        bits |= x;
-        all_words &= w;
-        any_words |= w;
-        return false;
-    });
-    if (bits == 0) return false;
-    out = Cube{0, 0};
-    const unsigned low = std::min(s.inputs, WORD_INPUTS);
-    for (unsigned i = 0; i < low; ++i) {
-        if ((bits & VAR_MASK[i]) == 0) out = with_literal(out, i, false);
-        if ((bits & ~VAR_MASK[i]) == 0) out = with_literal(out, i, true);
-    }
-    for (unsigned i = WORD_INPUTS; i < s.inputs; ++i) {
-        std::size_t bit = std::size_t{1} << (i - WORD_INPUTS);
-        if ((any_words & bit) == 0) out = with_literal(out, i, false);
-        if ((all_words & bit) != 0) out = with_literal(out, i, true);
-    }
-    return true;
-}
+CoverCost cost_of(const Cover& f) { return CoverCost{f.size(), literal_count(f)}; }
 
 // ---- Initial cover: the irredundant sum of products ---------------------------------------
 
 // Cofactors of a word table on input i below six, spread over both halves
 // so that they no longer depend on it.
 Word cofactor0(Word t, unsigned i) {
-    Word half = t & ~VAR_MASK[i];
+    Word half = t & ~VARIABLE_MASK[i];
     return half | half << (1u << i);
 }
 
 Word cofactor1(Word t, unsigned i) {
-    Word half = t & VAR_MASK[i];
+    Word half = t & VARIABLE_MASK[i];
     return half | half >> (1u << i);
 }
 
@@ -214,7 +100,7 @@ Word Isop::cover_word(Word lower, Word upper, unsigned inputs, Cube prefix) {
     Word t0 = cover_word(l0 & ~u1, u0, i, with_literal(prefix, i, false));
     Word t1 = cover_word(l1 & ~u0, u1, i, with_literal(prefix, i, true));
     Word ts = cover_word((l0 & ~t0) | (l1 & ~t1), u0 & u1, i, prefix);
-    return ((t0 | ts) & ~VAR_MASK[i]) | ((t1 | ts) & VAR_MASK[i]);
+    return ((t0 | ts) & ~VARIABLE_MASK[i]) | ((t1 | ts) & VARIABLE_MASK[i]);
 }
 
 void Isop::cover(const Word* lower, const Word* upper, unsigned inputs, Cube prefix, Word* t) {
@@ -267,7 +153,7 @@ Word spread(Word t, unsigned inputs) {
 Cover initial_cover(const Problem& p) {
     const Space& s = p.space;
     Table lower = p.on, upper(s.words), t(s.words);
-    for (std::size_t w = 0; w < s.words; ++w) upper[w] = ~p.off[w] & s.valid;
+    bits::complement(p.off.data(), s.words, s.valid, upper.data());
     if (s.inputs < WORD_INPUTS) {
         lower[0] = spread(lower[0], s.inputs);
         upper[0] = spread(upper[0], s.inputs);
@@ -275,128 +161,6 @@ Cover initial_cover(const Problem& p) {
     Cover f;
     Isop(f).cover(lower.data(), upper.data(), s.inputs, TAUTOLOGY, t.data());
     return f;
-}
-
-// ---- Finding the cubes near a region ------------------------------------------------------
-
-// The cubes of a cover in buckets by their values of a few key inputs, so
-// that the cubes that may meet a small region are found without a scan of
-// the whole cover. The key inputs are those most cubes have literals of,
-// as many as keep the entries (a cube free in k key inputs is in 2^k
-// buckets) within a few per cube. The index keeps the shapes the cubes had
-// when it was built; callers check the present ones. It serves passes in
-// which a cube only shrinks, or grows only once it is no longer asked
-// about.
-class CubeIndex {
-public:
-    void build(const Cover& f, unsigned inputs);
-    // Puts in out, once each, the numbers of the cubes whose shape at
-    // build time meets the region.
-    void near(Cube region, std::vector<std::uint32_t>& out) const;
-
-private:
-    struct Entry {
-        Cube shape;
-        std::uint32_t id;
-    };
-    static constexpr unsigned KEY_LIMIT = 16;  // at most 2^16 buckets
-    static constexpr std::size_t ENTRIES_PER_CUBE = 4;
-
-    void choose_key(const Cover& f, unsigned inputs);
-    std::uint32_t bucket_of(Literals values) const;
-    template <class Visit>
-    void visit_buckets(Cube c, Visit visit) const;
-
-    Literals key_ = 0;
-    unsigned key_inputs_[KEY_LIMIT] = {};
-    unsigned key_count_ = 0;
-    std::vector<Cube> shapes_;
-    std::vector<std::uint32_t> start_;  // bucket b: entries_[start_[b]..start_[b + 1])
-    std::vector<Entry> entries_;
-};
-
-// Takes key inputs in order of how many cubes have a literal of them, as
-// long as the entries stay within ENTRIES_PER_CUBE per cube.
-void CubeIndex::choose_key(const Cover& f, unsigned inputs) {
-    std::vector<std::pair<unsigned, unsigned>> uses;  // (cubes without a literal of it, input)
-    for (unsigned i = 0; i < inputs; ++i) {
-        unsigned without_literal = 0;
-        for (Cube c : f) without_literal += (c.used >> i & 1u) == 0;
-        uses.emplace_back(without_literal, i);
-    }
-    std::sort(uses.begin(), uses.end());
-    std::vector<std::size_t> copies(f.size(), 1);  // buckets per cube
-    std::size_t entries = f.size();
-    key_ = 0;
-    key_count_ = 0;
-    for (const auto& u : uses) {
-        if (key_count_ == KEY_LIMIT || entries + u.first > ENTRIES_PER_CUBE * f.size()) break;
-        std::size_t more = 0;
-        for (std::size_t k = 0; k < f.size(); ++k)
-            more += (f[k].used >> u.second & 1u) ? 0 : copies[k];
-        if (entries + more > ENTRIES_PER_CUBE * f.size()) break;
-        for (std::size_t k = 0; k < f.size(); ++k)
-            copies[k] <<= (f[k].used >> u.second & 1u) ? 0 : 1;
-        entries += more;
-        key_ |= Literals{1} << u.second;
-        key_inputs_[key_count_++] = u.second;
-    }
-}
-
-// The bucket of the given values of the key inputs.
-std::uint32_t CubeIndex::bucket_of(Literals values) const {
-    std::uint32_t b = 0;
-    for (unsigned j = 0; j < key_count_; ++j) b |= (values >> key_inputs_[j] & 1u) << j;
-    return b;
-}
-
-// Calls visit(bucket, free values) for every bucket the cube is in, the
-// free values being those of the key inputs the cube has no literal of.
-template <class Visit>
-void CubeIndex::visit_buckets(Cube c, Visit visit) const {
-    const Literals free = key_ & ~c.used;
-    Literals sub = 0;
-    do {
-        visit(bucket_of((c.positive & key_) | sub), sub);
-        sub = (sub - free) & free;
-    } while (sub != 0);
-}
-
-void CubeIndex::build(const Cover& f, unsigned inputs) {
-    shapes_ = f;
-    choose_key(f, inputs);
-    const std::size_t buckets = std::size_t{1} << key_count_;
-    start_.assign(buckets + 1, 0);
-    for (Cube c : f) visit_buckets(c, [&](std::uint32_t b, Literals) { ++start_[b + 1]; });
-    for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
-    entries_.resize(start_[buckets]);
-    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-    for (std::uint32_t id = 0; id < f.size(); ++id) {
-        visit_buckets(f[id], [&](std::uint32_t b, Literals) {
-            entries_[fill[b]++] = Entry{f[id], id};
-        });
-    }
-}
-
-void CubeIndex::near(Cube region, std::vector<std::uint32_t>& out) const {
-    out.clear();
-    const std::size_t cubes = shapes_.size();
-    const std::uint64_t buckets = start_.size() - 1;
-    const std::uint64_t visited = std::uint64_t{1} << popcount(key_ & ~region.used);
-    if (visited * entries_.size() >= cubes * buckets) {  // scanning every cube is cheaper
-        for (std::uint32_t id = 0; id < cubes; ++id) {
-            if (intersect(region, shapes_[id])) out.push_back(id);
-        }
-        return;
-    }
-    // A cube is listed in the first bucket it shares with the region only:
-    // the one where its free key inputs are 0.
-    visit_buckets(region, [&](std::uint32_t b, Literals sub) {
-        for (std::uint32_t k = start_[b]; k < start_[b + 1]; ++k) {
-            const Entry& e = entries_[k];
-            if (intersect(region, e.shape) && (sub & ~e.shape.used) == 0) out.push_back(e.id);
-        }
-    });
 }
 
 // ---- The passes ---------------------------------------------------------------------------
@@ -427,70 +191,6 @@ std::vector<std::uint32_t> order_by(const Cover& f, Key key) {
     std::vector<unsigned> keys(f.size());
     for (std::size_t i = 0; i < f.size(); ++i) keys[i] = key(f[i]);
     return sorting::stable_positions(keys);
-}
-
-// How many cubes of a cover hold each combination, in binary over bit
-// planes the size of the table (as many as the largest count needs): what
-// one cube alone covers is then found inside that cube's words, without
-// looking for the others.
-class Coverage {
-public:
-    explicit Coverage(const Space& s) : s_(s) {}
-    // Counts the cubes of f, afresh.
-    void count(const Cover& f);
-    void add(Cube c);
-    // Takes away a cube counted before.
-    void remove(Cube c);
-    // The combinations of word w that exactly one cube holds.
-    Word single(std::size_t w) const;
-
-private:
-    Space s_;
-    unsigned planes_ = 0;
-    std::vector<Word> bits_;  // bit plane j of word w at j * words + w
-};
-
-void Coverage::count(const Cover& f) {
-    planes_ = 0;
-    bits_.clear();
-    for (Cube c : f) add(c);
-}
-
-void Coverage::add(Cube c) {
-    visit_words(c, s_, [&](std::size_t w, Word m) {
-        Word carry = m;
-        for (unsigned j = 0; j < planes_ && carry != 0; ++j) {
-            Word& b = bits_[j * s_.words + w];
-            const Word next = b & carry;
-            b ^= carry;
-            carry = next;
-        }
-        if (carry != 0) {
-            bits_.resize(bits_.size() + s_.words, 0);
-            bits_[planes_++ * s_.words + w] = carry;
-        }
-        return false;
-    });
-}
-
-void Coverage::remove(Cube c) {
-    visit_words(c, s_, [&](std::size_t w, Word m) {
-        Word borrow = m;
-        for (unsigned j = 0; j < planes_ && borrow != 0; ++j) {
-            Word& b = bits_[j * s_.words + w];
-            const Word next = ~b & borrow;
-            b ^= borrow;
-            borrow = next;
-        }
-        return false;
-    });
-}
-
-Word Coverage::single(std::size_t w) const {
-    if (planes_ == 0) return 0;
-    Word more = 0;
-    for (unsigned j = 1; j < planes_; ++j) more |= bits_[j * s_.words + w];
-    return bits_[w] & ~more;
 }
 
 // The nodes the exact choice among one group's cubes may visit: in the
@@ -544,7 +244,7 @@ Literals raisable(const Problem& p, Cube c, Literals among) {
 // A cube of the pool that the cube being expanded may still reach: the
 // literals it would have to lose to take it in, and whether losing them
 // keeps it an implicant.
-struct Candidate {
+struct Reachable {
     std::uint32_t id;
     Literals needed;
     bool feasible;
@@ -573,7 +273,7 @@ private:
 
     const Problem& p_;
     Working& pool_;
-    std::vector<Candidate> candidates_;
+    std::vector<Reachable> candidates_;
     unsigned taken_ = 0;
 };
 
@@ -585,7 +285,7 @@ void Expander::find_candidates(Cube c, std::uint32_t self, Literals free) {
     for (std::uint32_t id : pool_.near) {
         Cube d = pool_.cubes[id];
         if (id == self || pool_.dropped[id] || !contains(reach, d) || contains(c, d)) continue;
-        candidates_.push_back(Candidate{id, literals_to_cover(c, d), true});
+        candidates_.push_back(Reachable{id, literals_to_cover(c, d), true});
     }
 }
 
@@ -594,7 +294,7 @@ void Expander::find_candidates(Cube c, std::uint32_t self, Literals free) {
 // infeasible stays so, as c only grows.
 void Expander::update(Cube c, Literals free) {
     std::size_t kept = 0;
-    for (Candidate k : candidates_) {
+    for (Reachable k : candidates_) {
         k.needed &= c.used;
         if (k.needed == 0 || (k.needed & ~free) != 0) continue;
         const bool single = (k.needed & (k.needed - 1)) == 0;  // free means it can go alone
@@ -606,7 +306,7 @@ void Expander::update(Cube c, Literals free) {
 
 bool Expander::any_feasible() const {
     return std::any_of(candidates_.begin(), candidates_.end(),
-                       [](const Candidate& k) { return k.feasible; });
+                       [](const Reachable& k) { return k.feasible; });
 }
 
 // The literals to lose next: those of the feasible candidate whose cover
@@ -616,7 +316,7 @@ Literals Expander::best_cover() const {
     constexpr std::size_t PAIRWISE_LIMIT = 64;
     if (candidates_.size() > PAIRWISE_LIMIT) {
         unsigned count[MAX_INPUTS] = {};
-        for (const Candidate& k : candidates_) {
+        for (const Reachable& k : candidates_) {
             if (!k.feasible) continue;
             for (unsigned i = 0; i < MAX_INPUTS; ++i) count[i] += k.needed >> i & 1u;
         }
@@ -625,10 +325,10 @@ Literals Expander::best_cover() const {
     }
     Literals best = 0;
     unsigned best_gain = 0;
-    for (const Candidate& k : candidates_) {
+    for (const Reachable& k : candidates_) {
         if (!k.feasible) continue;
         unsigned gain = 0;
-        for (const Candidate& j : candidates_) gain += j.feasible && (j.needed & ~k.needed) == 0;
+        for (const Reachable& j : candidates_) gain += j.feasible && (j.needed & ~k.needed) == 0;
         if (gain > best_gain || (gain == best_gain && popcount(k.needed) < popcount(best))) {
             best = k.needed;
             best_gain = gain;
@@ -640,7 +340,7 @@ Literals Expander::best_cover() const {
 // The free literal that most of the remaining candidates need, or none.
 Literals Expander::most_wanted(Literals free) const {
     unsigned count[MAX_INPUTS] = {};
-    for (const Candidate& k : candidates_) {
+    for (const Reachable& k : candidates_) {
         for (unsigned i = 0; i < MAX_INPUTS; ++i) count[i] += (k.needed & free) >> i & 1u;
     }
     unsigned best = static_cast<unsigned>(std::max_element(count, count + MAX_INPUTS) - count);
@@ -749,160 +449,6 @@ void expand(const Problem& p, Working& f) {
     end_pass(f);
 }
 
-// ---- A small covering problem: choosing among up to 64 columns ---------------------------
-
-// A choice of columns and its cost.
-struct Choice {
-    Word columns;
-    unsigned count;
-    unsigned literals;
-};
-
-bool better(const Choice& a, const Choice& b) {
-    return a.count < b.count || (a.count == b.count && a.literals < b.literals);
-}
-
-// The cheapest set of columns (fewest, then fewest literals) meeting every
-// row, a row being the set of columns (of up to 64) that meet it. Branch and
-// bound on an explicit stack: the row with the fewest columns left is
-// branched on, each branch taking one of them and leaving out those of the
-// branches before it; rows no two of which share a column bound the number
-// of columns still needed. After node_limit nodes the best choice found so
-// far stands, at worst the greedy one the search starts from.
-class ColumnCover {
-public:
-    ColumnCover(std::vector<Word> rows, std::vector<unsigned> literals, unsigned node_limit);
-    Word solve();
-
-private:
-    struct Node {
-        Word chosen;
-        Word excluded;
-        unsigned count;
-        unsigned literals;
-    };
-    Choice greedy() const;
-    unsigned literals_of(Word columns) const;
-    unsigned rows_met(unsigned column, Word chosen) const;
-    void visit(const Node& n);
-    void branch(const Node& n, Word columns);
-
-    std::vector<Word> rows_;
-    std::vector<unsigned> literals_;
-    unsigned node_limit_;
-    unsigned fewest_literals_ = 0;
-    Choice best_{};
-    std::vector<Node> stack_;
-};
-
-ColumnCover::ColumnCover(std::vector<Word> rows, std::vector<unsigned> literals,
-                         unsigned node_limit)
-    : rows_(std::move(rows)), literals_(std::move(literals)), node_limit_(node_limit) {
-    // Short rows first: they raise the bound and are the ones branched on.
-    sorting::stable_sort_by_key(rows_, [](Word row) { return popcount(row); });
-    fewest_literals_ = *std::min_element(literals_.begin(), literals_.end());
-}
-
-unsigned ColumnCover::literals_of(Word columns) const {
-    unsigned n = 0;
-    for (; columns != 0; columns &= columns - 1) n += literals_[lowest_bit(columns)];
-    return n;
-}
-
-// How many of the rows that chosen does not meet the column meets.
-unsigned ColumnCover::rows_met(unsigned column, Word chosen) const {
-    unsigned n = 0;
-    for (Word row : rows_) n += (row & chosen) == 0 && (row >> column & 1u) != 0;
-    return n;
-}
-
-// Columns taken one at a time, each meeting the most rows still unmet; then
-// those the others make needless are left out again.
-Choice ColumnCover::greedy() const {
-    const unsigned columns = static_cast<unsigned>(literals_.size());
-    Word chosen = 0;
-    for (;;) {
-        unsigned best = 0, best_met = 0;
-        for (unsigned k = 0; k < columns; ++k) {
-            unsigned met = rows_met(k, chosen);
-            if (met > best_met || (met == best_met && met > 0 && literals_[k] < literals_[best])) {
-                best = k;
-                best_met = met;
-            }
-        }
-        if (best_met == 0) break;
-        chosen |= Word{1} << best;
-    }
-    for (unsigned k = 0; k < columns; ++k) {
-        const Word fewer = chosen & ~(Word{1} << k);
-        if (fewer == chosen) continue;
-        if (std::all_of(rows_.begin(), rows_.end(), [&](Word r) { return (r & fewer) != 0; }))
-            chosen = fewer;
-    }
-    return Choice{chosen, popcount(chosen), literals_of(chosen)};
-}
-
-// A node off the stack: bounded, then branched on when it may still lead to
-// a better choice; a node meeting every row is the best so far then.
-void ColumnCover::visit(const Node& n) {
-    Word branch_on = 0, independent = 0;
-    unsigned fewest = 65, bound = 0;
-    for (Word row : rows_) {
-        if ((row & n.chosen) != 0) continue;
-        const Word open = row & ~n.excluded;
-        if (open == 0) return;  // a row no column can meet any more
-        const unsigned k = popcount(open);
-        if (k < fewest) {
-            fewest = k;
-            branch_on = open;
-        }
-        if ((open & independent) == 0) {
-            independent |= open;
-            ++bound;
-        }
-    }
-    const Choice least{n.chosen, n.count + bound, n.literals + bound * fewest_literals_};
-    if (!better(least, best_)) return;
-    if (bound == 0) {
-        best_ = least;
-        return;
-    }
-    branch(n, branch_on);
-}
-
-// Pushes a branch for each of the columns, the one meeting the most unmet
-// rows to be taken off first.
-void ColumnCover::branch(const Node& n, Word columns) {
-    // (~rows met, column): the most rows met first, the lower column first
-    // among equals.
-    std::vector<std::pair<unsigned, unsigned>> order;
-    for (Word rest = columns; rest != 0; rest &= rest - 1) {
-        const unsigned k = lowest_bit(rest);
-        order.emplace_back(~rows_met(k, n.chosen), k);
-    }
-    std::sort(order.begin(), order.end());
-    Word excluded = n.excluded;
-    const std::size_t base = stack_.size();
-    for (const auto& o : order) {
-        const Word bit = Word{1} << o.second;
-        stack_.push_back(
-            Node{n.chosen | bit, excluded, n.count + 1, n.literals + literals_[o.second]});
-        excluded |= bit;
-    }
-    std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(base), stack_.end());
-}
-
-Word ColumnCover::solve() {
-    best_ = greedy();
-    stack_.assign(1, Node{0, 0, 0, 0});
-    for (unsigned nodes = 0; !stack_.empty() && nodes < node_limit_; ++nodes) {
-        const Node n = stack_.back();
-        stack_.pop_back();
-        visit(n);
-    }
-    return best_.columns;
-}
-
 // ---- IRREDUNDANT --------------------------------------------------------------------------
 
 // The rows of which no other row is a subset (meeting that one meets them
@@ -920,7 +466,7 @@ std::vector<Word> without_supersets(const std::vector<Word>& rows) {
 
 // The ON combinations of one table word that one of the cubes covers and
 // no relatively essential cube does.
-struct Entry {
+struct OpenEntry {
     std::size_t word;
     std::uint32_t cube;
     Word bits;
@@ -928,14 +474,14 @@ struct Entry {
 
 // The entries of the cubes that are not relatively essential; a cube with
 // none (the essential ones cover all it does) is dropped.
-std::vector<Entry> open_entries(const Problem& p, Working& f,
-                                const std::vector<std::uint32_t>& others, Scratch& scratch) {
-    std::vector<Entry> entries;
+std::vector<OpenEntry> open_entries(const Problem& p, Working& f,
+                                    const std::vector<std::uint32_t>& others, Scratch& scratch) {
+    std::vector<OpenEntry> entries;
     for (std::uint32_t i : others) {
         const std::size_t before = entries.size();
         visit_words(f.cubes[i], p.space, [&](std::size_t w, Word m) {
             const Word x = p.on[w] & m & ~scratch.essential[w];
-            if (x != 0) entries.push_back(Entry{w, i, x});
+            if (x != 0) entries.push_back(OpenEntry{w, i, x});
             return false;
         });
         if (entries.size() == before) drop(f, i, scratch.coverage);
@@ -946,7 +492,7 @@ std::vector<Entry> open_entries(const Problem& p, Working& f,
 // Splits the cubes of the entries (sorted by word) into groups, two cubes
 // being in one group when they share a combination to cover; gives each
 // entry's group, named by one of its cubes.
-std::vector<std::uint32_t> groups_of(const std::vector<Entry>& entries, std::size_t cubes) {
+std::vector<std::uint32_t> groups_of(const std::vector<OpenEntry>& entries, std::size_t cubes) {
     std::vector<std::uint32_t> parent(cubes);
     for (std::uint32_t i = 0; i < cubes; ++i) parent[i] = i;
     auto root = [&](std::uint32_t i) {
@@ -977,7 +523,8 @@ std::vector<std::uint32_t> groups_of(const std::vector<Entry>& entries, std::siz
 // The rows of one group's covering problem, from its entries (sorted by
 // word): per combination, the set of the group's columns covering it; each
 // set once, and none that holds another (meeting that one meets it too).
-std::vector<Word> group_rows(const Entry* entries, std::size_t count, const std::uint32_t* column) {
+std::vector<Word> group_rows(const OpenEntry* entries, std::size_t count,
+                             const std::uint32_t* column) {
     std::vector<Word> rows;
     for (std::size_t a = 0; a < count;) {
         std::size_t b = a;
@@ -1001,7 +548,7 @@ std::vector<Word> group_rows(const Entry* entries, std::size_t count, const std:
 // Keeps the cheapest set of one group's cubes (up to 64, the columns) that
 // covers what the group must; drops the others. column_of gives each cube's
 // column.
-void cover_group(Working& f, const Entry* entries, std::size_t count,
+void cover_group(Working& f, const OpenEntry* entries, std::size_t count,
                  const std::vector<std::uint32_t>& cubes,
                  const std::vector<std::uint32_t>& column_of, Coverage& coverage, unsigned nodes) {
     std::vector<std::uint32_t> column(count);
@@ -1009,7 +556,8 @@ void cover_group(Working& f, const Entry* entries, std::size_t count,
     std::vector<unsigned> literals;
     for (std::uint32_t i : cubes) literals.push_back(popcount(f.cubes[i].used));
     const Word keep =
-        ColumnCover(group_rows(entries, count, column.data()), literals, nodes).solve();
+        column_cover::cheapest_columns(group_rows(entries, count, column.data()), literals, nodes)
+            .columns;
     for (std::size_t k = 0; k < cubes.size(); ++k) {
         if ((keep >> k & 1u) == 0) drop(f, cubes[k], coverage);
     }
@@ -1034,13 +582,13 @@ void drop_greedily(const Problem& p, Working& f, const std::vector<std::uint32_t
 // Chooses among the cubes that are not relatively essential, group by group.
 void choose_among(const Problem& p, Working& f, const std::vector<std::uint32_t>& others,
                   Scratch& scratch, unsigned nodes) {
-    std::vector<Entry> entries = open_entries(p, f, others, scratch);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    std::vector<OpenEntry> entries = open_entries(p, f, others, scratch);
+    std::sort(entries.begin(), entries.end(), [](const OpenEntry& a, const OpenEntry& b) {
         return a.word < b.word || (a.word == b.word && a.cube < b.cube);
     });
     const std::vector<std::uint32_t> group = groups_of(entries, f.cubes.size());
     const std::vector<std::uint32_t> order = sorting::stable_positions(group);
-    std::vector<Entry> sorted;
+    std::vector<OpenEntry> sorted;
     for (std::uint32_t e : order) sorted.push_back(entries[e]);
     constexpr std::uint32_t UNSEEN = ~std::uint32_t{0};
     std::vector<std::uint32_t> column_of(f.cubes.size(), UNSEEN);
@@ -1239,8 +787,8 @@ void primes_from(const Problem& p, unsigned i, Cube c, Word m, Cover& out) {
     }
     const Literals bit = Literals{1} << i;
     primes_from(p, i + 1, c, m, out);
-    primes_from(p, i + 1, Cube{c.used | bit, c.positive | bit}, m & VAR_MASK[i], out);
-    primes_from(p, i + 1, Cube{c.used | bit, c.positive}, m & ~VAR_MASK[i], out);
+    primes_from(p, i + 1, Cube{c.used | bit, c.positive | bit}, m & VARIABLE_MASK[i], out);
+    primes_from(p, i + 1, Cube{c.used | bit, c.positive}, m & ~VARIABLE_MASK[i], out);
 }
 
 // Appends every prime of a function of one table word (six inputs or
@@ -1286,7 +834,7 @@ constexpr std::size_t SMALL_COVER = 128;
 // another. On a large cover the rounds go on only while they take away a
 // fair part of its cubes: there the gains shrink slowly, and the last
 // attempts gain more at less cost than many rounds.
-bool worth_another_round(Cost before, Cost after) {
+bool worth_another_round(CoverCost before, CoverCost after) {
     return before.cubes <= SMALL_COVER ||
            (before.cubes - after.cubes) * SMALL_COVER >= before.cubes;
 }
@@ -1301,14 +849,14 @@ Cover improve(const Problem& p, Working& f, Scratch& scratch) {
             reduce(p, f, scratch, toggle);
             expand(p, f);
             irredundant(p, f, scratch);
-            const Cost before = cost_of(best), after = cost_of(f.cubes);
+            const CoverCost before = cost_of(best), after = cost_of(f.cubes);
             if (!cheaper(after, before)) break;
             again = worth_another_round(before, after);
             best = f.cubes;
         }
         f.cubes = best;
         if (!last_gasp(p, f, scratch) && !super_gasp(p, f, scratch)) break;
-        const Cost before = cost_of(best);
+        const CoverCost before = cost_of(best);
         best = f.cubes;
         if (!worth_another_round(before, cost_of(best))) break;
     }
@@ -1378,59 +926,9 @@ Cover minimize_problem(const Problem& p) {
     return cover;
 }
 
-// ---- Inputs the function does not depend on -----------------------------------------------
+// ---- The function asked for --------------------------------------------------------------
 
-bool depends(const Table& t, unsigned i, const Space& s) {
-    if (i < WORD_INPUTS) {
-        const unsigned shift = 1u << i;
-        for (Word w : t) {
-            if ((((w >> shift) ^ w) & ~VAR_MASK[i] & s.valid) != 0) return true;
-        }
-        return false;
-    }
-    const std::size_t bit = std::size_t{1} << (i - WORD_INPUTS);
-    for (std::size_t w = 0; w < s.words; ++w) {
-        if ((w & bit) == 0 && t[w] != t[w | bit]) return true;
-    }
-    return false;
-}
-
-Literals support_of(const Problem& p) {
-    Literals support = 0;
-    for (unsigned i = 0; i < p.space.inputs; ++i) {
-        if (depends(p.on, i, p.space) || depends(p.off, i, p.space)) support |= Literals{1} << i;
-    }
-    return support;
-}
-
-// The table over the inputs of support only, the others held at 0.
-Table project(const Table& t, Literals support, const Space& to) {
-    Table out(to.words, 0);
-    std::uint32_t a = 0;  // runs through the combinations of the support inputs, in order
-    for (std::size_t b = 0; b < (std::size_t{1} << to.inputs); ++b) {
-        if (t[a >> WORD_INPUTS] >> (a & 63u) & 1u) out[b >> WORD_INPUTS] |= Word{1} << (b & 63u);
-        a = (a - support) & support;
-    }
-    return out;
-}
-
-Problem projected(const Problem& p, Literals support) {
-    Space to = space_of(popcount(support));
-    return Problem{to, project(p.on, support, to), project(p.off, support, to)};
-}
-
-// A cube over the inputs of support, numbered 0 up, in the original inputs.
-Cube spread_cube(Cube c, Literals support) {
-    Cube out{0, 0};
-    unsigned j = 0;
-    for (Literals rest = support; rest != 0; rest &= rest - 1, ++j) {
-        Literals bit = rest & (~rest + 1);
-        if (c.used >> j & 1u) out.used |= bit;
-        if (c.positive >> j & 1u) out.positive |= bit;
-    }
-    return out;
-}
-
+// The ON and OFF tables of the table and its don't-cares.
 Problem problem_of(TableView on, const std::uint64_t* dont_care) {
     Space s = space_of(on.inputs);
     Problem p{s, Table(s.words), Table(s.words)};
@@ -1456,19 +954,6 @@ bool in_order(Cube a, Cube b) {
 }
 
 }  // namespace
-
-bool ascending(Cube a, Cube b) {
-    return a.used < b.used || (a.used == b.used && a.positive < b.positive);
-}
-bool descending(Cube a, Cube b) { return ascending(b, a); }
-
-unsigned literal_count(Cube c) { return popcount(c.used); }
-
-unsigned literal_count(const Cover& cover) {
-    unsigned n = 0;
-    for (Cube c : cover) n += literal_count(c);
-    return n;
-}
 
 Cover minimal_cover(TableView on) { return minimal_cover(on, nullptr); }
 
