@@ -716,23 +716,34 @@ bool last_gasp(const Problem& p, Working& f, Scratch& scratch) {
 
 // ---- SUPER_GASP ---------------------------------------------------------------------------
 
-// Appends every prime implicant containing c, when c has few literals that
-// can go (up to SUBSET_LIMIT); otherwise none. The
-// sets of literals that can go together are found by size, a set being
-// tried only when each of its subsets one smaller could go.
-void primes_containing(const Problem& p, Cube c, Cover& out) {
-    constexpr unsigned SUBSET_LIMIT = 10;
-    const Literals free = raisable(p, c, c.used);
-    const unsigned k = popcount(free);
-    if (k > SUBSET_LIMIT) return;
-    Literals bit_of[SUBSET_LIMIT];
-    unsigned j = 0;
-    for (Literals rest = free; rest != 0; rest &= rest - 1) bit_of[j++] = rest & (~rest + 1);
-    auto literals = [&](std::uint32_t set) {
+// The most literals that primes_containing lets go in every way.
+constexpr unsigned SUBSET_LIMIT = 10;
+
+// A set of up to SUBSET_LIMIT literals, numbered 0 up from the lowest, and
+// the literals of a subset of them given as bits over those numbers.
+class NumberedLiterals {
+public:
+    explicit NumberedLiterals(Literals set) {
+        for (Literals rest = set; rest != 0; rest &= rest - 1)
+            bit_of_[count_++] = rest & (~rest + 1);
+    }
+    unsigned count() const { return count_; }
+    Literals literals(std::uint32_t subset) const {
         Literals lits = 0;
-        for (unsigned b = 0; b < k; ++b) lits |= (set >> b & 1u) ? bit_of[b] : 0;
+        for (unsigned b = 0; b < count_; ++b) lits |= (subset >> b & 1u) ? bit_of_[b] : 0;
         return lits;
-    };
+    }
+
+private:
+    Literals bit_of_[SUBSET_LIMIT] = {};
+    unsigned count_ = 0;
+};
+
+// For each subset of the free literals of c, whether c stays an implicant
+// without them. The sets are found by size, a set being tried only when
+// each of its subsets one smaller could go.
+std::vector<char> removable_sets(const Problem& p, Cube c, const NumberedLiterals& free) {
+    const unsigned k = free.count();
     std::vector<char> can(std::size_t{1} << k, 0);
     can[0] = 1;
     for (std::uint32_t set = 1; set < can.size(); ++set) {
@@ -740,15 +751,30 @@ void primes_containing(const Problem& p, Cube c, Cover& out) {
         for (unsigned b = 0; b < k && subsets; ++b) {
             if (set >> b & 1u) subsets = can[set & ~(1u << b)] != 0;
         }
-        can[set] = subsets && ((set & (set - 1)) == 0 || implicant(p, without(c, literals(set))));
+        can[set] =
+            subsets && ((set & (set - 1)) == 0 || implicant(p, without(c, free.literals(set))));
     }
+    return can;
+}
+
+// True when no removable set of k literals holds set and one literal more.
+bool largest_set(const std::vector<char>& can, std::uint32_t set, unsigned k) {
+    for (unsigned b = 0; b < k; ++b) {
+        if ((set >> b & 1u) == 0 && can[set | (1u << b)] != 0) return false;
+    }
+    return true;
+}
+
+// Appends every prime implicant containing c, when c has few literals that
+// can go (up to SUBSET_LIMIT); otherwise none.
+void primes_containing(const Problem& p, Cube c, Cover& out) {
+    const Literals free = raisable(p, c, c.used);
+    if (popcount(free) > SUBSET_LIMIT) return;
+    const NumberedLiterals numbered(free);
+    const std::vector<char> can = removable_sets(p, c, numbered);
     for (std::uint32_t set = 0; set < can.size(); ++set) {
-        if (!can[set]) continue;
-        bool maximal = true;
-        for (unsigned b = 0; b < k && maximal; ++b) {
-            if ((set >> b & 1u) == 0) maximal = can[set | (1u << b)] == 0;
-        }
-        if (maximal) out.push_back(without(c, literals(set)));
+        if (can[set] && largest_set(can, set, numbered.count()))
+            out.push_back(without(c, numbered.literals(set)));
     }
 }
 
