@@ -1,7 +1,9 @@
 // The exact two-level minimum of a function of up to six inputs, as the
 // yardstick for the minimiser: every prime implicant, found by trying every
 // cube, and the cheapest cover by primes (fewest products, then fewest
-// literals), found by branch and bound. Slow beyond six inputs; for tests.
+// literals), found by branch and bound. That branch and bound is also the
+// yardstick of the column cover: the cheapest set of columns meeting up to
+// 64 rows. Slow beyond six inputs; for tests.
 #pragma once
 
 #include <algorithm>
@@ -76,28 +78,34 @@ inline bool less(Minimum a, Minimum b) {
     return a.terms < b.terms || (a.terms == b.terms && a.literals < b.literals);
 }
 
-// Branch and bound over the primes: a minterm with the fewest primes is
-// branched on, and a set of minterms no two of which share a prime bounds
-// how many more products any cover needs.
+// A column of a covering problem: the rows (up to 64) it meets, as a
+// 64-bit set, and its weight, counted after the number of columns.
+struct Column {
+    std::uint64_t rows;
+    unsigned weight;
+};
+
+// Branch and bound over the columns: a row with the fewest columns is
+// branched on, and a set of rows no two of which share a column bounds how
+// many more columns any cover needs.
 class Search {
 public:
-    Search(std::vector<Prime> primes, std::uint64_t on) : primes_(std::move(primes)), on_(on) {
-        fewest_literals_ = 64;
-        for (const Prime& p : primes_) {
-            fewest_literals_ = std::min(fewest_literals_, minimize::literal_count(p.cube));
-        }
+    Search(std::vector<Column> columns, std::uint64_t rows)
+        : columns_(std::move(columns)), rows_(rows) {
+        lightest_ = columns_.empty() ? 0 : columns_[0].weight;
+        for (const Column& c : columns_) lightest_ = std::min(lightest_, c.weight);
     }
 
     Minimum run() {
         best_ = Minimum{65, 0};
-        go(on_, Minimum{0, 0});
+        go(rows_, Minimum{0, 0});
         return best_;
     }
 
 private:
-    unsigned primes_of(unsigned m) const {
+    unsigned columns_of(unsigned m) const {
         unsigned k = 0;
-        for (const Prime& p : primes_) k += (p.bits >> m) & 1u;
+        for (const Column& c : columns_) k += (c.rows >> m) & 1u;
         return k;
     }
 
@@ -107,8 +115,8 @@ private:
             unsigned m = lowest(left);
             ++bound;
             std::uint64_t near = std::uint64_t{1} << m;
-            for (const Prime& p : primes_) {
-                if ((p.bits >> m) & 1u) near |= p.bits;
+            for (const Column& c : columns_) {
+                if ((c.rows >> m) & 1u) near |= c.rows;
             }
             left &= ~near;
         }
@@ -131,7 +139,7 @@ private:
         unsigned best = 0, best_count = ~0u;
         for (unsigned m = 0; m < 64; ++m) {
             if (((left >> m) & 1u) == 0) continue;
-            unsigned k = primes_of(m);
+            unsigned k = columns_of(m);
             if (k < best_count) {
                 best = m;
                 best_count = k;
@@ -146,33 +154,45 @@ private:
             return;
         }
         unsigned bound = lower_bound(left);
-        Minimum least{used.terms + bound, used.literals + bound * fewest_literals_};
+        Minimum least{used.terms + bound, used.literals + bound * lightest_};
         if (!less(least, best_)) return;
         unsigned m = hardest(left);
-        std::vector<const Prime*> choices;
-        for (const Prime& p : primes_) {
-            if ((p.bits >> m) & 1u) choices.push_back(&p);
+        std::vector<const Column*> choices;
+        for (const Column& c : columns_) {
+            if ((c.rows >> m) & 1u) choices.push_back(&c);
         }
-        auto gain = [left](const Prime* p) { return ones(p->bits & left); };
+        auto gain = [left](const Column* c) { return ones(c->rows & left); };
         std::sort(choices.begin(), choices.end(),
-                  [&](const Prime* a, const Prime* b) { return gain(a) > gain(b); });
-        for (const Prime* p : choices) {
-            go(left & ~p->bits,
-               Minimum{used.terms + 1, used.literals + minimize::literal_count(p->cube)});
+                  [&](const Column* a, const Column* b) { return gain(a) > gain(b); });
+        for (const Column* c : choices) {
+            go(left & ~c->rows, Minimum{used.terms + 1, used.literals + c->weight});
         }
     }
 
-    std::vector<Prime> primes_;
-    std::uint64_t on_;
-    unsigned fewest_literals_;
+    std::vector<Column> columns_;
+    std::uint64_t rows_;
+    unsigned lightest_;
     Minimum best_{};
 };
 
-// The cheapest sum of products of the function of n inputs (n at most 6).
+// The cheapest set of columns meeting every row of `rows`: the fewest
+// columns (terms), then the least weight (literals); 65 terms when no set
+// meets them all.
+inline Minimum cheapest_columns(std::vector<Column> columns, std::uint64_t rows) {
+    return Search(std::move(columns), rows).run();
+}
+
+// The cheapest sum of products of the function of n inputs (n at most 6):
+// the cheapest set of primes, each a column of its literals' weight, that
+// covers every ON combination, each a row.
 inline Minimum minimum(std::uint64_t on, std::uint64_t dc, unsigned n) {
     on &= ~dc;
     if (on == 0) return Minimum{0, 0};
-    return Search(primes(on, dc, n), on).run();
+    std::vector<Column> columns;
+    for (const Prime& p : primes(on, dc, n)) {
+        columns.push_back(Column{p.bits, minimize::literal_count(p.cube)});
+    }
+    return cheapest_columns(std::move(columns), on);
 }
 
 }  // namespace exact
