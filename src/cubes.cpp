@@ -10,8 +10,6 @@ using bits::popcount;
 using bits::VARIABLE_MASK;
 using bits::WORD_INPUTS;
 
-unsigned literal_count(Cube c) { return popcount(c.used); }
-
 unsigned literal_count(const Cover& cover) {
     unsigned n = 0;
     for (Cube c : cover) n += literal_count(c);

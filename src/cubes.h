@@ -39,7 +39,7 @@ constexpr Cube TAUTOLOGY{0, 0};
 constexpr bool cube_value(Cube c, std::uint32_t a) { return ((a ^ c.positive) & c.used) == 0; }
 
 // The number of literals of a product, and of all products of a cover.
-unsigned literal_count(Cube c);
+constexpr unsigned literal_count(Cube c) { return bits::popcount(c.used); }
 unsigned literal_count(const Cover& cover);
 
 // Orders of products, each a plain function so that the sorts of products
