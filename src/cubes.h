@@ -81,6 +81,7 @@ struct Space {
     Word valid;  // the combinations of a word that exist: all 64 from six inputs up
 };
 
+// The Space of a function of up to 20 inputs.
 constexpr Space space_of(unsigned inputs) {
     return Space{inputs, bits::table_words(inputs), bits::valid_bits(inputs)};
 }
