@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bitplanes.h"
+#include "bits.h"
 #include "chips.h"
 #include "diagnostics.h"
 #include "messages.h"
@@ -137,22 +138,6 @@ unsigned sum_of_bytes(std::uint64_t x) {
     return static_cast<unsigned>((pairs * 0x0001000100010001ull) >> 48);
 }
 
-unsigned count_ones(unsigned x) {
-    unsigned n = 0;
-    for (; x != 0; x &= x - 1) ++n;
-    return n;
-}
-
-// The index of the lowest 1 of a word that is not 0.
-unsigned lowest_one(std::uint64_t x) {
-    unsigned i = 0;
-    while ((x & 1u) == 0) {
-        x >>= 1;
-        ++i;
-    }
-    return i;
-}
-
 // ---- One vector -----------------------------------------------------------------------
 
 struct Vector {
@@ -174,12 +159,12 @@ struct Outcome {
 // lines A0..A8: A0 to A5 within each word, A6 to A8 by the word's index.
 void block_pattern(const Vector& v, std::uint64_t (&pattern)[BLOCK_WORDS]) {
     std::uint64_t low = ~std::uint64_t{0};
-    for (unsigned k = 0; k < LOW_LINES; ++k) {
+    for (unsigned k = 0; k < bits::WORD_INPUTS; ++k) {
         if (((v.input_mask >> k) & 1u) == 0) continue;
-        low &= ((v.input_value >> k) & 1u) != 0 ? LOW_LINE[k] : ~LOW_LINE[k];
+        low &= ((v.input_value >> k) & 1u) != 0 ? bits::VARIABLE_MASK[k] : ~bits::VARIABLE_MASK[k];
     }
-    const unsigned word_mask = (v.input_mask >> LOW_LINES) & (BLOCK_WORDS - 1);
-    const unsigned word_value = (v.input_value >> LOW_LINES) & (BLOCK_WORDS - 1);
+    const unsigned word_mask = (v.input_mask >> bits::WORD_INPUTS) & (BLOCK_WORDS - 1);
+    const unsigned word_value = (v.input_value >> bits::WORD_INPUTS) & (BLOCK_WORDS - 1);
     for (unsigned j = 0; j < BLOCK_WORDS; ++j) pattern[j] = (j & word_mask) == word_value ? low : 0;
 }
 
@@ -251,10 +236,11 @@ unsigned wrong_in_block(const WrongPlanes& read, unsigned b,
 // A9 to A14, the block's bits 0 to 5; the lines above decide whole groups.
 std::uint64_t group_pattern(const Vector& v) {
     std::uint64_t pattern = ~std::uint64_t{0};
-    for (unsigned k = 0; k < LOW_LINES; ++k) {
+    for (unsigned k = 0; k < bits::WORD_INPUTS; ++k) {
         const unsigned line = 9 + k;
         if (((v.input_mask >> line) & 1u) == 0) continue;
-        pattern &= ((v.input_value >> line) & 1u) != 0 ? LOW_LINE[k] : ~LOW_LINE[k];
+        pattern &=
+            ((v.input_value >> line) & 1u) != 0 ? bits::VARIABLE_MASK[k] : ~bits::VARIABLE_MASK[k];
     }
     return pattern;
 }
@@ -265,27 +251,28 @@ std::uint64_t group_pattern(const Vector& v) {
 // set is passed over.
 Outcome run_vector(const Vector& v, unsigned size) {
     const unsigned blocks = size / BLOCK_ADDRESSES;
-    const unsigned group_mask = static_cast<unsigned>(v.input_mask >> (9 + LOW_LINES));
-    const unsigned group_value = static_cast<unsigned>(v.input_value >> (9 + LOW_LINES));
+    const unsigned group_mask = static_cast<unsigned>(v.input_mask >> (9 + bits::WORD_INPUTS));
+    const unsigned group_value = static_cast<unsigned>(v.input_value >> (9 + bits::WORD_INPUTS));
     const std::uint64_t in_chip =
         blocks < GROUP_BLOCKS ? (std::uint64_t{1} << blocks) - 1u : ~std::uint64_t{0};
     const std::uint64_t matching_blocks = group_pattern(v) & in_chip;
     std::uint64_t pattern[BLOCK_WORDS];
     block_pattern(v, pattern);
     const WrongPlanes read = wrong_planes(v);
-    Outcome outcome{size >> count_ones(v.input_mask), 0, 0};
+    Outcome outcome{size >> bits::popcount(v.input_mask), 0, 0};
     for (unsigned g = 0; g * GROUP_BLOCKS < blocks; ++g) {
         if ((g & group_mask) != group_value) continue;
         std::uint64_t candidates = 0;
         for (unsigned k = 0; k < read.count; ++k) candidates |= read.groups[k][g];
         for (candidates &= matching_blocks; candidates != 0; candidates &= candidates - 1) {
-            const unsigned b = GROUP_BLOCKS * g + lowest_one(candidates);
+            const unsigned b = GROUP_BLOCKS * g + bits::lowest_bit(candidates);
             std::uint64_t wrong[BLOCK_WORDS];
             const unsigned count = wrong_in_block(read, b, pattern, wrong);
             if (count != 0 && outcome.failing == 0) {
                 unsigned j = 0;
                 while (wrong[j] == 0) ++j;
-                outcome.first = BLOCK_ADDRESSES * b + WORD_ADDRESSES * j + lowest_one(wrong[j]);
+                outcome.first =
+                    BLOCK_ADDRESSES * b + WORD_ADDRESSES * j + bits::lowest_bit(wrong[j]);
             }
             outcome.failing += count;
         }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bits.h"
 #include "chips.h"
 #include "diagnostics.h"
 #include "streams.h"
@@ -46,17 +47,12 @@ bool hex_present(const Dump& d, std::size_t address) {
     return ((d.present[address / 64] >> (address % 64)) & 1u) != 0;
 }
 
-unsigned ones(std::uint64_t x) {
-    unsigned n = 0;
-    for (; x != 0; x &= x - 1) ++n;
-    return n;
-}
-
 // HEX addresses given from `from` up to DUMP_CAPACITY, each once.
 unsigned long long hex_present_from(const Dump& d, std::size_t from) {
     unsigned long long n = 0;
     for (std::size_t a = from; a < DUMP_CAPACITY && a % 64 != 0; ++a) n += hex_present(d, a);
-    for (std::size_t w = (from + 63) / 64; w < DUMP_CAPACITY / 64; ++w) n += ones(d.present[w]);
+    for (std::size_t w = (from + 63) / 64; w < DUMP_CAPACITY / 64; ++w)
+        n += bits::popcount(d.present[w]);
     return n;
 }
 
