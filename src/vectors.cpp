@@ -87,7 +87,7 @@ WordPlanes planes_of_words(const std::uint8_t* image, unsigned first) {
     }
     std::uint8_t low[WORD_ADDRESSES], high[WORD_ADDRESSES];
     const std::uint8_t* at = image + 2 * static_cast<std::size_t>(first);
-    for (unsigned i = 0; i < WORD_ADDRESSES; ++i) {
+    for (std::size_t i = 0; i < WORD_ADDRESSES; ++i) {
         low[i] = at[2 * i];
         high[i] = at[2 * i + 1];
     }

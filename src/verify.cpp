@@ -324,14 +324,21 @@ void between_records(HexReader& r, unsigned char b) {
     }
 }
 
-void hex_byte(HexReader& r, unsigned char b) {
-    if (r.offset < 3) {
-        if (r.mark == r.offset && b == BYTE_ORDER_MARK[r.offset]) {
-            ++r.mark;
-            return;
-        }
-        if (r.mark != 0) return hex_error(r, 1, "byte-order mark cut short");
+// The first three bytes may be a byte-order mark: true when b is one of
+// its bytes, or cuts it short (an error), and is taken.
+bool took_mark(HexReader& r, unsigned char b) {
+    if (r.offset >= 3) return false;
+    if (r.mark == r.offset && b == BYTE_ORDER_MARK[r.offset]) {
+        ++r.mark;
+        return true;
     }
+    if (r.mark == 0) return false;
+    hex_error(r, 1, "byte-order mark cut short");
+    return true;
+}
+
+void hex_byte(HexReader& r, unsigned char b) {
+    if (took_mark(r, b)) return;
     switch (r.state) {
     case HexState::LINE_START:
         if (is_blank(b) || is_line_end(b) || b == CTRL_Z) return between_records(r, b);

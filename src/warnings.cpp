@@ -152,7 +152,8 @@ bool analyse_statements(const WorkArea& work, const StatementCollector& statemen
 // The data word at word index i of bytes: a byte, or a low and a high byte.
 unsigned word_at(const std::uint8_t* bytes, unsigned i, unsigned word_bytes) {
     if (word_bytes == 1) return bytes[i];
-    return bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8);
+    const std::size_t low = std::size_t{2} * i;
+    return bytes[low] | (static_cast<unsigned>(bytes[low + 1]) << 8);
 }
 
 // The outputs of mask in every data word of a word of eight bytes (read by
