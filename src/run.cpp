@@ -115,7 +115,8 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::Imag
     if (work.eprom_size == EPROM_UNCHOSEN) work.eprom_size = EPROM_DEFAULT;
     if (work.error_flags != 0) return fatal_stop(console.err);
     print_listing(work, console.out);
-    if (work.eprom_size > image_capacity(work)) {
+    const ChipShape shape = chip_shape(work);
+    if (shape.bytes > shape.capacity) {
         put_software_error(console.err, SoftwareError::IMAGE_TOO_LARGE);
         return fatal_stop(console.err);
     }

@@ -48,20 +48,12 @@ constexpr unsigned GROUP_BLOCKS = 64;
 constexpr std::size_t GROUP_WORDS = ROM_CAPACITY / BLOCK_ADDRESSES / GROUP_BLOCKS;
 std::uint64_t any_level[OUTPUT_LINES][2][GROUP_WORDS];
 
-// The shape of the chip the planes are built for.
-struct ChipShape {
-    unsigned addresses;  // the addresses the inputs see: bytes, or words of a 16-bit part
-    unsigned outputs;    // data lines: 8, or 16
-    unsigned inputs;     // address lines A0 .. A(inputs - 1)
-    const char* name;    // the chip as the messages name it
-};
-
 ChipShape shape;  // the chip of the vector file being checked
 
 // The first plane of output n, the one of block 0.
 std::uint64_t* output_planes(unsigned n) {
     return plane_store +
-           static_cast<std::size_t>(n) * (shape.addresses / BLOCK_ADDRESSES) * BLOCK_WORDS;
+           static_cast<std::size_t>(n) * (shape.words / BLOCK_ADDRESSES) * BLOCK_WORDS;
 }
 
 // The data word at an address: the byte, or a 16-bit part's low byte at
@@ -122,7 +114,7 @@ void build_block(const std::uint8_t* image, unsigned b) {
 
 void build_planes(const std::uint8_t* image) {
     std::memset(any_level, 0, sizeof any_level);
-    for (unsigned b = 0; b < shape.addresses / BLOCK_ADDRESSES; ++b) build_block(image, b);
+    for (unsigned b = 0; b < shape.words / BLOCK_ADDRESSES; ++b) build_block(image, b);
 }
 
 // The 1 bits of each byte of x, in that byte (8 at most).
@@ -633,9 +625,9 @@ bool take_address(Parse& p) {
     if (!take_number(p, n)) return false;
     const int written = static_cast<int>(n.length);
     const char* text = p.line.text + n.start;
-    if (n.value >= shape.addresses) {
+    if (n.value >= shape.words) {
         return fail(p, start, "@%.*s is beyond the last address of the %s, 0x%04X", written, text,
-                    shape.name, shape.addresses - 1u);
+                    shape.name, shape.words - 1u);
     }
     Vector& v = p.vector;
     for (unsigned line = 0; line < shape.inputs; ++line) {
@@ -644,7 +636,7 @@ bool take_address(Parse& p) {
             return fail(p, start, "@%.*s disagrees with A%u=%u", written, text, line, before);
         }
     }
-    v.input_mask = shape.addresses - 1u;
+    v.input_mask = shape.words - 1u;
     v.input_value = n.value;
     return item_ends(p);
 }
@@ -749,7 +741,7 @@ void check_line(FileCheck& check, const Line& line) {
         return;
     }
     if (!p.any_item) return;
-    const Outcome outcome = run_vector(p.vector, shape.addresses);
+    const Outcome outcome = run_vector(p.vector, shape.words);
     if (outcome.failing == 0) {
         ++check.totals.passed;
         return;
@@ -789,31 +781,21 @@ void take_line(FileCheck& check, const Line& line) {
     }
 }
 
-// The shape of the run's chip; false for a size no chip of the run has.
-// Tag: EPROM_TYPES. A classic chip is named as its type text names it, a
-// part of --chip as the table does.
-bool find_shape(const WorkArea& work) {
-    const ChipPart* part = run_chip(work);
-    if (part != nullptr) {
-        if (work.eprom_size != part->bytes || part->bytes > ROM_CAPACITY) return false;
-        const unsigned word_bytes = part->width / 8u;
-        shape = ChipShape{part->bytes / word_bytes, part->width, part->inputs, part->name};
-        // The planes and group words of a row of the table fit in the store.
-        return (shape.addresses >> part->inputs) == 1 && shape.addresses % BLOCK_ADDRESSES == 0 &&
-               std::size_t{shape.outputs} * (shape.addresses / WORD_ADDRESSES) <= PLANE_WORDS &&
-               shape.outputs <= OUTPUT_LINES;
-    }
-    const EpromType* type = eprom_type_of_size(work.eprom_size);
-    if (type == nullptr || type->size > CLASSIC_CAPACITY) return false;
-    shape = ChipShape{type->size, 8, type->address_lines, type->text + 1};
-    return true;
+// Whether the planes and group words of the run's chip fit the store: its
+// own size, a whole number of blocks, each address one its inputs can see.
+bool planes_fit(const ChipShape& chip) {
+    return chip.known && chip.bytes <= chip.capacity && (chip.words >> chip.inputs) == 1 &&
+           chip.words % BLOCK_ADDRESSES == 0 &&
+           std::size_t{chip.outputs} * (chip.words / WORD_ADDRESSES) <= PLANE_WORDS &&
+           chip.outputs <= OUTPUT_LINES;
 }
 
 }  // namespace
 
 VectorTotals check_vectors(const WorkArea& work, platform::ByteSource& vectors, const char* file,
                            OutSink& err, VectorObserver* observer) {
-    if (!find_shape(work)) {
+    shape = chip_shape(work);
+    if (!planes_fit(shape)) {
         put_software_error(err, SoftwareError::IMAGE_TOO_LARGE);
         return VectorTotals{0, 0, 1};
     }

@@ -511,11 +511,18 @@ DumpRead read_into_store(platform::ByteSource& source, const char* file, OutSink
 
 // ---- The comparison -------------------------------------------------------------------------
 
+// The chip as the comparison looks at it: its image by byte address.
+struct ChipImage {
+    const std::uint8_t* bytes;  // the image
+    unsigned size;              // the bytes compared: eprom_size, at most DUMP_CAPACITY
+    bool odd_bytes_high;        // a 16-bit part's: the odd bytes are the high bytes of its words
+    const char* name;           // as the first line names it
+};
+
 // The outputs whose bits differ in the byte at address a: O0..O7, or on a
-// 16-bit part, whose odd bytes are the high bytes of its words, O8..O15
-// at an odd address.
-std::uint16_t outputs_of(const WorkArea& work, unsigned a, unsigned differ) {
-    const bool high_byte = data_width(work) == 16 && (a & 1u) != 0;
+// 16-bit part O8..O15 at an odd address.
+std::uint16_t outputs_of(const ChipImage& chip, unsigned a, unsigned differ) {
+    const bool high_byte = chip.odd_bytes_high && (a & 1u) != 0;
     return static_cast<std::uint16_t>(high_byte ? differ << 8 : differ);
 }
 
@@ -561,10 +568,10 @@ void list_line(Listing& list, const char* line) {
 }
 
 // One address that is missing or differs.
-void compare_address(const WorkArea& work, const DumpView& d, unsigned a, VerifyResult& result,
+void compare_address(const ChipImage& chip, const DumpView& d, unsigned a, VerifyResult& result,
                      Listing& list) {
     char line[192];  // room for every name of O0..O15
-    const unsigned expected = work.rom_image[a];
+    const unsigned expected = chip.bytes[a];
     if (!d.present(a)) {
         ++result.missing;
         if (list.shown >= VERIFY_LIST_LIMIT) return;
@@ -572,7 +579,7 @@ void compare_address(const WorkArea& work, const DumpView& d, unsigned a, Verify
                       expected);
         list_line(list, line);
     } else if (d.byte(a) != expected) {
-        const std::uint16_t outputs = outputs_of(work, a, d.byte(a) ^ expected);
+        const std::uint16_t outputs = outputs_of(chip, a, d.byte(a) ^ expected);
         ++result.changed;
         result.changed_outputs = static_cast<std::uint16_t>(result.changed_outputs | outputs);
         if (list.shown >= VERIFY_LIST_LIMIT) return;
@@ -586,19 +593,18 @@ void compare_address(const WorkArea& work, const DumpView& d, unsigned a, Verify
 
 // The chip's addresses 64 at a time: a run of matching bytes is passed
 // over whole, and once the list is full the rest are only counted.
-void compare_chip(const WorkArea& work, const DumpView& d, unsigned size, VerifyResult& result,
-                  Listing& list) {
-    for (unsigned first = 0; first < size; first += 64) {
+void compare_chip(const ChipImage& chip, const DumpView& d, VerifyResult& result, Listing& list) {
+    for (unsigned first = 0; first < chip.size; first += 64) {
         const std::uint64_t present = d.present_word(first / 64);
         if (present == ~std::uint64_t{0} &&
-            std::memcmp(d.bytes() + first, work.rom_image + first, 64) == 0)
+            std::memcmp(d.bytes() + first, chip.bytes + first, 64) == 0)
             continue;
         if (list.shown < VERIFY_LIST_LIMIT) {
-            for (unsigned a = first; a < first + 64; ++a) compare_address(work, d, a, result, list);
+            for (unsigned a = first; a < first + 64; ++a) compare_address(chip, d, a, result, list);
             continue;
         }
         const std::uint8_t* got = d.bytes() + first;
-        const std::uint8_t* wanted = work.rom_image + first;
+        const std::uint8_t* wanted = chip.bytes + first;
         for (unsigned i = 0; i < 64; ++i) {
             const unsigned differ = got[i] ^ wanted[i];
             if (((present >> i) & 1u) == 0) {
@@ -606,7 +612,7 @@ void compare_chip(const WorkArea& work, const DumpView& d, unsigned size, Verify
             } else if (differ != 0) {
                 ++result.changed;
                 result.changed_outputs = static_cast<std::uint16_t>(
-                    result.changed_outputs | outputs_of(work, first + i, differ));
+                    result.changed_outputs | outputs_of(chip, first + i, differ));
             }
         }
     }
@@ -626,16 +632,6 @@ void list_hex_beyond(const Dump& d, unsigned size, Listing& list) {
     }
     for (unsigned i = 0; i < d.far_kept && list.shown < VERIFY_LIST_LIMIT; ++i)
         list_beyond(list, d.far_low[i]);
-}
-
-// The chip as the first line names it: the part of --chip as the table
-// does, a classic type as its type text does.
-// Tag: EPROM_TYPES.
-const char* chip_name(const WorkArea& work) {
-    const ChipPart* part = run_chip(work);
-    if (part != nullptr) return part->name;
-    const EpromType* type = eprom_type_of_size(work.eprom_size);
-    return type != nullptr ? type->text + 1 : "chip";
 }
 
 // "  Dump: FILE, raw binary, S bytes; a 2716 holds 2048".
@@ -672,13 +668,14 @@ void put_closing(OutSink& out, const VerifyResult& result, unsigned size) {
     put_text(out, line);
 }
 
-void report(const WorkArea& work, const DumpRead& read, const char* file, unsigned size,
-            VerifyResult& result, OutSink& out) {
+void report(const ChipImage& chip, const DumpRead& read, const char* file, VerifyResult& result,
+            OutSink& out) {
     const Dump& d = dump_store;
     const bool hex = read.format == DumpFormat::INTEL_HEX;
-    put_dump_line(out, file, read, size, chip_name(work));
+    const unsigned size = chip.size;
+    put_dump_line(out, file, read, size, chip.name);
     Listing list{out, 0};
-    compare_chip(work, DumpView{d, hex}, size, result, list);
+    compare_chip(chip, DumpView{d, hex}, result, list);
     // A binary dump's bytes beyond the chip are its tail, which the first
     // line gives; a HEX dump's may lie anywhere.
     unsigned long long listable = result.changed + result.missing;
@@ -715,7 +712,12 @@ DumpRead read_dump(platform::ByteSource& dump, const char* file, std::uint8_t* b
 VerifyResult verify_dump(const WorkArea& work, platform::ByteSource& dump, const char* file,
                          platform::Console& console) {
     VerifyResult result{false, DumpFormat::RAW_BINARY, 0, 0, 0, 0, 0};
-    const unsigned size = work.eprom_size <= DUMP_CAPACITY ? work.eprom_size : DUMP_CAPACITY;
+    const ChipShape shape = chip_shape(work);
+    const unsigned size = shape.bytes <= DUMP_CAPACITY ? shape.bytes : DUMP_CAPACITY;
+    // The part of --chip named as the table does, a classic type as its
+    // type text does.
+    const ChipImage chip{work.rom_image, size, shape.word_bytes == 2,
+                         shape.name != nullptr ? shape.name : "chip"};
     const DumpRead read = read_into_store(dump, file, console.err);
     result.format = read.format;
     result.dump_bytes = read.given;
@@ -723,6 +725,6 @@ VerifyResult verify_dump(const WorkArea& work, platform::ByteSource& dump, const
         result.dump_error = true;
         return result;
     }
-    report(work, read, file, size, result, console.out);
+    report(chip, read, file, result, console.out);
     return result;
 }

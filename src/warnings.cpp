@@ -61,31 +61,10 @@ std::uint32_t inputs_of(const ExprTree& tree) {
     return inputs;
 }
 
-// The chip the report is about.
-struct ChipShape {
-    unsigned word_bytes;  // 1, or 2 on a 16-bit part (its low byte first)
-    unsigned words;       // the addresses its inputs see
-    unsigned outputs;     // its data lines: 8, or 16
-    unsigned inputs;      // its address lines A0 .. A(inputs - 1)
-    const char* name;     // as the warnings name it
-};
-
-// The shape of the run's chip; false for a size no chip of the run has.
-// Tag: EPROM_TYPES. A classic chip is named as its type text names it, a
-// part of --chip as the table does.
-bool find_shape(const WorkArea& work, ChipShape& shape) {
-    const ChipPart* part = run_chip(work);
-    if (part != nullptr) {
-        const unsigned word_bytes = part->width / 8u;
-        shape =
-            ChipShape{word_bytes, part->bytes / word_bytes, part->width, part->inputs, part->name};
-        return work.eprom_size == part->bytes && part->bytes <= ROM_CAPACITY &&
-               shape.words % BLOCK_ADDRESSES == 0;
-    }
-    const EpromType* type = eprom_type_of_size(work.eprom_size);
-    if (type == nullptr) return false;
-    shape = ChipShape{1, type->size, 8, type->address_lines, type->text + 1};
-    return true;
+// Whether the report can read the run's chip: its own size, a whole
+// number of blocks for the textbook readings' wide evaluation.
+bool readable(const ChipShape& shape) {
+    return shape.known && shape.bytes <= shape.capacity && shape.words % BLOCK_ADDRESSES == 0;
 }
 
 constexpr std::uint32_t NO_DIFFERENCE = 0xFFFFFFFFu;
@@ -120,8 +99,8 @@ bool read_both(const WorkArea& work, const CollectedStatement& statement, std::u
 // Pairs the statements collected with those of the buffer, in file order,
 // and compiles the textbook readings of the data lines. False when they do
 // not pair.
-bool analyse_statements(const WorkArea& work, const StatementCollector& statements,
-                        Analysis& analysis) {
+bool analyse_statements(const WorkArea& work, const ChipShape& shape,
+                        const StatementCollector& statements, Analysis& analysis) {
     analysis.count = 0;
     analysis.usual.length = 0;
     analysis.compared = 0;
@@ -136,7 +115,7 @@ bool analyse_statements(const WorkArea& work, const StatementCollector& statemen
         facts.inputs = inputs_of(analysis.tool_tree);
         facts.plain_constant =
             analysis.tool_tree.node[analysis.tool_tree.root].kind == NodeKind::CONSTANT;
-        const std::uint16_t bit = data_bit(work, statement.output);
+        const std::uint16_t bit = data_bit(shape, statement.output);
         if (bit != 0) {
             if (!compile_tree(analysis.usual_tree, statement.output, analysis.usual)) return false;
             analysis.compared = static_cast<std::uint16_t>(analysis.compared | bit);
@@ -392,11 +371,10 @@ void put_listed(Message& message, const char* format, unsigned number, bool& fir
     message.put_number(format, number);
 }
 
-void note_unused_outputs(Reporter& reporter, const WorkArea& work, const ChipShape& shape,
-                         const Analysis& analysis) {
+void note_unused_outputs(Reporter& reporter, const ChipShape& shape, const Analysis& analysis) {
     unsigned defined = 0;
     for (unsigned i = 0; i < analysis.count; ++i)
-        defined |= data_bit(work, analysis.facts[i].output);
+        defined |= data_bit(shape, analysis.facts[i].output);
     if (defined == (1u << shape.outputs) - 1u) return;
     Message message;
     message.put("no equation for ");
@@ -457,10 +435,11 @@ WarningTotals report_warnings(const WorkArea& work, const StatementCollector& st
                               const char* file, DiagStyle style, OutSink& err,
                               WarningObserver* observer) {
     WarningTotals incomplete{0, 0, false};
-    ChipShape shape{};
-    if (!find_shape(work, shape) || work.error_flags != 0 || !exec_buffer_well_formed(work))
+    const ChipShape shape = chip_shape(work);
+    if (!readable(shape) || work.error_flags != 0 || !exec_buffer_well_formed(work))
         return incomplete;
-    if (!statements.complete() || !analyse_statements(work, statements, state)) return incomplete;
+    if (!statements.complete() || !analyse_statements(work, shape, statements, state))
+        return incomplete;
     find_differences(work, shape, state);
     std::uint16_t same_value = 0;
     const std::uint16_t constant = constant_outputs(work, shape, same_value);
@@ -469,7 +448,7 @@ WarningTotals report_warnings(const WorkArea& work, const StatementCollector& st
     warn_title_part(reporter, work);
     for (unsigned i = 0; i < state.count; ++i) {
         const StatementFacts& facts = state.facts[i];
-        const std::uint16_t bit = data_bit(work, facts.output);
+        const std::uint16_t bit = data_bit(shape, facts.output);
         reporter.statement = i;
         if (bit == 0) warn_not_an_output(reporter, facts);
         warn_inputs_above(reporter, facts, shape);
@@ -477,7 +456,7 @@ WarningTotals report_warnings(const WorkArea& work, const StatementCollector& st
         warn_usual_reading(reporter, work, statements, i, state);
         warn_constant(reporter, facts, bit, constant, same_value);
     }
-    note_unused_outputs(reporter, work, shape, state);
+    note_unused_outputs(reporter, shape, state);
     note_free_inputs(reporter, work, shape);
     return reporter.totals;
 }
