@@ -79,25 +79,28 @@ int write_image_files(WorkArea& work, platform::ImageSink& hex, const RunExtras&
 
 // The checks the options ask for, on the computed image, before anything
 // is written. Returns EXIT_COMPLETE when the run may go on.
-int run_checks(const WorkArea& work, const RunExtras& extras, const StatementCollector& statements,
-               Console& console) {
+int run_checks(const WorkArea& work, CheckStores& stores, const RunExtras& extras,
+               const StatementCollector& statements, Console& console) {
     bool passed = true;
     if (extras.warn) {
-        WarningTotals totals = report_warnings(work, statements, extras.equation_name, extras.diag,
-                                               console.err, extras.warning_observer);
+        WarningTotals totals =
+            report_warnings(work, stores.warnings, statements, extras.equation_name, extras.diag,
+                            console.err, extras.warning_observer);
         if (extras.warning_totals != nullptr) *extras.warning_totals = totals;
         if (!totals.complete) return stop_with(console.err, framed::NOT_CHECKED);
         if (extras.werror && totals.warnings > 0) passed = false;
     }
     if (extras.vectors != nullptr) {
-        VectorTotals totals = check_vectors(work, *extras.vectors, extras.vectors_name, console.err,
-                                            extras.vector_observer);
+        VectorTotals totals =
+            check_vectors(work, stores.vectors, *extras.vectors, extras.vectors_name, console.err,
+                          extras.vector_observer);
         if (extras.vector_totals != nullptr) *extras.vector_totals = totals;
         put_vector_totals(console.out, totals);
         if (!vectors_passed(totals)) passed = false;
     }
     if (extras.dump != nullptr) {
-        VerifyResult result = verify_dump(work, *extras.dump, extras.dump_name, console);
+        VerifyResult result =
+            verify_dump(work, stores.dump, *extras.dump, extras.dump_name, console);
         if (!verify_passed(result)) passed = false;
     }
     return passed ? EXIT_COMPLETE : fatal_stop(console.err);
@@ -105,8 +108,8 @@ int run_checks(const WorkArea& work, const RunExtras& extras, const StatementCol
 
 }  // namespace
 
-int run_sequence(WorkArea& work, platform::TextReader& equations, platform::ImageSink& hex,
-                 Console& console, const RunExtras& extras) {
+int run_sequence(WorkArea& work, CheckStores& stores, platform::TextReader& equations,
+                 platform::ImageSink& hex, Console& console, const RunExtras& extras) {
     GnuErrorLines gnu(console.err, extras.equation_name);
     StatementCollector statements;  // what --warn needs of each statement
     RunObserver observer(extras.diag == DiagStyle::GNU ? &gnu : nullptr,
@@ -122,7 +125,7 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::Imag
     }
     // A damaged image is never written: the HEX file stays empty.
     if (!compute_rom_image(work, console.err)) return fatal_stop(console.err);
-    int status = run_checks(work, extras, statements, console);
+    int status = run_checks(work, stores, extras, statements, console);
     if (status != EXIT_COMPLETE) return status;
     // Everything standard output has taken so far, the banner and the
     // listing, must have been delivered before an image is written: status 0

@@ -18,24 +18,8 @@ constexpr unsigned char CTRL_Z = 0x1A;
 constexpr unsigned char BYTE_ORDER_MARK[3] = {0xEF, 0xBB, 0xBF};
 
 // ---- The dump as read ------------------------------------------------------------------
-// Both readings are kept while the bytes leave the format open: the raw
-// bytes as they came and the HEX records' data. Only DUMP_CAPACITY
-// addresses are stored; a HEX dump can name any of 4 GiB, so what lies
-// above them is counted, and its lowest addresses kept for the list.
-struct Dump {
-    std::uint8_t raw[DUMP_CAPACITY];                // the first bytes: the binary reading
-    std::uint8_t data[DUMP_CAPACITY];               // the HEX reading, valid where present
-    std::uint64_t present[DUMP_CAPACITY / 64];      // bit a % 64 of word a / 64: HEX gave address a
-    std::uint64_t length;                           // bytes read
-    unsigned long long far;                         // HEX bytes at DUMP_CAPACITY and up, each time
-    unsigned long long far_low[VERIFY_LIST_LIMIT];  // the lowest of them, ascending, each once
-    unsigned far_kept;                              // entries in far_low
-    unsigned long long top;                         // the highest HEX address + 1, 0 if none
-};
 
-Dump dump_store;
-
-void clear_dump(Dump& d) {
+void clear_dump(DumpStore& d) {
     std::memset(d.present, 0, sizeof d.present);
     d.length = 0;
     d.far = 0;
@@ -43,12 +27,12 @@ void clear_dump(Dump& d) {
     d.top = 0;
 }
 
-bool hex_present(const Dump& d, std::size_t address) {
+bool hex_present(const DumpStore& d, std::size_t address) {
     return ((d.present[address / 64] >> (address % 64)) & 1u) != 0;
 }
 
 // HEX addresses given from `from` up to DUMP_CAPACITY, each once.
-unsigned long long hex_present_from(const Dump& d, std::size_t from) {
+unsigned long long hex_present_from(const DumpStore& d, std::size_t from) {
     unsigned long long n = 0;
     for (std::size_t a = from; a < DUMP_CAPACITY && a % 64 != 0; ++a) n += hex_present(d, a);
     for (std::size_t w = (from + 63) / 64; w < DUMP_CAPACITY / 64; ++w)
@@ -57,7 +41,7 @@ unsigned long long hex_present_from(const Dump& d, std::size_t from) {
 }
 
 // Inserts the address into the ascending list of the lowest ones, once.
-void keep_far(Dump& d, unsigned long long address) {
+void keep_far(DumpStore& d, unsigned long long address) {
     unsigned at = 0;
     while (at < d.far_kept && d.far_low[at] < address) ++at;
     if (at < d.far_kept && d.far_low[at] == address) return;
@@ -70,7 +54,7 @@ void keep_far(Dump& d, unsigned long long address) {
 
 // Takes one byte of a HEX record; false when the address already holds
 // other data.
-bool place_hex_byte(Dump& d, unsigned long long address, std::uint8_t value) {
+bool place_hex_byte(DumpStore& d, unsigned long long address, std::uint8_t value) {
     if (address + 1 > d.top) d.top = address + 1;
     if (address >= DUMP_CAPACITY) {
         ++d.far;
@@ -183,7 +167,7 @@ constexpr unsigned RECORD_CAPACITY = 255 + 5;  // count, address, type, data, ch
 // The first error of the records is held rather than written: an open
 // reading may still turn out to be binary.
 struct HexReader {
-    Dump& dump;
+    DumpStore& dump;
     std::uint64_t offset;  // of the byte being read
     PlaceCounter places;   // told of the line ends only: a dump's reports name no column
     HexState state;
@@ -379,19 +363,19 @@ void finish_hex(HexReader& r) {
 // ---- Reading the whole dump -----------------------------------------------------------------
 
 struct Reader {
-    Dump& dump;
+    DumpStore& dump;
     Reading reading;
     ContentScan scan;
     HexReader hex;
 };
 
 // A byte stored as the binary reading has it.
-void take_raw(Dump& d, unsigned char b) {
+void take_raw(DumpStore& d, unsigned char b) {
     if (d.length < DUMP_CAPACITY) d.raw[d.length] = b;
 }
 
 void take_byte(Reader& r, unsigned char b) {
-    Dump& d = r.dump;
+    DumpStore& d = r.dump;
     switch (r.reading) {
     case Reading::OPEN:
         take_raw(d, b);
@@ -412,7 +396,7 @@ void take_byte(Reader& r, unsigned char b) {
 }
 
 // Bytes of a binary reading a block at a time: nothing is looked at.
-void take_raw_block(Dump& d, const unsigned char* block, std::size_t n) {
+void take_raw_block(DumpStore& d, const unsigned char* block, std::size_t n) {
     if (d.length < DUMP_CAPACITY) {
         const std::size_t room = static_cast<std::size_t>(DUMP_CAPACITY - d.length);
         std::memcpy(d.raw + d.length, block, n < room ? n : room);
@@ -480,9 +464,9 @@ bool read_all(platform::ByteSource& source, const char* file, OutSink& err, Read
     return false;
 }
 
-// Reads the dump into dump_store: read is false after an error was reported.
-DumpRead read_into_store(platform::ByteSource& source, const char* file, OutSink& err) {
-    Dump& d = dump_store;
+// Reads the dump into the store: read is false after an error was reported.
+DumpRead read_into_store(DumpStore& d, platform::ByteSource& source, const char* file,
+                         OutSink& err) {
     clear_dump(d);
     Reader r{d, reading_by_name(file), ContentScan{0, false, false, false},
              HexReader{d,
@@ -540,7 +524,7 @@ void name_outputs(std::uint16_t outputs, char* text, std::size_t size) {
 
 // The dump as the comparison looks at it, either reading.
 struct DumpView {
-    const Dump& dump;
+    const DumpStore& dump;
     bool hex;
 
     bool present(std::size_t a) const { return hex ? hex_present(dump, a) : a < dump.length; }
@@ -626,7 +610,7 @@ void list_beyond(Listing& list, unsigned long long address) {
 
 // A HEX dump's addresses beyond the chip, lowest first: those stored, then
 // those above the store.
-void list_hex_beyond(const Dump& d, unsigned size, Listing& list) {
+void list_hex_beyond(const DumpStore& d, unsigned size, Listing& list) {
     for (std::size_t a = size; a < DUMP_CAPACITY && list.shown < VERIFY_LIST_LIMIT; ++a) {
         if (hex_present(d, a)) list_beyond(list, a);
     }
@@ -668,9 +652,8 @@ void put_closing(OutSink& out, const VerifyResult& result, unsigned size) {
     put_text(out, line);
 }
 
-void report(const ChipImage& chip, const DumpRead& read, const char* file, VerifyResult& result,
-            OutSink& out) {
-    const Dump& d = dump_store;
+void report(const ChipImage& chip, const DumpStore& d, const DumpRead& read, const char* file,
+            VerifyResult& result, OutSink& out) {
     const bool hex = read.format == DumpFormat::INTEL_HEX;
     const unsigned size = chip.size;
     put_dump_line(out, file, read, size, chip.name);
@@ -696,21 +679,20 @@ void report(const ChipImage& chip, const DumpRead& read, const char* file, Verif
 
 }  // namespace
 
-DumpRead read_dump(platform::ByteSource& dump, const char* file, std::uint8_t* bytes,
-                   std::size_t capacity, OutSink& err) {
-    DumpRead read = read_into_store(dump, file, err);
+DumpRead read_dump(DumpStore& store, platform::ByteSource& dump, const char* file,
+                   std::uint8_t* bytes, std::size_t capacity, OutSink& err) {
+    DumpRead read = read_into_store(store, dump, file, err);
     if (!read.read) return read;
     std::size_t kept = capacity < DUMP_CAPACITY ? capacity : DUMP_CAPACITY;
     if (read.size < kept) kept = static_cast<std::size_t>(read.size);
-    const Dump& d = dump_store;
-    const DumpView view{d, read.format == DumpFormat::INTEL_HEX};
+    const DumpView view{store, read.format == DumpFormat::INTEL_HEX};
     for (std::size_t a = 0; a < kept; ++a) bytes[a] = view.present(a) ? view.byte(a) : ERASED;
     read.kept = kept;
     return read;
 }
 
-VerifyResult verify_dump(const WorkArea& work, platform::ByteSource& dump, const char* file,
-                         platform::Console& console) {
+VerifyResult verify_dump(const WorkArea& work, DumpStore& store, platform::ByteSource& dump,
+                         const char* file, platform::Console& console) {
     VerifyResult result{false, DumpFormat::RAW_BINARY, 0, 0, 0, 0, 0};
     const ChipShape shape = chip_shape(work);
     const unsigned size = shape.bytes <= DUMP_CAPACITY ? shape.bytes : DUMP_CAPACITY;
@@ -718,13 +700,13 @@ VerifyResult verify_dump(const WorkArea& work, platform::ByteSource& dump, const
     // type text does.
     const ChipImage chip{work.rom_image, size, shape.word_bytes == 2,
                          shape.name != nullptr ? shape.name : "chip"};
-    const DumpRead read = read_into_store(dump, file, console.err);
+    const DumpRead read = read_into_store(store, dump, file, console.err);
     result.format = read.format;
     result.dump_bytes = read.given;
     if (!read.read) {
         result.dump_error = true;
         return result;
     }
-    report(chip, read, file, result, console.out);
+    report(chip, store, read, file, result, console.out);
     return result;
 }

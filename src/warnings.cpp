@@ -30,15 +30,6 @@ namespace {
 
 // ---- The statements -------------------------------------------------------------------
 
-// What the report needs of one statement.
-struct StatementFacts {
-    std::uint8_t output;
-    TextPlace place;
-    std::uint16_t before;  // index of the token before it in exec_buffer
-    std::uint32_t inputs;  // bit k: A<k> appears in it
-    bool plain_constant;
-};
-
 // Both trees read the same inputs in the same order: the text is the one the
 // buffer was translated from, as far as the inputs go.
 bool same_inputs(const ExprTree& a, const ExprTree& b) {
@@ -69,25 +60,11 @@ bool readable(const ChipShape& shape) {
 
 constexpr std::uint32_t NO_DIFFERENCE = 0xFFFFFFFFu;
 
-// Everything the report is made of, held in one place: larger than a stack
-// frame should be, and one run reports once.
-struct Analysis {
-    StatementFacts facts[STATEMENT_LIMIT];
-    unsigned count;
-    PostfixProgram usual;    // the textbook readings of the statements for the data lines
-    std::uint16_t compared;  // bit n: output n's reading is in usual
-    std::uint32_t first_difference[16];
-    ExprTree tool_tree;
-    ExprTree usual_tree;
-    char tool_text[RENDER_SIZE];
-    char usual_text[RENDER_SIZE];
-};
-
 // Reads the statement of the buffer after position into tool_tree and its
 // text into usual_tree; false when either cannot be read or they do not
 // match.
 bool read_both(const WorkArea& work, const CollectedStatement& statement, std::uint16_t& position,
-               Analysis& analysis) {
+               WarningStore& analysis) {
     std::uint8_t output = 0;
     return read_tool_grouping(work, position, output, analysis.tool_tree) &&
            output == statement.output &&
@@ -100,7 +77,7 @@ bool read_both(const WorkArea& work, const CollectedStatement& statement, std::u
 // and compiles the textbook readings of the data lines. False when they do
 // not pair.
 bool analyse_statements(const WorkArea& work, const ChipShape& shape,
-                        const StatementCollector& statements, Analysis& analysis) {
+                        const StatementCollector& statements, WarningStore& analysis) {
     analysis.count = 0;
     analysis.usual.length = 0;
     analysis.compared = 0;
@@ -169,7 +146,7 @@ std::uint16_t record_differences(const WorkArea& work, const ChipShape& shape,
 
 // The lowest address at which each compared output's image bit differs from
 // its textbook reading.
-void find_differences(const WorkArea& work, const ChipShape& shape, Analysis& analysis) {
+void find_differences(const WorkArea& work, const ChipShape& shape, WarningStore& analysis) {
     for (std::uint32_t& first : analysis.first_difference) first = NO_DIFFERENCE;
     std::uint16_t found = 0;
     std::uint8_t block[2 * BLOCK_ADDRESSES];
@@ -334,7 +311,7 @@ void warn_inputs_above(Reporter& reporter, const StatementFacts& facts, const Ch
 
 // Statement i's trees are read again for its message.
 void warn_usual_reading(Reporter& reporter, const WorkArea& work,
-                        const StatementCollector& statements, unsigned i, Analysis& analysis) {
+                        const StatementCollector& statements, unsigned i, WarningStore& analysis) {
     const StatementFacts& facts = analysis.facts[i];
     std::uint32_t at = analysis.first_difference[facts.output];
     if (at == NO_DIFFERENCE) return;
@@ -371,7 +348,7 @@ void put_listed(Message& message, const char* format, unsigned number, bool& fir
     message.put_number(format, number);
 }
 
-void note_unused_outputs(Reporter& reporter, const ChipShape& shape, const Analysis& analysis) {
+void note_unused_outputs(Reporter& reporter, const ChipShape& shape, const WarningStore& analysis) {
     unsigned defined = 0;
     for (unsigned i = 0; i < analysis.count; ++i)
         defined |= data_bit(shape, analysis.facts[i].output);
@@ -427,36 +404,34 @@ void warn_title_part(Reporter& reporter, const WorkArea& work) {
     reporter.file_warning(message);
 }
 
-Analysis state;
-
 }  // namespace
 
-WarningTotals report_warnings(const WorkArea& work, const StatementCollector& statements,
-                              const char* file, DiagStyle style, OutSink& err,
-                              WarningObserver* observer) {
+WarningTotals report_warnings(const WorkArea& work, WarningStore& store,
+                              const StatementCollector& statements, const char* file,
+                              DiagStyle style, OutSink& err, WarningObserver* observer) {
     WarningTotals incomplete{0, 0, false};
     const ChipShape shape = chip_shape(work);
     if (!readable(shape) || work.error_flags != 0 || !exec_buffer_well_formed(work))
         return incomplete;
-    if (!statements.complete() || !analyse_statements(work, shape, statements, state))
+    if (!statements.complete() || !analyse_statements(work, shape, statements, store))
         return incomplete;
-    find_differences(work, shape, state);
+    find_differences(work, shape, store);
     std::uint16_t same_value = 0;
     const std::uint16_t constant = constant_outputs(work, shape, same_value);
 
     Reporter reporter{err, file, style, observer};
     warn_title_part(reporter, work);
-    for (unsigned i = 0; i < state.count; ++i) {
-        const StatementFacts& facts = state.facts[i];
+    for (unsigned i = 0; i < store.count; ++i) {
+        const StatementFacts& facts = store.facts[i];
         const std::uint16_t bit = data_bit(shape, facts.output);
         reporter.statement = i;
         if (bit == 0) warn_not_an_output(reporter, facts);
         warn_inputs_above(reporter, facts, shape);
         if (bit == 0) continue;
-        warn_usual_reading(reporter, work, statements, i, state);
+        warn_usual_reading(reporter, work, statements, i, store);
         warn_constant(reporter, facts, bit, constant, same_value);
     }
-    note_unused_outputs(reporter, shape, state);
+    note_unused_outputs(reporter, shape, store);
     note_free_inputs(reporter, work, shape);
     return reporter.totals;
 }

@@ -1,6 +1,7 @@
 // The run module: the run sequence on one equation text, from translation
 // through the listing, the image and the checks to the written image files,
-// driven from memory; and the BIN file and checksum line of the whole tool.
+// driven from memory; two runs side by side in one process; and the BIN
+// file and checksum line of the whole tool.
 #include "run.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "chips.h"
 #include "messages.h"
 #include "streams.h"
 #include "support/examples.h"
@@ -49,6 +51,7 @@ public:
 
 struct ToolRun {
     std::unique_ptr<WorkArea> work = std::make_unique<WorkArea>();
+    std::unique_ptr<CheckStores> stores = std::make_unique<CheckStores>();
     ListingOut out;
     StringSink err;
     streams::Hex hex;
@@ -62,7 +65,7 @@ struct ToolRun {
         streams::Source source(file, streams::Source::SMALL_PIECES);
         platform::TextReader reader(source);
         platform::Console console{out, err};
-        status = run_sequence(*work, reader, hex, console);
+        status = run_sequence(*work, *stores, reader, hex, console);
     }
 };
 
@@ -245,11 +248,112 @@ TEST(RunSequence, UndeliveredChecksumLineLeavesBothImagesEmpty) {
     RunExtras extras;
     extras.bin = &bin;
     extras.sum = true;
-    EXPECT_EQ(run_sequence(*work, reader, hex, console, extras), EXIT_STOPPED);
+    auto stores = std::make_unique<CheckStores>();
+    EXPECT_EQ(run_sequence(*work, *stores, reader, hex, console, extras), EXIT_STOPPED);
     EXPECT_NE(out.text.find("  Checksum: 0x"), std::string::npos);
     EXPECT_EQ(err.text, "  ###   Listing cannot be written.  ###\n" + FATAL);
     EXPECT_EQ(hex.bytes, "");
     EXPECT_EQ(bin.bytes, "");
+}
+
+// ---- Two runs side by side -------------------------------------------------------
+
+// A run with --warn, --test and --verify on its own work area and check
+// stores, its files in memory.
+struct CheckedRun {
+    const char* part;  // chosen as --chip chooses it
+    std::string equations, vectors, dump;
+    std::unique_ptr<WorkArea> work = std::make_unique<WorkArea>();
+    std::unique_ptr<CheckStores> stores = std::make_unique<CheckStores>();
+
+    struct Written {
+        int status;
+        std::string out, err;
+    };
+
+    // out and the observers, when given, see the run as it goes.
+    Written run(ListingOut& out, WarningObserver* warnings = nullptr,
+                VectorObserver* failures = nullptr) {
+        initial_settings(*work);
+        choose_chip(*work, *find_chip(part));
+        streams::Source text(equations), vector_file(vectors), dump_file(dump);
+        platform::TextReader reader(text);
+        StringSink err;
+        platform::Console console{out, err};
+        streams::Hex hex;
+        RunExtras extras;
+        extras.warn = true;
+        extras.warning_observer = warnings;
+        extras.vectors = &vector_file;
+        extras.vectors_name = "v.vec";
+        extras.vector_observer = failures;
+        extras.dump = &dump_file;
+        extras.dump_name = "d.bin";
+        const int status = run_sequence(*work, *stores, reader, hex, console, extras);
+        return Written{status, out.text, err.text};
+    }
+    Written run() {
+        ListingOut out;
+        return run(out);
+    }
+};
+
+// Runs `meanwhile` at the first warning or failing vector it is told of.
+class Meanwhile final : public WarningObserver, public VectorObserver {
+public:
+    explicit Meanwhile(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
+    void warning(unsigned, const char*) override { once(); }
+    void failed(unsigned) override { once(); }
+
+private:
+    void once() {
+        if (meanwhile_) meanwhile_();
+        meanwhile_ = nullptr;
+    }
+    std::function<void()> meanwhile_;
+};
+
+// The whole state of a run is its work area and its check stores: another
+// run, on a chip of another shape, made in the middle of each of the
+// first run's checks (after its first warning, after its first failing
+// vector, once its dump is read) leaves the first one's findings as they
+// are alone, and comes out as it does alone itself.
+TEST(RunSequence, RunsOnTheirOwnWorkAreasAndStoresDoNotDisturbEachOther) {
+    std::string bytes(2048, '\0');
+    for (unsigned a = 0; a < bytes.size(); ++a) bytes[a] = static_cast<char>(a * 7);
+    CheckedRun first{"2716", "O0 = A1 | A2 & A3\nO1 = A4 & !A4\nO2 = A12 ^ A5\nO3 = A6 | A7 & A8\n",
+                     ": O0=1\nA1=1 : O0=1\nA0=1 : O1=0\nA5=1 : O2=1\nA9=1 : O3=0\n"
+                     "A2..A1=3 : O0=1\n",
+                     bytes};
+    CheckedRun second{"27C1024", "O15 = A15 & A0\nO8 = A3 | A4\nO0 = A17\n",
+                      "A15=1 A0=1 : O15=1\n@1 : O15=0\n: O8=0\n", std::string(131072, '\xFF')};
+    const CheckedRun::Written first_alone = first.run(), second_alone = second.run();
+    // Each check finds something, so that each has findings to disturb.
+    EXPECT_NE(first_alone.err.find("  Warning: A12 is not an input of a 2716"), std::string::npos);
+    EXPECT_NE(first_alone.out.find("  Test vectors: 4 passed, 2 failed\n"), std::string::npos);
+    EXPECT_NE(first_alone.out.find("  Verify: 2028 of 2048 bytes differ"), std::string::npos);
+    EXPECT_NE(second_alone.out.find("  Test vectors: 2 passed, 1 failed\n"), std::string::npos);
+
+    std::vector<CheckedRun::Written> meanwhile;
+    auto run_second = [&] { meanwhile.push_back(second.run()); };
+    Meanwhile at_warning(run_second), at_failure(run_second);
+    ListingOut out;
+    bool dump_read = false;
+    out.damage = [&] {
+        if (dump_read || out.text.find("  Dump: ") == std::string::npos) return;
+        dump_read = true;
+        run_second();
+    };
+    const CheckedRun::Written interleaved = first.run(out, &at_warning, &at_failure);
+    EXPECT_EQ(interleaved.status, first_alone.status);
+    EXPECT_EQ(interleaved.out, first_alone.out);
+    EXPECT_EQ(interleaved.err, first_alone.err);
+    ASSERT_EQ(meanwhile.size(), 3u);
+    for (const CheckedRun::Written& written : meanwhile) {
+        EXPECT_EQ(written.status, second_alone.status);
+        EXPECT_EQ(written.out, second_alone.out);
+        EXPECT_EQ(written.err, second_alone.err);
+    }
 }
 
 #ifndef _WIN32

@@ -96,7 +96,8 @@ Verified verify(const WorkArea& work, const std::string& dump, const char* name 
     Source source(dump, piece, fail_at_end ? dump.size() : Source::NEVER);
     StringSink out, err;
     platform::Console console{out, err};
-    Verified v{verify_dump(work, source, name, console), "", ""};
+    auto store = std::make_unique<DumpStore>();
+    Verified v{verify_dump(work, *store, source, name, console), "", ""};
     v.out = out.text;
     v.err = err.text;
     return v;
@@ -634,7 +635,8 @@ ReadBack read_back(const std::string& dump, const char* name, std::size_t capaci
     Source source(dump, Source::SMALL_PIECES);
     StringSink err;
     ReadBack r{{}, Bytes(capacity + 1, 0x5A), ""};
-    r.read = read_dump(source, name, r.bytes.data(), capacity, err);
+    auto store = std::make_unique<DumpStore>();
+    r.read = read_dump(*store, source, name, r.bytes.data(), capacity, err);
     r.err = err.text;
     return r;
 }
