@@ -256,6 +256,98 @@ TEST(RunSequence, UndeliveredChecksumLineLeavesBothImagesEmpty) {
     EXPECT_EQ(bin.bytes, "");
 }
 
+// ---- The checks ----------------------------------------------------------------------
+
+// Standard error that keeps every byte offered; with lose_warnings its
+// writes of a warning's lead fail, so that the warnings' report cannot be
+// delivered whole.
+class ErrorOut final : public platform::OutSink {
+public:
+    bool write(const void* data, std::size_t n) override {
+        const std::string piece(static_cast<const char*>(data), n);
+        text += piece;
+        return !lose_warnings || piece != "  Warning: ";
+    }
+    std::string text;
+    bool lose_warnings = false;
+};
+
+// The checks a run asks for come in one order, each whatever the ones
+// before it found; only then does a failing one end the run, with one
+// fatal line; a report that cannot be delivered ends it at once; a dump
+// compared takes the place of the image files.
+TEST(RunSequence, TheChecksRunInTheirOrderBeforeTheRunEnds) {
+    const std::string equations = "O0 = A1 & !A1\nO1 = A2\n";
+    const std::string listing = "      EPROM: 2716\nO0 = A1&!A1 \nO1 = A2 \n\n";
+    const std::string warnings =
+        "  Warning: O0 is 0 at every address\n"
+        "  Note: no equation for O2, O3, O4, O5, O6, O7: they stay 1\n"
+        "  Note: no output depends on A0, A1, A3, A4, A5, A6, A7, A8, A9, A10\n";
+    const std::string holds = "A2=1 : O1=1\n", fails = "A2=1 : O1=0\n";
+    const std::string failure =
+        "v.vec:1: O1 is 1 at 0x0004, expected 0 (1024 of 1024 matching addresses fail)\n";
+    const std::string passed = "  Test vectors: 1 passed, 0 failed\n";
+    const std::string failed = "  Test vectors: 0 passed, 1 failed\n";
+    // The image, O0 0 and O1 A2, and the same with address 5 erased.
+    std::string image(2048, '\0');
+    for (unsigned a = 0; a < image.size(); ++a) image[a] = static_cast<char>(0xFC | (a >> 1 & 2));
+    std::string erased_at_5 = image;
+    erased_at_5[5] = '\xFF';
+    const std::string dump_line = "  Dump: d.bin, raw binary, 2048 bytes\n";
+    const std::string matches = dump_line + "  Verify: all 2048 bytes match\n";
+    const std::string differs = dump_line +
+                                "  0x0005: chip 0xFF, equations 0xFE, differs in O0\n"
+                                "  Verify: 1 of 2048 bytes differ (O0)\n";
+    const std::string not_checked = framed::NOT_CHECKED;
+    struct Case {
+        const char* what;
+        bool warn, werror, warnings_lost;
+        const std::string* vectors;  // nullptr: no --test
+        const std::string* dump;     // nullptr: no --verify
+        int status;
+        std::string out, err;
+        bool hex_written;
+    } cases[] = {
+        {"every check passes", true, false, false, &holds, &image, EXIT_COMPLETE,
+         listing + passed + matches, warnings, false},
+        {"every check fails, each in its turn", true, true, false, &fails, &erased_at_5,
+         EXIT_STOPPED, listing + failed + differs, warnings + failure + FATAL, false},
+        {"the report not delivered stops the run before the others", true, false, true, &holds,
+         &image, EXIT_STOPPED, listing, warnings + not_checked + FATAL, false},
+        {"vectors that hold, the image written", false, false, false, &holds, nullptr,
+         EXIT_COMPLETE, listing + passed, "", true},
+        {"a vector that fails, no image", false, false, false, &fails, nullptr, EXIT_STOPPED,
+         listing + failed, failure + FATAL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto work = std::make_unique<WorkArea>();
+        auto stores = std::make_unique<CheckStores>();
+        initial_settings(*work);
+        choose_chip(*work, *find_chip("2716"));
+        streams::Source text(equations);
+        platform::TextReader reader(text);
+        streams::Source vector_file(c.vectors != nullptr ? *c.vectors : "");
+        streams::Source dump_file(c.dump != nullptr ? *c.dump : "");
+        StringSink out;
+        ErrorOut err;
+        err.lose_warnings = c.warnings_lost;
+        platform::Console console{out, err};
+        streams::Hex hex;
+        RunExtras extras;
+        extras.warn = c.warn;
+        extras.werror = c.werror;
+        if (c.vectors != nullptr) extras.vectors = &vector_file;
+        extras.vectors_name = "v.vec";
+        if (c.dump != nullptr) extras.dump = &dump_file;
+        extras.dump_name = "d.bin";
+        EXPECT_EQ(run_sequence(*work, *stores, reader, hex, console, extras), c.status);
+        EXPECT_EQ(out.text, c.out);
+        EXPECT_EQ(err.text, c.err);
+        EXPECT_EQ(hex.bytes.empty(), !c.hex_written);
+    }
+}
+
 // ---- Two runs side by side -------------------------------------------------------
 
 // A run with --warn, --test and --verify on its own work area and check
