@@ -411,7 +411,9 @@ WarningTotals report_warnings(const WorkArea& work, WarningStore& store,
                               DiagStyle style, OutSink& err, WarningObserver* observer) {
     WarningTotals incomplete{0, 0, false};
     const ChipShape shape = chip_shape(work);
-    if (!readable(shape) || work.error_flags != 0 || !exec_buffer_well_formed(work))
+    // Only a buffer that compiles is read: its program, compiled into the
+    // store's, gives way to the textbook readings.
+    if (!readable(shape) || work.error_flags != 0 || !compile_postfix(work, store.usual))
         return incomplete;
     if (!statements.complete() || !analyse_statements(work, shape, statements, store))
         return incomplete;
