@@ -42,8 +42,8 @@ private:
 // both to each run, so that runs on other work areas and stores never
 // touch them.
 struct CheckStores {
+    VectorStore vectors;    // --test (first: its planes' alignment costs no padding)
     WarningStore warnings;  // --warn
-    VectorStore vectors;    // --test
     DumpStore dump;         // --verify
 };
 
