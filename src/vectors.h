@@ -35,8 +35,8 @@ constexpr unsigned VECTOR_ERROR_LIMIT = 100;
 // One plane an output, not one a level or a pair of outputs, so that the
 // planes of the largest chip of either width, a 27C080 (1 MiB, bytewide)
 // or a 27C4096 (256K words, 16-bit), take no more than its image does.
-constexpr unsigned VECTOR_OUTPUT_LINES =
-    16;  // O0..O15, the widest word's; a bytewide chip's O0..O7
+// O0..O15, the data lines of the widest word; a bytewide chip has O0..O7.
+constexpr unsigned VECTOR_OUTPUT_LINES = 16;
 constexpr std::size_t VECTOR_PLANE_WORDS = ROM_CAPACITY * 8 / WORD_ADDRESSES;
 constexpr unsigned VECTOR_GROUP_BLOCKS = 64;
 constexpr std::size_t VECTOR_GROUP_WORDS = ROM_CAPACITY / BLOCK_ADDRESSES / VECTOR_GROUP_BLOCKS;

@@ -93,6 +93,7 @@ struct WarningStore {
     StatementFacts facts[STATEMENT_LIMIT];
     unsigned count;
     PostfixProgram usual;    // the textbook readings of the statements for the data lines
+                             // (first the buffer's own program, to see that it compiles)
     std::uint16_t compared;  // bit n: output n's reading is in usual
     std::uint32_t first_difference[16];
     ExprTree tool_tree;
