@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -158,11 +159,11 @@ TEST(ChipShape, OfEachKindOfRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part != nullptr ? c.part : "classic");
-        WorkArea work{};
-        initial_settings(work);
-        if (c.part != nullptr) choose_chip(work, *find_chip(c.part));
-        work.eprom_size = c.eprom_size;
-        const ChipShape shape = chip_shape(work);
+        auto work = std::make_unique<WorkArea>();
+        initial_settings(*work);
+        if (c.part != nullptr) choose_chip(*work, *find_chip(c.part));
+        work->eprom_size = c.eprom_size;
+        const ChipShape shape = chip_shape(*work);
         EXPECT_EQ(shape.part, c.part != nullptr ? find_chip(c.part) : nullptr);
         EXPECT_EQ(shape.bytes, c.eprom_size);
         EXPECT_EQ(shape.capacity, c.capacity);
@@ -180,10 +181,10 @@ TEST(ChipShape, OfEachKindOfRun) {
 TEST(ChipShape, EveryPartsWordsAreTheAddressesOfItsInputs) {
     for (const ChipPart& part : CHIP_PARTS) {
         SCOPED_TRACE(part.name);
-        WorkArea work{};
-        initial_settings(work);
-        choose_chip(work, part);
-        const ChipShape shape = chip_shape(work);
+        auto work = std::make_unique<WorkArea>();
+        initial_settings(*work);
+        choose_chip(*work, part);
+        const ChipShape shape = chip_shape(*work);
         EXPECT_TRUE(shape.known);
         EXPECT_EQ(shape.words, 1u << shape.inputs);
         EXPECT_EQ(shape.words * shape.word_bytes, part.bytes);
@@ -192,12 +193,12 @@ TEST(ChipShape, EveryPartsWordsAreTheAddressesOfItsInputs) {
 }
 
 TEST(ChipShape, TheDataBitOfAnOutputIsOneOfTheChipsDataLines) {
-    WorkArea bytewide{}, wide{};
-    initial_settings(bytewide);
-    initial_settings(wide);
-    bytewide.eprom_size = 2048;
-    choose_chip(wide, *find_chip("27C1024"));
-    const ChipShape narrow = chip_shape(bytewide), sixteen = chip_shape(wide);
+    auto bytewide = std::make_unique<WorkArea>(), wide = std::make_unique<WorkArea>();
+    initial_settings(*bytewide);
+    initial_settings(*wide);
+    bytewide->eprom_size = 2048;
+    choose_chip(*wide, *find_chip("27C1024"));
+    const ChipShape narrow = chip_shape(*bytewide), sixteen = chip_shape(*wide);
     const struct {
         std::uint8_t output;
         std::uint16_t bytewide, wide;
