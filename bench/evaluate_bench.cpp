@@ -16,6 +16,8 @@
 
 namespace {
 
+CheckStores stores;  // static beside the work areas, as the tool's are
+
 // The worst case, translated once.
 const WorkArea& worst_case_work() {
     static const std::unique_ptr<WorkArea> work = [] {
@@ -73,7 +75,7 @@ void whole_run(benchmark::State& state, const std::string& text) {
         streams::Source source = bench::text_source(text);
         platform::TextReader reader(source);
         streams::Counter hex;
-        benchmark::DoNotOptimize(run_sequence(*work, reader, hex, console));
+        benchmark::DoNotOptimize(run_sequence(*work, stores, reader, hex, console));
         benchmark::DoNotOptimize(hex.written);
     }
     if (err.written != 0) state.SkipWithError("the run gave a message");

@@ -22,6 +22,8 @@ namespace {
 constexpr unsigned VECTORS = bench::WHOLE_CHIP_VECTORS;
 constexpr std::uint16_t CHIP = 32768;  // a 27256
 
+CheckStores stores;  // static beside the work areas, as the tool's are
+
 // 1000 vectors of one output each, O0 to O7 in turn.
 std::string one_output_file() {
     std::string text;
@@ -36,7 +38,7 @@ int run(WorkArea& work, const std::string& equations, platform::Console& console
     streams::Source source = bench::text_source(equations);
     platform::TextReader reader(source);
     streams::Counter hex;
-    return run_sequence(work, reader, hex, console);
+    return run_sequence(work, stores, reader, hex, console);
 }
 
 // A work area after the run on the equation text.
@@ -50,7 +52,7 @@ std::unique_ptr<WorkArea> image_after(const std::string& equations) {
 
 VectorTotals check(const WorkArea& work, const std::string& vectors, platform::OutSink& err) {
     streams::Source source = bench::text_source(vectors);
-    return check_vectors(work, source, "WHOLE.VEC", err);
+    return check_vectors(work, stores.vectors, source, "WHOLE.VEC", err);
 }
 
 void count_vectors(benchmark::State& state, unsigned expected_failures, const VectorTotals& last) {
@@ -129,7 +131,7 @@ void verify(benchmark::State& state, bool hex) {
                                dump.text.size());
         streams::Counter out, err;
         platform::Console console{out, err};
-        passed = verify_passed(verify_dump(*work, source, "DUMP", console));
+        passed = verify_passed(verify_dump(*work, stores.dump, source, "DUMP", console));
         benchmark::DoNotOptimize(passed);
     }
     if (!passed) state.SkipWithError("the dump did not match");

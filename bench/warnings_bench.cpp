@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::uint16_t CHIP = 32768;
 
+CheckStores stores;  // static beside the work areas, as the tool's are
+
 void count_lines(benchmark::State& state, const WarningTotals& totals) {
     state.counters["warnings"] = totals.warnings;
     state.counters["notes"] = totals.notes;
@@ -44,7 +46,7 @@ void whole_run(benchmark::State& state, const std::string& text, bool warn) {
         streams::Source source = bench::text_source(text);
         platform::TextReader reader(source);
         streams::Counter hex;
-        status = run_sequence(*work, reader, hex, console, extras);
+        status = run_sequence(*work, stores, reader, hex, console, extras);
         benchmark::DoNotOptimize(hex.written);
     }
     // With warn, err holds the warnings; a report that could not be
@@ -72,7 +74,8 @@ void report_alone(benchmark::State& state, const std::string& text) {
     if (err.written != 0 || !compute_rom_image(*work, err)) state.SkipWithError("no image");
     WarningTotals totals{0, 0, true};
     for (auto _ : state) {
-        totals = report_warnings(*work, statements, "WORST.EQU", DiagStyle::PLAIN, err);
+        totals =
+            report_warnings(*work, stores.warnings, statements, "WORST.EQU", DiagStyle::PLAIN, err);
         benchmark::DoNotOptimize(totals);
     }
     count_lines(state, totals);

@@ -121,7 +121,9 @@ void check_compiles_back(const std::string& text, const Image& image) {
     harness::require(compute_rom_image(*work, err), "a proven text's image cannot be computed");
     harness::require(Image(work->rom_image, work->rom_image + image.size()) == image,
                      "a proven text compiles to another image");
-    const WarningTotals w = report_warnings(*work, statements, "D.EQU", DiagStyle::PLAIN, err);
+    auto store = std::make_unique<WarningStore>();
+    const WarningTotals w =
+        report_warnings(*work, *store, statements, "D.EQU", DiagStyle::PLAIN, err);
     harness::require(w.complete && w.warnings == 0, "a proven text has a warning");
 }
 

@@ -29,6 +29,7 @@ const char* const BINARY_NAME = "d.bin";
 const char* const HEX_NAME = "d.hex";
 
 WorkArea works[EPROM_TYPE_COUNT];
+DumpStore store;  // the dump, read by each comparison and by the reader alone
 streams::Capture<1 << 16> out;
 streams::Capture<1 << 12> err;
 std::uint8_t read_back[DUMP_CAPACITY];
@@ -62,7 +63,7 @@ Outcome verify(std::size_t type, const char* name, const std::uint8_t* data, std
     out.clear();
     err.clear();
     platform::Console console{out, err};
-    Outcome o{verify_dump(works[type], source, name, console), "", ""};
+    Outcome o{verify_dump(works[type], store, source, name, console), "", ""};
     harness::require(out.complete() && err.complete(), "harness: capture too small");
     o.out = out.text();
     o.err = err.text();
@@ -244,7 +245,7 @@ void check_read_dump(const Outcome& o, const char* name, const std::uint8_t* dat
                      std::size_t size) {
     streams::Source source(data, size);
     err.clear();
-    const DumpRead read = read_dump(source, name, read_back, sizeof read_back, err);
+    const DumpRead read = read_dump(store, source, name, read_back, sizeof read_back, err);
     harness::require(read.read == !o.result.dump_error && err.text() == o.err,
                      "the reader alone differs from the comparison in its errors");
     if (!read.read) return;

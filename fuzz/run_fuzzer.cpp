@@ -29,8 +29,9 @@ constexpr std::uint16_t COMMAND_LINE_SIZES[] = {2048, 4096, 8192, 16384, 32768};
 
 harness::FencedWorkArea fenced;
 harness::FencedWorkArea reread;  // the listing translated again
-streams::Capture<1 << 22> err;   // about 25 bytes per input byte at worst
-streams::Capture<1 << 16> out;   // the listing: at most ~9 KB of statements
+CheckStores stores;
+streams::Capture<1 << 22> err;  // about 25 bytes per input byte at worst
+streams::Capture<1 << 16> out;  // the listing: at most ~9 KB of statements
 streams::Capture<1 << 16> reread_err;
 streams::Capture<64> reread_out;
 streams::Hex hex;
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     streams::Source source(data, size, streams::Source::WHOLE, fail_at);
     platform::TextReader reader(source);
     platform::Console console{out, err};
-    int status = run_sequence(work, reader, hex, console);
+    int status = run_sequence(work, stores, reader, hex, console);
 
     harness::check_writes(fenced);
     if (source.failed()) {

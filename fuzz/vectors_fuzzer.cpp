@@ -29,6 +29,7 @@ constexpr std::size_t IMAGES = 4;
 constexpr std::size_t NOISE = 3;  // the image that no equation file gave
 
 WorkArea images[EPROM_TYPE_COUNT][IMAGES];
+VectorStore store;  // the planes of the image being checked
 streams::Capture<1 << 20> err;
 streams::Capture<128> totals_out;
 
@@ -84,7 +85,7 @@ Checked check(const WorkArea& work, const std::uint8_t* text, std::size_t size, 
               std::size_t fail_at) {
     streams::Source source(text, size, piece, fail_at);
     err.clear();
-    Checked c{check_vectors(work, source, FILE_NAME, err), ""};
+    Checked c{check_vectors(work, store, source, FILE_NAME, err), ""};
     harness::require(err.complete(), "harness: standard error capture too small");
     c.err = err.text();
     return c;

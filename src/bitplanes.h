@@ -7,23 +7,21 @@
 // defined here once for all three.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "bits.h"
 
 constexpr unsigned WORD_ADDRESSES = 64;
 constexpr unsigned BLOCK_WORDS = 8;
 constexpr unsigned BLOCK_ADDRESSES = WORD_ADDRESSES * BLOCK_WORDS;
 
-// Address lines A0 to A5 change within a word, the others from one word to
-// the next: LOW_LINE[k] has bit i set where bit k of i is.
-constexpr unsigned LOW_LINES = 6;
-constexpr std::uint64_t LOW_LINE[LOW_LINES] = {
-    0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
-    0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull,
-};
-
-// Address line k across word w (addresses 64w to 64w + 63).
+// Address line k across word w (addresses 64w to 64w + 63): A0 to A5 change
+// within a word, as the variable masks of a truth table's word do (bits.h),
+// the others from one word to the next.
 constexpr std::uint64_t line_word(unsigned k, unsigned w) {
-    return k < LOW_LINES ? LOW_LINE[k] : ((w >> (k - LOW_LINES)) & 1u) != 0 ? ~0ull : 0;
+    if (k < bits::WORD_INPUTS) return bits::VARIABLE_MASK[k];
+    return ((w >> (k - bits::WORD_INPUTS)) & 1u) != 0 ? ~0ull : 0;
 }
 
 // An 8x8 bit matrix in a word, row r in byte r: swaps bit c of row r with
@@ -56,20 +54,20 @@ inline BytePlanes planes_of_bytes(const std::uint8_t* bytes) {
     BytePlanes planes{};
     for (unsigned g = 0; g < 8; ++g) {
         // byte n: bit n of the bytes 8g to 8g + 7
-        std::uint64_t rows = transpose8(bytes_word(bytes + 8 * g));
+        std::uint64_t rows = transpose8(bytes_word(bytes + std::size_t{8} * g));
         for (unsigned n = 0; n < 8; ++n) planes.plane[n] |= ((rows >> (8 * n)) & 0xFFu) << (8 * g);
     }
     return planes;
 }
 
-// The way back, as flips: bit n of bytes[i] is flipped where bit i of
+// Back from planes to bytes, as flips: bit n of bytes[i] is flipped where bit i of
 // flips.plane[n] is set, for the 64 bytes from bytes.
 inline void flip_by_planes(const BytePlanes& flips, std::uint8_t* bytes) {
     for (unsigned g = 0; g < 8; ++g) {
         std::uint64_t rows = 0;  // byte n: plane n at the bytes 8g to 8g + 7
         for (unsigned n = 0; n < 8; ++n) rows |= ((flips.plane[n] >> (8 * g)) & 0xFFu) << (8 * n);
         std::uint64_t columns = transpose8(rows);  // byte c: the flips of byte 8g + c
-        std::uint8_t* at = bytes + 8 * g;
+        std::uint8_t* at = bytes + std::size_t{8} * g;
         for (unsigned c = 0; c < 8; ++c) {
             at[c] = static_cast<std::uint8_t>(at[c] ^ ((columns >> (8 * c)) & 0xFFu));
         }

@@ -137,23 +137,39 @@ const ChipPart* run_chip(const WorkArea& work) {
     return names_a_row ? &CHIP_PARTS[work.chip - 1] : nullptr;
 }
 
-unsigned data_width(const WorkArea& work) {
-    const ChipPart* part = run_chip(work);
-    return part != nullptr ? part->width : 8u;
+namespace {
+
+void take_part(ChipShape& shape, const ChipPart& part) {
+    shape.capacity = ROM_CAPACITY;
+    shape.word_bytes = part.width / 8u;
+    shape.outputs = part.width;
+    shape.inputs = part.inputs;
+    shape.name = part.name;
+    shape.known = shape.bytes == part.bytes;
 }
 
-std::uint32_t image_capacity(const WorkArea& work) {
-    return run_chip(work) != nullptr ? ROM_CAPACITY : CLASSIC_CAPACITY;
+// Tag: EPROM_TYPES. A classic chip is named as its type text names it.
+void take_type(ChipShape& shape, const EpromType* type) {
+    shape.capacity = CLASSIC_CAPACITY;
+    shape.word_bytes = 1;
+    shape.outputs = 8;
+    shape.inputs = type != nullptr ? type->address_lines : 0u;
+    shape.name = type != nullptr ? type->text + 1 : nullptr;
+    shape.known = type != nullptr;
 }
 
-unsigned address_inputs(const WorkArea& work) {
-    const ChipPart* part = run_chip(work);
-    if (part != nullptr) return part->inputs;
-    const EpromType* type = eprom_type_of_size(work.eprom_size);
-    return type != nullptr ? type->address_lines : 0u;
-}
+}  // namespace
 
-std::uint16_t data_bit(const WorkArea& work, std::uint8_t output) {
-    if (data_width(work) != 16) return output_bit(output);
-    return output < 16 ? static_cast<std::uint16_t>(1u << output) : 0;
+ChipShape chip_shape(const WorkArea& work) {
+    ChipShape shape{};
+    shape.part = run_chip(work);
+    shape.bytes = work.eprom_size;
+    if (shape.part != nullptr) {
+        take_part(shape, *shape.part);
+    } else {
+        shape.type = eprom_type_of_size(shape.bytes);
+        take_type(shape, shape.type);
+    }
+    shape.words = shape.bytes / shape.word_bytes;
+    return shape;
 }

@@ -1,7 +1,8 @@
 // Chips: the table of the parts a run can be made for with --chip, from the
 // 2716 to the 1 MiB 27C080 and the 16-bit 27C4096; the rule by which a
-// part number given on the command line finds its row; and the table as
-// --chip=list writes it.
+// part number given on the command line finds its row; the table as
+// --chip=list writes it; and the shape of a run's chip, part or classic
+// type, as the modules of the run ask it.
 //
 // A part's row is what the rest of the tool asks of a chip: the bytes of
 // its image, the width of a data word (8, or 16 with outputs O0..O15), how
@@ -72,7 +73,7 @@ const char* chip_listing_name(const ChipPart& part);
 // 2764), or nullptr for a part larger than the classic types.
 const EpromType* chip_classic_type(const ChipPart& part);
 
-// ---- The part of a run -----------------------------------------------------
+// ---- The chip of a run -----------------------------------------------------
 // What the modules of a run ask of its chip, a --chip part or a classic
 // type alike.
 
@@ -83,23 +84,38 @@ void choose_chip(WorkArea& work, const ChipPart& part);
 // that names no row.
 const ChipPart* run_chip(const WorkArea& work);
 
-// The bits of a data word: the part's width in a --chip run, else 8.
-unsigned data_width(const WorkArea& work);
+// The shape of a run's chip, as every module of the run needs it: asked
+// once by each, after the type is chosen.
+struct ChipShape {
+    const ChipPart* part;    // the part of a --chip run (run_chip); nullptr in a classic run
+    const EpromType* type;   // a classic run's type of eprom_size; nullptr for a size no type has
+                             // and in a --chip run
+    std::uint32_t bytes;     // the image's bytes: eprom_size
+    std::uint32_t capacity;  // the most the image may have: ROM_CAPACITY in a --chip run,
+                             // CLASSIC_CAPACITY in a classic one; a larger eprom_size is
+                             // software error 6, and nothing is evaluated or written for it
+    unsigned word_bytes;     // bytes of a data word: 1, or 2 on a 16-bit part (low byte first)
+    unsigned words;          // the addresses the inputs see: bytes / word_bytes
+    unsigned outputs;        // data lines O0 .. O(outputs - 1): the part's width, else 8
+    unsigned inputs;         // address inputs A0 .. A(inputs - 1): the part's, else the type's
+                             // address lines; 0 for a size no type has
+    const char* name;        // the chip as the checks' messages name it: the part as the table
+                             // does ("27C512"), a type as its text does ("2732"); nullptr for a
+                             // size no type has
+    bool known;              // bytes is the chip's own size: the part's, or a type's
+};
 
-// How many bytes the image may have: ROM_CAPACITY in a --chip run,
-// CLASSIC_CAPACITY in a classic one. A larger eprom_size is software error
-// 6, and nothing is evaluated or written for it.
-std::uint32_t image_capacity(const WorkArea& work);
-
-// The address inputs of the run's chip: the part's, else the classic type's
-// address lines; 0 for a size no type has.
-unsigned address_inputs(const WorkArea& work);
+// The shape of the run's chip, from its chip field and eprom_size.
+ChipShape chip_shape(const WorkArea& work);
 
 // The bits of a data word that output's value flips: output_bit (O0..O7)
 // on a bytewide chip; bit n for On, n up to 15, on a 16-bit part, whose
 // word is its low byte (O0..O7) at the even address and its high byte
 // (O8..O15) behind it. 0 for an output that is no data line.
-std::uint16_t data_bit(const WorkArea& work, std::uint8_t output);
+constexpr std::uint16_t data_bit(const ChipShape& shape, std::uint8_t output) {
+    if (shape.outputs != 16) return output_bit(output);
+    return output < 16 ? static_cast<std::uint16_t>(1u << output) : 0;
+}
 
 // Writes the table as --chip=list shows it: a heading line, then one line a
 // part, its name, bytes, width, inputs, kind and the classic type of the

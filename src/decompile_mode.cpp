@@ -286,7 +286,9 @@ bool whole_round_trip(const Request& r, const Text& text) {
     // part's text is warning-free by the way it is written (equation_text.h).
     if (type_line(*r.part) == nullptr) return true;
     platform::NullSink quiet;
-    WarningTotals totals = report_warnings(*work, statements, r.dump_name, DiagStyle::PLAIN, quiet);
+    auto store = std::make_unique<WarningStore>();
+    WarningTotals totals =
+        report_warnings(*work, *store, statements, r.dump_name, DiagStyle::PLAIN, quiet);
     return totals.complete && totals.warnings == 0;
 }
 
@@ -436,7 +438,9 @@ ModeOutcome run_decompile_outcome(platform::ByteSource& dump, const Mode& mode,
     // Room for the largest part; a HEX dump's holes and what lies beyond the
     // dump read 0xFF, as an erased chip does.
     std::vector<std::uint8_t> bytes(DUMP_CAPACITY, ERASED);
-    DumpRead read = read_dump(dump, mode.dump_name, bytes.data(), bytes.size(), console.err);
+    // The reader's store is held only while the dump is read.
+    DumpRead read = read_dump(*std::make_unique<DumpStore>(), dump, mode.dump_name, bytes.data(),
+                              bytes.size(), console.err);
     if (!read.read) return not_read(fatal_stop(console.err));
     const DumpContents contents{bytes.data(), read.size};
     const Text holds = framed::DUMP_HOLDS + num(contents.size) + " bytes";

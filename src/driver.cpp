@@ -222,8 +222,8 @@ Step open_option_files(const Options& options, OpenFile& vectors, OpenFile& dump
 
 // The equation file open: the image files created, the options' files
 // opened, then the run sequence on them.
-int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
-                   const Options& options, Console& console) {
+int run_with_files(WorkArea& work, CheckStores& stores, std::FILE* equations,
+                   const HostNames& hosts, const Options& options, Console& console) {
     platform::ImageFile hex, bin;
     Step created = create_image_files(hosts, options, hex, bin, console);
     if (!created.goes_on) return created.status;
@@ -248,12 +248,12 @@ int run_with_files(WorkArea& work, std::FILE* equations, const HostNames& hosts,
     platform::ImageSink& image = options.verify_file == nullptr
                                      ? static_cast<platform::ImageSink&>(hex)
                                      : static_cast<platform::ImageSink&>(no_file);
-    return run_sequence(work, reader, image, console, extras);
+    return run_sequence(work, stores, reader, image, console, extras);
 }
 
 // Names, tests and opens the files; returns the run's status.
-int run_on_files(WorkArea& work, const NameArgument& name, const Options& options,
-                 Console& console) {
+int run_on_files(WorkArea& work, CheckStores& stores, const NameArgument& name,
+                 const Options& options, Console& console) {
     HostNames hosts;
     if (!find_equation_file(work, name, hosts.equations))
         return stop_with(console.err, framed::NOT_FOUND);
@@ -268,7 +268,7 @@ int run_on_files(WorkArea& work, const NameArgument& name, const Options& option
     } else if (!bin_name(work, name, options, hosts)) {
         status = stop_with(console.err, framed::BIN_NOT_CREATED);
     } else {
-        status = run_with_files(work, equations, hosts, options, console);
+        status = run_with_files(work, stores, equations, hosts, options, console);
     }
     std::fclose(equations);
     return status;
@@ -347,8 +347,8 @@ bool clock_accepted(const char* ctime_text) {
     return true;
 }
 
-int tool_main(WorkArea& work, int argc, const char* const* argv, const char* ctime_text,
-              Console& console) {
+int tool_main(WorkArea& work, CheckStores& stores, int argc, const char* const* argv,
+              const char* ctime_text, Console& console) {
     Options options;
     if (!take_options(argc, argv, options, console.err)) return EXIT_STOPPED;
     if (chip_beside_type(options, argc, argv, console.err)) return EXIT_STOPPED;
@@ -371,5 +371,5 @@ int tool_main(WorkArea& work, int argc, const char* const* argv, const char* cti
         Step taken = take_argument(work, argument, types_taken, name, console.err);
         if (!taken.goes_on) return taken.status;
     }
-    return run_on_files(work, name, options, console);
+    return run_on_files(work, stores, name, options, console);
 }

@@ -7,6 +7,8 @@
 
 #include "workarea.h"
 
+struct CheckStores;
+
 namespace platform {
 struct Console;
 }  // namespace platform
@@ -17,7 +19,8 @@ constexpr std::size_t NAME_ARGUMENT_LIMIT = 12;
 // (second digit not '0' and last two digits 80 to 90).
 bool clock_accepted(const char* ctime_text);
 
-// The entry routine: clock test, banner, command line, files, run sequence.
-// Returns the exit status. ctime_text is the host's local time.
-int tool_main(WorkArea& work, int argc, const char* const* argv, const char* ctime_text,
-              platform::Console& console);
+// The entry routine: clock test, banner, command line, files, run sequence
+// on work and stores. Returns the exit status. ctime_text is the host's
+// local time.
+int tool_main(WorkArea& work, CheckStores& stores, int argc, const char* const* argv,
+              const char* ctime_text, platform::Console& console);

@@ -298,40 +298,41 @@ void set_input_values(WorkArea& work, unsigned address) {
 }
 
 // One walk of the statements for the address whose inputs are set, into
-// its data word at word (word_bytes bytes, the low one first).
+// its data word at word (the chip's word_bytes bytes, the low one first).
 // Tag: TOKENS. A statement's output, TOK_ASSIGN, and EXEC_END behind the last.
-void evaluate_address(WorkArea& work, std::uint8_t* word, unsigned word_bytes, OutSink& err) {
+void evaluate_address(WorkArea& work, const ChipShape& shape, std::uint8_t* word, OutSink& err) {
     work.exec_index = 0;
     for (;;) {
         std::uint8_t output = take_token(work);
         if (output == EXEC_END) return;
         if (take_token(work) != TOK_ASSIGN) return;
         if (evaluate_expression(work, err) == 0) {
-            std::uint16_t bit = data_bit(work, output);
+            std::uint16_t bit = data_bit(shape, output);
             word[0] = static_cast<std::uint8_t>(word[0] ^ (bit & 0xFFu));
-            if (word_bytes == 2) word[1] = static_cast<std::uint8_t>(word[1] ^ (bit >> 8));
+            if (shape.word_bytes == 2) word[1] = static_cast<std::uint8_t>(word[1] ^ (bit >> 8));
         }
     }
 }
 
-// The bytes of a data word of the run's chip: 2 on a 16-bit part, else 1.
-unsigned word_bytes_of(const WorkArea& work) { return data_width(work) / 8u; }
-
-}  // namespace
-
-bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err) {
-    if (work.eprom_size > image_capacity(work)) return false;
-    const unsigned word_bytes = word_bytes_of(work);
-    const std::uint32_t words = work.eprom_size / word_bytes;
-    for (std::uint32_t address = 0; address < words; ++address) {
+// evaluate_each_address on the run's chip.
+bool each_address(WorkArea& work, const ChipShape& shape, std::uint16_t end_index, OutSink& err) {
+    if (shape.bytes > shape.capacity) return false;
+    for (std::uint32_t address = 0; address < shape.words; ++address) {
         set_input_values(work, address);
-        evaluate_address(work, work.rom_image + address * word_bytes, word_bytes, err);
+        evaluate_address(work, shape, work.rom_image + std::size_t{address} * shape.word_bytes,
+                         err);
         if (work.exec_index != end_index || work.exec_buffer[0] != EXEC_MARKER) {
             put_text(err, framed::EXEC_READ_ERROR);
             return false;
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err) {
+    return each_address(work, chip_shape(work), end_index, err);
 }
 
 // A buffer that compiles yields no software error, and its walk always ends
@@ -341,10 +342,13 @@ bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err
 // Tag: EPROM_TYPES. The smallest chip's size.
 static_assert(2048 % PASS_ADDRESSES == 0, "every EPROM size takes the wide evaluation in passes");
 
-bool evaluate_addresses_wide(WorkArea& work) {
-    const unsigned word_bytes = word_bytes_of(work);
-    const std::uint32_t words = work.eprom_size / word_bytes;
-    if (work.eprom_size > image_capacity(work) || work.eprom_size % word_bytes != 0 ||
+namespace {
+
+// evaluate_addresses_wide on the run's chip.
+bool addresses_wide(WorkArea& work, const ChipShape& shape) {
+    const unsigned word_bytes = shape.word_bytes;
+    const std::uint32_t words = shape.words;
+    if (shape.bytes > shape.capacity || shape.bytes % word_bytes != 0 ||
         words % BLOCK_ADDRESSES != 0) {
         return false;
     }
@@ -353,7 +357,7 @@ bool evaluate_addresses_wide(WorkArea& work) {
     const bool in_passes = words % PASS_ADDRESSES == 0;
     const unsigned step = in_passes ? PASS_ADDRESSES : BLOCK_ADDRESSES;
     for (std::uint32_t first = 0; first < words; first += step) {
-        std::uint8_t* bytes = work.rom_image + first * word_bytes;
+        std::uint8_t* bytes = work.rom_image + std::size_t{first} * word_bytes;
         if (in_passes) {
             evaluate_pass<BLOCK_WORDS * PASS_BLOCKS>(program, first, bytes, word_bytes);
         } else {
@@ -365,16 +369,21 @@ bool evaluate_addresses_wide(WorkArea& work) {
     return true;
 }
 
+}  // namespace
+
+bool evaluate_addresses_wide(WorkArea& work) { return addresses_wide(work, chip_shape(work)); }
+
 bool compute_rom_image(WorkArea& work, OutSink& err, ImagePath* path) {
     if (path != nullptr) *path = ImagePath::NONE;
-    std::uint32_t size = work.eprom_size;
-    if (size > image_capacity(work)) return false;
+    const ChipShape shape = chip_shape(work);
+    std::uint32_t size = shape.bytes;
+    if (size > shape.capacity) return false;
     std::memset(work.rom_image, ERASED, size);
     work.rom_image[size] = IMAGE_GUARD;
     std::uint16_t end_index = work.exec_index;
     bool intact = true;
-    bool wide = evaluate_addresses_wide(work);
-    if (!wide) intact = evaluate_each_address(work, end_index, err);
+    bool wide = addresses_wide(work, shape);
+    if (!wide) intact = each_address(work, shape, end_index, err);
     if (path != nullptr) *path = wide ? ImagePath::WIDE : ImagePath::WALK;
     if (work.rom_image[size] != IMAGE_GUARD) {
         put_text(err, framed::IMAGE_WRITE_ERROR);

@@ -19,7 +19,7 @@ struct WorkArea;
 
 // Which evaluation computed the image.
 enum class ImagePath : std::uint8_t {
-    NONE,  // nothing was evaluated (an eprom_size beyond image_capacity)
+    NONE,  // nothing was evaluated (an eprom_size beyond the chip's capacity, chips.h)
     WIDE,  // the postfix program, many addresses at a time
     WALK,  // the token string, one address at a time
 };

@@ -7,11 +7,13 @@
 #include "driver.h"
 #include "host.h"
 #include "messages.h"
+#include "run.h"
 #include "streams.h"
 
 namespace {
-WorkArea work;  // the one work area of the run, static as the tool requires
-}
+WorkArea work;       // the one work area of the run, static as the tool requires
+CheckStores stores;  // and beside it the checks' stores, the rest of the run's state
+}  // namespace
 
 // ---- The memory of the mode that allocates ---------------------------------------------
 // Only --decompile allocates (its containers); the plain run never does.
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
     platform::Console console{out, err};
     char now[26];
     platform::local_time_text(now);
-    int status = tool_main(work, argc - 1, argv + 1, now, console);
+    int status = tool_main(work, stores, argc - 1, argv + 1, now, console);
     std::fflush(stdout);
     std::fflush(stderr);
     return status;

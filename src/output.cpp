@@ -16,11 +16,9 @@ namespace {
 
 // Tag: EPROM_TYPES. A --chip part as chip_listing_name names it; in a
 // classic run a size no chip has is named "error!".
-void put_type_name(OutSink& out, const WorkArea& work) {
-    const ChipPart* part = run_chip(work);
-    const EpromType* type = eprom_type_of_size(work.eprom_size);
-    const char* name = type != nullptr ? type->listing_name : "error!";
-    put_text(out, part != nullptr ? chip_listing_name(*part) : name);
+void put_type_name(OutSink& out, const ChipShape& shape) {
+    const char* name = shape.type != nullptr ? shape.type->listing_name : "error!";
+    put_text(out, shape.part != nullptr ? chip_listing_name(*shape.part) : name);
     put_text(out, "\n");
 }
 
@@ -68,7 +66,7 @@ void print_listing(const WorkArea& work, OutSink& out) {
         out.write(work.title_text, length);
     }
     put_text(out, "      EPROM: ");
-    put_type_name(out, work);
+    put_type_name(out, chip_shape(work));
 
     std::uint16_t position = 1;
     std::uint8_t previous = 0;
@@ -210,13 +208,13 @@ bool write_hex_image(const std::uint8_t* image, std::uint32_t size, OutSink& hex
 }
 
 bool write_hex_file(const WorkArea& work, OutSink& hex) {
-    std::uint32_t capacity = image_capacity(work);
+    std::uint32_t capacity = chip_shape(work).capacity;
     std::uint32_t limit = work.eprom_size <= capacity ? work.eprom_size : capacity;
     return write_hex_image(work.rom_image, limit, hex);
 }
 
 bool write_bin_file(const WorkArea& work, OutSink& bin) {
-    std::uint32_t capacity = image_capacity(work);
+    std::uint32_t capacity = chip_shape(work).capacity;
     std::size_t size = work.eprom_size <= capacity ? work.eprom_size : capacity;
     return bin.write(work.rom_image, size);
 }

@@ -77,58 +77,132 @@ int write_image_files(WorkArea& work, platform::ImageSink& hex, const RunExtras&
     return EXIT_COMPLETE;
 }
 
+// ---- The checks ----------------------------------------------------------------------
+
+// What a check is handed: the run's image and its stores, the statements
+// as the translator read them, what the options ask and the console.
+struct CheckCall {
+    const WorkArea& work;
+    CheckStores& stores;
+    const StatementCollector& statements;
+    const RunExtras& extras;
+    Console& console;
+};
+
+// What a check comes to.
+enum class Verdict : std::uint8_t {
+    PASSED,   // nothing against writing the image
+    FAILED,   // the run fails once every check has run, with fatal_stop's line
+    STOPPED,  // the run ends here: the check has said why (EXIT_STOPPED)
+};
+
+// --warn: the warnings, their totals for the caller; a report that could
+// not be made whole stops the run, and with --werror a warning fails it.
+Verdict warnings_check(const CheckCall& call) {
+    const RunExtras& extras = call.extras;
+    const WarningTotals totals =
+        report_warnings(call.work, call.stores.warnings, call.statements, extras.equation_name,
+                        extras.diag, call.console.err, extras.warning_observer);
+    if (extras.warning_totals != nullptr) *extras.warning_totals = totals;
+    if (!totals.complete) {
+        stop_with(call.console.err, framed::NOT_CHECKED);
+        return Verdict::STOPPED;
+    }
+    return extras.werror && totals.warnings > 0 ? Verdict::FAILED : Verdict::PASSED;
+}
+
+// --test: the vectors' reports, their totals for the caller and on
+// standard output.
+Verdict vectors_check(const CheckCall& call) {
+    const RunExtras& extras = call.extras;
+    const VectorTotals totals =
+        check_vectors(call.work, call.stores.vectors, *extras.vectors, extras.vectors_name,
+                      call.console.err, extras.vector_observer);
+    if (extras.vector_totals != nullptr) *extras.vector_totals = totals;
+    put_vector_totals(call.console.out, totals);
+    return vectors_passed(totals) ? Verdict::PASSED : Verdict::FAILED;
+}
+
+// --verify: the dump's report.
+Verdict verify_check(const CheckCall& call) {
+    const RunExtras& extras = call.extras;
+    const VerifyResult result =
+        verify_dump(call.work, call.stores.dump, *extras.dump, extras.dump_name, call.console);
+    return verify_passed(result) ? Verdict::PASSED : Verdict::FAILED;
+}
+
+bool warnings_asked(const RunExtras& extras) { return extras.warn; }
+bool vectors_asked(const RunExtras& extras) { return extras.vectors != nullptr; }
+bool verify_asked(const RunExtras& extras) { return extras.dump != nullptr; }
+
+// A check the options can ask for.
+struct CheckRow {
+    bool (*asked)(const RunExtras&);   // whether the options ask for it
+    Verdict (*run)(const CheckCall&);  // its run, its totals kept and written
+    bool reads_statements;             // it needs the statements as the translator read them
+    bool replaces_image_files;         // it is made instead of writing the image files
+};
+
+// The checks in the order they run and write, after the listing and before
+// any image file: the warnings, the vectors, the dump.
+constexpr CheckRow CHECKS[] = {
+    {warnings_asked, warnings_check, true, false},
+    {vectors_asked, vectors_check, false, false},
+    {verify_asked, verify_check, false, true},
+};
+
+// Whether a check the extras ask for has the property.
+bool any_asked(const RunExtras& extras, bool CheckRow::*property) {
+    for (const CheckRow& check : CHECKS) {
+        if (check.*property && check.asked(extras)) return true;
+    }
+    return false;
+}
+
 // The checks the options ask for, on the computed image, before anything
-// is written. Returns EXIT_COMPLETE when the run may go on.
-int run_checks(const WorkArea& work, const RunExtras& extras, const StatementCollector& statements,
-               Console& console) {
+// is written, each in its turn. Returns EXIT_COMPLETE when the run may go
+// on.
+int run_checks(const CheckCall& call) {
     bool passed = true;
-    if (extras.warn) {
-        WarningTotals totals = report_warnings(work, statements, extras.equation_name, extras.diag,
-                                               console.err, extras.warning_observer);
-        if (extras.warning_totals != nullptr) *extras.warning_totals = totals;
-        if (!totals.complete) return stop_with(console.err, framed::NOT_CHECKED);
-        if (extras.werror && totals.warnings > 0) passed = false;
+    for (const CheckRow& check : CHECKS) {
+        if (!check.asked(call.extras)) continue;
+        const Verdict verdict = check.run(call);
+        if (verdict == Verdict::STOPPED) return EXIT_STOPPED;
+        if (verdict == Verdict::FAILED) passed = false;
     }
-    if (extras.vectors != nullptr) {
-        VectorTotals totals = check_vectors(work, *extras.vectors, extras.vectors_name, console.err,
-                                            extras.vector_observer);
-        if (extras.vector_totals != nullptr) *extras.vector_totals = totals;
-        put_vector_totals(console.out, totals);
-        if (!vectors_passed(totals)) passed = false;
-    }
-    if (extras.dump != nullptr) {
-        VerifyResult result = verify_dump(work, *extras.dump, extras.dump_name, console);
-        if (!verify_passed(result)) passed = false;
-    }
-    return passed ? EXIT_COMPLETE : fatal_stop(console.err);
+    return passed ? EXIT_COMPLETE : fatal_stop(call.console.err);
 }
 
 }  // namespace
 
-int run_sequence(WorkArea& work, platform::TextReader& equations, platform::ImageSink& hex,
-                 Console& console, const RunExtras& extras) {
+int run_sequence(WorkArea& work, CheckStores& stores, platform::TextReader& equations,
+                 platform::ImageSink& hex, Console& console, const RunExtras& extras) {
     GnuErrorLines gnu(console.err, extras.equation_name);
-    StatementCollector statements;  // what --warn needs of each statement
+    StatementCollector statements;  // what the checks need of each statement (--warn)
     RunObserver observer(extras.diag == DiagStyle::GNU ? &gnu : nullptr,
-                         extras.warn ? &statements : nullptr, extras.observer);
+                         any_asked(extras, &CheckRow::reads_statements) ? &statements : nullptr,
+                         extras.observer);
     if (translate_equations(work, equations, console, &observer) != TRANSLATED) return EXIT_STOPPED;
     if (work.eprom_size == EPROM_UNCHOSEN) work.eprom_size = EPROM_DEFAULT;
     if (work.error_flags != 0) return fatal_stop(console.err);
     print_listing(work, console.out);
-    if (work.eprom_size > image_capacity(work)) {
+    const ChipShape shape = chip_shape(work);
+    if (shape.bytes > shape.capacity) {
         put_software_error(console.err, SoftwareError::IMAGE_TOO_LARGE);
         return fatal_stop(console.err);
     }
     // A damaged image is never written: the HEX file stays empty.
     if (!compute_rom_image(work, console.err)) return fatal_stop(console.err);
-    int status = run_checks(work, extras, statements, console);
+    int status = run_checks(CheckCall{work, stores, statements, extras, console});
     if (status != EXIT_COMPLETE) return status;
     // Everything standard output has taken so far, the banner and the
     // listing, must have been delivered before an image is written: status 0
     // says that the listing was there to be read before burning.
     if (!console.out.flush()) return stop_with(console.err, framed::LISTING_NOT_WRITTEN);
-    // A --verify run writes no file: the dump was compared instead.
-    if (extras.dump == nullptr) status = write_image_files(work, hex, extras, console);
+    // A run whose check takes the place of the image files writes none
+    // (--verify: the dump was compared instead).
+    if (!any_asked(extras, &CheckRow::replaces_image_files))
+        status = write_image_files(work, hex, extras, console);
     if (status != EXIT_COMPLETE || !extras.sum) return status;
     // The checksum is what a user compares with the programmer's display:
     // status 0 says it was delivered too.

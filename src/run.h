@@ -6,12 +6,10 @@
 
 #include "diagnostics.h"
 #include "translate.h"
+#include "vectors.h"
+#include "verify.h"
+#include "warnings.h"
 #include "workarea.h"
-
-class WarningObserver;
-struct WarningTotals;
-struct VectorTotals;
-class VectorObserver;
 
 namespace platform {
 class ByteSource;
@@ -38,6 +36,17 @@ private:
     const char* file_;
 };
 
+// The checks' stores: what each check the options can ask for keeps while
+// it runs, each in its check's own type. With the work area they are the
+// whole state of a run: a process owns them beside its work area and hands
+// both to each run, so that runs on other work areas and stores never
+// touch them.
+struct CheckStores {
+    VectorStore vectors;    // --test (first: its planes' alignment costs no padding)
+    WarningStore warnings;  // --warn
+    DumpStore dump;         // --verify
+};
+
 // What the options add to one run, with the files they use; the default is
 // the plain run.
 struct RunExtras {
@@ -58,9 +67,11 @@ struct RunExtras {
     TranslationObserver* observer = nullptr;  // told of errors and statements after --diag's lines
 };
 
-// The run sequence, from translation to the written HEX file (and BIN file).
-// Returns the exit status; the HEX and BIN files are left empty after every
-// failure. With a dump (--verify) the image is compared with it instead of
-// written, and the status is 0 only when every byte matches.
-int run_sequence(WorkArea& work, platform::TextReader& equations, platform::ImageSink& hex,
-                 platform::Console& console, const RunExtras& extras = RunExtras{});
+// The run sequence, from translation to the written HEX file (and BIN file),
+// on work and, for the checks the extras ask for, stores. Returns the exit
+// status; the HEX and BIN files are left empty after every failure. With a
+// dump (--verify) the image is compared with it instead of written, and
+// the status is 0 only when every byte matches.
+int run_sequence(WorkArea& work, CheckStores& stores, platform::TextReader& equations,
+                 platform::ImageSink& hex, platform::Console& console,
+                 const RunExtras& extras = RunExtras{});

@@ -8,7 +8,7 @@ std::uint8_t max_input_token(const WorkArea& work) {
 }
 
 std::uint8_t max_output_token(const WorkArea& work) {
-    return data_width(work) == 16 ? WIDE_MAX_OUTPUT : MAX_NUMBER;
+    return chip_shape(work).outputs == 16 ? WIDE_MAX_OUTPUT : MAX_NUMBER;
 }
 
 std::uint8_t take_token(WorkArea& work) {
@@ -162,7 +162,7 @@ struct GrammarWalker {
 class PostfixEmitter final : public GrammarEmitter {
 public:
     PostfixEmitter(PostfixProgram& program, const WorkArea& work)
-        : program_(program), work_(work) {}
+        : program_(program), shape_(chip_shape(work)) {}
 
     GrammarValue input(std::uint8_t number, bool negated) override {
         return emit(negated ? OP_NOT_INPUT : OP_INPUT, number);
@@ -179,7 +179,7 @@ public:
     bool end_statement(std::uint8_t output, GrammarValue) override {
         emit(OP_STORE, output);
         // Its value would flip no bit: the statement is left out.
-        if (data_bit(work_, output) == 0) program_.length = start_;
+        if (data_bit(shape_, output) == 0) program_.length = start_;
         return ok_;
     }
 
@@ -190,7 +190,7 @@ private:
     }
 
     PostfixProgram& program_;
-    const WorkArea& work_;     // the run, whose chip tells which outputs are data lines
+    const ChipShape shape_;    // the run's chip, which tells which outputs are data lines
     std::uint16_t start_ = 0;  // where the current statement's operations begin
     bool ok_ = true;           // every operation fitted
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bitplanes.h"
+#include "bits.h"
 #include "chips.h"
 #include "diagnostics.h"
 #include "messages.h"
@@ -16,56 +17,44 @@ using platform::OutSink;
 
 namespace {
 
-// O0..O15, the data lines of the widest word; a bytewide chip has O0..O7.
-constexpr unsigned OUTPUT_LINES = 16;
 // The image is looked at a block of addresses at a time: every chip is a
 // whole number of blocks, and a block's words fit in registers while the
 // planes of a vector's outputs are read into them. An address is the one
 // the inputs see: a byte of a bytewide chip, a word of a 16-bit one.
 
 // ---- Bit planes of the image --------------------------------------------------------
-// The plane of output n, block b, word j is plane_store[(n * blocks + b) * 8
-// + j] for a chip of that many blocks; bit i: output n is 1 at address
-// 512b + 64j + i. Built once per vector file, so that a vector costs a
-// pass over words, never over bytes: the words where a named output is
-// wrong are the OR of its planes, each taken as it is where the vector
-// expects 0 and inverted where it expects 1. Each output's planes lie
-// together, so that the few a vector reads share no cache sets. One plane
-// an output, not one a level or a pair of outputs, so that the planes of
-// the largest chip of either width, a 27C080 (1 MiB, bytewide) or a
-// 27C4096 (256K words, 16-bit), take no more than its image does.
-constexpr std::size_t PLANE_WORDS = ROM_CAPACITY * 8 / WORD_ADDRESSES;
-alignas(64) std::uint64_t plane_store[PLANE_WORDS];  // a block's plane a cache line
-
+// The plane of output n, block b, word j is planes[(n * blocks + b) * 8 + j]
+// for a chip of that many blocks; bit i: output n is 1 at address 512b +
+// 64j + i. Built once per vector file, so that a vector costs a pass over
+// words, never over bytes: the words where a named output is wrong are the
+// OR of its planes, each taken as it is where the vector expects 0 and
+// inverted where it expects 1. Each output's planes lie together, so that
+// the few a vector reads share no cache sets.
+//
 // Blocks come in groups of 64, one bit a block: bit i of group word g of
 // any_level[n][e] is set where output n is e somewhere in block 64g + i.
 // A vector passes over the blocks where none of its outputs has a level it
 // does not expect, so one that holds costs a look at the group words
 // rather than at the planes: most vectors hold, most images are nearly
 // right.
-constexpr unsigned GROUP_BLOCKS = 64;
-constexpr std::size_t GROUP_WORDS = ROM_CAPACITY / BLOCK_ADDRESSES / GROUP_BLOCKS;
-std::uint64_t any_level[OUTPUT_LINES][2][GROUP_WORDS];
+constexpr unsigned GROUP_BLOCKS = VECTOR_GROUP_BLOCKS;
 
-// The shape of the chip the planes are built for.
-struct ChipShape {
-    unsigned addresses;  // the addresses the inputs see: bytes, or words of a 16-bit part
-    unsigned outputs;    // data lines: 8, or 16
-    unsigned inputs;     // address lines A0 .. A(inputs - 1)
-    const char* name;    // the chip as the messages name it
+// The planes of one vector file's check: the store they are built in, and
+// the chip they are built for.
+struct Planes {
+    VectorStore& store;
+    const ChipShape& shape;
+
+    // The first plane of output n, the one of block 0.
+    std::uint64_t* of_output(unsigned n) const {
+        return store.planes +
+               static_cast<std::size_t>(n) * (shape.words / BLOCK_ADDRESSES) * BLOCK_WORDS;
+    }
 };
-
-ChipShape shape;  // the chip of the vector file being checked
-
-// The first plane of output n, the one of block 0.
-std::uint64_t* output_planes(unsigned n) {
-    return plane_store +
-           static_cast<std::size_t>(n) * (shape.addresses / BLOCK_ADDRESSES) * BLOCK_WORDS;
-}
 
 // The data word at an address: the byte, or a 16-bit part's low byte at
 // the even address and its high byte behind it.
-unsigned data_word(const WorkArea& work, unsigned address) {
+unsigned data_word(const WorkArea& work, const ChipShape& shape, unsigned address) {
     if (shape.outputs == 8) return work.rom_image[address];
     const std::uint8_t* at = work.rom_image + 2 * static_cast<std::size_t>(address);
     return at[0] | (static_cast<unsigned>(at[1]) << 8);
@@ -74,10 +63,10 @@ unsigned data_word(const WorkArea& work, unsigned address) {
 // Where each output is 1 at the 64 addresses from first: the planes of
 // the bytes, or of a 16-bit part's low and high bytes apart.
 struct WordPlanes {
-    std::uint64_t plane[OUTPUT_LINES];
+    std::uint64_t plane[VECTOR_OUTPUT_LINES];
 };
 
-WordPlanes planes_of_words(const std::uint8_t* image, unsigned first) {
+WordPlanes planes_of_words(const std::uint8_t* image, const ChipShape& shape, unsigned first) {
     WordPlanes planes{};
     if (shape.outputs == 8) {
         const BytePlanes bytes = planes_of_bytes(image + first);
@@ -86,7 +75,7 @@ WordPlanes planes_of_words(const std::uint8_t* image, unsigned first) {
     }
     std::uint8_t low[WORD_ADDRESSES], high[WORD_ADDRESSES];
     const std::uint8_t* at = image + 2 * static_cast<std::size_t>(first);
-    for (unsigned i = 0; i < WORD_ADDRESSES; ++i) {
+    for (std::size_t i = 0; i < WORD_ADDRESSES; ++i) {
         low[i] = at[2 * i];
         high[i] = at[2 * i + 1];
     }
@@ -100,28 +89,30 @@ WordPlanes planes_of_words(const std::uint8_t* image, unsigned first) {
 }
 
 // The planes of block b, and its bits in any_level.
-void build_block(const std::uint8_t* image, unsigned b) {
+void build_block(const Planes& planes, const std::uint8_t* image, unsigned b) {
+    const ChipShape& shape = planes.shape;
     WordPlanes is_one[BLOCK_WORDS];
     for (unsigned j = 0; j < BLOCK_WORDS; ++j)
-        is_one[j] = planes_of_words(image, BLOCK_ADDRESSES * b + WORD_ADDRESSES * j);
+        is_one[j] = planes_of_words(image, shape, BLOCK_ADDRESSES * b + WORD_ADDRESSES * j);
     const std::size_t offset = static_cast<std::size_t>(b) * BLOCK_WORDS;
     const std::uint64_t bit = std::uint64_t{1} << (b % GROUP_BLOCKS);
     for (unsigned n = 0; n < shape.outputs; ++n) {
-        std::uint64_t* plane = output_planes(n) + offset;
+        std::uint64_t* plane = planes.of_output(n) + offset;
         std::uint64_t ones = 0, zeros = 0;
         for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
             plane[j] = is_one[j].plane[n];
             ones |= plane[j];
             zeros |= ~plane[j];
         }
-        if (zeros != 0) any_level[n][0][b / GROUP_BLOCKS] |= bit;
-        if (ones != 0) any_level[n][1][b / GROUP_BLOCKS] |= bit;
+        if (zeros != 0) planes.store.any_level[n][0][b / GROUP_BLOCKS] |= bit;
+        if (ones != 0) planes.store.any_level[n][1][b / GROUP_BLOCKS] |= bit;
     }
 }
 
-void build_planes(const std::uint8_t* image) {
-    std::memset(any_level, 0, sizeof any_level);
-    for (unsigned b = 0; b < shape.addresses / BLOCK_ADDRESSES; ++b) build_block(image, b);
+void build_planes(const Planes& planes, const std::uint8_t* image) {
+    std::memset(planes.store.any_level, 0, sizeof planes.store.any_level);
+    for (unsigned b = 0; b < planes.shape.words / BLOCK_ADDRESSES; ++b)
+        build_block(planes, image, b);
 }
 
 // The 1 bits of each byte of x, in that byte (8 at most).
@@ -137,31 +128,15 @@ unsigned sum_of_bytes(std::uint64_t x) {
     return static_cast<unsigned>((pairs * 0x0001000100010001ull) >> 48);
 }
 
-unsigned count_ones(unsigned x) {
-    unsigned n = 0;
-    for (; x != 0; x &= x - 1) ++n;
-    return n;
-}
-
-// The index of the lowest 1 of a word that is not 0.
-unsigned lowest_one(std::uint64_t x) {
-    unsigned i = 0;
-    while ((x & 1u) == 0) {
-        x >>= 1;
-        ++i;
-    }
-    return i;
-}
-
 // ---- One vector -----------------------------------------------------------------------
 
 struct Vector {
-    std::uint32_t input_mask;          // address lines the vector fixes
-    std::uint32_t input_value;         // their levels
-    std::uint16_t output_mask;         // outputs it names
-    std::uint16_t output_value;        // their expected levels
-    std::uint8_t order[OUTPUT_LINES];  // the outputs in the order first named
-    std::uint8_t outputs;              // entries in order
+    std::uint32_t input_mask;                 // address lines the vector fixes
+    std::uint32_t input_value;                // their levels
+    std::uint16_t output_mask;                // outputs it names
+    std::uint16_t output_value;               // their expected levels
+    std::uint8_t order[VECTOR_OUTPUT_LINES];  // the outputs in the order first named
+    std::uint8_t outputs;                     // entries in order
 };
 
 struct Outcome {
@@ -174,12 +149,12 @@ struct Outcome {
 // lines A0..A8: A0 to A5 within each word, A6 to A8 by the word's index.
 void block_pattern(const Vector& v, std::uint64_t (&pattern)[BLOCK_WORDS]) {
     std::uint64_t low = ~std::uint64_t{0};
-    for (unsigned k = 0; k < LOW_LINES; ++k) {
+    for (unsigned k = 0; k < bits::WORD_INPUTS; ++k) {
         if (((v.input_mask >> k) & 1u) == 0) continue;
-        low &= ((v.input_value >> k) & 1u) != 0 ? LOW_LINE[k] : ~LOW_LINE[k];
+        low &= ((v.input_value >> k) & 1u) != 0 ? bits::VARIABLE_MASK[k] : ~bits::VARIABLE_MASK[k];
     }
-    const unsigned word_mask = (v.input_mask >> LOW_LINES) & (BLOCK_WORDS - 1);
-    const unsigned word_value = (v.input_value >> LOW_LINES) & (BLOCK_WORDS - 1);
+    const unsigned word_mask = (v.input_mask >> bits::WORD_INPUTS) & (BLOCK_WORDS - 1);
+    const unsigned word_value = (v.input_value >> bits::WORD_INPUTS) & (BLOCK_WORDS - 1);
     for (unsigned j = 0; j < BLOCK_WORDS; ++j) pattern[j] = (j & word_mask) == word_value ? low : 0;
 }
 
@@ -187,20 +162,20 @@ void block_pattern(const Vector& v, std::uint64_t (&pattern)[BLOCK_WORDS]) {
 // with the mask that makes a plane's bits those where the output is wrong,
 // and the group words of the blocks where it is wrong somewhere.
 struct WrongPlanes {
-    const std::uint64_t* first[OUTPUT_LINES];
-    std::uint64_t invert[OUTPUT_LINES];         // all ones where the vector expects 1
-    const std::uint64_t* groups[OUTPUT_LINES];  // any_level of the other level
+    const std::uint64_t* first[VECTOR_OUTPUT_LINES];
+    std::uint64_t invert[VECTOR_OUTPUT_LINES];         // all ones where the vector expects 1
+    const std::uint64_t* groups[VECTOR_OUTPUT_LINES];  // any_level of the other level
     unsigned count;
 };
 
-WrongPlanes wrong_planes(const Vector& v) {
+WrongPlanes wrong_planes(const Planes& planes, const Vector& v) {
     WrongPlanes w{{}, {}, {}, 0};
-    for (unsigned n = 0; n < shape.outputs; ++n) {
+    for (unsigned n = 0; n < planes.shape.outputs; ++n) {
         if (((v.output_mask >> n) & 1u) == 0) continue;
         const unsigned expected = (v.output_value >> n) & 1u;
-        w.first[w.count] = output_planes(n);
+        w.first[w.count] = planes.of_output(n);
         w.invert[w.count] = expected != 0 ? ~std::uint64_t{0} : 0;
-        w.groups[w.count++] = any_level[n][expected ^ 1u];
+        w.groups[w.count++] = planes.store.any_level[n][expected ^ 1u];
     }
     return w;
 }
@@ -251,10 +226,11 @@ unsigned wrong_in_block(const WrongPlanes& read, unsigned b,
 // A9 to A14, the block's bits 0 to 5; the lines above decide whole groups.
 std::uint64_t group_pattern(const Vector& v) {
     std::uint64_t pattern = ~std::uint64_t{0};
-    for (unsigned k = 0; k < LOW_LINES; ++k) {
+    for (unsigned k = 0; k < bits::WORD_INPUTS; ++k) {
         const unsigned line = 9 + k;
         if (((v.input_mask >> line) & 1u) == 0) continue;
-        pattern &= ((v.input_value >> line) & 1u) != 0 ? LOW_LINE[k] : ~LOW_LINE[k];
+        pattern &=
+            ((v.input_value >> line) & 1u) != 0 ? bits::VARIABLE_MASK[k] : ~bits::VARIABLE_MASK[k];
     }
     return pattern;
 }
@@ -263,29 +239,31 @@ std::uint64_t group_pattern(const Vector& v) {
 // increasing order, so the first failing block found holds the lowest
 // failing address; a block where none of the vector's planes has a bit
 // set is passed over.
-Outcome run_vector(const Vector& v, unsigned size) {
+Outcome run_vector(const Planes& planes, const Vector& v) {
+    const unsigned size = planes.shape.words;
     const unsigned blocks = size / BLOCK_ADDRESSES;
-    const unsigned group_mask = static_cast<unsigned>(v.input_mask >> (9 + LOW_LINES));
-    const unsigned group_value = static_cast<unsigned>(v.input_value >> (9 + LOW_LINES));
+    const unsigned group_mask = static_cast<unsigned>(v.input_mask >> (9 + bits::WORD_INPUTS));
+    const unsigned group_value = static_cast<unsigned>(v.input_value >> (9 + bits::WORD_INPUTS));
     const std::uint64_t in_chip =
         blocks < GROUP_BLOCKS ? (std::uint64_t{1} << blocks) - 1u : ~std::uint64_t{0};
     const std::uint64_t matching_blocks = group_pattern(v) & in_chip;
     std::uint64_t pattern[BLOCK_WORDS];
     block_pattern(v, pattern);
-    const WrongPlanes read = wrong_planes(v);
-    Outcome outcome{size >> count_ones(v.input_mask), 0, 0};
+    const WrongPlanes read = wrong_planes(planes, v);
+    Outcome outcome{size >> bits::popcount(v.input_mask), 0, 0};
     for (unsigned g = 0; g * GROUP_BLOCKS < blocks; ++g) {
         if ((g & group_mask) != group_value) continue;
         std::uint64_t candidates = 0;
         for (unsigned k = 0; k < read.count; ++k) candidates |= read.groups[k][g];
         for (candidates &= matching_blocks; candidates != 0; candidates &= candidates - 1) {
-            const unsigned b = GROUP_BLOCKS * g + lowest_one(candidates);
+            const unsigned b = GROUP_BLOCKS * g + bits::lowest_bit(candidates);
             std::uint64_t wrong[BLOCK_WORDS];
             const unsigned count = wrong_in_block(read, b, pattern, wrong);
             if (count != 0 && outcome.failing == 0) {
                 unsigned j = 0;
                 while (wrong[j] == 0) ++j;
-                outcome.first = BLOCK_ADDRESSES * b + WORD_ADDRESSES * j + lowest_one(wrong[j]);
+                outcome.first =
+                    BLOCK_ADDRESSES * b + WORD_ADDRESSES * j + bits::lowest_bit(wrong[j]);
             }
             outcome.failing += count;
         }
@@ -294,9 +272,9 @@ Outcome run_vector(const Vector& v, unsigned size) {
 }
 
 // "FILE:LINE: On is V at 0xAAAA, expected E (F of M matching addresses fail)".
-void report_failure(const WorkArea& work, const Vector& v, const Outcome& outcome, const char* file,
-                    unsigned line, OutSink& err) {
-    const unsigned word = data_word(work, outcome.first);
+void report_failure(const WorkArea& work, const ChipShape& shape, const Vector& v,
+                    const Outcome& outcome, const char* file, unsigned line, OutSink& err) {
+    const unsigned word = data_word(work, shape, outcome.first);
     const unsigned wrong = (word ^ v.output_value) & v.output_mask;
     unsigned output = 0;
     for (unsigned k = 0; k < v.outputs; ++k) {
@@ -466,9 +444,10 @@ constexpr int END = -1;
 
 struct Parse {
     const Line& line;
-    unsigned at;       // index of the next character
-    bool after_colon;  // the ':' has been read
-    bool any_item;     // the line holds more than blanks and a comment
+    const ChipShape& shape;  // the chip, which decides the lines and addresses there are
+    unsigned at;             // index of the next character
+    bool after_colon;        // the ':' has been read
+    bool any_item;           // the line holds more than blanks and a comment
     Vector vector;
     unsigned error_at;  // index of the offending character
     char message[160];
@@ -561,6 +540,7 @@ bool take_name(Parse& p, char kind, unsigned& number) {
     }
     const int written = static_cast<int>(p.at - start);
     const char* name = p.line.text + start;
+    const ChipShape& shape = p.shape;
     if (kind == 'A' && number >= shape.inputs) {
         return fail(p, start, "%.*s is not an address line of the %s (A0..A%u)", written, name,
                     shape.name, shape.inputs - 1u);
@@ -646,9 +626,10 @@ bool take_address(Parse& p) {
     if (!take_number(p, n)) return false;
     const int written = static_cast<int>(n.length);
     const char* text = p.line.text + n.start;
-    if (n.value >= shape.addresses) {
+    const ChipShape& shape = p.shape;
+    if (n.value >= shape.words) {
         return fail(p, start, "@%.*s is beyond the last address of the %s, 0x%04X", written, text,
-                    shape.name, shape.addresses - 1u);
+                    shape.name, shape.words - 1u);
     }
     Vector& v = p.vector;
     for (unsigned line = 0; line < shape.inputs; ++line) {
@@ -657,7 +638,7 @@ bool take_address(Parse& p) {
             return fail(p, start, "@%.*s disagrees with A%u=%u", written, text, line, before);
         }
     }
-    v.input_mask = shape.addresses - 1u;
+    v.input_mask = shape.words - 1u;
     v.input_value = n.value;
     return item_ends(p);
 }
@@ -722,6 +703,7 @@ private:
 
 struct FileCheck {
     const WorkArea& work;
+    const Planes& planes;  // of work's image
     const char* file;
     OutSink& err;
     VectorObserver* observer;  // told of each report's place, or nullptr
@@ -756,19 +738,20 @@ void report_at(FileCheck& check, unsigned line, unsigned column, const char* tex
 
 // One line of the file that was read whole.
 void check_line(FileCheck& check, const Line& line) {
-    Parse p{line, 0, false, false, Vector{}, 0, {}};
+    Parse p{line, check.planes.shape, 0, false, false, Vector{}, 0, {}};
     if (!parse_vector(p)) {
         report_at(check, line.number, column_of(line, p.error_at), p.message);
         return;
     }
     if (!p.any_item) return;
-    const Outcome outcome = run_vector(p.vector, shape.addresses);
+    const Outcome outcome = run_vector(check.planes, p.vector);
     if (outcome.failing == 0) {
         ++check.totals.passed;
         return;
     }
     ++check.totals.failed;
-    report_failure(check.work, p.vector, outcome, check.file, line.number, check.err);
+    report_failure(check.work, check.planes.shape, p.vector, outcome, check.file, line.number,
+                   check.err);
     if (check.observer != nullptr) check.observer->failed(line.number);
 }
 
@@ -802,37 +785,28 @@ void take_line(FileCheck& check, const Line& line) {
     }
 }
 
-// The shape of the run's chip; false for a size no chip of the run has.
-// Tag: EPROM_TYPES. A classic chip is named as its type text names it, a
-// part of --chip as the table does.
-bool find_shape(const WorkArea& work) {
-    const ChipPart* part = run_chip(work);
-    if (part != nullptr) {
-        if (work.eprom_size != part->bytes || part->bytes > ROM_CAPACITY) return false;
-        const unsigned word_bytes = part->width / 8u;
-        shape = ChipShape{part->bytes / word_bytes, part->width, part->inputs, part->name};
-        // The planes and group words of a row of the table fit in the store.
-        return (shape.addresses >> part->inputs) == 1 && shape.addresses % BLOCK_ADDRESSES == 0 &&
-               std::size_t{shape.outputs} * (shape.addresses / WORD_ADDRESSES) <= PLANE_WORDS &&
-               shape.outputs <= OUTPUT_LINES;
-    }
-    const EpromType* type = eprom_type_of_size(work.eprom_size);
-    if (type == nullptr || type->size > CLASSIC_CAPACITY) return false;
-    shape = ChipShape{type->size, 8, type->address_lines, type->text + 1};
-    return true;
+// Whether the planes and group words of the run's chip fit the store: its
+// own size, a whole number of blocks, each address one its inputs can see.
+bool planes_fit(const ChipShape& chip) {
+    return chip.known && chip.bytes <= chip.capacity && (chip.words >> chip.inputs) == 1 &&
+           chip.words % BLOCK_ADDRESSES == 0 &&
+           std::size_t{chip.outputs} * (chip.words / WORD_ADDRESSES) <= VECTOR_PLANE_WORDS &&
+           chip.outputs <= VECTOR_OUTPUT_LINES;
 }
 
 }  // namespace
 
-VectorTotals check_vectors(const WorkArea& work, platform::ByteSource& vectors, const char* file,
-                           OutSink& err, VectorObserver* observer) {
-    if (!find_shape(work)) {
+VectorTotals check_vectors(const WorkArea& work, VectorStore& store, platform::ByteSource& vectors,
+                           const char* file, OutSink& err, VectorObserver* observer) {
+    const ChipShape shape = chip_shape(work);
+    if (!planes_fit(shape)) {
         put_software_error(err, SoftwareError::IMAGE_TOO_LARGE);
         return VectorTotals{0, 0, 1};
     }
-    build_planes(work.rom_image);
+    const Planes planes{store, shape};
+    build_planes(planes, work.rom_image);
     HeldReports reports(err);
-    FileCheck check{work, file, reports, observer, VectorTotals{0, 0, 0}, false};
+    FileCheck check{work, planes, file, reports, observer, VectorTotals{0, 0, 0}, false};
     VectorText text(vectors);
     PlaceCounter places;
     Line line;

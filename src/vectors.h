@@ -7,8 +7,10 @@
 // totals line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "bitplanes.h"
 #include "diagnostics.h"
 #include "streams.h"
 #include "workarea.h"
@@ -24,6 +26,25 @@ constexpr std::uint32_t VECTOR_FILE_LIMIT = 16u << 20;
 // Most errors of a vector file reported; past them one line says so and
 // the file is read no further.
 constexpr unsigned VECTOR_ERROR_LIMIT = 100;
+
+// ---- The check's store --------------------------------------------------------
+// The image as the check reads it, built anew for each vector file: one bit
+// plane an output (bit i of a word: the output is 1 at address 64w + i),
+// and for each output and level a bit for each block of BLOCK_ADDRESSES
+// where the output has that level somewhere, a group word for 64 blocks.
+// One plane an output, not one a level or a pair of outputs, so that the
+// planes of the largest chip of either width, a 27C080 (1 MiB, bytewide)
+// or a 27C4096 (256K words, 16-bit), take no more than its image does.
+// O0..O15, the data lines of the widest word; a bytewide chip has O0..O7.
+constexpr unsigned VECTOR_OUTPUT_LINES = 16;
+constexpr std::size_t VECTOR_PLANE_WORDS = ROM_CAPACITY * 8 / WORD_ADDRESSES;
+constexpr unsigned VECTOR_GROUP_BLOCKS = 64;
+constexpr std::size_t VECTOR_GROUP_WORDS = ROM_CAPACITY / BLOCK_ADDRESSES / VECTOR_GROUP_BLOCKS;
+
+struct VectorStore {
+    alignas(64) std::uint64_t planes[VECTOR_PLANE_WORDS];  // a block's plane a cache line
+    std::uint64_t any_level[VECTOR_OUTPUT_LINES][2][VECTOR_GROUP_WORDS];
+};
 
 // What checking a vector file found.
 struct VectorTotals {
@@ -63,10 +84,11 @@ protected:
 // expected E (F of M matching addresses fail)" on err: the lowest failing
 // address (at least four hexadecimal digits, five on the parts above 64K
 // addresses), the first output the vector names that is wrong there. file
-// is the path as given. Allocates nothing; not reentrant (the image's bit
-// planes are static).
-VectorTotals check_vectors(const WorkArea& work, platform::ByteSource& vectors, const char* file,
-                           platform::OutSink& err, VectorObserver* observer = nullptr);
+// is the path as given. The image's bit planes are built in store, which
+// holds nothing else of the check afterwards; the check allocates nothing.
+VectorTotals check_vectors(const WorkArea& work, VectorStore& store, platform::ByteSource& vectors,
+                           const char* file, platform::OutSink& err,
+                           VectorObserver* observer = nullptr);
 
 // True when the image may be written: no vector failed and the file had
 // no error.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bits.h"
 #include "chips.h"
 #include "diagnostics.h"
 #include "streams.h"
@@ -17,24 +18,8 @@ constexpr unsigned char CTRL_Z = 0x1A;
 constexpr unsigned char BYTE_ORDER_MARK[3] = {0xEF, 0xBB, 0xBF};
 
 // ---- The dump as read ------------------------------------------------------------------
-// Both readings are kept while the bytes leave the format open: the raw
-// bytes as they came and the HEX records' data. Only DUMP_CAPACITY
-// addresses are stored; a HEX dump can name any of 4 GiB, so what lies
-// above them is counted, and its lowest addresses kept for the list.
-struct Dump {
-    std::uint8_t raw[DUMP_CAPACITY];                // the first bytes: the binary reading
-    std::uint8_t data[DUMP_CAPACITY];               // the HEX reading, valid where present
-    std::uint64_t present[DUMP_CAPACITY / 64];      // bit a % 64 of word a / 64: HEX gave address a
-    std::uint64_t length;                           // bytes read
-    unsigned long long far;                         // HEX bytes at DUMP_CAPACITY and up, each time
-    unsigned long long far_low[VERIFY_LIST_LIMIT];  // the lowest of them, ascending, each once
-    unsigned far_kept;                              // entries in far_low
-    unsigned long long top;                         // the highest HEX address + 1, 0 if none
-};
 
-Dump dump_store;
-
-void clear_dump(Dump& d) {
+void clear_dump(DumpStore& d) {
     std::memset(d.present, 0, sizeof d.present);
     d.length = 0;
     d.far = 0;
@@ -42,26 +27,21 @@ void clear_dump(Dump& d) {
     d.top = 0;
 }
 
-bool hex_present(const Dump& d, std::size_t address) {
+bool hex_present(const DumpStore& d, std::size_t address) {
     return ((d.present[address / 64] >> (address % 64)) & 1u) != 0;
 }
 
-unsigned ones(std::uint64_t x) {
-    unsigned n = 0;
-    for (; x != 0; x &= x - 1) ++n;
-    return n;
-}
-
 // HEX addresses given from `from` up to DUMP_CAPACITY, each once.
-unsigned long long hex_present_from(const Dump& d, std::size_t from) {
+unsigned long long hex_present_from(const DumpStore& d, std::size_t from) {
     unsigned long long n = 0;
     for (std::size_t a = from; a < DUMP_CAPACITY && a % 64 != 0; ++a) n += hex_present(d, a);
-    for (std::size_t w = (from + 63) / 64; w < DUMP_CAPACITY / 64; ++w) n += ones(d.present[w]);
+    for (std::size_t w = (from + 63) / 64; w < DUMP_CAPACITY / 64; ++w)
+        n += bits::popcount(d.present[w]);
     return n;
 }
 
 // Inserts the address into the ascending list of the lowest ones, once.
-void keep_far(Dump& d, unsigned long long address) {
+void keep_far(DumpStore& d, unsigned long long address) {
     unsigned at = 0;
     while (at < d.far_kept && d.far_low[at] < address) ++at;
     if (at < d.far_kept && d.far_low[at] == address) return;
@@ -74,7 +54,7 @@ void keep_far(Dump& d, unsigned long long address) {
 
 // Takes one byte of a HEX record; false when the address already holds
 // other data.
-bool place_hex_byte(Dump& d, unsigned long long address, std::uint8_t value) {
+bool place_hex_byte(DumpStore& d, unsigned long long address, std::uint8_t value) {
     if (address + 1 > d.top) d.top = address + 1;
     if (address >= DUMP_CAPACITY) {
         ++d.far;
@@ -187,7 +167,7 @@ constexpr unsigned RECORD_CAPACITY = 255 + 5;  // count, address, type, data, ch
 // The first error of the records is held rather than written: an open
 // reading may still turn out to be binary.
 struct HexReader {
-    Dump& dump;
+    DumpStore& dump;
     std::uint64_t offset;  // of the byte being read
     PlaceCounter places;   // told of the line ends only: a dump's reports name no column
     HexState state;
@@ -328,14 +308,21 @@ void between_records(HexReader& r, unsigned char b) {
     }
 }
 
-void hex_byte(HexReader& r, unsigned char b) {
-    if (r.offset < 3) {
-        if (r.mark == r.offset && b == BYTE_ORDER_MARK[r.offset]) {
-            ++r.mark;
-            return;
-        }
-        if (r.mark != 0) return hex_error(r, 1, "byte-order mark cut short");
+// The first three bytes may be a byte-order mark: true when b is one of
+// its bytes, or cuts it short (an error), and is taken.
+bool took_mark(HexReader& r, unsigned char b) {
+    if (r.offset >= 3) return false;
+    if (r.mark == r.offset && b == BYTE_ORDER_MARK[r.offset]) {
+        ++r.mark;
+        return true;
     }
+    if (r.mark == 0) return false;
+    hex_error(r, 1, "byte-order mark cut short");
+    return true;
+}
+
+void hex_byte(HexReader& r, unsigned char b) {
+    if (took_mark(r, b)) return;
     switch (r.state) {
     case HexState::LINE_START:
         if (is_blank(b) || is_line_end(b) || b == CTRL_Z) return between_records(r, b);
@@ -376,19 +363,19 @@ void finish_hex(HexReader& r) {
 // ---- Reading the whole dump -----------------------------------------------------------------
 
 struct Reader {
-    Dump& dump;
+    DumpStore& dump;
     Reading reading;
     ContentScan scan;
     HexReader hex;
 };
 
 // A byte stored as the binary reading has it.
-void take_raw(Dump& d, unsigned char b) {
+void take_raw(DumpStore& d, unsigned char b) {
     if (d.length < DUMP_CAPACITY) d.raw[d.length] = b;
 }
 
 void take_byte(Reader& r, unsigned char b) {
-    Dump& d = r.dump;
+    DumpStore& d = r.dump;
     switch (r.reading) {
     case Reading::OPEN:
         take_raw(d, b);
@@ -409,7 +396,7 @@ void take_byte(Reader& r, unsigned char b) {
 }
 
 // Bytes of a binary reading a block at a time: nothing is looked at.
-void take_raw_block(Dump& d, const unsigned char* block, std::size_t n) {
+void take_raw_block(DumpStore& d, const unsigned char* block, std::size_t n) {
     if (d.length < DUMP_CAPACITY) {
         const std::size_t room = static_cast<std::size_t>(DUMP_CAPACITY - d.length);
         std::memcpy(d.raw + d.length, block, n < room ? n : room);
@@ -477,9 +464,9 @@ bool read_all(platform::ByteSource& source, const char* file, OutSink& err, Read
     return false;
 }
 
-// Reads the dump into dump_store: read is false after an error was reported.
-DumpRead read_into_store(platform::ByteSource& source, const char* file, OutSink& err) {
-    Dump& d = dump_store;
+// Reads the dump into the store: read is false after an error was reported.
+DumpRead read_into_store(DumpStore& d, platform::ByteSource& source, const char* file,
+                         OutSink& err) {
     clear_dump(d);
     Reader r{d, reading_by_name(file), ContentScan{0, false, false, false},
              HexReader{d,
@@ -508,11 +495,18 @@ DumpRead read_into_store(platform::ByteSource& source, const char* file, OutSink
 
 // ---- The comparison -------------------------------------------------------------------------
 
+// The chip as the comparison looks at it: its image by byte address.
+struct ChipImage {
+    const std::uint8_t* bytes;  // the image
+    unsigned size;              // the bytes compared: eprom_size, at most DUMP_CAPACITY
+    bool odd_bytes_high;        // a 16-bit part's: the odd bytes are the high bytes of its words
+    const char* name;           // as the first line names it
+};
+
 // The outputs whose bits differ in the byte at address a: O0..O7, or on a
-// 16-bit part, whose odd bytes are the high bytes of its words, O8..O15
-// at an odd address.
-std::uint16_t outputs_of(const WorkArea& work, unsigned a, unsigned differ) {
-    const bool high_byte = data_width(work) == 16 && (a & 1u) != 0;
+// 16-bit part O8..O15 at an odd address.
+std::uint16_t outputs_of(const ChipImage& chip, unsigned a, unsigned differ) {
+    const bool high_byte = chip.odd_bytes_high && (a & 1u) != 0;
     return static_cast<std::uint16_t>(high_byte ? differ << 8 : differ);
 }
 
@@ -530,7 +524,7 @@ void name_outputs(std::uint16_t outputs, char* text, std::size_t size) {
 
 // The dump as the comparison looks at it, either reading.
 struct DumpView {
-    const Dump& dump;
+    const DumpStore& dump;
     bool hex;
 
     bool present(std::size_t a) const { return hex ? hex_present(dump, a) : a < dump.length; }
@@ -558,10 +552,10 @@ void list_line(Listing& list, const char* line) {
 }
 
 // One address that is missing or differs.
-void compare_address(const WorkArea& work, const DumpView& d, unsigned a, VerifyResult& result,
+void compare_address(const ChipImage& chip, const DumpView& d, unsigned a, VerifyResult& result,
                      Listing& list) {
     char line[192];  // room for every name of O0..O15
-    const unsigned expected = work.rom_image[a];
+    const unsigned expected = chip.bytes[a];
     if (!d.present(a)) {
         ++result.missing;
         if (list.shown >= VERIFY_LIST_LIMIT) return;
@@ -569,7 +563,7 @@ void compare_address(const WorkArea& work, const DumpView& d, unsigned a, Verify
                       expected);
         list_line(list, line);
     } else if (d.byte(a) != expected) {
-        const std::uint16_t outputs = outputs_of(work, a, d.byte(a) ^ expected);
+        const std::uint16_t outputs = outputs_of(chip, a, d.byte(a) ^ expected);
         ++result.changed;
         result.changed_outputs = static_cast<std::uint16_t>(result.changed_outputs | outputs);
         if (list.shown >= VERIFY_LIST_LIMIT) return;
@@ -583,19 +577,18 @@ void compare_address(const WorkArea& work, const DumpView& d, unsigned a, Verify
 
 // The chip's addresses 64 at a time: a run of matching bytes is passed
 // over whole, and once the list is full the rest are only counted.
-void compare_chip(const WorkArea& work, const DumpView& d, unsigned size, VerifyResult& result,
-                  Listing& list) {
-    for (unsigned first = 0; first < size; first += 64) {
+void compare_chip(const ChipImage& chip, const DumpView& d, VerifyResult& result, Listing& list) {
+    for (unsigned first = 0; first < chip.size; first += 64) {
         const std::uint64_t present = d.present_word(first / 64);
         if (present == ~std::uint64_t{0} &&
-            std::memcmp(d.bytes() + first, work.rom_image + first, 64) == 0)
+            std::memcmp(d.bytes() + first, chip.bytes + first, 64) == 0)
             continue;
         if (list.shown < VERIFY_LIST_LIMIT) {
-            for (unsigned a = first; a < first + 64; ++a) compare_address(work, d, a, result, list);
+            for (unsigned a = first; a < first + 64; ++a) compare_address(chip, d, a, result, list);
             continue;
         }
         const std::uint8_t* got = d.bytes() + first;
-        const std::uint8_t* wanted = work.rom_image + first;
+        const std::uint8_t* wanted = chip.bytes + first;
         for (unsigned i = 0; i < 64; ++i) {
             const unsigned differ = got[i] ^ wanted[i];
             if (((present >> i) & 1u) == 0) {
@@ -603,7 +596,7 @@ void compare_chip(const WorkArea& work, const DumpView& d, unsigned size, Verify
             } else if (differ != 0) {
                 ++result.changed;
                 result.changed_outputs = static_cast<std::uint16_t>(
-                    result.changed_outputs | outputs_of(work, first + i, differ));
+                    result.changed_outputs | outputs_of(chip, first + i, differ));
             }
         }
     }
@@ -617,22 +610,12 @@ void list_beyond(Listing& list, unsigned long long address) {
 
 // A HEX dump's addresses beyond the chip, lowest first: those stored, then
 // those above the store.
-void list_hex_beyond(const Dump& d, unsigned size, Listing& list) {
+void list_hex_beyond(const DumpStore& d, unsigned size, Listing& list) {
     for (std::size_t a = size; a < DUMP_CAPACITY && list.shown < VERIFY_LIST_LIMIT; ++a) {
         if (hex_present(d, a)) list_beyond(list, a);
     }
     for (unsigned i = 0; i < d.far_kept && list.shown < VERIFY_LIST_LIMIT; ++i)
         list_beyond(list, d.far_low[i]);
-}
-
-// The chip as the first line names it: the part of --chip as the table
-// does, a classic type as its type text does.
-// Tag: EPROM_TYPES.
-const char* chip_name(const WorkArea& work) {
-    const ChipPart* part = run_chip(work);
-    if (part != nullptr) return part->name;
-    const EpromType* type = eprom_type_of_size(work.eprom_size);
-    return type != nullptr ? type->text + 1 : "chip";
 }
 
 // "  Dump: FILE, raw binary, S bytes; a 2716 holds 2048".
@@ -669,13 +652,13 @@ void put_closing(OutSink& out, const VerifyResult& result, unsigned size) {
     put_text(out, line);
 }
 
-void report(const WorkArea& work, const DumpRead& read, const char* file, unsigned size,
+void report(const ChipImage& chip, const DumpStore& d, const DumpRead& read, const char* file,
             VerifyResult& result, OutSink& out) {
-    const Dump& d = dump_store;
     const bool hex = read.format == DumpFormat::INTEL_HEX;
-    put_dump_line(out, file, read, size, chip_name(work));
+    const unsigned size = chip.size;
+    put_dump_line(out, file, read, size, chip.name);
     Listing list{out, 0};
-    compare_chip(work, DumpView{d, hex}, size, result, list);
+    compare_chip(chip, DumpView{d, hex}, result, list);
     // A binary dump's bytes beyond the chip are its tail, which the first
     // line gives; a HEX dump's may lie anywhere.
     unsigned long long listable = result.changed + result.missing;
@@ -696,30 +679,34 @@ void report(const WorkArea& work, const DumpRead& read, const char* file, unsign
 
 }  // namespace
 
-DumpRead read_dump(platform::ByteSource& dump, const char* file, std::uint8_t* bytes,
-                   std::size_t capacity, OutSink& err) {
-    DumpRead read = read_into_store(dump, file, err);
+DumpRead read_dump(DumpStore& store, platform::ByteSource& dump, const char* file,
+                   std::uint8_t* bytes, std::size_t capacity, OutSink& err) {
+    DumpRead read = read_into_store(store, dump, file, err);
     if (!read.read) return read;
     std::size_t kept = capacity < DUMP_CAPACITY ? capacity : DUMP_CAPACITY;
     if (read.size < kept) kept = static_cast<std::size_t>(read.size);
-    const Dump& d = dump_store;
-    const DumpView view{d, read.format == DumpFormat::INTEL_HEX};
+    const DumpView view{store, read.format == DumpFormat::INTEL_HEX};
     for (std::size_t a = 0; a < kept; ++a) bytes[a] = view.present(a) ? view.byte(a) : ERASED;
     read.kept = kept;
     return read;
 }
 
-VerifyResult verify_dump(const WorkArea& work, platform::ByteSource& dump, const char* file,
-                         platform::Console& console) {
+VerifyResult verify_dump(const WorkArea& work, DumpStore& store, platform::ByteSource& dump,
+                         const char* file, platform::Console& console) {
     VerifyResult result{false, DumpFormat::RAW_BINARY, 0, 0, 0, 0, 0};
-    const unsigned size = work.eprom_size <= DUMP_CAPACITY ? work.eprom_size : DUMP_CAPACITY;
-    const DumpRead read = read_into_store(dump, file, console.err);
+    const ChipShape shape = chip_shape(work);
+    const unsigned size = shape.bytes <= DUMP_CAPACITY ? shape.bytes : DUMP_CAPACITY;
+    // The part of --chip named as the table does, a classic type as its
+    // type text does.
+    const ChipImage chip{work.rom_image, size, shape.word_bytes == 2,
+                         shape.name != nullptr ? shape.name : "chip"};
+    const DumpRead read = read_into_store(store, dump, file, console.err);
     result.format = read.format;
     result.dump_bytes = read.given;
     if (!read.read) {
         result.dump_error = true;
         return result;
     }
-    report(work, read, file, size, result, console.out);
+    report(chip, store, read, file, result, console.out);
     return result;
 }

@@ -28,6 +28,23 @@ constexpr std::uint32_t DUMP_READ_LIMIT = 16u << 20;
 // A HEX dump's bytes above them are counted, not kept.
 constexpr std::size_t DUMP_CAPACITY = ROM_CAPACITY;
 
+// ---- The dump's store --------------------------------------------------------
+// A dump as it is read: both readings are kept while the bytes leave the
+// format open, the raw bytes as they came and the HEX records' data. Only
+// DUMP_CAPACITY addresses are stored; a HEX dump can name any of 4 GiB, so
+// what lies above them is counted, and its lowest addresses kept for the
+// list. Filled anew by each reading (read_dump, verify_dump).
+struct DumpStore {
+    std::uint8_t raw[DUMP_CAPACITY];                // the first bytes: the binary reading
+    std::uint8_t data[DUMP_CAPACITY];               // the HEX reading, valid where present
+    std::uint64_t present[DUMP_CAPACITY / 64];      // bit a % 64 of word a / 64: HEX gave address a
+    std::uint64_t length;                           // bytes read
+    unsigned long long far;                         // HEX bytes at DUMP_CAPACITY and up, each time
+    unsigned long long far_low[VERIFY_LIST_LIMIT];  // the lowest of them, ascending, each once
+    unsigned far_kept;                              // entries in far_low
+    unsigned long long top;                         // the highest HEX address + 1, 0 if none
+};
+
 // How a dump was read.
 enum class DumpFormat : std::uint8_t {
     RAW_BINARY,  // byte a of the file is the chip's byte at address a
@@ -62,10 +79,9 @@ struct DumpRead {
 // bytes. Otherwise bytes[a] holds the dump's byte at address a for every a
 // below size, capacity and DUMP_CAPACITY (kept says how many); where a HEX
 // dump gives no byte, 0xFF, as an erased chip reads. file is the path as
-// given. Allocates nothing; not reentrant (the dump is read into static
-// buffers, which verify_dump uses too).
-DumpRead read_dump(platform::ByteSource& dump, const char* file, std::uint8_t* bytes,
-                   std::size_t capacity, platform::OutSink& err);
+// given. The dump is read into store; nothing is allocated.
+DumpRead read_dump(DumpStore& store, platform::ByteSource& dump, const char* file,
+                   std::uint8_t* bytes, std::size_t capacity, platform::OutSink& err);
 
 // What comparing the dump with the image found.
 struct VerifyResult {
@@ -100,10 +116,10 @@ struct VerifyResult {
 // the chip's addresses, "  Verify: all S bytes match" or "  Verify: N of S
 // bytes differ (O2, O5)", S the chip's size, N its changed and missing
 // addresses, the outputs listed those of the changed bytes (no list when
-// none changed). file is the path as given. Allocates nothing; not
-// reentrant.
-VerifyResult verify_dump(const WorkArea& work, platform::ByteSource& dump, const char* file,
-                         platform::Console& console);
+// none changed). file is the path as given. The dump is read into store;
+// nothing is allocated.
+VerifyResult verify_dump(const WorkArea& work, DumpStore& store, platform::ByteSource& dump,
+                         const char* file, platform::Console& console);
 
 // True when the dump is the chip's size and every byte matches: the only
 // outcome with exit status 0.

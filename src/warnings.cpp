@@ -30,15 +30,6 @@ namespace {
 
 // ---- The statements -------------------------------------------------------------------
 
-// What the report needs of one statement.
-struct StatementFacts {
-    std::uint8_t output;
-    TextPlace place;
-    std::uint16_t before;  // index of the token before it in exec_buffer
-    std::uint32_t inputs;  // bit k: A<k> appears in it
-    bool plain_constant;
-};
-
 // Both trees read the same inputs in the same order: the text is the one the
 // buffer was translated from, as far as the inputs go.
 bool same_inputs(const ExprTree& a, const ExprTree& b) {
@@ -61,54 +52,19 @@ std::uint32_t inputs_of(const ExprTree& tree) {
     return inputs;
 }
 
-// The chip the report is about.
-struct ChipShape {
-    unsigned word_bytes;  // 1, or 2 on a 16-bit part (its low byte first)
-    unsigned words;       // the addresses its inputs see
-    unsigned outputs;     // its data lines: 8, or 16
-    unsigned inputs;      // its address lines A0 .. A(inputs - 1)
-    const char* name;     // as the warnings name it
-};
-
-// The shape of the run's chip; false for a size no chip of the run has.
-// Tag: EPROM_TYPES. A classic chip is named as its type text names it, a
-// part of --chip as the table does.
-bool find_shape(const WorkArea& work, ChipShape& shape) {
-    const ChipPart* part = run_chip(work);
-    if (part != nullptr) {
-        const unsigned word_bytes = part->width / 8u;
-        shape =
-            ChipShape{word_bytes, part->bytes / word_bytes, part->width, part->inputs, part->name};
-        return work.eprom_size == part->bytes && part->bytes <= ROM_CAPACITY &&
-               shape.words % BLOCK_ADDRESSES == 0;
-    }
-    const EpromType* type = eprom_type_of_size(work.eprom_size);
-    if (type == nullptr) return false;
-    shape = ChipShape{1, type->size, 8, type->address_lines, type->text + 1};
-    return true;
+// Whether the report can read the run's chip: its own size, a whole
+// number of blocks for the textbook readings' wide evaluation.
+bool readable(const ChipShape& shape) {
+    return shape.known && shape.bytes <= shape.capacity && shape.words % BLOCK_ADDRESSES == 0;
 }
 
 constexpr std::uint32_t NO_DIFFERENCE = 0xFFFFFFFFu;
-
-// Everything the report is made of, held in one place: larger than a stack
-// frame should be, and one run reports once.
-struct Analysis {
-    StatementFacts facts[STATEMENT_LIMIT];
-    unsigned count;
-    PostfixProgram usual;    // the textbook readings of the statements for the data lines
-    std::uint16_t compared;  // bit n: output n's reading is in usual
-    std::uint32_t first_difference[16];
-    ExprTree tool_tree;
-    ExprTree usual_tree;
-    char tool_text[RENDER_SIZE];
-    char usual_text[RENDER_SIZE];
-};
 
 // Reads the statement of the buffer after position into tool_tree and its
 // text into usual_tree; false when either cannot be read or they do not
 // match.
 bool read_both(const WorkArea& work, const CollectedStatement& statement, std::uint16_t& position,
-               Analysis& analysis) {
+               WarningStore& analysis) {
     std::uint8_t output = 0;
     return read_tool_grouping(work, position, output, analysis.tool_tree) &&
            output == statement.output &&
@@ -120,8 +76,8 @@ bool read_both(const WorkArea& work, const CollectedStatement& statement, std::u
 // Pairs the statements collected with those of the buffer, in file order,
 // and compiles the textbook readings of the data lines. False when they do
 // not pair.
-bool analyse_statements(const WorkArea& work, const StatementCollector& statements,
-                        Analysis& analysis) {
+bool analyse_statements(const WorkArea& work, const ChipShape& shape,
+                        const StatementCollector& statements, WarningStore& analysis) {
     analysis.count = 0;
     analysis.usual.length = 0;
     analysis.compared = 0;
@@ -136,7 +92,7 @@ bool analyse_statements(const WorkArea& work, const StatementCollector& statemen
         facts.inputs = inputs_of(analysis.tool_tree);
         facts.plain_constant =
             analysis.tool_tree.node[analysis.tool_tree.root].kind == NodeKind::CONSTANT;
-        const std::uint16_t bit = data_bit(work, statement.output);
+        const std::uint16_t bit = data_bit(shape, statement.output);
         if (bit != 0) {
             if (!compile_tree(analysis.usual_tree, statement.output, analysis.usual)) return false;
             analysis.compared = static_cast<std::uint16_t>(analysis.compared | bit);
@@ -152,7 +108,8 @@ bool analyse_statements(const WorkArea& work, const StatementCollector& statemen
 // The data word at word index i of bytes: a byte, or a low and a high byte.
 unsigned word_at(const std::uint8_t* bytes, unsigned i, unsigned word_bytes) {
     if (word_bytes == 1) return bytes[i];
-    return bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8);
+    const std::size_t low = std::size_t{2} * i;
+    return bytes[low] | (static_cast<unsigned>(bytes[low + 1]) << 8);
 }
 
 // The outputs of mask in every data word of a word of eight bytes (read by
@@ -189,7 +146,7 @@ std::uint16_t record_differences(const WorkArea& work, const ChipShape& shape,
 
 // The lowest address at which each compared output's image bit differs from
 // its textbook reading.
-void find_differences(const WorkArea& work, const ChipShape& shape, Analysis& analysis) {
+void find_differences(const WorkArea& work, const ChipShape& shape, WarningStore& analysis) {
     for (std::uint32_t& first : analysis.first_difference) first = NO_DIFFERENCE;
     std::uint16_t found = 0;
     std::uint8_t block[2 * BLOCK_ADDRESSES];
@@ -354,7 +311,7 @@ void warn_inputs_above(Reporter& reporter, const StatementFacts& facts, const Ch
 
 // Statement i's trees are read again for its message.
 void warn_usual_reading(Reporter& reporter, const WorkArea& work,
-                        const StatementCollector& statements, unsigned i, Analysis& analysis) {
+                        const StatementCollector& statements, unsigned i, WarningStore& analysis) {
     const StatementFacts& facts = analysis.facts[i];
     std::uint32_t at = analysis.first_difference[facts.output];
     if (at == NO_DIFFERENCE) return;
@@ -391,11 +348,10 @@ void put_listed(Message& message, const char* format, unsigned number, bool& fir
     message.put_number(format, number);
 }
 
-void note_unused_outputs(Reporter& reporter, const WorkArea& work, const ChipShape& shape,
-                         const Analysis& analysis) {
+void note_unused_outputs(Reporter& reporter, const ChipShape& shape, const WarningStore& analysis) {
     unsigned defined = 0;
     for (unsigned i = 0; i < analysis.count; ++i)
-        defined |= data_bit(work, analysis.facts[i].output);
+        defined |= data_bit(shape, analysis.facts[i].output);
     if (defined == (1u << shape.outputs) - 1u) return;
     Message message;
     message.put("no equation for ");
@@ -448,35 +404,36 @@ void warn_title_part(Reporter& reporter, const WorkArea& work) {
     reporter.file_warning(message);
 }
 
-Analysis state;
-
 }  // namespace
 
-WarningTotals report_warnings(const WorkArea& work, const StatementCollector& statements,
-                              const char* file, DiagStyle style, OutSink& err,
-                              WarningObserver* observer) {
+WarningTotals report_warnings(const WorkArea& work, WarningStore& store,
+                              const StatementCollector& statements, const char* file,
+                              DiagStyle style, OutSink& err, WarningObserver* observer) {
     WarningTotals incomplete{0, 0, false};
-    ChipShape shape{};
-    if (!find_shape(work, shape) || work.error_flags != 0 || !exec_buffer_well_formed(work))
+    const ChipShape shape = chip_shape(work);
+    // Only a buffer that compiles is read: its program, compiled into the
+    // store's, gives way to the textbook readings.
+    if (!readable(shape) || work.error_flags != 0 || !compile_postfix(work, store.usual))
         return incomplete;
-    if (!statements.complete() || !analyse_statements(work, statements, state)) return incomplete;
-    find_differences(work, shape, state);
+    if (!statements.complete() || !analyse_statements(work, shape, statements, store))
+        return incomplete;
+    find_differences(work, shape, store);
     std::uint16_t same_value = 0;
     const std::uint16_t constant = constant_outputs(work, shape, same_value);
 
     Reporter reporter{err, file, style, observer};
     warn_title_part(reporter, work);
-    for (unsigned i = 0; i < state.count; ++i) {
-        const StatementFacts& facts = state.facts[i];
-        const std::uint16_t bit = data_bit(work, facts.output);
+    for (unsigned i = 0; i < store.count; ++i) {
+        const StatementFacts& facts = store.facts[i];
+        const std::uint16_t bit = data_bit(shape, facts.output);
         reporter.statement = i;
         if (bit == 0) warn_not_an_output(reporter, facts);
         warn_inputs_above(reporter, facts, shape);
         if (bit == 0) continue;
-        warn_usual_reading(reporter, work, statements, i, state);
+        warn_usual_reading(reporter, work, statements, i, store);
         warn_constant(reporter, facts, bit, constant, same_value);
     }
-    note_unused_outputs(reporter, work, shape, state);
+    note_unused_outputs(reporter, shape, store);
     note_free_inputs(reporter, work, shape);
     return reporter.totals;
 }

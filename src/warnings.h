@@ -41,6 +41,7 @@
 #include "streams.h"
 #include "tokens.h"
 #include "translate.h"
+#include "usual_reading.h"
 #include "workarea.h"
 
 // ---- The statements as the translator read them ----------------------------------
@@ -73,6 +74,32 @@ private:
     CollectedStatement statements_[STATEMENT_LIMIT];
     unsigned count_ = 0;
     bool complete_ = true;
+};
+
+// ---- The report's store --------------------------------------------------------------
+
+// What the report needs of one statement.
+struct StatementFacts {
+    std::uint8_t output;
+    TextPlace place;
+    std::uint16_t before;  // index of the token before it in exec_buffer
+    std::uint32_t inputs;  // bit k: A<k> appears in it
+    bool plain_constant;
+};
+
+// Everything one report is made of, while it is made: larger than a stack
+// frame should be. report_warnings fills it anew each time.
+struct WarningStore {
+    StatementFacts facts[STATEMENT_LIMIT];
+    unsigned count;
+    PostfixProgram usual;    // the textbook readings of the statements for the data lines
+                             // (first the buffer's own program, to see that it compiles)
+    std::uint16_t compared;  // bit n: output n's reading is in usual
+    std::uint32_t first_difference[16];
+    ExprTree tool_tree;
+    ExprTree usual_tree;
+    char tool_text[RENDER_SIZE];
+    char usual_text[RENDER_SIZE];
 };
 
 // ---- The report ---------------------------------------------------------------------
@@ -108,7 +135,9 @@ protected:
 // whose image is computed: work holds the buffer, eprom_size and rom_image;
 // statements were collected while it was translated. file is the equation
 // file's name as the GNU-style lines give it. An observer, when given, is
-// told of each warning written. Changes nothing in work.
-WarningTotals report_warnings(const WorkArea& work, const StatementCollector& statements,
-                              const char* file, DiagStyle style, platform::OutSink& err,
+// told of each warning written. The report is made in store; it changes
+// nothing in work and allocates nothing.
+WarningTotals report_warnings(const WorkArea& work, WarningStore& store,
+                              const StatementCollector& statements, const char* file,
+                              DiagStyle style, platform::OutSink& err,
                               WarningObserver* observer = nullptr);

@@ -253,8 +253,11 @@ struct LastRun {
 LastRun last_run;
 CheckFindings findings;
 
-// A check has a work area of its own, so that the image of the run stays.
+// A check has a work area of its own, so that the image of the run stays;
+// the checks' stores are beside it (the plain run asks for no check, and
+// leaves them alone).
 WorkArea check_work;
+CheckStores check_stores;
 PieceOrder pane_order;
 PaneStream<WEB_STDOUT_CAPACITY> pane_out{WEB_STDOUT, pane_order};
 PaneStream<WEB_STDERR_CAPACITY> pane_err{WEB_STDERR, pane_order};
@@ -360,7 +363,7 @@ int run_again(platform::Console& console, const RunExtras& extras) {
     platform::MemorySource source(last_run.text, last_run.length);
     platform::TextReader reader(source);
     platform::NullSink files;  // the plain run's image, kept already: dropped
-    return run_sequence(check_work, reader, files, console, extras);
+    return run_sequence(check_work, check_stores, reader, files, console, extras);
 }
 
 // ---- What the checks report --------------------------------------------------
@@ -485,7 +488,7 @@ int web_run(const unsigned char* text, std::size_t length, int type_index) {
     RunExtras extras;
     extras.bin = &run_bin;
     extras.observer = &run_structure;
-    int status = run_sequence(work, reader, run_hex, console, extras);
+    int status = run_sequence(work, check_stores, reader, run_hex, console, extras);
     if (keep_text(text, length)) {
         last_run = {input,
                     length,

@@ -1,7 +1,8 @@
-// The work area: the whole state of one run, the sizes of its arrays, and
-// the classic EPROM types it can hold (the parts of --chip are in chips.h). Every module below the driver works on a
-// WorkArea it is handed by reference; this header depends on nothing else
-// of the tool.
+// The work area: the state of one run but the checks' stores (with them,
+// CheckStores in run.h, the whole of it), the sizes of its arrays, and the
+// classic EPROM types it can hold (the parts of --chip are in chips.h).
+// Every module below the driver works on a WorkArea it is handed by
+// reference; this header depends on nothing else of the tool.
 #pragma once
 
 #include <cstddef>
@@ -67,7 +68,8 @@ constexpr std::uint8_t output_bit(std::uint8_t output) {
 }
 
 // ---- The work area ----------------------------------------------------------------
-// Static in the tool; a test builds a fresh one.
+// Static in the process that owns it, beside its check stores; a test
+// builds a fresh one.
 struct WorkArea {
     std::uint8_t exec_buffer[EXEC_BUFFER_SIZE];  // marker, statements, EXEC_END
     std::uint8_t exec_guard[EXEC_GUARD_SIZE];    // directly behind index 1496

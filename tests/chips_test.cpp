@@ -1,12 +1,13 @@
 // The parts table: the lookup of a part number (prefix, number, suffix, and
 // the near misses it must refuse), the rows against the chips' geometry,
-// the names the listing gives, --chip=list, and the completion script's
-// names.
+// the names the listing gives, the shape of a run's chip, --chip=list, and
+// the completion script's names.
 #include "chips.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -131,6 +132,83 @@ TEST(ChipTable, TheListingNamesAClassicNameAsItsTypeAndAnyOtherPartAsTheTable) {
         const ChipPart* part = find_chip(c.part);
         ASSERT_NE(part, nullptr) << c.part;
         EXPECT_STREQ(chip_listing_name(*part), c.listed) << c.part;
+    }
+}
+
+// What the modules of a run ask of its chip: a word address a data word of
+// one or two bytes, the names the checks' messages give, and a size that is
+// not the chip's own told apart.
+TEST(ChipShape, OfEachKindOfRun) {
+    struct Case {
+        const char* part;  // --chip=PART; nullptr: a classic run
+        std::uint32_t eprom_size;
+        std::uint32_t capacity;
+        unsigned word_bytes, words, outputs, inputs;
+        const char* name;  // nullptr: none
+        bool known;
+    } cases[] = {
+        {nullptr, 4096, CLASSIC_CAPACITY, 1, 4096, 8, 12, "2732", true},
+        {nullptr, 32768, CLASSIC_CAPACITY, 1, 32768, 8, 15, "27256", true},
+        {nullptr, 1000, CLASSIC_CAPACITY, 1, 1000, 8, 0, nullptr, false},
+        {"28C64", 8192, ROM_CAPACITY, 1, 8192, 8, 13, "28C64", true},
+        {"27C080", 1048576, ROM_CAPACITY, 1, 1048576, 8, 20, "27C080", true},
+        {"27C1024", 131072, ROM_CAPACITY, 2, 65536, 16, 16, "27C1024", true},
+        {"27C4096", 524288, ROM_CAPACITY, 2, 262144, 16, 18, "27C4096", true},
+        // A size the part does not have keeps the part's geometry.
+        {"27C1024", 2048, ROM_CAPACITY, 2, 1024, 16, 16, "27C1024", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part != nullptr ? c.part : "classic");
+        auto work = std::make_unique<WorkArea>();
+        initial_settings(*work);
+        if (c.part != nullptr) choose_chip(*work, *find_chip(c.part));
+        work->eprom_size = c.eprom_size;
+        const ChipShape shape = chip_shape(*work);
+        EXPECT_EQ(shape.part, c.part != nullptr ? find_chip(c.part) : nullptr);
+        EXPECT_EQ(shape.bytes, c.eprom_size);
+        EXPECT_EQ(shape.capacity, c.capacity);
+        EXPECT_EQ(shape.word_bytes, c.word_bytes);
+        EXPECT_EQ(shape.words, c.words);
+        EXPECT_EQ(shape.outputs, c.outputs);
+        EXPECT_EQ(shape.inputs, c.inputs);
+        EXPECT_STREQ(shape.name, c.name);
+        EXPECT_EQ(shape.known, c.known);
+    }
+}
+
+// Every row's image is exactly the words its inputs see, one data word an
+// address: the checks walk the words and name the inputs by this.
+TEST(ChipShape, EveryPartsWordsAreTheAddressesOfItsInputs) {
+    for (const ChipPart& part : CHIP_PARTS) {
+        SCOPED_TRACE(part.name);
+        auto work = std::make_unique<WorkArea>();
+        initial_settings(*work);
+        choose_chip(*work, part);
+        const ChipShape shape = chip_shape(*work);
+        EXPECT_TRUE(shape.known);
+        EXPECT_EQ(shape.words, 1u << shape.inputs);
+        EXPECT_EQ(shape.words * shape.word_bytes, part.bytes);
+        EXPECT_EQ(shape.outputs, 8u * shape.word_bytes);
+    }
+}
+
+TEST(ChipShape, TheDataBitOfAnOutputIsOneOfTheChipsDataLines) {
+    auto bytewide = std::make_unique<WorkArea>(), wide = std::make_unique<WorkArea>();
+    initial_settings(*bytewide);
+    initial_settings(*wide);
+    bytewide->eprom_size = 2048;
+    choose_chip(*wide, *find_chip("27C1024"));
+    const ChipShape narrow = chip_shape(*bytewide), sixteen = chip_shape(*wide);
+    const struct {
+        std::uint8_t output;
+        std::uint16_t bytewide, wide;
+    } cases[] = {
+        {0, 0x0001, 0x0001}, {7, 0x0080, 0x0080}, {8, 0, 0x0100},
+        {14, 0, 0x4000},     {15, 0, 0x8000},     {16, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(data_bit(narrow, c.output), c.bytewide) << int(c.output);
+        EXPECT_EQ(data_bit(sixteen, c.output), c.wide) << int(c.output);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,7 +55,9 @@ Compiled compiled(const std::string& text) {
     auto work = work_areas::translated(text, 0, &statements);
     streams::StringSink err;
     EXPECT_TRUE(compute_rom_image(*work, err)) << text;
-    WarningTotals totals = report_warnings(*work, statements, "D.EQU", DiagStyle::PLAIN, err);
+    auto store = std::make_unique<WarningStore>();
+    WarningTotals totals =
+        report_warnings(*work, *store, statements, "D.EQU", DiagStyle::PLAIN, err);
     EXPECT_TRUE(totals.complete);
     return Compiled{Image(work->rom_image, work->rom_image + work->eprom_size), totals.warnings,
                     err.text};

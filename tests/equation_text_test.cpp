@@ -170,7 +170,9 @@ Translated translated(WorkArea& work, const std::string& line, bool constant) {
     streams::StringSink err;
     EXPECT_TRUE(compute_rom_image(work, err)) << line;
     for (unsigned a = 0; a < SIZE; ++a) t.values.push_back((work.rom_image[a] & 1u) != 0);
-    WarningTotals totals = report_warnings(work, statements, "D.EQU", DiagStyle::PLAIN, err);
+    auto store = std::make_unique<WarningStore>();
+    WarningTotals totals =
+        report_warnings(work, *store, statements, "D.EQU", DiagStyle::PLAIN, err);
     EXPECT_TRUE(totals.complete) << line;
     t.warnings = totals.warnings;
     EXPECT_EQ(totals.warnings, constant ? 1u : 0u) << line << "\n" << err.text;

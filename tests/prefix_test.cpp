@@ -34,6 +34,7 @@ struct Outcome {
 // contents gives another outcome than on the zeroed static one.
 Outcome run(const std::string& text, bool dirty) {
     static WorkArea work;
+    static CheckStores stores;
     static streams::Capture<1 << 18> out;
     static streams::Capture<1 << 18> err;
     static streams::Hex hex;
@@ -46,7 +47,7 @@ Outcome run(const std::string& text, bool dirty) {
     streams::Source source(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     platform::TextReader reader(source);
     platform::Console console{out, err};
-    int status = run_sequence(work, reader, hex, console);
+    int status = run_sequence(work, stores, reader, hex, console);
     EXPECT_TRUE(out.complete() && err.complete());
     return {status, out.text(), err.text(), hex.bytes, hex.writes};
 }

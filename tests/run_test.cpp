@@ -1,6 +1,7 @@
 // The run module: the run sequence on one equation text, from translation
 // through the listing, the image and the checks to the written image files,
-// driven from memory; and the BIN file and checksum line of the whole tool.
+// driven from memory; two runs side by side in one process; and the BIN
+// file and checksum line of the whole tool.
 #include "run.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "chips.h"
 #include "messages.h"
 #include "streams.h"
 #include "support/examples.h"
@@ -49,6 +51,7 @@ public:
 
 struct ToolRun {
     std::unique_ptr<WorkArea> work = std::make_unique<WorkArea>();
+    std::unique_ptr<CheckStores> stores = std::make_unique<CheckStores>();
     ListingOut out;
     StringSink err;
     streams::Hex hex;
@@ -62,7 +65,7 @@ struct ToolRun {
         streams::Source source(file, streams::Source::SMALL_PIECES);
         platform::TextReader reader(source);
         platform::Console console{out, err};
-        status = run_sequence(*work, reader, hex, console);
+        status = run_sequence(*work, *stores, reader, hex, console);
     }
 };
 
@@ -245,11 +248,204 @@ TEST(RunSequence, UndeliveredChecksumLineLeavesBothImagesEmpty) {
     RunExtras extras;
     extras.bin = &bin;
     extras.sum = true;
-    EXPECT_EQ(run_sequence(*work, reader, hex, console, extras), EXIT_STOPPED);
+    auto stores = std::make_unique<CheckStores>();
+    EXPECT_EQ(run_sequence(*work, *stores, reader, hex, console, extras), EXIT_STOPPED);
     EXPECT_NE(out.text.find("  Checksum: 0x"), std::string::npos);
     EXPECT_EQ(err.text, "  ###   Listing cannot be written.  ###\n" + FATAL);
     EXPECT_EQ(hex.bytes, "");
     EXPECT_EQ(bin.bytes, "");
+}
+
+// ---- The checks ----------------------------------------------------------------------
+
+// Standard error that keeps every byte offered; with lose_warnings its
+// writes of a warning's lead fail, so that the warnings' report cannot be
+// delivered whole.
+class ErrorOut final : public platform::OutSink {
+public:
+    bool write(const void* data, std::size_t n) override {
+        const std::string piece(static_cast<const char*>(data), n);
+        text += piece;
+        return !lose_warnings || piece != "  Warning: ";
+    }
+    std::string text;
+    bool lose_warnings = false;
+};
+
+// The checks a run asks for come in one order, each whatever the ones
+// before it found; only then does a failing one end the run, with one
+// fatal line; a report that cannot be delivered ends it at once; a dump
+// compared takes the place of the image files.
+TEST(RunSequence, TheChecksRunInTheirOrderBeforeTheRunEnds) {
+    const std::string equations = "O0 = A1 & !A1\nO1 = A2\n";
+    const std::string listing = "      EPROM: 2716\nO0 = A1&!A1 \nO1 = A2 \n\n";
+    const std::string warnings =
+        "  Warning: O0 is 0 at every address\n"
+        "  Note: no equation for O2, O3, O4, O5, O6, O7: they stay 1\n"
+        "  Note: no output depends on A0, A1, A3, A4, A5, A6, A7, A8, A9, A10\n";
+    const std::string holds = "A2=1 : O1=1\n", fails = "A2=1 : O1=0\n";
+    const std::string failure =
+        "v.vec:1: O1 is 1 at 0x0004, expected 0 (1024 of 1024 matching addresses fail)\n";
+    const std::string passed = "  Test vectors: 1 passed, 0 failed\n";
+    const std::string failed = "  Test vectors: 0 passed, 1 failed\n";
+    // The image, O0 0 and O1 A2, and the same with address 5 erased.
+    std::string image(2048, '\0');
+    for (unsigned a = 0; a < image.size(); ++a) image[a] = static_cast<char>(0xFC | (a >> 1 & 2));
+    std::string erased_at_5 = image;
+    erased_at_5[5] = '\xFF';
+    const std::string dump_line = "  Dump: d.bin, raw binary, 2048 bytes\n";
+    const std::string matches = dump_line + "  Verify: all 2048 bytes match\n";
+    const std::string differs = dump_line +
+                                "  0x0005: chip 0xFF, equations 0xFE, differs in O0\n"
+                                "  Verify: 1 of 2048 bytes differ (O0)\n";
+    const std::string not_checked = framed::NOT_CHECKED;
+    struct Case {
+        const char* what;
+        bool warn, werror, warnings_lost;
+        const std::string* vectors;  // nullptr: no --test
+        const std::string* dump;     // nullptr: no --verify
+        int status;
+        std::string out, err;
+        bool hex_written;
+    } cases[] = {
+        {"every check passes", true, false, false, &holds, &image, EXIT_COMPLETE,
+         listing + passed + matches, warnings, false},
+        {"every check fails, each in its turn", true, true, false, &fails, &erased_at_5,
+         EXIT_STOPPED, listing + failed + differs, warnings + failure + FATAL, false},
+        {"the report not delivered stops the run before the others", true, false, true, &holds,
+         &image, EXIT_STOPPED, listing, warnings + not_checked + FATAL, false},
+        {"vectors that hold, the image written", false, false, false, &holds, nullptr,
+         EXIT_COMPLETE, listing + passed, "", true},
+        {"a vector that fails, no image", false, false, false, &fails, nullptr, EXIT_STOPPED,
+         listing + failed, failure + FATAL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto work = std::make_unique<WorkArea>();
+        auto stores = std::make_unique<CheckStores>();
+        initial_settings(*work);
+        choose_chip(*work, *find_chip("2716"));
+        streams::Source text(equations);
+        platform::TextReader reader(text);
+        streams::Source vector_file(c.vectors != nullptr ? *c.vectors : "");
+        streams::Source dump_file(c.dump != nullptr ? *c.dump : "");
+        StringSink out;
+        ErrorOut err;
+        err.lose_warnings = c.warnings_lost;
+        platform::Console console{out, err};
+        streams::Hex hex;
+        RunExtras extras;
+        extras.warn = c.warn;
+        extras.werror = c.werror;
+        if (c.vectors != nullptr) extras.vectors = &vector_file;
+        extras.vectors_name = "v.vec";
+        if (c.dump != nullptr) extras.dump = &dump_file;
+        extras.dump_name = "d.bin";
+        EXPECT_EQ(run_sequence(*work, *stores, reader, hex, console, extras), c.status);
+        EXPECT_EQ(out.text, c.out);
+        EXPECT_EQ(err.text, c.err);
+        EXPECT_EQ(hex.bytes.empty(), !c.hex_written);
+    }
+}
+
+// ---- Two runs side by side -------------------------------------------------------
+
+// A run with --warn, --test and --verify on its own work area and check
+// stores, its files in memory.
+struct CheckedRun {
+    const char* part;  // chosen as --chip chooses it
+    std::string equations, vectors, dump;
+    std::unique_ptr<WorkArea> work = std::make_unique<WorkArea>();
+    std::unique_ptr<CheckStores> stores = std::make_unique<CheckStores>();
+
+    struct Written {
+        int status;
+        std::string out, err;
+    };
+
+    // out and the observers, when given, see the run as it goes.
+    Written run(ListingOut& out, WarningObserver* warnings = nullptr,
+                VectorObserver* failures = nullptr) {
+        initial_settings(*work);
+        choose_chip(*work, *find_chip(part));
+        streams::Source text(equations), vector_file(vectors), dump_file(dump);
+        platform::TextReader reader(text);
+        StringSink err;
+        platform::Console console{out, err};
+        streams::Hex hex;
+        RunExtras extras;
+        extras.warn = true;
+        extras.warning_observer = warnings;
+        extras.vectors = &vector_file;
+        extras.vectors_name = "v.vec";
+        extras.vector_observer = failures;
+        extras.dump = &dump_file;
+        extras.dump_name = "d.bin";
+        const int status = run_sequence(*work, *stores, reader, hex, console, extras);
+        return Written{status, out.text, err.text};
+    }
+    Written run() {
+        ListingOut out;
+        return run(out);
+    }
+};
+
+// Runs `meanwhile` at the first warning or failing vector it is told of.
+class Meanwhile final : public WarningObserver, public VectorObserver {
+public:
+    explicit Meanwhile(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
+    void warning(unsigned, const char*) override { once(); }
+    void failed(unsigned) override { once(); }
+
+private:
+    void once() {
+        if (meanwhile_) meanwhile_();
+        meanwhile_ = nullptr;
+    }
+    std::function<void()> meanwhile_;
+};
+
+// The whole state of a run is its work area and its check stores: another
+// run, on a chip of another shape, made in the middle of each of the
+// first run's checks (after its first warning, after its first failing
+// vector, once its dump is read) leaves the first one's findings as they
+// are alone, and comes out as it does alone itself.
+TEST(RunSequence, RunsOnTheirOwnWorkAreasAndStoresDoNotDisturbEachOther) {
+    std::string bytes(2048, '\0');
+    for (unsigned a = 0; a < bytes.size(); ++a) bytes[a] = static_cast<char>(a * 7);
+    CheckedRun first{"2716", "O0 = A1 | A2 & A3\nO1 = A4 & !A4\nO2 = A12 ^ A5\nO3 = A6 | A7 & A8\n",
+                     ": O0=1\nA1=1 : O0=1\nA0=1 : O1=0\nA5=1 : O2=1\nA9=1 : O3=0\n"
+                     "A2..A1=3 : O0=1\n",
+                     bytes};
+    CheckedRun second{"27C1024", "O15 = A15 & A0\nO8 = A3 | A4\nO0 = A17\n",
+                      "A15=1 A0=1 : O15=1\n@1 : O15=0\n: O8=0\n", std::string(131072, '\xFF')};
+    const CheckedRun::Written first_alone = first.run(), second_alone = second.run();
+    // Each check finds something, so that each has findings to disturb.
+    EXPECT_NE(first_alone.err.find("  Warning: A12 is not an input of a 2716"), std::string::npos);
+    EXPECT_NE(first_alone.out.find("  Test vectors: 4 passed, 2 failed\n"), std::string::npos);
+    EXPECT_NE(first_alone.out.find("  Verify: 2028 of 2048 bytes differ"), std::string::npos);
+    EXPECT_NE(second_alone.out.find("  Test vectors: 2 passed, 1 failed\n"), std::string::npos);
+
+    std::vector<CheckedRun::Written> meanwhile;
+    auto run_second = [&] { meanwhile.push_back(second.run()); };
+    Meanwhile at_warning(run_second), at_failure(run_second);
+    ListingOut out;
+    bool dump_read = false;
+    out.damage = [&] {
+        if (dump_read || out.text.find("  Dump: ") == std::string::npos) return;
+        dump_read = true;
+        run_second();
+    };
+    const CheckedRun::Written interleaved = first.run(out, &at_warning, &at_failure);
+    EXPECT_EQ(interleaved.status, first_alone.status);
+    EXPECT_EQ(interleaved.out, first_alone.out);
+    EXPECT_EQ(interleaved.err, first_alone.err);
+    ASSERT_EQ(meanwhile.size(), 3u);
+    for (const CheckedRun::Written& written : meanwhile) {
+        EXPECT_EQ(written.status, second_alone.status);
+        EXPECT_EQ(written.out, second_alone.out);
+        EXPECT_EQ(written.err, second_alone.err);
+    }
 }
 
 #ifndef _WIN32

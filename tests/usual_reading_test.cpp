@@ -367,7 +367,9 @@ TEST(UsualReading, FullyParenthesisedEquationsReadAlikeEverywhere) {
             ASSERT_EQ(work->rom_image[a] & 1u, expected ? 1u : 0u) << text << " at " << a;
         }
         StringSink err;
-        WarningTotals totals = report_warnings(*work, statements, "T.EQU", DiagStyle::PLAIN, err);
+        auto store = std::make_unique<WarningStore>();
+        WarningTotals totals =
+            report_warnings(*work, *store, statements, "T.EQU", DiagStyle::PLAIN, err);
         EXPECT_TRUE(totals.complete) << text;
         EXPECT_EQ(err.text.find("usual precedence"), std::string::npos) << text << "\n" << err.text;
     }

@@ -50,7 +50,8 @@ Checked check(const WorkArea& work, const std::string& file_text, bool fail_at_e
               std::size_t piece = Source::SMALL_PIECES) {
     Source source(file_text, piece, fail_at_end ? file_text.size() : Source::NEVER);
     StringSink err;
-    Checked result{check_vectors(work, source, "v.vec", err), ""};
+    auto store = std::make_unique<VectorStore>();
+    Checked result{check_vectors(work, *store, source, "v.vec", err), ""};
     result.err = err.text;
     return result;
 }

@@ -89,17 +89,24 @@ struct Verified {
     std::string out, err;
 };
 
-// The dump under `name`: its extension, or its bytes when it has none of
-// the known ones, decide its format.
-Verified verify(const WorkArea& work, const std::string& dump, const char* name = "d",
-                bool fail_at_end = false, std::size_t piece = 1000) {
+// The dump under `name`, read into store: its extension, or its bytes when
+// it has none of the known ones, decide its format.
+Verified verify_in(DumpStore& store, const WorkArea& work, const std::string& dump,
+                   const char* name = "d", bool fail_at_end = false, std::size_t piece = 1000) {
     Source source(dump, piece, fail_at_end ? dump.size() : Source::NEVER);
     StringSink out, err;
     platform::Console console{out, err};
-    Verified v{verify_dump(work, source, name, console), "", ""};
+    Verified v{verify_dump(work, store, source, name, console), "", ""};
     v.out = out.text;
     v.err = err.text;
     return v;
+}
+
+// The same, read into a store of its own.
+Verified verify(const WorkArea& work, const std::string& dump, const char* name = "d",
+                bool fail_at_end = false, std::size_t piece = 1000) {
+    auto store = std::make_unique<DumpStore>();
+    return verify_in(*store, work, dump, name, fail_at_end, piece);
 }
 
 // The report's first line for the dump "d" of a 2716.
@@ -359,6 +366,34 @@ TEST(Verify, DifferencesAreListedInAddressOrderUpToTwenty) {
               "  0x2002: beyond the chip in the dump\n"
               "  Verify: all 8192 bytes match\n");
     EXPECT_FALSE(verify_passed(beyond.result));
+}
+
+// A store read again keeps nothing of the dump before: after a whole HEX
+// dump with a byte far beyond the chip, a HEX dump with holes lacks them
+// and has nothing beyond, and a shorter binary dump ends where it ends.
+TEST(Verify, AStoreReadAgainKeepsNothingOfTheDumpBefore) {
+    const Bytes chip = chip_bytes(2048);
+    auto work = work_with(chip);
+    const std::string whole = data_records(chip, 32, "\n") + upper_base(0x20, "\n") +
+                              record(0x00, 0, Bytes{7}, "\n") + end_record("\n");
+    const std::string holes = all_but(chip, 0x10, 0x13, "\n") + end_record("\n");
+    const std::string shorter = as_text(Bytes(chip.begin(), chip.begin() + 1024));
+    const struct {
+        const std::string* dump;
+        const char* name;
+    } seconds[] = {{&holes, "d.hex"}, {&shorter, "d.bin"}};
+    auto store = std::make_unique<DumpStore>();
+    for (const auto& second : seconds) {
+        SCOPED_TRACE(second.name);
+        EXPECT_NE(verify_in(*store, *work, whole, "d.hex").out.find("beyond the chip"),
+                  std::string::npos);
+        const Verified again = verify_in(*store, *work, *second.dump, second.name);
+        const Verified alone = verify(*work, *second.dump, second.name);
+        EXPECT_NE(alone.out.find("missing from the dump"), std::string::npos);
+        EXPECT_EQ(again.out, alone.out);
+        EXPECT_EQ(again.result.missing, alone.result.missing);
+        EXPECT_EQ(again.result.beyond, 0u);
+    }
 }
 
 TEST(Verify, CountsNeverExceedWhatTheLinesName) {
@@ -634,7 +669,8 @@ ReadBack read_back(const std::string& dump, const char* name, std::size_t capaci
     Source source(dump, Source::SMALL_PIECES);
     StringSink err;
     ReadBack r{{}, Bytes(capacity + 1, 0x5A), ""};
-    r.read = read_dump(source, name, r.bytes.data(), capacity, err);
+    auto store = std::make_unique<DumpStore>();
+    r.read = read_dump(*store, source, name, r.bytes.data(), capacity, err);
     r.err = err.text;
     return r;
 }

@@ -39,7 +39,8 @@ Report evaluated_report(WorkArea& work, const StatementCollector& statements, Di
     EXPECT_TRUE(compute_rom_image(work, messages));
     StringSink err;
     Report report;
-    report.totals = report_warnings(work, statements, "DESIGN.EQU", style, err);
+    auto store = std::make_unique<WarningStore>();
+    report.totals = report_warnings(work, *store, statements, "DESIGN.EQU", style, err);
     report.err = err.text;
     return report;
 }
@@ -203,6 +204,7 @@ TEST(Warnings, RandomEquationsWarnExactlyWhereTheReadingsDiffer) {
     const std::string head = "O0 is evaluated as ";
     unsigned warned = 0, quiet = 0;
     auto work = std::make_unique<WorkArea>();
+    auto store = std::make_unique<WarningStore>();
     for (unsigned made = 0; made < 100000 && warned < 300; ++made) {
         std::string text = random_expression(random, 2);
         std::string line = "O0 = " + text + "\n";
@@ -213,7 +215,7 @@ TEST(Warnings, RandomEquationsWarnExactlyWhereTheReadingsDiffer) {
         std::vector<bool> image;
         for (unsigned a = 0; a < 2048; ++a) image.push_back((work->rom_image[a] & 1u) != 0);
         StringSink err;
-        ASSERT_TRUE(report_warnings(*work, statements, "T", DiagStyle::PLAIN, err).complete)
+        ASSERT_TRUE(report_warnings(*work, *store, statements, "T", DiagStyle::PLAIN, err).complete)
             << text;
         std::vector<std::string> warnings = lines_of(err.text, "  Warning: ");
         std::string usual_warning;
@@ -574,13 +576,15 @@ TEST(Warnings, NoCleanRunNoReport) {
     auto work = work_areas::translated("O1 = A1 | (A2) & A3\n", 8192);
     StringSink messages;
     ASSERT_TRUE(compute_rom_image(*work, messages));
+    auto store = std::make_unique<WarningStore>();
     for (int fault = 0; fault < 3; ++fault) {
         auto damaged = std::make_unique<WorkArea>(*work);
         if (fault == 0) damaged->error_flags = FLAG_EQUATION_ERROR;
         if (fault == 1) damaged->eprom_size = 1000;
         if (fault == 2) damaged->exec_buffer[4] = TOK_CLOSE;
         StringSink err;
-        WarningTotals totals = report_warnings(*damaged, *statements, "T", DiagStyle::PLAIN, err);
+        WarningTotals totals =
+            report_warnings(*damaged, *store, *statements, "T", DiagStyle::PLAIN, err);
         EXPECT_FALSE(totals.complete) << fault;
         EXPECT_EQ(err.text, "") << fault;
     }
@@ -596,9 +600,10 @@ TEST(Warnings, AFailedWriteIsNoCompleteReport) {
     StringSink messages;
     ASSERT_TRUE(compute_rom_image(*work, messages));
     auto statements = statements_of("O1 = A1 | (A2) & A3\n");
+    auto store = std::make_unique<WarningStore>();
     for (DiagStyle style : {DiagStyle::PLAIN, DiagStyle::GNU}) {
         FailingSink err;
-        WarningTotals totals = report_warnings(*work, *statements, "T", style, err);
+        WarningTotals totals = report_warnings(*work, *store, *statements, "T", style, err);
         EXPECT_FALSE(totals.complete);
         EXPECT_EQ(totals.warnings, 1u);  // still counted: --werror must fail the run
     }
