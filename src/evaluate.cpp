@@ -1,6 +1,7 @@
 // Evaluation: the ROM image, by the per-address walk or a block of addresses at a time.
 #include "evaluate.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "bitplanes.h"
@@ -35,6 +36,66 @@ bool skipped(WorkArea& work, OutSink& err) {
     return false;
 }
 
+// The steps of the operators that short-circuit. Each takes the value on
+// the left and leaves the value after its operator and right operand;
+// false means the expression ends there with -1 (after writing code 5, or
+// code 4 for a missing else part). A right operand is evaluated only where
+// the left value leaves the result open: after 1 for AND and NAND, after 0
+// for OR and NOR.
+bool and_step(WorkArea& work, OutSink& err, std::int16_t& value) {
+    if (value != 1) return skipped(work, err);
+    value = static_cast<std::int16_t>(value & evaluate_operand(work, err));
+    return true;
+}
+
+bool nand_step(WorkArea& work, OutSink& err, std::int16_t& value) {
+    if (value == 1) {
+        value = truth((value & evaluate_operand(work, err)) == 0);
+        return true;
+    }
+    if (!skipped(work, err)) return false;
+    value = 1;
+    return true;
+}
+
+bool or_step(WorkArea& work, OutSink& err, std::int16_t& value) {
+    if (value != 0) return skipped(work, err);
+    value = evaluate_operand(work, err);
+    return true;
+}
+
+bool nor_step(WorkArea& work, OutSink& err, std::int16_t& value) {
+    if (value == 0) {
+        value = truth(evaluate_operand(work, err) == 0);
+        return true;
+    }
+    if (!skipped(work, err)) return false;
+    value = 0;
+    return true;
+}
+
+// The condition's value picks the then part (1) or the else part (0); the
+// other is stepped over; for any other value both are, which leaves 0.
+bool conditional_step(WorkArea& work, OutSink& err, std::int16_t& value) {
+    std::int16_t then_value = 0;
+    if (value == 1) {
+        then_value = evaluate_operand(work, err);
+    } else if (!skipped(work, err)) {
+        return false;
+    }
+    if (take_token(work) != TOK_ELSE) {
+        software_error(err, SoftwareError::NO_ELSE);
+        return false;
+    }
+    if (value == 0) {
+        value = evaluate_operand(work, err);
+        return true;
+    }
+    if (!skipped(work, err)) return false;
+    value = then_value;
+    return true;
+}
+
 }  // namespace
 
 // Tag: TOKENS. One case for each token that may follow an operand. The
@@ -44,60 +105,21 @@ bool skipped(WorkArea& work, OutSink& err) {
 std::int16_t evaluate_expression(WorkArea& work, OutSink& err) {
     std::int16_t value = evaluate_operand(work, err);
     for (;;) {
+        bool goes_on = true;
         switch (take_token(work)) {
         case TOK_EOS:
         case EXEC_END:
         case TOK_CLOSE: return value;
-        case TOK_AND:
-            if (value == 1) {
-                value = static_cast<std::int16_t>(value & evaluate_operand(work, err));
-            } else if (!skipped(work, err)) {
-                return -1;
-            }
-            break;
-        case TOK_NAND:
-            if (value == 1) {
-                value = truth((value & evaluate_operand(work, err)) == 0);
-            } else {
-                if (!skipped(work, err)) return -1;
-                value = 1;
-            }
-            break;
+        case TOK_AND: goes_on = and_step(work, err, value); break;
+        case TOK_NAND: goes_on = nand_step(work, err, value); break;
         case TOK_XOR: value = static_cast<std::int16_t>(value ^ evaluate_operand(work, err)); break;
         case TOK_XNOR: value = truth((value ^ evaluate_operand(work, err)) == 0); break;
-        case TOK_OR:
-            if (value == 0) {
-                value = evaluate_operand(work, err);
-            } else if (!skipped(work, err)) {
-                return -1;
-            }
-            break;
-        case TOK_NOR:
-            if (value == 0) {
-                value = truth(evaluate_operand(work, err) == 0);
-            } else {
-                if (!skipped(work, err)) return -1;
-                value = 0;
-            }
-            break;
-        case TOK_IF: {
-            std::int16_t then_value = 0;
-            if (value == 1) {
-                then_value = evaluate_operand(work, err);
-            } else if (!skipped(work, err)) {
-                return -1;
-            }
-            if (take_token(work) != TOK_ELSE) return software_error(err, SoftwareError::NO_ELSE);
-            if (value == 0) {
-                value = evaluate_operand(work, err);
-            } else {
-                if (!skipped(work, err)) return -1;
-                value = then_value;
-            }
-            break;
-        }
+        case TOK_OR: goes_on = or_step(work, err, value); break;
+        case TOK_NOR: goes_on = nor_step(work, err, value); break;
+        case TOK_IF: goes_on = conditional_step(work, err, value); break;
         default: return -1;
         }
+        if (!goes_on) return -1;
     }
 }
 
@@ -144,7 +166,7 @@ void flip_words_by_planes(const BytePlanes& low, const BytePlanes& high, std::ui
     std::uint8_t high_bytes[WORD_ADDRESSES] = {};
     flip_by_planes(low, low_bytes);
     flip_by_planes(high, high_bytes);
-    for (unsigned i = 0; i < WORD_ADDRESSES; ++i) {
+    for (std::size_t i = 0; i < WORD_ADDRESSES; ++i) {
         bytes[2 * i] = static_cast<std::uint8_t>(bytes[2 * i] ^ low_bytes[i]);
         bytes[2 * i + 1] = static_cast<std::uint8_t>(bytes[2 * i + 1] ^ high_bytes[i]);
     }
@@ -185,6 +207,15 @@ struct WidePass {
         }
     }
 
+    // Sets the WORDS words of a value from word(j), a function of the
+    // word's index. The operations below hand it their rows by value: a
+    // row captured by reference is read again for every word, and the pass
+    // is about 5% slower.
+    template <typename Word>
+    static void set_words(std::uint64_t* value, Word word) {
+        for (unsigned j = 0; j < WORDS; ++j) value[j] = word(j);
+    }
+
     // Tag: TOKENS. One case for each postfix operation.
     void run(const PostfixProgram& program) {
         std::uint64_t(*top)[WORDS] = stack + 1;  // the topmost value
@@ -195,49 +226,47 @@ struct WidePass {
             switch (program.op[i]) {
             case OP_INPUT:
                 ++top;
-                for (unsigned j = 0; j < WORDS; ++j) top[0][j] = inputs[arg][j];
+                set_words(top[0], [in = inputs[arg]](unsigned j) { return in[j]; });
                 break;
             case OP_NOT_INPUT:
                 ++top;
-                for (unsigned j = 0; j < WORDS; ++j) top[0][j] = ~inputs[arg][j];
+                set_words(top[0], [in = inputs[arg]](unsigned j) { return ~in[j]; });
                 break;
             case OP_FALSE:
             case OP_TRUE: {
                 ++top;
-                std::uint64_t level = program.op[i] == OP_TRUE ? ~0ull : 0;
-                for (unsigned j = 0; j < WORDS; ++j) top[0][j] = level;
+                const std::uint64_t level = program.op[i] == OP_TRUE ? ~0ull : 0;
+                set_words(top[0], [level](unsigned) { return level; });
                 break;
             }
-            case OP_NOT:
-                for (unsigned j = 0; j < WORDS; ++j) b[j] = ~b[j];
-                break;
+            case OP_NOT: set_words(b, [b](unsigned j) { return ~b[j]; }); break;
             case OP_AND:
-                for (unsigned j = 0; j < WORDS; ++j) a[j] &= b[j];
+                set_words(a, [a, b](unsigned j) { return a[j] & b[j]; });
                 --top;
                 break;
             case OP_NAND:
-                for (unsigned j = 0; j < WORDS; ++j) a[j] = ~(a[j] & b[j]);
+                set_words(a, [a, b](unsigned j) { return ~(a[j] & b[j]); });
                 --top;
                 break;
             case OP_XOR:
-                for (unsigned j = 0; j < WORDS; ++j) a[j] ^= b[j];
+                set_words(a, [a, b](unsigned j) { return a[j] ^ b[j]; });
                 --top;
                 break;
             case OP_XNOR:
-                for (unsigned j = 0; j < WORDS; ++j) a[j] = ~(a[j] ^ b[j]);
+                set_words(a, [a, b](unsigned j) { return ~(a[j] ^ b[j]); });
                 --top;
                 break;
             case OP_OR:
-                for (unsigned j = 0; j < WORDS; ++j) a[j] |= b[j];
+                set_words(a, [a, b](unsigned j) { return a[j] | b[j]; });
                 --top;
                 break;
             case OP_NOR:
-                for (unsigned j = 0; j < WORDS; ++j) a[j] = ~(a[j] | b[j]);
+                set_words(a, [a, b](unsigned j) { return ~(a[j] | b[j]); });
                 --top;
                 break;
             case OP_SELECT: {
                 std::uint64_t* c = top[-2];
-                for (unsigned j = 0; j < WORDS; ++j) c[j] = (c[j] & a[j]) | (~c[j] & b[j]);
+                set_words(c, [a, b, c](unsigned j) { return (c[j] & a[j]) | (~c[j] & b[j]); });
                 top -= 2;
                 break;
             }
@@ -253,7 +282,7 @@ struct WidePass {
     // The flips applied to the data words from bytes onwards.
     void apply(std::uint8_t* bytes) const {
         for (unsigned j = 0; j < WORDS; ++j) {
-            std::uint8_t* at = bytes + j * WORD_ADDRESSES * word_bytes;
+            std::uint8_t* at = bytes + std::size_t{j} * WORD_ADDRESSES * word_bytes;
             if (word_bytes == 2) {
                 flip_words_by_planes(flips[j], high_flips[j], at);
             } else {

@@ -53,11 +53,15 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 #if defined(__GLIBCXX__)
+// The names are the GNU library's own: its containers call these, and only
+// a definition under the same reserved name takes their place.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 namespace std {
 void __throw_bad_alloc() { out_of_memory(); }
 void __throw_bad_array_new_length() { out_of_memory(); }
 void __throw_length_error(const char*) { out_of_memory(); }
 }  // namespace std
+// NOLINTEND(bugprone-reserved-identifier)
 #endif
 
 int main(int argc, char** argv) {

@@ -164,11 +164,15 @@ struct HexBlocks {
     }
 };
 
+// What an extended linear address record holds before its segment: two
+// data bytes, address 0000, type 04. No NUL: the segment follows.
+constexpr char SEGMENT_RECORD_START[] = {':', '0', '2', '0', '0', '0', '0', '0', '4'};
+
 // The extended linear address record of a 64 KiB segment, CR LF and NUL.
 void format_segment_record(char* line, std::uint16_t segment) {
     std::uint8_t high = static_cast<std::uint8_t>(segment >> 8);
     std::uint8_t low = static_cast<std::uint8_t>(segment & 0xFF);
-    std::memcpy(line, ":02000004", 9);
+    std::memcpy(line, SEGMENT_RECORD_START, sizeof SEGMENT_RECORD_START);
     byte_to_hex(high, line + 9);
     byte_to_hex(low, line + 11);
     byte_to_hex(static_cast<std::uint8_t>(0x100u - ((2u + 4u + high + low) & 0xFFu)), line + 13);

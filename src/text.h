@@ -1,5 +1,5 @@
 // Text: a string of characters that grows as it is written, for the one
-// mode that allocates (the way back from a chip). It asks nothing of the
+// mode that allocates (decompiling a chip's dump). It asks nothing of the
 // C++ library's compiled parts, so that the tool links none of them (see
 // main.cpp): its characters are a std::vector<char>, always ended by a NUL.
 #pragma once

@@ -1,10 +1,10 @@
 // The two readings of an equation that the warnings compare, each held as
-// an expression tree: the usual reading, what textbook precedence makes of
-// the equation's text, read from the text itself and never from the
-// translator's tokens; and the tool's own grouping, read from the tokens by
-// the grammar walker (tokens.h). Owns the tree, the textbook parser, the
-// tree emitter of the walker, the postfix program of a tree and its fully
-// parenthesised rendering.
+// an expression tree: the equation's text read by textbook precedence,
+// from the text itself and never from the translator's tokens; and the
+// tool's own grouping, read from the tokens by the grammar walker
+// (tokens.h). Owns the tree, the textbook parser, the tree emitter of the
+// walker, the postfix program of a tree and its fully parenthesised
+// rendering.
 //
 // Textbook precedence: NOT binds first, then AND (with the implied AND, AND
 // NOT and NAND), then XOR (XNOR), then OR (NOR), each left-associative; the
