@@ -6,8 +6,6 @@ import { characterAtColumn } from './editor.js';
 import { fileName } from './files.js';
 import { $, shownText, state } from './state.js';
 
-const UNAVAILABLE = 'Not available in this build.';
-
 // Each pane shows what its option adds to the command line's output, both
 // streams in the order written, standard error marked; an empty pane says
 // why through its data-empty text, so that its text stays the tool's bytes.
@@ -20,9 +18,9 @@ const EMPTY = {
 
 function showPane(id, result, empty = '') {
   const pane = $(id);
-  const checked = result !== null && !result.tooLarge;
+  const checked = !result.tooLarge;
   if (!checked) {
-    pane.textContent = result === null ? UNAVAILABLE : 'Too large for the page.';
+    pane.textContent = 'Too large for the page.';
   } else {
     pane.replaceChildren(
       ...result.pieces.map((piece) => {
@@ -50,9 +48,8 @@ function stoppedPane(id) {
 const ran = () => state.result && state.result.status === 0;
 
 // Each check returns what it found for the status line: null when it did
-// not run, else { status } and its counts where the core tells them.
+// not run, else { status } and its counts.
 function showWarnings() {
-  if (!state.core.features.warnings) return null;
   if (!ran()) {
     stoppedPane('warnings');
     return null;
@@ -75,7 +72,6 @@ function markVectors(places = []) {
 
 // The vectors pane for the vectors typed and the last run.
 export function showVectors() {
-  if (!state.core.features.vectors) return null;
   const text = state.vectorEditor.text;
   let result = null;
   if (text === '') {
@@ -91,7 +87,6 @@ export function showVectors() {
 }
 
 function showVerification() {
-  if (!state.core.features.verify) return null;
   if (state.dump === null) {
     showPane('verify-report', { status: '', pieces: [] }, EMPTY.dump);
   } else if (!ran()) {
@@ -130,21 +125,9 @@ async function takeDump(file) {
   state.findings = { ...state.findings, verify: showVerification() };
 }
 
-// The panes of the checks this build lacks marked unavailable, and the
-// vectors and dump inputs wired to their panes; once, after the core loaded.
-// changed() is called after a check's input changed and its pane was shown.
+// The dump's inputs wired to its pane; once, after the core loaded.
+// changed() is called after the dump changed and its pane was shown.
 export function setUpChecks(changed) {
-  const { features } = state.core;
-  if (!features.warnings) showPane('warnings', null);
-  if (!features.vectors) {
-    showPane('vectors', null);
-    $('vector-input').disabled = true;
-  }
-  if (!features.verify) {
-    showPane('verify-report', null);
-    $('verify-file').disabled = true;
-    $('verify-drop').classList.add('unavailable');
-  }
   const verifyFile = $('verify-file');
   verifyFile.addEventListener('change', async (e) => {
     await takeDump(e.target.files[0]);
@@ -159,7 +142,6 @@ export function setUpChecks(changed) {
   drop.addEventListener('drop', async (e) => {
     e.preventDefault();
     drop.classList.remove('over');
-    if (!features.verify) return;
     // The file field names no earlier file once a dump is dropped.
     verifyFile.value = '';
     await takeDump(e.dataTransfer.files[0]);

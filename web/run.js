@@ -240,7 +240,7 @@ function checkVerdict(findings) {
   const parts = [];
   let verdict = 'clean';
   const warnings = findings.warnings;
-  if (warnings && warnings.warnings !== undefined) {
+  if (warnings) {
     parts.push(counted(warnings.warnings, 'warning'), counted(warnings.notes, 'note'));
     if (warnings.warnings > 0) verdict = 'warned';
   }
