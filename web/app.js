@@ -19,11 +19,35 @@ import {
   vectorsEdited,
 } from './work.js';
 
+// The limits the syntax card gives, those of a run from the file. An
+// element's data-limits names the limit each number of its own text stands
+// for, in their order ('-': a number kept as written); each text node is
+// kept whole, so that the card is laid out as before.
+function showLanguage() {
+  const language = state.core.fileLanguage;
+  const limits = {
+    'highest-input': language.highestInput,
+    'highest-output': language.highestOutput,
+    'highest-data-output': language.dataWidth - 1,
+    'line-limit': language.lineLimit,
+    'nesting-limit': language.nestingLimit,
+  };
+  for (const element of $('syntax-card').querySelectorAll('[data-limits]')) {
+    const names = element.dataset.limits.split(' ');
+    const texts = [...element.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE);
+    for (const text of texts) {
+      text.data = text.data.replace(/\d+/g, (number) => {
+        const name = names.shift();
+        return name in limits ? String(limits[name]) : number;
+      });
+    }
+  }
+}
+
 async function start() {
   state.core = await loadCore();
   state.editor = new MarkedEditor($('equations'), $('editor-marks-text'), {
     gutter: document.querySelector('.editor-gutter-lines'),
-    limits: true,
   });
   state.vectorEditor = new MarkedEditor(
     $('vector-input'),
@@ -36,6 +60,7 @@ async function start() {
     type.append(option);
   }
 
+  showLanguage();
   buildMapControls();
   setUpChipMap();
   setUpChecks(showCheckedVerdict);

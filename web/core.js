@@ -43,9 +43,23 @@ export async function loadCore() {
     return content.length;
   };
 
+  // What a text run with the type of that index (0: from the file) may
+  // hold, as the run applies it: { highestInput, highestOutput (the highest
+  // n of An and On), dataWidth (the outputs O0 up to it reach the chip),
+  // lineLimit (characters of a line with its end), nestingLimit (levels of
+  // groups) }.
+  const languageOf = (i) => ({
+    highestInput: m._web_language_highest_input(i) >>> 0,
+    highestOutput: m._web_language_highest_output(i) >>> 0,
+    dataWidth: m._web_language_data_width(i) >>> 0,
+    lineLimit: m._web_language_line_limit(i) >>> 0,
+    nestingLimit: m._web_language_nesting_limit(i) >>> 0,
+  });
+
   // The types of the selector: { index, text (the argument), name (the
   // listing's), part (the part number), size, width (bits of a data word),
-  // inputs (address inputs), chip (run as --chip=NAME) }.
+  // inputs (address inputs), chip (run as --chip=NAME), language (of its
+  // runs) }.
   const types = [];
   for (let i = 1; i <= m._web_type_count(); i += 1) {
     const text = cString(m._web_type_text(i));
@@ -59,6 +73,7 @@ export async function loadCore() {
       width: m._web_type_width(i) >>> 0,
       inputs: m._web_type_inputs(i) >>> 0,
       chip,
+      language: languageOf(i),
     });
   }
 
@@ -186,15 +201,22 @@ export async function loadCore() {
     return statements;
   };
 
+  // The language of each run, by its type index.
+  const languages = [languageOf(0), ...types.map((t) => t.language)];
+
   return {
     types,
+    // The language of a run from the file, a classic one whatever its type
+    // line chooses.
+    fileLanguage: languages[0],
     inputCapacity: m._web_input_capacity() >>> 0,
 
     // The run of the text with the type (0: from the file): { status,
-    // stdout, stderr, truncated, hex, image, width, checksum, errors,
-    // statements }, or null when the text does not fit the module's input
-    // buffer. width is the bits of the image's data words: 16 for a 16-bit
-    // part, else 8 (a type from the file is a classic one).
+    // stdout, stderr, truncated, hex, image, width, language, checksum,
+    // errors, statements }, or null when the text does not fit the module's
+    // input buffer. width is the bits of the image's data words: 16 for a
+    // 16-bit part, else 8 (a type from the file is a classic one); language
+    // what the run applies (see languageOf).
     run(text, typeIndex) {
       const length = put(m._web_input(), m._web_input_capacity(), text);
       if (length < 0) return null;
@@ -202,6 +224,7 @@ export async function loadCore() {
       return {
         status,
         width: types.find((t) => t.index === typeIndex)?.width ?? 8,
+        language: languages[typeIndex],
         stdout: textAt(m._web_stdout(), m._web_stdout_length()),
         stderr: textAt(m._web_stderr(), m._web_stderr_length()),
         truncated: m._web_truncated() >>> 0,

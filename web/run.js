@@ -150,7 +150,11 @@ function warnedStatements(result, findings) {
 
 function markEditor(result, warned) {
   const offsets = result.errors.map((e) => e.offset);
-  state.editor.mark(placesOfOffsets(state.editor.text, offsets, byteSize), warned);
+  state.editor.mark(
+    placesOfOffsets(state.editor.text, offsets, byteSize),
+    warned,
+    result.language.lineLimit,
+  );
 }
 
 // The chip the text is run for, as the errors' sentences name it: the type
@@ -163,12 +167,7 @@ function chipOfRun() {
     .find((line) => /^[ \t]*\/\S*27/.test(line) && types.some((t) => line.includes(t.text)));
   const fromFile = typeLine && types.find((t) => typeLine.includes(t.text));
   const type = chosen ?? fromFile ?? types.find((t) => t.text === '/2764');
-  return {
-    name: type.part,
-    lines: type.inputs,
-    width: type.width,
-    chip: type.chip,
-  };
+  return { name: type.part, inputs: type.inputs, language: type.language };
 }
 
 function placeButton(line, column, text, place) {
@@ -187,14 +186,16 @@ function placeButton(line, column, text, place) {
 function showPlaces(result, warned, findings) {
   const list = $('error-places');
   const lines = state.editor.text.split('\n');
-  const chip = result.errors.length ? chipOfRun() : null;
+  const run = result.errors.length
+    ? { chip: chipOfRun(), language: result.language, names: state.core.fileLanguage }
+    : null;
   const items = state.editor.places.map((place, i) => {
     const error = result.errors[i];
     const item = document.createElement('li');
     item.className = 'error';
     const column = error?.column ?? columnOf(lines[place.line - 1] ?? '', place.character);
     item.append(placeButton(place.line, column, error?.message ?? 'error', place));
-    const sentence = error ? explainError(error.message, lines, place, chip) : '';
+    const sentence = error ? explainError(error.code, lines, place, run) : '';
     if (sentence) {
       const explain = document.createElement('span');
       explain.className = 'explain';

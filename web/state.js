@@ -3,7 +3,6 @@
 // choices and where the work came from), set up by app.js and read and
 // changed by the panels.
 import { MARKER } from './core.js';
-import { INPUT_COUNT } from './maps.js';
 
 // The page's element with that id.
 export const $ = (id) => document.getElementById(id);
@@ -27,15 +26,11 @@ export const state = {
   // What the checks of the last run found (see checks.js), or null.
   findings: null,
   output: 0,
-  mapLines: 11, // the inputs of the chip the maps were last drawn for
+  mapLines: 0, // the inputs of the chip the maps were last drawn for
   // Rows and columns follow the inputs the output depends on until the user
   // chooses them.
   rolesChosen: false,
-  // Rows A3 A2 and columns A1 A0 at first: a hexadecimal digit on A3..A0.
-  inputs: Array.from({ length: INPUT_COUNT }, (_, n) => ({
-    role: n < 2 ? 'columns' : n < 4 ? 'rows' : 'fixed',
-    level: 0,
-  })),
+  inputs: [], // each input's { role, level }, made by map-panel.js
   chipAt: -1, // the address the chip map's cursor or pointer is on, -1 none
   dump: null, // { name, bytes }: the dump to verify
   // How the editor's text becomes the file's bytes: UTF-8, or one byte a
