@@ -3,7 +3,7 @@
 import { setUpChipMap } from './chip-map.js';
 import { loadCore } from './core.js';
 import { MarkedEditor } from './editor.js';
-import { setUpChecks, showVectors } from './checks.js';
+import { setUpChecks, showVectorsAgain } from './checks.js';
 import { setUpDecompile } from './decompile.js';
 import { newDesign, openFile, setUpExamples } from './examples.js';
 import { setUpDownloads, showFileNames } from './files.js';
@@ -73,7 +73,7 @@ async function start() {
     requestRun();
   });
   const checkVectors = inTypingWindows(() => {
-    state.findings = { ...state.findings, vectors: showVectors() };
+    showVectorsAgain();
     showCheckedVerdict();
   });
   $('vector-input').addEventListener('input', () => {
@@ -85,7 +85,7 @@ async function start() {
   $('name').addEventListener('input', () => {
     nameEdited();
     // The vectors' reports name their file.
-    state.findings = { ...state.findings, vectors: showVectors() };
+    showVectorsAgain();
     showCheckedVerdict();
   });
   $('open-file').addEventListener('change', (e) => openFile(e.target.files[0]));

@@ -1,7 +1,8 @@
 // The further checks' panes: what --warn, --test and --verify add to the
 // command line's output for the last run, what each found (for the status
 // line and the marks), and the inputs of the last two (the vectors typed,
-// the dump dropped or chosen).
+// the dump dropped or chosen). It alone writes state.findings and
+// state.dump.
 import { characterAtColumn } from './editor.js';
 import { fileName } from './files.js';
 import { $, shownText, state } from './state.js';
@@ -71,7 +72,7 @@ function markVectors(places = []) {
 }
 
 // The vectors pane for the vectors typed and the last run.
-export function showVectors() {
+function showVectors() {
   const text = state.vectorEditor.text;
   let result = null;
   if (text === '') {
@@ -113,9 +114,15 @@ export const CHECK_STEPS = [
   },
 ];
 
-// Every check pane brought up to date with the last run at once.
-export function showChecks() {
-  for (const step of CHECK_STEPS) step();
+// What the checks found is forgotten until a new run's steps find it again.
+export function forgetFindings() {
+  state.findings = null;
+}
+
+// The vectors pane again, and what it found, for vectors or a name changed
+// since the last run's steps.
+export function showVectorsAgain() {
+  state.findings = { ...state.findings, vectors: showVectors() };
 }
 
 async function takeDump(file) {

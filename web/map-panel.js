@@ -1,7 +1,8 @@
 // The outputs panel: the choice of output and of the inputs' roles and
 // levels (by default the inputs the output depends on, as rows and
 // columns), the Karnaugh-style map with the byte of a clicked cell, and the
-// map of the whole chip, drawn from the last image.
+// map of the whole chip, drawn from the last image. It alone writes the
+// maps' fields of the state (output, mapLines, rolesChosen, inputs).
 import { showChipMap, shownImage, wordText } from './chip-map.js';
 import { GROUP_LIMIT, dependencies, hexAddress, karnaughMap, renderKarnaughMap } from './maps.js';
 import { $, state } from './state.js';
@@ -26,6 +27,12 @@ function defaultRoles(image, lines) {
     const k = inputs.indexOf(n);
     input.role = k < 0 ? 'fixed' : k < columns ? 'columns' : 'rows';
   });
+}
+
+// The rows and columns follow the inputs the output depends on again, as
+// for a new design, until the user chooses them.
+export function followDependencies() {
+  state.rolesChosen = false;
 }
 
 // Builds the output choice and each input's role and level controls, for

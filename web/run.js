@@ -3,7 +3,7 @@
 // list of their places; then, each in a task of its own after the frame
 // that shows the listing, the maps and the checks, and the verdict with
 // their counts, the warned statements marked and listed.
-import { CHECK_STEPS } from './checks.js';
+import { CHECK_STEPS, forgetFindings } from './checks.js';
 import { columnOf, placesOfOffsets } from './editor.js';
 import { explainError } from './explain.js';
 import { byteSize, equationContent, showFiles } from './files.js';
@@ -87,7 +87,7 @@ export function runNow() {
   const result = state.core.run(equationContent(), Number($('type').value));
   state.runs += 1;
   state.result = result;
-  state.findings = null;
+  forgetFindings();
   if (result === null) {
     // Not run: nothing of an earlier text may be left to download or check.
     showFiles({ status: -1, image: [] });
@@ -97,10 +97,7 @@ export function runNow() {
       'stopped',
     );
   } else {
-    if (result.status === 0) {
-      state.lastImage = result;
-      state.lastImageRun = state.runs;
-    }
+    if (result.status === 0) state.lastImage = result;
     $('listing').textContent = result.stdout;
     $('messages').textContent = shownText(result.stderr);
     markEditor(result, []);
