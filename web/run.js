@@ -15,8 +15,10 @@ import { $, shownText, state } from './state.js';
 const RUN_WINDOW_MS = 40;
 
 let stepsPending = false;
-const windowsWaiting = new Set(); // the calls of inTypingWindows (a run among them) still to come
+const windowsOpen = new Set(); // the calls of inTypingWindows whose window has not ended
+const windowsWaiting = new Set(); // those (a run among them) still to come at its end
 let afterRun = () => {};
+let checks = 0; // the times a check's input changed and its pane was shown again
 
 // Whether a run, its checks or a check of the vectors are still to come; the
 // status shows it (data-pending), so that scripts can tell when the page
@@ -24,6 +26,13 @@ let afterRun = () => {};
 function showPending() {
   const pending = stepsPending || windowsWaiting.size > 0;
   $('status').dataset.pending = pending ? '1' : '0';
+}
+
+// Whether a call now would wait for the end of a window; the status shows
+// it (data-window), so that scripts can type at a pace the page runs at once.
+function showWindows() {
+  const open = windowsOpen.size > 0 ? '1' : '0';
+  if ($('status').dataset.window !== open) $('status').dataset.window = open;
 }
 
 // fn is called after every run and its checks (the work is saved there).
@@ -44,14 +53,18 @@ export function inTypingWindows(fn) {
       return;
     }
     fn();
+    windowsOpen.add(call);
+    showWindows();
     timer = setTimeout(() => {
       timer = 0;
+      windowsOpen.delete(call);
       if (again) {
         again = false;
         call();
         windowsWaiting.delete(call);
         showPending();
       }
+      showWindows();
     }, RUN_WINDOW_MS);
   };
   return call;
@@ -123,8 +136,12 @@ function finishRun() {
   afterRun();
 }
 
-// The status line again after a check's input changed (the vectors, the dump).
+// The status line again after a check's input changed (the vectors, the
+// name, the dump); the status counts these (data-checked), so that scripts
+// can tell when the page shows the change.
 export function showCheckedVerdict() {
+  checks += 1;
+  $('status').dataset.checked = String(checks);
   if (state.result && !stepsPending) showVerdict(state.result, state.findings);
   afterRun();
 }

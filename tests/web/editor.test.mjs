@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import {
+  afterCheck,
   browserForThisFile,
   chooseType,
   exampleText,
@@ -99,8 +100,8 @@ describe('the verdict', () => {
     );
     assert.equal(await page.getAttribute('#status', 'data-verdict'), 'clean');
     // A failing vector: the run's own status is 0, but --test would fail it.
-    await paste(page, '#vector-input', 'A4=1 : O0=1\n');
-    await waitForPane(page, '#vectors', 'Test vectors: 0 passed, 1 failed');
+    await afterCheck(page, () => paste(page, '#vector-input', 'A4=1 : O0=1\n'));
+    assert.match(await page.textContent('#vectors'), /Test vectors: 0 passed, 1 failed/);
     assert.match(await page.textContent('#status'), /vectors 0\/1 passed\.$/);
     assert.equal(await page.getAttribute('#status', 'data-verdict'), 'failed');
     assert.deepEqual(page.errors, []);
@@ -265,8 +266,8 @@ describe('the editor', () => {
     const page = await browser.newPage();
     await loadExample(page, 'decoder');
     const vectors = 'A0=1 : O1=1\nA3=2 : O0=1\n';
-    await paste(page, '#vector-input', vectors);
-    await waitForPane(page, '#vectors', 'Test vectors:');
+    await afterCheck(page, () => paste(page, '#vector-input', vectors));
+    assert.match(await page.textContent('#vectors'), /Test vectors:/);
     const tool = runCli(exampleText('decoder'), '', 'decoder', {
       options: ['--test=T.VEC'],
       files: { 'T.VEC': vectors },

@@ -10,6 +10,7 @@ import {
   exampleText,
   exampleVectors,
   loadExample,
+  setName,
   setText,
 } from './support.mjs';
 
@@ -177,7 +178,7 @@ describe('contrast', () => {
     await setText(page, `${exampleText('sevenseg')}O6 = A1 &\n`); // an error: stale maps, no files
     await measure('an error');
     await setText(page, '/2716\nO1 = A1 | A2 ^ A3 & A4\nO9 = A5\n'); // warnings
-    await page.fill('#name', 'addressdecoder');
+    await setName(page, 'addressdecoder');
     await measure('warnings, a name too long');
     await page.selectOption('#example', 'glue');
     await measure('the dialog');
