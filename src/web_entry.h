@@ -8,8 +8,8 @@
 // output and what they found (the counts of warnings, notes and vectors,
 // the warnings about each statement). A run here is the command line's run of the same text: the
 // banner, then the run sequence with the type that a "/27xx" or --chip=NAME
-// argument would choose; the clock test and the files are left out. And the
-// way back from a chip: --decompile of a dump held in memory, its equation
+// argument would choose; the clock test and the files are left out. And
+// decompiling a chip: --decompile of a dump held in memory, its equation
 // file kept in a buffer of its own.
 //
 // Plain C functions, so that a WebAssembly host can call them by name; every

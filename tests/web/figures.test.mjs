@@ -2,14 +2,15 @@
 // module and the scripts (against the limit of 300 KB), the time from a
 // keystroke to the listing and to the last check on the worst-case file,
 // on the CPU as it is and slowed six times, and on the worst case of the
-// largest part, a 27C080 (1 MiB); the time the way back from a dump takes
-// in the page's worker; and the screenshots of docs/web.md.
+// largest part, a 27C080 (1 MiB); the time decompiling a dump takes in the
+// page's worker; and the screenshots of docs/web.md.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
+  afterCheck,
   browserForThisFile,
   ROOT,
   SITE,
@@ -185,7 +186,7 @@ describe('figures', () => {
     await page.context().close();
   });
 
-  test('the way back from a dump, in the worker', async (t) => {
+  test('decompiling a dump, in the worker', async (t) => {
     const page = await browser.newPage();
     const timeOf = async (name, transfer) => {
       const ended = Number((await page.getAttribute('#decompile-pane', 'data-ended')) ?? 0);
