@@ -169,7 +169,9 @@ describe('contrast', () => {
   test('every text has a contrast of 4.5:1 at least, in every state shown', async (t) => {
     const page = await browser.newPage({ width: 1280, height: 900 });
     const measured = [];
+    // Once the colours' transitions have ended, so that each is measured as shown.
     const measure = async (state) => {
+      await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
       for (const m of await page.evaluate(contrasts)) measured.push({ ...m, state });
     };
     await loadExample(page, 'sevenseg');
