@@ -3,7 +3,7 @@
 // write instead. The tool's own message stays as it is; this is said beside it.
 
 // Tag: EQUATION_ERRORS. The codes of the equation errors, as the core's
-// web_error_code gives them (EquationError).
+// web_error_code gives them (EquationError, src/messages.h).
 const ERROR = {
   NON_DIGIT: 0,
   NUMBER_TOO_LARGE: 1,
@@ -46,12 +46,11 @@ function tooLarge(text, index, chip) {
   if (letter === 'O') {
     return `${name}: outputs go up to O${highestOutput}, and only O0..O${dataWidth - 1} reach the chip.`;
   }
-  const last = highestInput;
-  if (chip.inputs > last)
-    return `${name}: inputs go up to A${last}, the highest address line of a ${chip.name}.`;
+  if (chip.inputs > highestInput)
+    return `${name}: inputs go up to A${highestInput}, the highest address line of a ${chip.name}.`;
   return (
-    `${name}: inputs go up to A${last}; a ${chip.name} uses A0..A${chip.inputs - 1}, ` +
-    `and A${chip.inputs}..A${last} read 0 there.`
+    `${name}: inputs go up to A${highestInput}; a ${chip.name} uses A0..A${chip.inputs - 1}, ` +
+    `and A${chip.inputs}..A${highestInput} read 0 there.`
   );
 }
 
