@@ -119,7 +119,7 @@ unsigned web_type_inputs(int type_index);
 // the file, a classic run whatever its type line chooses) may hold, so that
 // a host names the limits the run applies: the highest n of an input An and
 // of an output On a statement may name (beyond it, "Addr # too large"), the
-// bits of a data word (the outputs O0 up to the width's reach the chip), the
+// bits of a data word (the outputs below that number reach the chip), the
 // characters of a line with its line end (beyond them, "read too many chars
 // in equation") and the levels of the translator's operator stack that an
 // equation's groups may take. 0 for an index out of range.
