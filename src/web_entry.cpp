@@ -8,9 +8,11 @@
 #include "chips.h"
 #include "decompile_mode.h"
 #include "evaluate.h"
+#include "grouping.h"
 #include "messages.h"
 #include "run.h"
 #include "streams.h"
+#include "tokens.h"
 #include "translate.h"
 #include "vectors.h"
 #include "warnings.h"
@@ -312,6 +314,16 @@ void start_work(WorkArea& area, int type_index) {
     if (const ChipPart* part = part_at(type_index)) choose_chip(area, *part);
 }
 
+// ---- The language of a run ---------------------------------------------------
+// A work area started for the type as a run of it starts, for what the
+// run's language allows; nullptr for an index out of range. The checks'
+// work area serves, since every check starts it afresh.
+const WorkArea* language_of(int type_index) {
+    if (type_index < 0 || type_index > type_count()) return nullptr;
+    start_work(check_work, type_index);
+    return &check_work;
+}
+
 void clear_run_outputs() {
     run_out.clear();
     run_err.clear();
@@ -471,6 +483,25 @@ unsigned web_type_inputs(int type_index) {
     if (const ChipPart* part = part_at(type_index)) return part->inputs;
     const EpromType* type = type_at(type_index);
     return type != nullptr ? type->address_lines : 0;
+}
+
+unsigned web_language_highest_input(int type_index) {
+    const WorkArea* area = language_of(type_index);
+    return area != nullptr ? max_input_token(*area) : 0u;
+}
+unsigned web_language_highest_output(int type_index) {
+    const WorkArea* area = language_of(type_index);
+    return area != nullptr ? max_output_token(*area) : 0u;
+}
+unsigned web_language_data_width(int type_index) {
+    const WorkArea* area = language_of(type_index);
+    return area != nullptr ? chip_shape(*area).outputs : 0u;
+}
+unsigned web_language_line_limit(int type_index) {
+    return language_of(type_index) != nullptr ? LINE_LIMIT : 0u;
+}
+unsigned web_language_nesting_limit(int type_index) {
+    return language_of(type_index) != nullptr ? static_cast<unsigned>(OPERATOR_STACK_LEVELS) : 0u;
 }
 
 int web_run(const unsigned char* text, std::size_t length, int type_index) {

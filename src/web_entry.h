@@ -8,8 +8,8 @@
 // output and what they found (the counts of warnings, notes and vectors,
 // the warnings about each statement). A run here is the command line's run of the same text: the
 // banner, then the run sequence with the type that a "/27xx" or --chip=NAME
-// argument would choose; the clock test and the files are left out. And the
-// way back from a chip: --decompile of a dump held in memory, its equation
+// argument would choose; the clock test and the files are left out. And
+// decompiling a chip: --decompile of a dump held in memory, its equation
 // file kept in a buffer of its own.
 //
 // Plain C functions, so that a WebAssembly host can call them by name; every
@@ -113,6 +113,21 @@ const char* web_type_name(int type_index);
 unsigned web_type_size(int type_index);
 unsigned web_type_width(int type_index);
 unsigned web_type_inputs(int type_index);
+
+// ---- The language of a run, by type ----------------------------------------
+// What a text run with the type of type_index (as web_run takes it; 0: from
+// the file, a classic run whatever its type line chooses) may hold, so that
+// a host names the limits the run applies: the highest n of an input An and
+// of an output On a statement may name (beyond it, "Addr # too large"), the
+// bits of a data word (the outputs below that number reach the chip), the
+// characters of a line with its line end (beyond them, "read too many chars
+// in equation") and the levels of the translator's operator stack that an
+// equation's groups may take. 0 for an index out of range.
+unsigned web_language_highest_input(int type_index);
+unsigned web_language_highest_output(int type_index);
+unsigned web_language_data_width(int type_index);
+unsigned web_language_line_limit(int type_index);
+unsigned web_language_nesting_limit(int type_index);
 
 // ---- The run -----------------------------------------------------------------------
 // Runs the text (length bytes at text, for instance web_input()) as the

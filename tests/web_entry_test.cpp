@@ -750,6 +750,56 @@ TEST(WebEntry, SelectorHoldsEveryPart) {
     }
 }
 
+// The codes of the equation errors a run of the text with that type found.
+std::vector<int> error_codes(const std::string& text, int type_index) {
+    web_run_text(text, type_index);
+    std::vector<int> codes;
+    for (std::size_t i = 0; i < web_error_count(); ++i) codes.push_back(web_error_code(i));
+    return codes;
+}
+
+// Each type's language, held to what its runs take: the highest input and
+// output named without an error and the next one refused, the longest line
+// taken and one more refused, the data word's highest output changing the
+// image and the next one none.
+TEST(WebEntry, LanguageLimitsAreThoseTheRunApplies) {
+    const std::vector<int> none;
+    const std::vector<int> too_large = {ERR_NUMBER_TOO_LARGE};
+    const std::vector<int> too_long = {ERR_LINE_TOO_LONG};
+    for (int i = 0; i <= web_type_count(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string input = std::to_string(web_language_highest_input(i));
+        const std::string output = std::to_string(web_language_highest_output(i));
+        const std::string next_input = std::to_string(web_language_highest_input(i) + 1);
+        const std::string next_output = std::to_string(web_language_highest_output(i) + 1);
+        EXPECT_EQ(error_codes("O0 = A" + input + "\n", i), none);
+        EXPECT_EQ(error_codes("O0 = A" + next_input + "\n", i), too_large);
+        EXPECT_EQ(error_codes("O" + output + " = A0\n", i), none);
+        EXPECT_EQ(error_codes("O" + next_output + " = A0\n", i), too_large);
+
+        const unsigned limit = web_language_line_limit(i);
+        ASSERT_GT(limit, 2u);
+        EXPECT_EQ(error_codes(";" + std::string(limit - 2, 'c') + "\n", i), none);
+        EXPECT_EQ(error_codes(";" + std::string(limit - 1, 'c') + "\n", i), too_long);
+        EXPECT_GT(web_language_nesting_limit(i), 0u);
+
+        const unsigned width = web_language_data_width(i);
+        ASSERT_GT(width, 0u);
+        const std::string erased = web_run_text("", i).image;
+        EXPECT_NE(web_run_text("O" + std::to_string(width - 1) + " = 0\n", i).image, erased);
+        if (width <= web_language_highest_output(i)) {
+            EXPECT_EQ(web_run_text("O" + std::to_string(width) + " = 0\n", i).image, erased);
+        }
+    }
+    for (int bad : {-1, web_type_count() + 1}) {
+        EXPECT_EQ(web_language_highest_input(bad) + web_language_highest_output(bad) +
+                      web_language_data_width(bad) + web_language_line_limit(bad) +
+                      web_language_nesting_limit(bad),
+                  0u)
+            << bad;
+    }
+}
+
 TEST(WebEntry, FailedRunLeavesNothingToBurn) {
     WebRun good = web_run_text("O0 = A0\n", 1);
     ASSERT_EQ(good.status, EXIT_COMPLETE);

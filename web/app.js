@@ -3,7 +3,7 @@
 import { setUpChipMap } from './chip-map.js';
 import { loadCore } from './core.js';
 import { MarkedEditor } from './editor.js';
-import { setUpChecks, showVectors } from './checks.js';
+import { setUpChecks, showVectorsAgain } from './checks.js';
 import { setUpDecompile } from './decompile.js';
 import { newDesign, openFile, setUpExamples } from './examples.js';
 import { setUpDownloads, showFileNames } from './files.js';
@@ -19,11 +19,35 @@ import {
   vectorsEdited,
 } from './work.js';
 
+// The limits the syntax card gives, those of a run from the file. An
+// element's data-limits names the limit each number of its own text stands
+// for, in their order ('-': a number kept as written); each text node is
+// kept whole, so that the card is laid out as before.
+function showLanguage() {
+  const language = state.core.fileLanguage;
+  const limits = {
+    'highest-input': language.highestInput,
+    'highest-output': language.highestOutput,
+    'highest-data-output': language.dataWidth - 1,
+    'line-limit': language.lineLimit,
+    'nesting-limit': language.nestingLimit,
+  };
+  for (const element of $('syntax-card').querySelectorAll('[data-limits]')) {
+    const names = element.dataset.limits.split(' ');
+    const texts = [...element.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE);
+    for (const text of texts) {
+      text.data = text.data.replace(/\d+/g, (number) => {
+        const name = names.shift();
+        return name in limits ? String(limits[name]) : number;
+      });
+    }
+  }
+}
+
 async function start() {
   state.core = await loadCore();
   state.editor = new MarkedEditor($('equations'), $('editor-marks-text'), {
     gutter: document.querySelector('.editor-gutter-lines'),
-    limits: true,
   });
   state.vectorEditor = new MarkedEditor(
     $('vector-input'),
@@ -36,6 +60,7 @@ async function start() {
     type.append(option);
   }
 
+  showLanguage();
   buildMapControls();
   setUpChipMap();
   setUpChecks(showCheckedVerdict);
@@ -48,7 +73,7 @@ async function start() {
     requestRun();
   });
   const checkVectors = inTypingWindows(() => {
-    state.findings = { ...state.findings, vectors: showVectors() };
+    showVectorsAgain();
     showCheckedVerdict();
   });
   $('vector-input').addEventListener('input', () => {
@@ -60,7 +85,7 @@ async function start() {
   $('name').addEventListener('input', () => {
     nameEdited();
     // The vectors' reports name their file.
-    state.findings = { ...state.findings, vectors: showVectors() };
+    showVectorsAgain();
     showCheckedVerdict();
   });
   $('open-file').addEventListener('change', (e) => openFile(e.target.files[0]));

@@ -1,12 +1,11 @@
 // The further checks' panes: what --warn, --test and --verify add to the
 // command line's output for the last run, what each found (for the status
 // line and the marks), and the inputs of the last two (the vectors typed,
-// the dump dropped or chosen).
+// the dump dropped or chosen). It alone writes state.findings and
+// state.dump.
 import { characterAtColumn } from './editor.js';
 import { fileName } from './files.js';
 import { $, shownText, state } from './state.js';
-
-const UNAVAILABLE = 'Not available in this build.';
 
 // Each pane shows what its option adds to the command line's output, both
 // streams in the order written, standard error marked; an empty pane says
@@ -20,9 +19,9 @@ const EMPTY = {
 
 function showPane(id, result, empty = '') {
   const pane = $(id);
-  const checked = result !== null && !result.tooLarge;
+  const checked = !result.tooLarge;
   if (!checked) {
-    pane.textContent = result === null ? UNAVAILABLE : 'Too large for the page.';
+    pane.textContent = 'Too large for the page.';
   } else {
     pane.replaceChildren(
       ...result.pieces.map((piece) => {
@@ -50,9 +49,8 @@ function stoppedPane(id) {
 const ran = () => state.result && state.result.status === 0;
 
 // Each check returns what it found for the status line: null when it did
-// not run, else { status } and its counts where the core tells them.
+// not run, else { status } and its counts.
 function showWarnings() {
-  if (!state.core.features.warnings) return null;
   if (!ran()) {
     stoppedPane('warnings');
     return null;
@@ -74,8 +72,7 @@ function markVectors(places = []) {
 }
 
 // The vectors pane for the vectors typed and the last run.
-export function showVectors() {
-  if (!state.core.features.vectors) return null;
+function showVectors() {
   const text = state.vectorEditor.text;
   let result = null;
   if (text === '') {
@@ -91,7 +88,6 @@ export function showVectors() {
 }
 
 function showVerification() {
-  if (!state.core.features.verify) return null;
   if (state.dump === null) {
     showPane('verify-report', { status: '', pieces: [] }, EMPTY.dump);
   } else if (!ran()) {
@@ -118,9 +114,15 @@ export const CHECK_STEPS = [
   },
 ];
 
-// Every check pane brought up to date with the last run at once.
-export function showChecks() {
-  for (const step of CHECK_STEPS) step();
+// What the checks found is forgotten until a new run's steps find it again.
+export function forgetFindings() {
+  state.findings = null;
+}
+
+// The vectors pane again, and what it found, for vectors or a name changed
+// since the last run's steps.
+export function showVectorsAgain() {
+  state.findings = { ...state.findings, vectors: showVectors() };
 }
 
 async function takeDump(file) {
@@ -130,21 +132,9 @@ async function takeDump(file) {
   state.findings = { ...state.findings, verify: showVerification() };
 }
 
-// The panes of the checks this build lacks marked unavailable, and the
-// vectors and dump inputs wired to their panes; once, after the core loaded.
-// changed() is called after a check's input changed and its pane was shown.
+// The dump's inputs wired to its pane; once, after the core loaded.
+// changed() is called after the dump changed and its pane was shown.
 export function setUpChecks(changed) {
-  const { features } = state.core;
-  if (!features.warnings) showPane('warnings', null);
-  if (!features.vectors) {
-    showPane('vectors', null);
-    $('vector-input').disabled = true;
-  }
-  if (!features.verify) {
-    showPane('verify-report', null);
-    $('verify-file').disabled = true;
-    $('verify-drop').classList.add('unavailable');
-  }
   const verifyFile = $('verify-file');
   verifyFile.addEventListener('change', async (e) => {
     await takeDump(e.target.files[0]);
@@ -159,7 +149,6 @@ export function setUpChecks(changed) {
   drop.addEventListener('drop', async (e) => {
     e.preventDefault();
     drop.classList.remove('over');
-    if (!features.verify) return;
     // The file field names no earlier file once a dump is dropped.
     verifyFile.value = '';
     await takeDump(e.dataTransfer.files[0]);

@@ -138,23 +138,23 @@ function moved(key, at, columns, rows) {
   return to ? to[1] * columns + to[0] : -1;
 }
 
+// The cursor on the address (-1: none), and the line under the map with it;
+// the one writer of state.chipAt.
+function pointAt(address) {
+  state.chipAt = address;
+  showChipLine();
+}
+
 // The pointer and the keyboard wired to the cursor; once.
 export function setUpChipMap() {
   const canvas = $('chip-map');
   let keyboardAt = -1; // where the keys left the cursor
-  canvas.addEventListener('mousemove', (event) => {
-    state.chipAt = addressAt(event);
-    showChipLine();
-  });
+  canvas.addEventListener('mousemove', (event) => pointAt(addressAt(event)));
   // Once the pointer left, the cursor is where the keys left it, if anywhere.
-  canvas.addEventListener('mouseleave', () => {
-    state.chipAt = keyboardAt;
-    showChipLine();
-  });
+  canvas.addEventListener('mouseleave', () => pointAt(keyboardAt));
   canvas.addEventListener('focus', () => {
     if (keyboardAt < 0) keyboardAt = 0;
-    state.chipAt = keyboardAt;
-    showChipLine();
+    pointAt(keyboardAt);
   });
   canvas.addEventListener('keydown', (event) => {
     const { columns, rows } = chipShape(state.mapLines);
@@ -162,7 +162,6 @@ export function setUpChipMap() {
     if (to < 0) return;
     event.preventDefault();
     keyboardAt = to;
-    state.chipAt = to;
-    showChipLine();
+    pointAt(to);
   });
 }

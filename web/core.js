@@ -1,7 +1,7 @@
 // The core as WebAssembly, seen from the page: a run of an equation text as
-// the command line runs a file with that content, and the further checks the
-// module may offer. Every answer is copied out of the module's memory, which
-// the next call overwrites.
+// the command line runs a file with that content, the further checks, and
+// decompiling a dump. Every answer is copied out of the module's memory,
+// which the next call overwrites.
 import createTavilorn from './tavilorn.js';
 
 // The byte the error report puts under the offending character; the
@@ -10,19 +10,6 @@ export const MARKER = '\x17';
 
 const decoder = new TextDecoder();
 const encoder = new TextEncoder();
-
-// The further checks, by the entry function that runs each (see
-// src/web_entry.h); a build without one shows that pane as unavailable.
-const CHECKS = {
-  // int web_warnings(void): --warn on the last run's text
-  warnings: '_web_warnings',
-  // int web_test(const unsigned char*, size_t): --test=NAME
-  vectors: '_web_test',
-  // int web_verify(const unsigned char*, size_t): --verify=NAME
-  verify: '_web_verify',
-  // int web_decompile(const unsigned char*, size_t, int): --decompile=NAME
-  decompile: '_web_decompile',
-};
 
 // web_pane_piece_stream's answers.
 const STDOUT = 1;
@@ -56,23 +43,37 @@ export async function loadCore() {
     return content.length;
   };
 
+  // What a text run with the type of that index (0: from the file) may
+  // hold, as the run applies it: { highestInput, highestOutput (the highest
+  // n of An and On), dataWidth (the outputs O0 up to it reach the chip),
+  // lineLimit (characters of a line with its end), nestingLimit (levels of
+  // groups) }.
+  const languageOf = (i) => ({
+    highestInput: m._web_language_highest_input(i) >>> 0,
+    highestOutput: m._web_language_highest_output(i) >>> 0,
+    dataWidth: m._web_language_data_width(i) >>> 0,
+    lineLimit: m._web_language_line_limit(i) >>> 0,
+    nestingLimit: m._web_language_nesting_limit(i) >>> 0,
+  });
+
   // The types of the selector: { index, text (the argument), name (the
   // listing's), part (the part number), size, width (bits of a data word),
-  // inputs (address inputs), chip (run as --chip=NAME) }.
+  // inputs (address inputs), chip (run as --chip=NAME), language (of its
+  // runs) }.
   const types = [];
   for (let i = 1; i <= m._web_type_count(); i += 1) {
     const text = cString(m._web_type_text(i));
-    const size = m._web_type_size(i) >>> 0;
     const chip = text.startsWith('--chip=');
     types.push({
       index: i,
       text,
       name: cString(m._web_type_name(i)),
       part: chip ? text.slice('--chip='.length) : text.slice(1),
-      size,
-      width: m._web_type_width ? m._web_type_width(i) >>> 0 : 8,
-      inputs: m._web_type_inputs ? m._web_type_inputs(i) >>> 0 : Math.round(Math.log2(size)),
+      size: m._web_type_size(i) >>> 0,
+      width: m._web_type_width(i) >>> 0,
+      inputs: m._web_type_inputs(i) >>> 0,
       chip,
+      language: languageOf(i),
     });
   }
 
@@ -83,7 +84,7 @@ export async function loadCore() {
     const err = bytesAt(m._web_pane_stderr(), m._web_pane_stderr_length());
     const pieces = [];
     const at = { [STDOUT]: 0, [STDERR]: 0 };
-    const count = m._web_pane_piece_count ? m._web_pane_piece_count() >>> 0 : 0;
+    const count = m._web_pane_piece_count() >>> 0;
     for (let i = 0; i < count; i += 1) {
       const stream = m._web_pane_piece_stream(i);
       const length = m._web_pane_piece_length(i) >>> 0;
@@ -94,7 +95,7 @@ export async function loadCore() {
       });
       at[stream] += length;
     }
-    // The order not kept (or a module without it): one stream, then the other.
+    // The order not kept: one stream, then the other.
     if (count === 0) {
       if (out.length) pieces.push({ stream: 'stdout', text: decoder.decode(out) });
       if (err.length) pieces.push({ stream: 'stderr', text: decoder.decode(err) });
@@ -111,7 +112,6 @@ export async function loadCore() {
   // The name the check's reports give the second input, as the command line
   // is given it; cut to what the module's buffer holds.
   const putName = (name) => {
-    if (!m._web_aux_name) return;
     const capacity = m._web_aux_name_capacity() >>> 0;
     const room = heap().subarray(m._web_aux_name() >>> 0, (m._web_aux_name() >>> 0) + capacity - 1);
     const { written } = encoder.encodeInto(name, room);
@@ -123,13 +123,12 @@ export async function loadCore() {
     const length = put(m._web_aux_input(), m._web_aux_input_capacity(), content);
     if (length < 0) return { tooLarge: true };
     putName(name);
-    return paneResult(m[entry](m._web_aux_input(), length));
+    return paneResult(entry(m._web_aux_input(), length));
   };
 
   // What the last check of --warn found: the counts, and the warnings about
   // each statement of the run (in the order of run().statements).
   const warningFindings = () => {
-    if (!m._web_warning_count) return {};
     const count = m._web_statement_count() >>> 0;
     return {
       warnings: m._web_warning_count() >>> 0,
@@ -149,7 +148,6 @@ export async function loadCore() {
   // What the last check of --test found: the totals, and the places of its
   // reports in the vector file, { line, column } (column 0: the whole line).
   const vectorFindings = () => {
-    if (!m._web_vectors_passed) return {};
     const count = m._web_vector_place_count() >>> 0;
     return {
       passed: m._web_vectors_passed() >>> 0,
@@ -203,19 +201,22 @@ export async function loadCore() {
     return statements;
   };
 
-  const features = {};
-  for (const [key, name] of Object.entries(CHECKS)) features[key] = typeof m[name] === 'function';
+  // The language of each run, by its type index.
+  const languages = [languageOf(0), ...types.map((t) => t.language)];
 
   return {
     types,
-    features,
+    // The language of a run from the file, a classic one whatever its type
+    // line chooses.
+    fileLanguage: languages[0],
     inputCapacity: m._web_input_capacity() >>> 0,
 
     // The run of the text with the type (0: from the file): { status,
-    // stdout, stderr, truncated, hex, image, width, checksum, errors,
-    // statements }, or null when the text does not fit the module's input
-    // buffer. width is the bits of the image's data words: 16 for a 16-bit
-    // part, else 8 (a type from the file is a classic one).
+    // stdout, stderr, truncated, hex, image, width, language, checksum,
+    // errors, statements }, or null when the text does not fit the module's
+    // input buffer. width is the bits of the image's data words: 16 for a
+    // 16-bit part, else 8 (a type from the file is a classic one); language
+    // what the run applies (see languageOf).
     run(text, typeIndex) {
       const length = put(m._web_input(), m._web_input_capacity(), text);
       if (length < 0) return null;
@@ -223,6 +224,7 @@ export async function loadCore() {
       return {
         status,
         width: types.find((t) => t.index === typeIndex)?.width ?? 8,
+        language: languages[typeIndex],
         stdout: textAt(m._web_stdout(), m._web_stdout_length()),
         stderr: textAt(m._web_stderr(), m._web_stderr_length()),
         truncated: m._web_truncated() >>> 0,
@@ -236,28 +238,24 @@ export async function loadCore() {
 
     // The further checks, each on the last run, the vectors and the dump
     // under the name the command line would be given: { status, stdout,
-    // stderr, pieces, truncated }, { tooLarge } when the input does not fit,
-    // null when the module lacks the check. The warnings add { warnings,
-    // notes, statementWarnings } and the vectors { passed, failed, errors,
-    // places } where the module tells them.
-    warnings: () =>
-      features.warnings ? { ...paneResult(m[CHECKS.warnings]()), ...warningFindings() } : null,
+    // stderr, pieces, truncated }, or { tooLarge } when the input does not
+    // fit. The warnings add { warnings, notes, statementWarnings, texts } and
+    // the vectors { passed, failed, errors, places }.
+    warnings: () => ({ ...paneResult(m._web_warnings()), ...warningFindings() }),
     testVectors: (text, name) => {
-      if (!features.vectors) return null;
-      const result = checkOn(CHECKS.vectors, text, name);
+      const result = checkOn(m._web_test, text, name);
       return result.tooLarge ? result : { ...result, ...vectorFindings() };
     },
-    verify: (bytes, name) => (features.verify ? checkOn(CHECKS.verify, bytes, name) : null),
+    verify: (bytes, name) => checkOn(m._web_verify, bytes, name),
 
     // --decompile of the dump (bytes) under its name, read as the type
     // (0: by its size): { status, text (the equation file), notes (standard
     // error), proven, fits, part (the selector index of the part read, 0 for
-    // none), runType (the type to run the text with), truncated }, {
-    // tooLarge } when the dump does not fit, null when the module lacks it.
-    // Independent of the runs; it allocates, and may take long: the page
-    // runs it in a worker's instance (decompile-worker.js).
+    // none), runType (the type to run the text with), truncated }, or {
+    // tooLarge } when the dump does not fit. Independent of the runs; it
+    // allocates, and may take long: the page runs it in a worker's instance
+    // (decompile-worker.js).
     decompile(bytes, name, typeIndex) {
-      if (!features.decompile) return null;
       const length = put(m._web_aux_input(), m._web_aux_input_capacity(), bytes);
       if (length < 0) return { tooLarge: true };
       putName(name);

@@ -1,4 +1,4 @@
-// The way back from a dump in a worker, with a module instance of its own:
+// Decompiling a dump in a worker, with a module instance of its own:
 // the decompile allocates and may take long, so the page stays responsive,
 // can end it (Cancel terminates the worker), and loses nothing when it
 // fails: an instance that runs out of memory aborts, and only this worker

@@ -155,17 +155,10 @@ async function useEquations() {
 }
 
 // The chip choice, the drop zone, the file field and the buttons wired;
-// once, after the core loaded. A build without the way back marks the pane
-// unavailable.
+// once, after the core loaded.
 export function setUpDecompile() {
   const chip = $('decompile-chip');
   for (const t of state.core.types) chip.append(new Option(t.name, String(t.index)));
-  if (!state.core.features.decompile) {
-    for (const id of ['decompile-file', 'decompile-chip']) $(id).disabled = true;
-    $('decompile-drop').classList.add('unavailable');
-    setState('idle', 'Not available in this build.', 'failed');
-    return;
-  }
   setState('idle', 'No dump yet.', '');
   const file = $('decompile-file');
   file.addEventListener('change', (e) => takeDump(e.target.files[0]));

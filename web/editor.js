@@ -52,16 +52,15 @@ export function characterAtColumn(lineText, column) {
   return character + Math.max(0, column - columnOf(lineText, lineText.length));
 }
 
-// A line of an equation file holds 80 characters with its line end (a tab
-// is one); in an equation line the count starts again after the ';' that
-// ends the equation, which stands where the line end would. The index of
-// the first character a line cannot hold, or -1.
-const LINE_LIMIT = 80;
-export function overLimitAt(lineText) {
+// A line of an equation file holds limit characters with its line end (a
+// tab is one); in an equation line the count starts again after the ';'
+// that ends the equation, which stands where the line end would. The index
+// of the first character a line cannot hold, or -1.
+export function overLimitAt(lineText, limit) {
   const end = /^[ \t]*[Oo]/.test(lineText) ? lineText.indexOf(';') : -1;
-  if (end >= LINE_LIMIT) return LINE_LIMIT - 1;
+  if (end >= limit) return limit - 1;
   const start = end >= 0 ? end + 1 : 0;
-  return lineText.length - start >= LINE_LIMIT ? start + LINE_LIMIT - 1 : -1;
+  return lineText.length - start >= limit ? start + limit - 1 : -1;
 }
 
 // One line of the layer: its text cut where a decoration starts or ends,
@@ -103,13 +102,11 @@ function decorated(doc, piece, marks, line, from) {
 }
 
 export class MarkedEditor {
-  // gutter: the element for the line numbers, or null; limits: whether
-  // the characters beyond a line's limit are marked.
-  constructor(textarea, layer, { gutter = null, limits = false } = {}) {
+  // gutter: the element for the line numbers, or null.
+  constructor(textarea, layer, { gutter = null } = {}) {
     this.textarea = textarea;
     this.layer = layer;
     this.gutter = gutter;
-    this.limits = limits;
     this.places = [];
     this.lineCount = 0;
     textarea.addEventListener('scroll', () => this.follow());
@@ -125,9 +122,10 @@ export class MarkedEditor {
     this.textarea.scrollLeft = 0;
   }
 
-  // Marks the faulty places [{ line, character }] (see placesOfOffsets) and
-  // the warned ranges [{ from: place, to: place }].
-  mark(places, warned = []) {
+  // Marks the faulty places [{ line, character }] (see placesOfOffsets),
+  // the warned ranges [{ from: place, to: place }], and with a lineLimit
+  // (see overLimitAt; 0 for none) the characters beyond it.
+  mark(places, warned = [], lineLimit = 0) {
     const lines = this.textarea.value.split('\n');
     this.places = places.filter((p) => p.line >= 1 && p.line <= lines.length);
     const byLine = new Map();
@@ -142,7 +140,7 @@ export class MarkedEditor {
         add(line, { kind: 'warned', from: start, to: end });
       }
     }
-    if (byLine.size === 0 && !this.limits) {
+    if (byLine.size === 0 && !lineLimit) {
       // Nothing to mark: no rows to mirror.
       this.layer.replaceChildren();
       this.textarea.setAttribute('aria-invalid', 'false');
@@ -152,7 +150,7 @@ export class MarkedEditor {
     const doc = this.layer.ownerDocument;
     const rows = lines.map((text, i) => {
       const marks = byLine.get(i + 1) ?? [];
-      const over = this.limits ? overLimitAt(text) : -1;
+      const over = lineLimit ? overLimitAt(text, lineLimit) : -1;
       if (over >= 0) marks.push({ kind: 'over', from: over, to: text.length });
       const row = markedLine(doc, text, i + 1, marks);
       if (marks.some((m) => m.kind === 'fault')) {

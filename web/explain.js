@@ -2,7 +2,19 @@
 // tool's short message means at that character of that line, and what to
 // write instead. The tool's own message stays as it is; this is said beside it.
 
-const INPUTS = 'inputs A0..A14';
+// Tag: EQUATION_ERRORS. The codes of the equation errors, as the core's
+// web_error_code gives them (EquationError, src/messages.h).
+const ERROR = {
+  NON_DIGIT: 0,
+  NUMBER_TOO_LARGE: 1,
+  MISSING_OPEN: 2,
+  MISSING_CLOSE: 3,
+  MISSING_IF: 4,
+  ILLEGAL_CHARACTER: 5,
+  DUPLICATE_OUTPUT: 6,
+  LINE_TOO_LONG: 7,
+};
+
 const OPERATORS = '& ^ | ! ( ) ? :';
 
 const isBlank = (c) => c === ' ' || c === '\t';
@@ -23,24 +35,30 @@ function numberEndingAt(text, index) {
   return { letter: (text[start - 1] ?? '').toUpperCase(), digits: text.slice(start, index + 1) };
 }
 
-// chip: { name, lines, width, chip } of the chip the run is for (lines: its
-// address lines; chip: run as --chip=NAME, whose inputs go up to A19).
+// chip: { name, inputs, language } of the chip the run is for (inputs: its
+// address inputs; language: what a run for it takes, see core.js).
 function tooLarge(text, index, chip) {
   const { letter, digits } = numberEndingAt(text, index);
   const name = `${letter}${digits}`;
-  if (letter === 'O' && chip.width === 16)
-    return `${name}: outputs go up to O15, the data lines of a ${chip.name}.`;
-  if (letter === 'O') return `${name}: outputs go up to O14, and only O0..O7 reach the chip.`;
-  const last = chip.chip ? 19 : 14;
-  if (chip.lines > last)
-    return `${name}: inputs go up to A${last}, the highest address line of a ${chip.name}.`;
+  const { highestInput, highestOutput, dataWidth } = chip.language;
+  if (letter === 'O' && dataWidth > highestOutput)
+    return `${name}: outputs go up to O${highestOutput}, the data lines of a ${chip.name}.`;
+  if (letter === 'O') {
+    return `${name}: outputs go up to O${highestOutput}, and only O0..O${dataWidth - 1} reach the chip.`;
+  }
+  if (chip.inputs > highestInput)
+    return `${name}: inputs go up to A${highestInput}, the highest address line of a ${chip.name}.`;
   return (
-    `${name}: inputs go up to A${last}; a ${chip.name} uses A0..A${chip.lines - 1}, ` +
-    `and A${chip.lines}..A${last} read 0 there.`
+    `${name}: inputs go up to A${highestInput}; a ${chip.name} uses A0..A${chip.inputs - 1}, ` +
+    `and A${chip.inputs}..A${highestInput} read 0 there.`
   );
 }
 
-function illegal(text, index) {
+// The ranges of the names, as the sentences give them.
+const inputRange = (names) => `A0..A${names.highestInput}`;
+const outputRange = (names) => `O0..O${names.highestOutput}`;
+
+function illegal(text, index, { language, names }) {
   const c = text[index] ?? '';
   const previous = before(text, index);
   const p = previous.c;
@@ -54,7 +72,7 @@ function illegal(text, index) {
   }
   if (c === '') return 'The line ends where an operand or an operator is still needed.';
   if (/[A-Za-z]/.test(c) && !/[AaOo]/.test(c)) {
-    return `${c} is not a letter of the equations: ${INPUTS}, outputs O0..O14.`;
+    return `${c} is not a letter of the equations: inputs ${inputRange(names)}, outputs ${outputRange(names)}.`;
   }
   if (isOperator(c) && p === '!' && blankBefore) {
     return `The ! of a negated operator stands right before it: write !${c}, or drop the !.`;
@@ -76,9 +94,9 @@ function illegal(text, index) {
     return `${c} follows ${p} directly: an input, a constant or a group must stand between them.`;
   }
   if (!/[AaOo0-9!()?:&|^]/.test(c)) {
-    return `${c} is not part of the equations: ${INPUTS}, the constants 0 and 1, ${OPERATORS}, and ; for a comment.`;
+    return `${c} is not part of the equations: inputs ${inputRange(names)}, the constants 0 and 1, ${OPERATORS}, and ; for a comment.`;
   }
-  return `${c} is not allowed here (or a group here would nest deeper than 40 levels).`;
+  return `${c} is not allowed here (or a group here would nest deeper than ${language.nestingLimit} levels).`;
 }
 
 // The line of an earlier equation for the output named at index, or 0.
@@ -98,36 +116,39 @@ function openGroups(text) {
   return [...code].filter((c) => c === '(').length - [...code].filter((c) => c === ')').length;
 }
 
-// The sentence for an error: its message (as the report writes it, trimmed),
-// the lines of the text, the error's { line, character } and the chip.
-export function explainError(message, lines, place, chip) {
+// The sentence for an error: its code (as web_error_code gives it), the
+// lines of the text, the error's { line, character }, and what the run
+// applies: { chip (see tooLarge), language (the run's, see core.js), names
+// (the language whose names the sentences give: a run from the file's, as
+// the syntax card gives them) }.
+export function explainError(code, lines, place, run) {
   const text = lines[place.line - 1] ?? '';
   const index = place.character;
-  switch (message) {
-    case 'unexpected non-digit': {
+  switch (code) {
+    case ERROR.NON_DIGIT: {
       const letter = before(text, index).c.toUpperCase();
-      const range = letter === 'O' ? 'O0..O14' : 'A0..A14';
+      const range = letter === 'O' ? outputRange(run.names) : inputRange(run.names);
       return `${letter || 'A letter'} needs its number right after it, with no blank: ${range}.`;
     }
-    case 'Addr # too large':
-      return tooLarge(text, index, chip);
-    case 'missing  (':
+    case ERROR.NUMBER_TOO_LARGE:
+      return tooLarge(text, index, run.chip);
+    case ERROR.MISSING_OPEN:
       return 'This ) closes no (: remove it, or add the ( it belongs to.';
-    case 'missing  )': {
+    case ERROR.MISSING_CLOSE: {
       const open = Math.max(1, openGroups(text));
       return `The line ends with ${open} ( still open: close ${open > 1 ? 'them' : 'it'} with ).`;
     }
-    case 'missing  ?  in conditional':
+    case ERROR.MISSING_IF:
       return 'A : needs a ? before it in the same parentheses (condition ? then : else); put an inner conditional in parentheses.';
-    case 'illegal character':
-      return illegal(text, index);
-    case 'duplicate equation for Output': {
+    case ERROR.ILLEGAL_CHARACTER:
+      return illegal(text, index, run);
+    case ERROR.DUPLICATE_OUTPUT: {
       const earlier = earlierLine(lines, place.line, text);
       const where = earlier ? ` on line ${earlier}` : '';
       return `This output has an equation already${where}: one equation an output, so combine them.`;
     }
-    case 'read too many chars in equation':
-      return 'A line holds 80 characters with its line end (a tab is one, a ; after an equation starts the count again): shorten it. The run ends here.';
+    case ERROR.LINE_TOO_LONG:
+      return `A line holds ${run.language.lineLimit} characters with its line end (a tab is one, a ; after an equation starts the count again): shorten it. The run ends here.`;
     default:
       return '';
   }

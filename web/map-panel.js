@@ -1,19 +1,15 @@
 // The outputs panel: the choice of output and of the inputs' roles and
 // levels (by default the inputs the output depends on, as rows and
 // columns), the Karnaugh-style map with the byte of a clicked cell, and the
-// map of the whole chip, drawn from the last image.
+// map of the whole chip, drawn from the last image. It alone writes the
+// maps' fields of the state (output, mapLines, rolesChosen, inputs).
 import { showChipMap, shownImage, wordText } from './chip-map.js';
-import {
-  INPUT_COUNT,
-  GROUP_LIMIT,
-  dependencies,
-  hexAddress,
-  karnaughMap,
-  renderKarnaughMap,
-} from './maps.js';
+import { GROUP_LIMIT, dependencies, hexAddress, karnaughMap, renderKarnaughMap } from './maps.js';
 import { $, state } from './state.js';
 
-const OUTPUTS = 16; // O0..O15, the data lines of a 16-bit part (O0..O7 of the others)
+// The outputs offered: the data lines of the widest part (O0..O15 of a
+// 16-bit part), made once.
+let outputCount = 0;
 
 // The inputs of the image's words.
 function addressLines(image) {
@@ -33,10 +29,27 @@ function defaultRoles(image, lines) {
   });
 }
 
-// Builds the output choice and each input's role and level controls; once.
+// The rows and columns follow the inputs the output depends on again, as
+// for a new design, until the user chooses them.
+export function followDependencies() {
+  state.rolesChosen = false;
+}
+
+// Builds the output choice and each input's role and level controls, for
+// the outputs and inputs of the widest and the largest part; once, after
+// the core loaded. Until an image is drawn, the maps have the shape of the
+// first type's chip and the outputs of a run from the file.
 export function buildMapControls() {
+  const { types, fileLanguage } = state.core;
+  outputCount = Math.max(...types.map((t) => t.width));
+  // Rows A3 A2 and columns A1 A0 at first: a hexadecimal digit on A3..A0.
+  state.inputs = Array.from({ length: Math.max(...types.map((t) => t.inputs)) }, (_, n) => ({
+    role: n < 2 ? 'columns' : n < 4 ? 'rows' : 'fixed',
+    level: 0,
+  }));
+  state.mapLines = types[0].inputs;
   const outputs = $('map-outputs');
-  for (let n = 0; n < OUTPUTS; n += 1) {
+  for (let n = 0; n < outputCount; n += 1) {
     const label = document.createElement('label');
     const radio = document.createElement('input');
     radio.type = 'radio';
@@ -49,12 +62,12 @@ export function buildMapControls() {
       showMaps();
     });
     label.append(radio, ` O${n}`);
-    label.hidden = n >= 8;
+    label.hidden = n >= fileLanguage.dataWidth;
     outputs.append(label);
   }
 
   const inputs = $('map-inputs');
-  for (let n = 0; n < INPUT_COUNT; n += 1) {
+  for (let n = 0; n < state.inputs.length; n += 1) {
     const box = document.createElement('div');
     box.className = 'map-input';
     const name = document.createElement('span');
@@ -98,13 +111,16 @@ export function buildMapControls() {
   });
 }
 
-// Offers O8..O15 for a 16-bit image only; an output that is gone becomes O0.
+// Offers the outputs of the image's data words only (O8..O15 for a 16-bit
+// image); an output that is gone becomes O0.
 function showOutputChoice(width) {
-  if (width !== 16 && state.output >= 8) {
+  if (state.output >= width) {
     state.output = 0;
     $('map-output-O0').checked = true;
   }
-  for (let n = 8; n < OUTPUTS; n += 1) $(`map-output-O${n}`).parentElement.hidden = width !== 16;
+  for (let n = 0; n < outputCount; n += 1) {
+    $(`map-output-O${n}`).parentElement.hidden = n >= width;
+  }
 }
 
 // Brings the input controls in line with the state and the chip's inputs.

@@ -4,7 +4,6 @@
 // taken as its data words, one an address the inputs see: the bytes of a
 // bytewide chip, the 16-bit words of a 16-bit part (dataWords).
 
-export const INPUT_COUNT = 20; // A0..A19, the inputs of the largest part
 export const GROUP_LIMIT = 4; // inputs a group of rows or columns takes at most
 
 // The Gray code sequence of n bits: neighbours differ in one bit.

@@ -3,7 +3,7 @@
 // list of their places; then, each in a task of its own after the frame
 // that shows the listing, the maps and the checks, and the verdict with
 // their counts, the warned statements marked and listed.
-import { CHECK_STEPS } from './checks.js';
+import { CHECK_STEPS, forgetFindings } from './checks.js';
 import { columnOf, placesOfOffsets } from './editor.js';
 import { explainError } from './explain.js';
 import { byteSize, equationContent, showFiles } from './files.js';
@@ -15,8 +15,10 @@ import { $, shownText, state } from './state.js';
 const RUN_WINDOW_MS = 40;
 
 let stepsPending = false;
-const windowsWaiting = new Set(); // the calls of inTypingWindows (a run among them) still to come
+const windowsOpen = new Set(); // the calls of inTypingWindows whose window has not ended
+const windowsWaiting = new Set(); // those (a run among them) still to come at its end
 let afterRun = () => {};
+let checks = 0; // the times a check's input changed and its pane was shown again
 
 // Whether a run, its checks or a check of the vectors are still to come; the
 // status shows it (data-pending), so that scripts can tell when the page
@@ -24,6 +26,13 @@ let afterRun = () => {};
 function showPending() {
   const pending = stepsPending || windowsWaiting.size > 0;
   $('status').dataset.pending = pending ? '1' : '0';
+}
+
+// Whether a call now would wait for the end of a window; the status shows
+// it (data-window), so that scripts can type at a pace the page runs at once.
+function showWindows() {
+  const open = windowsOpen.size > 0 ? '1' : '0';
+  if ($('status').dataset.window !== open) $('status').dataset.window = open;
 }
 
 // fn is called after every run and its checks (the work is saved there).
@@ -44,14 +53,18 @@ export function inTypingWindows(fn) {
       return;
     }
     fn();
+    windowsOpen.add(call);
+    showWindows();
     timer = setTimeout(() => {
       timer = 0;
+      windowsOpen.delete(call);
       if (again) {
         again = false;
         call();
         windowsWaiting.delete(call);
         showPending();
       }
+      showWindows();
     }, RUN_WINDOW_MS);
   };
   return call;
@@ -87,7 +100,7 @@ export function runNow() {
   const result = state.core.run(equationContent(), Number($('type').value));
   state.runs += 1;
   state.result = result;
-  state.findings = null;
+  forgetFindings();
   if (result === null) {
     // Not run: nothing of an earlier text may be left to download or check.
     showFiles({ status: -1, image: [] });
@@ -97,10 +110,7 @@ export function runNow() {
       'stopped',
     );
   } else {
-    if (result.status === 0) {
-      state.lastImage = result;
-      state.lastImageRun = state.runs;
-    }
+    if (result.status === 0) state.lastImage = result;
     $('listing').textContent = result.stdout;
     $('messages').textContent = shownText(result.stderr);
     markEditor(result, []);
@@ -126,8 +136,12 @@ function finishRun() {
   afterRun();
 }
 
-// The status line again after a check's input changed (the vectors, the dump).
+// The status line again after a check's input changed (the vectors, the
+// name, the dump); the status counts these (data-checked), so that scripts
+// can tell when the page shows the change.
 export function showCheckedVerdict() {
+  checks += 1;
+  $('status').dataset.checked = String(checks);
   if (state.result && !stepsPending) showVerdict(state.result, state.findings);
   afterRun();
 }
@@ -150,7 +164,11 @@ function warnedStatements(result, findings) {
 
 function markEditor(result, warned) {
   const offsets = result.errors.map((e) => e.offset);
-  state.editor.mark(placesOfOffsets(state.editor.text, offsets, byteSize), warned);
+  state.editor.mark(
+    placesOfOffsets(state.editor.text, offsets, byteSize),
+    warned,
+    result.language.lineLimit,
+  );
 }
 
 // The chip the text is run for, as the errors' sentences name it: the type
@@ -163,12 +181,7 @@ function chipOfRun() {
     .find((line) => /^[ \t]*\/\S*27/.test(line) && types.some((t) => line.includes(t.text)));
   const fromFile = typeLine && types.find((t) => typeLine.includes(t.text));
   const type = chosen ?? fromFile ?? types.find((t) => t.text === '/2764');
-  return {
-    name: type.part,
-    lines: type.inputs,
-    width: type.width,
-    chip: type.chip,
-  };
+  return { name: type.part, inputs: type.inputs, language: type.language };
 }
 
 function placeButton(line, column, text, place) {
@@ -187,14 +200,16 @@ function placeButton(line, column, text, place) {
 function showPlaces(result, warned, findings) {
   const list = $('error-places');
   const lines = state.editor.text.split('\n');
-  const chip = result.errors.length ? chipOfRun() : null;
+  const run = result.errors.length
+    ? { chip: chipOfRun(), language: result.language, names: state.core.fileLanguage }
+    : null;
   const items = state.editor.places.map((place, i) => {
     const error = result.errors[i];
     const item = document.createElement('li');
     item.className = 'error';
     const column = error?.column ?? columnOf(lines[place.line - 1] ?? '', place.character);
     item.append(placeButton(place.line, column, error?.message ?? 'error', place));
-    const sentence = error ? explainError(error.message, lines, place, chip) : '';
+    const sentence = error ? explainError(error.code, lines, place, run) : '';
     if (sentence) {
       const explain = document.createElement('span');
       explain.className = 'explain';
@@ -240,7 +255,7 @@ function checkVerdict(findings) {
   const parts = [];
   let verdict = 'clean';
   const warnings = findings.warnings;
-  if (warnings && warnings.warnings !== undefined) {
+  if (warnings) {
     parts.push(counted(warnings.warnings, 'warning'), counted(warnings.notes, 'note'));
     if (warnings.warnings > 0) verdict = 'warned';
   }

@@ -1,9 +1,8 @@
 // What the parts of the page share: the page's elements by id, and one
 // state of the page (the core, the editors, the last run, the user's
-// choices and where the work came from), set up by app.js and read and
-// changed by the panels.
+// choices and where the work came from), read by every part and each field
+// written by one module alone, named beside it.
 import { MARKER } from './core.js';
-import { INPUT_COUNT } from './maps.js';
 
 // The page's element with that id.
 export const $ = (id) => document.getElementById(id);
@@ -15,29 +14,31 @@ export const shownText = (text) => text.replaceAll(MARKER, SHOWN_MARKER);
 
 // The page's state, one for the whole page.
 export const state = {
+  // app.js: the core and the editors, once.
   core: null,
   editor: null,
   vectorEditor: null,
+  // run.js: the last run (its result), and the count of runs.
   result: null,
-  // The last run that made an image (its result), and its run count: the
-  // maps keep showing its image, marked stale, while the text has an error.
-  lastImage: null,
-  lastImageRun: 0,
   runs: 0,
-  // What the checks of the last run found (see checks.js), or null.
+  // run.js: the last run that made an image (its result): the maps keep
+  // showing its image, marked stale, while the text has an error.
+  lastImage: null,
+  // checks.js: what the checks of the last run found, or null.
   findings: null,
+  // map-panel.js: the output the maps show; the inputs of the chip the maps
+  // were last drawn for; whether the user chose the rows and columns (until
+  // then they follow the inputs the output depends on); each input's
+  // { role, level }.
   output: 0,
-  mapLines: 11, // the inputs of the chip the maps were last drawn for
-  // Rows and columns follow the inputs the output depends on until the user
-  // chooses them.
+  mapLines: 0,
   rolesChosen: false,
-  // Rows A3 A2 and columns A1 A0 at first: a hexadecimal digit on A3..A0.
-  inputs: Array.from({ length: INPUT_COUNT }, (_, n) => ({
-    role: n < 2 ? 'columns' : n < 4 ? 'rows' : 'fixed',
-    level: 0,
-  })),
-  chipAt: -1, // the address the chip map's cursor or pointer is on, -1 none
-  dump: null, // { name, bytes }: the dump to verify
+  inputs: [],
+  // chip-map.js: the address the chip map's cursor or pointer is on, -1 none.
+  chipAt: -1,
+  // checks.js: { name, bytes }, the dump to verify.
+  dump: null,
+  // work.js, the rest:
   // How the editor's text becomes the file's bytes: UTF-8, or one byte a
   // character for an opened file that is not UTF-8, so that its bytes reach
   // the core as the command line would read them.

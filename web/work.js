@@ -5,6 +5,7 @@
 // so that Ctrl+Z in the editor brings it back; and a text that came from an
 // example becomes the user's own once edited.
 import { UNTITLED, showFileNames } from './files.js';
+import { followDependencies } from './map-panel.js';
 import { runNow } from './run.js';
 import { $, state } from './state.js';
 
@@ -170,7 +171,7 @@ export function replaceWork(design) {
     ? { name: design.origin, equations: state.editor.text, vectors: state.vectorEditor.text }
     : null;
   state.nameChosen = false;
-  state.rolesChosen = false;
+  followDependencies();
   $('name').value = design.name;
   $('example').value = design.origin ?? '';
   if (design.type !== undefined) $('type').value = String(design.type);

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
+  afterCheck,
   browserForThisFile,
   chooseType,
   comparePageWithTool,
@@ -18,8 +19,9 @@ import {
   loadExample,
   paneStreams,
   runCli,
+  setName,
   setText,
-  waitForPane,
+  setVectors,
 } from './support.mjs';
 
 const browser = browserForThisFile();
@@ -54,8 +56,8 @@ describe('further checks', () => {
       // Chosen with the file input.
       const differing = join(dir, 'DIFFER.BIN');
       writeFileSync(differing, changed);
-      await page.setInputFiles('#verify-file', differing);
-      await waitForPane(page, '#verify-report', 'Verify:');
+      await afterCheck(page, () => page.setInputFiles('#verify-file', differing));
+      assert.match(await page.textContent('#verify-report'), /Verify:/);
       const tool = runCli(text, '', 'decoder', {
         options: ['--verify=DIFFER.BIN'],
         files: { 'DIFFER.BIN': changed },
@@ -80,8 +82,8 @@ describe('further checks', () => {
 
     // Dropped on the zone: the downloaded HEX file itself matches.
     const hex = await download(page, '#download-hex');
-    await dropFile(page, '#verify-drop', 'DECODER.HEX', hex.bytes);
-    await waitForPane(page, '#verify-report', 'all 2048 bytes match');
+    await afterCheck(page, () => dropFile(page, '#verify-drop', 'DECODER.HEX', hex.bytes));
+    assert.match(await page.textContent('#verify-report'), /all 2048 bytes match/);
     // The file field names no earlier file once a dump is dropped.
     assert.equal(await page.$eval('#verify-file', (f) => f.files.length), 0);
     assert.match(await page.textContent('#dump-name'), /^DECODER\.HEX, /);
@@ -116,9 +118,9 @@ describe('further checks', () => {
     const page = await browser.newPage();
     await loadExample(page, 'decoder');
     assert.equal(await page.isDisabled('#vector-input'), false);
-    await page.fill('#name', 'dec');
-    await page.fill('#vector-input', FAILING_VECTORS);
-    await waitForPane(page, '#vectors', 'Test vectors:');
+    await setName(page, 'dec');
+    await setVectors(page, FAILING_VECTORS);
+    assert.match(await page.textContent('#vectors'), /Test vectors:/);
     const text = exampleText('decoder');
     const tool = runCli(text, '', 'decoder', {
       options: ['--test=DEC.VEC'],
@@ -146,7 +148,7 @@ describe('further checks', () => {
     );
 
     // No vectors: nothing to run.
-    await page.fill('#vector-input', '');
+    await setVectors(page, '');
     assert.deepEqual(await paneStreams(page, '#vectors'), {
       stdout: '',
       stderr: '',

@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import {
+  afterCheck,
   browserForThisFile,
   chooseType,
   exampleText,
@@ -99,8 +100,8 @@ describe('the verdict', () => {
     );
     assert.equal(await page.getAttribute('#status', 'data-verdict'), 'clean');
     // A failing vector: the run's own status is 0, but --test would fail it.
-    await paste(page, '#vector-input', 'A4=1 : O0=1\n');
-    await waitForPane(page, '#vectors', 'Test vectors: 0 passed, 1 failed');
+    await afterCheck(page, () => paste(page, '#vector-input', 'A4=1 : O0=1\n'));
+    assert.match(await page.textContent('#vectors'), /Test vectors: 0 passed, 1 failed/);
     assert.match(await page.textContent('#status'), /vectors 0\/1 passed\.$/);
     assert.equal(await page.getAttribute('#status', 'data-verdict'), 'failed');
     assert.deepEqual(page.errors, []);
@@ -198,6 +199,36 @@ describe('the editor', () => {
       ],
       ['', 'O1 = A', 'A needs its number right after it, with no blank: A0..A14.'],
       ['', 'O1 = ((A1)', 'The line ends with 1 ( still open: close it with ).'],
+      ['', 'O1 = A1)', 'This ) closes no (: remove it, or add the ( it belongs to.'],
+      [
+        '',
+        'O1 = A1 : A2',
+        'A : needs a ? before it in the same parentheses (condition ? then : else); put an inner conditional in parentheses.',
+      ],
+      [
+        '',
+        `; ${'x'.repeat(78)}`,
+        'A line holds 80 characters with its line end (a tab is one, a ; after an equation starts the count again): shorten it. The run ends here.',
+      ],
+      // Twenty conditionals, each with its group, nest beyond the levels there are.
+      [
+        '',
+        `O1=${'1?('.repeat(20)}1`,
+        '( is not allowed here (or a group here would nest deeper than 40 levels).',
+      ],
+      // The parts' own limits.
+      [
+        '--chip=27C512',
+        'O1 = A20',
+        'A20: inputs go up to A19; a 27C512 uses A0..A15, and A16..A19 read 0 there.',
+      ],
+      [
+        '--chip=27C080',
+        'O1 = A20',
+        'A20: inputs go up to A19, the highest address line of a 27C080.',
+      ],
+      ['--chip=27C512', 'O15 = A1', 'O15: outputs go up to O14, and only O0..O7 reach the chip.'],
+      ['--chip=27C1024', 'O16 = A1', 'O16: outputs go up to O15, the data lines of a 27C1024.'],
     ];
     for (const [argument, line, sentence] of cases) {
       await setText(page, `${line}\n`);
@@ -235,8 +266,8 @@ describe('the editor', () => {
     const page = await browser.newPage();
     await loadExample(page, 'decoder');
     const vectors = 'A0=1 : O1=1\nA3=2 : O0=1\n';
-    await paste(page, '#vector-input', vectors);
-    await waitForPane(page, '#vectors', 'Test vectors:');
+    await afterCheck(page, () => paste(page, '#vector-input', vectors));
+    assert.match(await page.textContent('#vectors'), /Test vectors:/);
     const tool = runCli(exampleText('decoder'), '', 'decoder', {
       options: ['--test=T.VEC'],
       files: { 'T.VEC': vectors },

@@ -2,14 +2,15 @@
 // module and the scripts (against the limit of 300 KB), the time from a
 // keystroke to the listing and to the last check on the worst-case file,
 // on the CPU as it is and slowed six times, and on the worst case of the
-// largest part, a 27C080 (1 MiB); the time the way back from a dump takes
-// in the page's worker; and the screenshots of docs/web.md.
+// largest part, a 27C080 (1 MiB); the time decompiling a dump takes in the
+// page's worker; and the screenshots of docs/web.md.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
+  afterCheck,
   browserForThisFile,
   ROOT,
   SITE,
@@ -22,7 +23,7 @@ import {
   loadExample,
   paste,
   setText,
-  waitForPane,
+  setVectors,
   worstCase,
   noiseDrop,
 } from './support.mjs';
@@ -71,7 +72,8 @@ async function watchKeystrokes(page) {
 }
 
 // Presses a digit of the equations COUNT times, each keystroke after the
-// last one's checks and a typing pace, and returns each one's times.
+// last one's checks and at a typing pace (once the page's run window has
+// ended, so that the keystroke runs at once), and returns each one's times.
 async function timeKeystrokes(page, digit, count) {
   await page.evaluate(() => {
     window.keystrokes = [];
@@ -89,7 +91,7 @@ async function timeKeystrokes(page, digit, count) {
     await page.waitForFunction((n) => window.keystrokes[n]?.doneFrame !== undefined, i, {
       timeout: 30000,
     });
-    await page.waitForTimeout(80); // a typing pace: beyond the page's run window
+    await page.waitForFunction(() => document.getElementById('status').dataset.window === '0');
   }
   const times = await page.evaluate(() => window.keystrokes);
   assert.equal(times.length, count);
@@ -126,11 +128,11 @@ describe('figures', () => {
     assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
     // Every pane at work on each keystroke: the warnings, 1000 vectors over
     // the whole chip, and a dump of the whole chip to verify.
-    await paste(page, '#vector-input', worst.vectors);
-    await waitForPane(page, '#vectors', 'Test vectors:');
+    await afterCheck(page, () => paste(page, '#vector-input', worst.vectors));
+    assert.match(await page.textContent('#vectors'), /Test vectors:/);
     const bin = await download(page, '#download-bin');
-    await dropFile(page, '#verify-drop', 'WORST.BIN', bin.bytes);
-    await waitForPane(page, '#verify-report', 'Verify: all 32768 bytes match');
+    await afterCheck(page, () => dropFile(page, '#verify-drop', 'WORST.BIN', bin.bytes));
+    assert.match(await page.textContent('#verify-report'), /Verify: all 32768 bytes match/);
 
     // An input number whose digit can change without changing the token count.
     const digit = worst.text.search(/A1(?![0-9])/) + 1;
@@ -167,8 +169,8 @@ describe('figures', () => {
     // The warnings at work on each keystroke, and a dump of the whole chip.
     const bin = await download(page, '#download-bin');
     assert.equal(bin.bytes.length, 1048576);
-    await dropFile(page, '#verify-drop', 'W080.BIN', bin.bytes);
-    await waitForPane(page, '#verify-report', 'Verify: all 1048576 bytes match');
+    await afterCheck(page, () => dropFile(page, '#verify-drop', 'W080.BIN', bin.bytes));
+    assert.match(await page.textContent('#verify-report'), /Verify: all 1048576 bytes match/);
     const digit = text.search(/A1(?![0-9])/) + 1;
     assert.ok(digit > 0);
     const COUNT = 15;
@@ -184,7 +186,7 @@ describe('figures', () => {
     await page.context().close();
   });
 
-  test('the way back from a dump, in the worker', async (t) => {
+  test('decompiling a dump, in the worker', async (t) => {
     const page = await browser.newPage();
     const timeOf = async (name, transfer) => {
       const ended = Number((await page.getAttribute('#decompile-pane', 'data-ended')) ?? 0);
@@ -247,13 +249,13 @@ describe('figures', () => {
     // The checks of the decoder: one failing vector more, and a dump with
     // two bits wrong.
     await loadExample(page, 'decoder');
-    await page.fill('#vector-input', `${exampleVectors('decoder')}A5..A3=0b001 A2..A0=0 : O0=1\n`);
+    await setVectors(page, `${exampleVectors('decoder')}A5..A3=0b001 A2..A0=0 : O0=1\n`);
     const bin = await download(page, '#download-bin');
     const changed = Buffer.from(bin.bytes);
     changed[0x123] ^= 0x04;
     changed[0x7ff] ^= 0x81;
-    await dropFile(page, '#verify-drop', 'DECODER.BIN', changed);
-    await waitForPane(page, '#verify-report', 'Verify:');
+    await afterCheck(page, () => dropFile(page, '#verify-drop', 'DECODER.BIN', changed));
+    assert.match(await page.textContent('#verify-report'), /Verify:/);
     await page.$eval('#vector-input', (t) => {
       t.scrollTop = t.scrollHeight;
     });

@@ -183,12 +183,10 @@ describe('layout and keyboard', () => {
         at,
       );
       await afterRun(page, () => page.keyboard.type(' &'));
-      await page.waitForTimeout(60);
       assert.equal(await page.getAttribute('#status', 'data-exit'), '1');
       assert.deepEqual(await layout(page), before, 'after an error');
       await afterRun(page, () => page.keyboard.press('Backspace'));
       await afterRun(page, () => page.keyboard.press('Backspace'));
-      await page.waitForTimeout(60);
       assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
       assert.deepEqual(await layout(page), before, 'after mending it');
       await page.context().close();

@@ -22,6 +22,7 @@ import {
   loadExample,
   paneStreams,
   runCli,
+  setName,
   setText,
 } from './support.mjs';
 
@@ -205,9 +206,8 @@ describe('equation errors', () => {
     // Typed key by key into the editor, as a user does.
     await setText(page, '');
     await page.click('#equations');
-    await page.keyboard.type('O2 = A3 ^ !', { delay: 5 });
-    await page.waitForFunction(() => document.getElementById('equations').value === 'O2 = A3 ^ !');
-    await page.waitForTimeout(100);
+    await afterRun(page, () => page.keyboard.type('O2 = A3 ^ !', { delay: 5 }));
+    assert.equal(await page.inputValue('#equations'), 'O2 = A3 ^ !');
     await comparePageWithTool(page, 'O2 = A3 ^ !', '', 'typed');
     await page.context().close();
   });
@@ -318,7 +318,7 @@ describe('the parts beyond the classic types', () => {
       const argument = `--chip=${c.part}`;
       await setText(page, c.text);
       await chooseType(page, argument);
-      await page.fill('#name', 'parts');
+      await setName(page, 'parts');
       const tool = await comparePageWithTool(page, c.text, argument, 'parts');
       assert.equal(tool.status, 0);
       assert.ok(tool.stdout.includes(`EPROM: ${c.part}`));

@@ -10,6 +10,7 @@ import {
   exampleText,
   exampleVectors,
   loadExample,
+  setName,
   setText,
 } from './support.mjs';
 
@@ -168,7 +169,9 @@ describe('contrast', () => {
   test('every text has a contrast of 4.5:1 at least, in every state shown', async (t) => {
     const page = await browser.newPage({ width: 1280, height: 900 });
     const measured = [];
+    // Once the colours' transitions have ended, so that each is measured as shown.
     const measure = async (state) => {
+      await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
       for (const m of await page.evaluate(contrasts)) measured.push({ ...m, state });
     };
     await loadExample(page, 'sevenseg');
@@ -177,7 +180,7 @@ describe('contrast', () => {
     await setText(page, `${exampleText('sevenseg')}O6 = A1 &\n`); // an error: stale maps, no files
     await measure('an error');
     await setText(page, '/2716\nO1 = A1 | A2 ^ A3 & A4\nO9 = A5\n'); // warnings
-    await page.fill('#name', 'addressdecoder');
+    await setName(page, 'addressdecoder');
     await measure('warnings, a name too long');
     await page.selectOption('#example', 'glue');
     await measure('the dialog');

@@ -198,6 +198,23 @@ export async function afterRun(page, action) {
   );
 }
 
+// Does action, which changes the input of a check without a run (the
+// vectors, the name, the dump), and waits until the page shows the change
+// (the status's count of such changes), and for anything still waiting
+// behind it.
+export async function afterCheck(page, action) {
+  const before = Number(await page.getAttribute('#status', 'data-checked'));
+  await action();
+  await page.waitForFunction(
+    (n) => {
+      const status = document.getElementById('status');
+      return Number(status.dataset.checked) > n && status.dataset.pending === '0';
+    },
+    before,
+    { timeout: 10000 },
+  );
+}
+
 // Chooses the example; if the page asks before replacing edited work, the
 // answer is to replace it.
 export async function loadExample(page, name) {
@@ -222,6 +239,14 @@ export async function chooseType(page, argument) {
 
 export async function setText(page, text) {
   await afterRun(page, () => page.fill('#equations', text));
+}
+
+// Types the vectors into their box, and the name into its field.
+export async function setVectors(page, text) {
+  await afterCheck(page, () => page.fill('#vector-input', text));
+}
+export async function setName(page, name) {
+  await afterCheck(page, () => page.fill('#name', name));
 }
 
 // The bytes of the file a download button gives, and its suggested name.

@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
+  afterCheck,
   browserForThisFile,
   afterRun,
   chooseType,
@@ -19,8 +20,8 @@ import {
   loadExample,
   paste,
   runCli,
+  setName,
   setText,
-  waitForPane,
 } from './support.mjs';
 
 const browser = browserForThisFile();
@@ -45,10 +46,10 @@ describe('the work is kept', () => {
   test('text, name, type and vectors survive a reload', async () => {
     const page = await browser.newPage();
     await setText(page, DESIGN);
-    await page.fill('#name', 'mine');
+    await setName(page, 'mine');
     await chooseType(page, '/2732');
-    await paste(page, '#vector-input', VECTORS);
-    await waitForPane(page, '#vectors', 'Test vectors: 2 passed');
+    await afterCheck(page, () => paste(page, '#vector-input', VECTORS));
+    assert.match(await page.textContent('#vectors'), /Test vectors: 2 passed/);
     const before = await work(page);
     assert.deepEqual(before, {
       text: DESIGN,
@@ -157,7 +158,7 @@ describe('replacing edited work', () => {
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
-    await page.fill('#equations', 'O2 = A2\n');
+    await setText(page, 'O2 = A2\n');
     await page.click('#new');
     assert.equal(await dialogOpen(page), true);
     await afterRun(page, () => page.click('#replace-text'));
@@ -191,7 +192,7 @@ describe('an example edited is the user\u2019s design', () => {
     assert.equal(await page.inputValue('#name'), 'DECODER');
     // A name typed stays; a design typed over the whole text takes the
     // example's vectors away.
-    await page.fill('#name', 'glue2');
+    await setName(page, 'glue2');
     await setText(page, 'O0 = A1 | A2\n');
     assert.equal(await page.inputValue('#name'), 'glue2');
     assert.equal(await page.inputValue('#vector-input'), '');
@@ -217,7 +218,7 @@ describe('an example edited is the user\u2019s design', () => {
       ['addressdeco', 'ADDRESSDECO'],
       ['tart.txt', 'TART.TXT'],
     ]) {
-      await page.fill('#name', name);
+      await setName(page, name);
       assert.equal((await download(page, '#download-equ')).name, file);
       assert.match(
         await page.textContent('#name-help'),
