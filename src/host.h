@@ -138,7 +138,7 @@ private:
 };
 
 // Removes the temporary file that a killed run left beside the image file
-// named host (a BIN file, in a run that writes none), when that file exists
+// named host (one of a format the run does not write), when that file exists
 // as a regular file and no run holds it; creates nothing and says nothing,
 // since nothing of the run depends on it. On Windows, which has no lock to
 // tell a killed run from one at work, it does nothing.

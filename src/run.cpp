@@ -5,6 +5,7 @@
 #include "chips.h"
 #include "diagnostics.h"
 #include "evaluate.h"
+#include "image_formats.h"
 #include "messages.h"
 #include "output.h"
 #include "streams.h"
@@ -55,24 +56,23 @@ bool put_banner(platform::OutSink& out) { return put_text(out, BANNER); }
 
 namespace {
 
-// Writes the image into the HEX file and, with --bin, the BIN file; after
-// any failure both are left empty. Returns the status.
-int write_image_files(WorkArea& work, platform::ImageSink& hex, const RunExtras& extras,
-                      Console& console) {
-    bool written = write_hex_file(work, hex);
-    written = hex.finish() && written;
-    if (!written) {
-        hex.discard();
-        if (extras.bin != nullptr) extras.bin->discard();
-        return stop_with(console.err, framed::NOT_WRITTEN);
+// Leaves every image file empty, the one that failed (when given) first.
+void discard_images(const RunImages& images, const RunImage* failed = nullptr) {
+    if (failed != nullptr) failed->file->discard();
+    for (const RunImage& image : images) {
+        if (&image != failed) image.file->discard();
     }
-    if (extras.bin == nullptr) return EXIT_COMPLETE;
-    written = write_bin_file(work, *extras.bin);
-    written = extras.bin->finish() && written;
-    if (!written) {
-        extras.bin->discard();
-        hex.discard();
-        return stop_with(console.err, framed::BIN_NOT_WRITTEN);
+}
+
+// Writes the image into each image file in turn; after any failure all are
+// left empty. Returns the status.
+int write_image_files(const WorkArea& work, const RunImages& images, Console& console) {
+    for (const RunImage& image : images) {
+        bool written = image.format->write(work, *image.file);
+        written = image.file->finish() && written;
+        if (written) continue;
+        discard_images(images, &image);
+        return stop_with(console.err, image.format->not_written);
     }
     return EXIT_COMPLETE;
 }
@@ -105,7 +105,7 @@ int run_checks(const WorkArea& work, const RunExtras& extras, const StatementCol
 
 }  // namespace
 
-int run_sequence(WorkArea& work, platform::TextReader& equations, platform::ImageSink& hex,
+int run_sequence(WorkArea& work, platform::TextReader& equations, const RunImages& images,
                  Console& console, const RunExtras& extras) {
     GnuErrorLines gnu(console.err, extras.equation_name);
     StatementCollector statements;  // what --warn needs of each statement
@@ -128,13 +128,12 @@ int run_sequence(WorkArea& work, platform::TextReader& equations, platform::Imag
     // says that the listing was there to be read before burning.
     if (!console.out.flush()) return stop_with(console.err, framed::LISTING_NOT_WRITTEN);
     // A --verify run writes no file: the dump was compared instead.
-    if (extras.dump == nullptr) status = write_image_files(work, hex, extras, console);
+    if (extras.dump == nullptr) status = write_image_files(work, images, console);
     if (status != EXIT_COMPLETE || !extras.sum) return status;
     // The checksum is what a user compares with the programmer's display:
     // status 0 says it was delivered too.
     put_checksum_line(console.out, work.rom_image, work.eprom_size);
     if (console.out.flush()) return EXIT_COMPLETE;
-    hex.discard();
-    if (extras.bin != nullptr) extras.bin->discard();
+    discard_images(images);
     return stop_with(console.err, framed::LISTING_NOT_WRITTEN);
 }
