@@ -7,6 +7,7 @@
 #include "chips.h"
 #include "decompile_mode.h"
 #include "host.h"
+#include "image_formats.h"
 #include "messages.h"
 #include "options.h"
 #include "run.h"
@@ -38,6 +39,13 @@ constexpr const char* HELP_TEXT =
     "\t  O2 = (A3!|A5) ^ !A1      ; All other output remain at logic 1.\n"
     "\t  o5 = 0                   ; .EQU file is written in ASCII.\n"
     "\t  o7 = a0!a7a9?A2:A3\n";
+
+// A name argument and the longest ending a format gives it fit the work
+// area's name, which fits the host's; a run holds as many image files as
+// the host can claim.
+static_assert(NAME_ARGUMENT_LIMIT + IMAGE_ENDING_LIMIT < FILE_NAME_SIZE, "an image file's name");
+static_assert(FILE_NAME_SIZE <= platform::HOST_PATH_SIZE, "a name the host resolves");
+static_assert(RUN_IMAGE_LIMIT <= static_cast<std::size_t>(platform::IMAGE_SLOTS), "slots");
 
 // What the argument loop keeps of the name argument.
 struct NameArgument {
@@ -113,42 +121,71 @@ bool find_equation_file(WorkArea& work, const NameArgument& name, char* host) {
     return platform::name_exists(host);
 }
 
-// The host names of one run's files.
-struct HostNames {
-    char equations[platform::HOST_PATH_SIZE];
-    char hex[platform::HOST_PATH_SIZE];
-    char bin[platform::HOST_PATH_SIZE];  // with --bin
+// What the run does with its image file of a format.
+enum class ImageUse : unsigned char {
+    WRITTEN,        // asked for: claimed, emptied, then written
+    LEFTOVER_ONLY,  // not asked for: what a killed run left beside it removed
+    UNTOUCHED,      // a --verify run's, or a name that leads to the equation file
 };
 
-// The host name of the equation file's name with extension (".HEX",
-// ".BIN") put where the name's own extension stands or appended; false when
-// that name exists and leads to the equation file itself, which creating it
-// would truncate.
+// One image file of the run: its format, its host name, what the run does
+// with it, and the file on disk.
+struct RunFile {
+    const ImageFormat* format = nullptr;
+    char host[platform::HOST_PATH_SIZE] = {};
+    ImageUse use = ImageUse::UNTOUCHED;
+    platform::ImageFile file;
+    bool claimed = false;
+    bool repeated = false;  // an earlier one's file under another name: that claim holds it
+
+    bool written() const { return use == ImageUse::WRITTEN; }
+};
+
+// The image files of a run, a file of each format in the table's order.
+struct RunFiles {
+    RunFile files[RUN_IMAGE_LIMIT];
+    std::size_t count = 0;
+
+    RunFile* begin() { return files; }
+    RunFile* end() { return files + count; }
+    const RunFile* begin() const { return files; }
+    const RunFile* end() const { return files + count; }
+};
+
+// The host name of the equation file's name with extension put where the
+// name's own extension stands or appended; false when that name exists and
+// leads to the equation file itself, which creating it would truncate.
 bool output_name(WorkArea& work, const NameArgument& name, const char* extension,
-                 const HostNames& hosts, char* host) {
+                 const char* equations, char* host) {
     std::size_t at = name.dot_position != 0 ? name.dot_position : name.name_length;
-    std::memcpy(work.file_name + at, extension, 5);
+    std::memcpy(work.file_name + at, extension, std::strlen(extension) + 1);
     platform::resolve_name(work.file_name, host);
-    return !(platform::name_exists(host) && platform::same_file(host, hosts.equations));
+    return !(platform::name_exists(host) && platform::same_file(host, equations));
 }
 
-// The BIN file's host name into hosts.bin; false when --bin is given and
-// that name leads to the equation file. Without --bin the name is only
-// looked at for a leftover, and left empty where it leads to the equation
-// file.
-bool bin_name(WorkArea& work, const NameArgument& name, const Options& options, HostNames& hosts) {
-    if (output_name(work, name, ".BIN", hosts, hosts.bin)) return true;
-    hosts.bin[0] = '\0';
-    return !options.bin;
+// What the run does with its file of format: a --verify run touches none.
+ImageUse image_use(const ImageFormat& format, const Options& options) {
+    if (options.verify_file != nullptr) return ImageUse::UNTOUCHED;
+    if (asks_for(options, format)) return ImageUse::WRITTEN;
+    return format.removes_leftover ? ImageUse::LEFTOVER_ONLY : ImageUse::UNTOUCHED;
 }
 
-// A HEX file that is never there: a --verify run writes no file.
-class NoFile final : public platform::ImageSink {
-public:
-    bool write(const void*, std::size_t) override { return false; }
-    bool finish() override { return false; }
-    void discard() override {}
-};
+// Names the run's image files, format by format; the framed message of the
+// first one asked for whose name leads to the equation file (in a --verify
+// run too), nullptr when there is none. A file not asked for whose name
+// leads there is left untouched.
+const char* name_image_files(WorkArea& work, const NameArgument& name, const Options& options,
+                             const char* equations, RunFiles& files) {
+    for (const ImageFormat& format : image_formats()) {
+        RunFile& file = files.files[files.count++];
+        file.format = &format;
+        file.use = image_use(format, options);
+        if (output_name(work, name, format.extension, equations, file.host)) continue;
+        if (asks_for(options, format)) return format.not_created;
+        file.use = ImageUse::UNTOUCHED;
+    }
+    return nullptr;
+}
 
 // A file that the options read, open for the run and closed at its end.
 struct OpenFile {
@@ -168,42 +205,68 @@ bool open_file(OpenFile& open, const char* path) {
     return open.file != nullptr;
 }
 
-// The message for image files that are not both claimed (none of them held
-// by another run); nullptr when they are.
-const char* claim_failure(bool same_file, bool hex_claimed, bool bin_claimed) {
-    if (same_file) return framed::SAME_IMAGE_FILE;
-    if (!hex_claimed) return framed::NOT_CREATED;
-    if (!bin_claimed) return framed::BIN_NOT_CREATED;
+// Claims every file the run writes, then finds each one that is an earlier
+// one's under another name.
+void claim_all(RunFiles& files) {
+    for (RunFile& file : files) file.claimed = !file.written() || file.file.claim(file.host);
+    for (RunFile& later : files) {
+        for (RunFile* earlier = files.begin(); earlier != &later && !later.repeated; ++earlier) {
+            later.repeated = earlier->written() && later.written() &&
+                             platform::same_file(earlier->host, later.host);
+        }
+    }
+}
+
+// The framed message of the first file that another run holds; nullptr
+// when there is none.
+const char* held_elsewhere(const RunFiles& files) {
+    for (const RunFile& file : files) {
+        if (file.file.in_use() && !file.repeated) return file.format->in_use;
+    }
     return nullptr;
 }
 
-// The image files created empty, HEX and with --bin BIN; a --verify run
-// creates none. Both are claimed before either is emptied, so that a run
-// stopped by one never leaves an earlier image in the other: when another
-// run holds either, neither is touched; after any other failure each one
-// claimed is left empty. A run without --bin removes what a killed run left
-// beside a BIN file of the name (hosts.bin; empty for none). The run goes
-// on, or ends when one cannot be created.
-Step create_image_files(const HostNames& hosts, const Options& options, platform::ImageFile& hex,
-                        platform::ImageFile& bin, Console& console) {
-    if (options.verify_file != nullptr) return GO_ON;
-    bool hex_claimed = hex.claim(hosts.hex);
-    bool bin_claimed = !options.bin || bin.claim(hosts.bin);
-    // The HEX file under another name: this run's own claim holds it.
-    bool same = options.bin && platform::same_file(hosts.hex, hosts.bin);
-    if (hex.in_use() || (bin.in_use() && !same)) {
-        hex.release();
-        bin.release();
-        return end_stopped(console.err, hex.in_use() ? framed::HEX_IN_USE : framed::BIN_IN_USE);
+// The framed message for files that are not all claimed (none of them held
+// by another run); nullptr when they are.
+const char* claim_failure(const RunFiles& files) {
+    for (const RunFile& file : files) {
+        if (file.repeated) return framed::SAME_IMAGE_FILE;
     }
-    const char* failure = claim_failure(same, hex_claimed, bin_claimed);
-    if (failure == nullptr && !options.bin && hosts.bin[0] != '\0')
-        platform::remove_leftover(hosts.bin);
-    if (failure == nullptr && !hex.prepare()) failure = framed::NOT_CREATED;
-    if (failure == nullptr && options.bin && !bin.prepare()) failure = framed::BIN_NOT_CREATED;
+    for (const RunFile& file : files) {
+        if (!file.claimed) return file.format->not_created;
+    }
+    return nullptr;
+}
+
+// Removes what killed runs left beside the files the run does not write,
+// then empties every file it writes; the framed message of the first that
+// cannot be emptied, nullptr when all are.
+const char* prepare_all(RunFiles& files) {
+    for (const RunFile& file : files) {
+        if (file.use == ImageUse::LEFTOVER_ONLY) platform::remove_leftover(file.host);
+    }
+    for (RunFile& file : files) {
+        if (file.written() && !file.file.prepare()) return file.format->not_created;
+    }
+    return nullptr;
+}
+
+// The image files the run writes created empty; a --verify run creates
+// none. All are claimed before any is emptied, so that a run stopped by one
+// never leaves an earlier image in another: when another run holds any,
+// none is touched; after any other failure each one claimed is left empty.
+// Beside a file of a format the run does not write, what a killed run left
+// is removed. The run goes on, or ends when one cannot be created.
+Step create_image_files(RunFiles& files, Console& console) {
+    claim_all(files);
+    if (const char* held = held_elsewhere(files)) {
+        for (RunFile& file : files) file.file.release();
+        return end_stopped(console.err, held);
+    }
+    const char* failure = claim_failure(files);
+    if (failure == nullptr) failure = prepare_all(files);
     if (failure == nullptr) return GO_ON;
-    hex.discard();
-    bin.discard();
+    for (RunFile& file : files) file.file.discard();
     return end_stopped(console.err, failure);
 }
 
@@ -220,12 +283,15 @@ Step open_option_files(const Options& options, OpenFile& vectors, OpenFile& dump
     return GO_ON;
 }
 
-// The equation file open: the image files created, the options' files
-// opened, then the run sequence on them.
-int run_with_files(WorkArea& work, CheckStores& stores, std::FILE* equations,
-                   const HostNames& hosts, const Options& options, Console& console) {
-    platform::ImageFile hex, bin;
-    Step created = create_image_files(hosts, options, hex, bin, console);
+// The equation file open (equations, its host name): the image files named
+// and created, the options' files opened, then the run sequence on them.
+int run_with_files(WorkArea& work, CheckStores& stores, const NameArgument& name,
+                   std::FILE* equations, const char* equations_host, const Options& options,
+                   Console& console) {
+    RunFiles files;
+    const char* refused = name_image_files(work, name, options, equations_host, files);
+    if (refused != nullptr) return stop_with(console.err, refused);
+    Step created = create_image_files(files, console);
     if (!created.goes_on) return created.status;
     OpenFile vectors, dump;
     Step opened = open_option_files(options, vectors, dump, console);
@@ -235,41 +301,33 @@ int run_with_files(WorkArea& work, CheckStores& stores, std::FILE* equations,
     platform::TextReader reader(source);
     RunExtras extras;
     extras.diag = options.diag;
-    extras.equation_name = hosts.equations;
+    extras.equation_name = equations_host;
     extras.sum = options.sum;
     extras.warn = options.warn;
     extras.werror = options.werror;
     extras.vectors_name = options.test_file;
     extras.dump_name = options.verify_file;
-    if (options.bin && options.verify_file == nullptr) extras.bin = &bin;
     if (options.test_file != nullptr) extras.vectors = &vector_source;
     if (options.verify_file != nullptr) extras.dump = &dump_source;
-    NoFile no_file;
-    platform::ImageSink& image = options.verify_file == nullptr
-                                     ? static_cast<platform::ImageSink&>(hex)
-                                     : static_cast<platform::ImageSink&>(no_file);
-    return run_sequence(work, stores, reader, image, console, extras);
+    RunImages images;
+    for (RunFile& file : files) {
+        if (file.written()) images.add(*file.format, file.file);
+    }
+    return run_sequence(work, stores, reader, images, console, extras);
 }
 
 // Names, tests and opens the files; returns the run's status.
 int run_on_files(WorkArea& work, CheckStores& stores, const NameArgument& name,
                  const Options& options, Console& console) {
-    HostNames hosts;
-    if (!find_equation_file(work, name, hosts.equations))
+    char equations_host[platform::HOST_PATH_SIZE];
+    if (!find_equation_file(work, name, equations_host))
         return stop_with(console.err, framed::NOT_FOUND);
     // Opening a directory for reading succeeds on some hosts.
-    std::FILE* equations = platform::is_directory(hosts.equations)
+    std::FILE* equations = platform::is_directory(equations_host)
                                ? nullptr
-                               : platform::open_for_reading(hosts.equations);
+                               : platform::open_for_reading(equations_host);
     if (equations == nullptr) return stop_with(console.err, framed::NOT_OPENED);
-    int status = EXIT_STOPPED;
-    if (!output_name(work, name, ".HEX", hosts, hosts.hex)) {
-        status = stop_with(console.err, framed::NOT_CREATED);
-    } else if (!bin_name(work, name, options, hosts)) {
-        status = stop_with(console.err, framed::BIN_NOT_CREATED);
-    } else {
-        status = run_with_files(work, stores, equations, hosts, options, console);
-    }
+    int status = run_with_files(work, stores, name, equations, equations_host, options, console);
     std::fclose(equations);
     return status;
 }

@@ -11,7 +11,7 @@ namespace platform {
 
 // '.', at least one character of the target's name, and the suffix: longer
 // than any name part the tool resolves, so that resolve_name can never match
-// a temporary file, neither as the equation file nor as the HEX file.
+// a temporary file, neither as the equation file nor as an image file.
 static_assert(1 + 1 + (sizeof TEMP_SUFFIX - 1) > HOST_PATH_SIZE - 1,
               "a temporary file's name must be beyond every tool name");
 

@@ -14,9 +14,10 @@
 
 namespace platform {
 
-// Longest host path this layer handles: a name argument of 12 characters
-// with ".HEX" or ".EQU" appended, and its NUL.
-constexpr std::size_t HOST_PATH_SIZE = 17;
+// The size of a tool name this layer resolves: a name argument of 12
+// characters, the longest ending an image file's name is given (room for
+// one of 7 characters such as "_LO.HEX"), and a NUL.
+constexpr std::size_t HOST_PATH_SIZE = 20;
 
 // Maps an upper-cased tool name onto the host's spelling of it, so that the
 // case-insensitive naming the tool assumes also holds on a case-sensitive
@@ -76,7 +77,7 @@ struct ImageHandles {
 //   and the suffix): more than HOST_PATH_SIZE - 1 characters, a name no
 //   tool name can take. A leftover of a killed run is removed by the next
 //   run on the name, which holds the lock.
-// - At most four image files are claimed at once in one process.
+// - At most IMAGE_SLOTS image files are claimed at once in one process.
 // - On Windows the file is not locked, and a link is replaced itself.
 class ImageFile final : public ImageSink {
 public:
@@ -137,7 +138,7 @@ private:
 };
 
 // Removes the temporary file that a killed run left beside the image file
-// named host (a BIN file, in a run that writes none), when that file exists
+// named host (one of a format the run does not write), when that file exists
 // as a regular file and no run holds it; creates nothing and says nothing,
 // since nothing of the run depends on it. On Windows, which has no lock to
 // tell a killed run from one at work, it does nothing.
@@ -202,8 +203,11 @@ struct ImageSlot {
     char temp[TEMP_PATH_SIZE] = {};
 };
 
-// The image files claimed in this process.
-constexpr int IMAGE_SLOTS = 4;
+// The image files this process claims at once: room for a run of several
+// images (four chips' images as HEX and BIN files are 8, and 16 once each is
+// split into its low and high halves). Each slot keeps a temporary file's
+// name for the signal handler.
+constexpr int IMAGE_SLOTS = 16;
 extern ImageSlot slots[IMAGE_SLOTS];
 
 // A free slot, cleared and taken; -1 when all are taken.

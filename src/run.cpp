@@ -5,6 +5,7 @@
 #include "chips.h"
 #include "diagnostics.h"
 #include "evaluate.h"
+#include "image_formats.h"
 #include "messages.h"
 #include "output.h"
 #include "streams.h"
@@ -55,24 +56,23 @@ bool put_banner(platform::OutSink& out) { return put_text(out, BANNER); }
 
 namespace {
 
-// Writes the image into the HEX file and, with --bin, the BIN file; after
-// any failure both are left empty. Returns the status.
-int write_image_files(WorkArea& work, platform::ImageSink& hex, const RunExtras& extras,
-                      Console& console) {
-    bool written = write_hex_file(work, hex);
-    written = hex.finish() && written;
-    if (!written) {
-        hex.discard();
-        if (extras.bin != nullptr) extras.bin->discard();
-        return stop_with(console.err, framed::NOT_WRITTEN);
+// Leaves every image file empty, the one that failed (when given) first.
+void discard_images(const RunImages& images, const RunImage* failed = nullptr) {
+    if (failed != nullptr) failed->file->discard();
+    for (const RunImage& image : images) {
+        if (&image != failed) image.file->discard();
     }
-    if (extras.bin == nullptr) return EXIT_COMPLETE;
-    written = write_bin_file(work, *extras.bin);
-    written = extras.bin->finish() && written;
-    if (!written) {
-        extras.bin->discard();
-        hex.discard();
-        return stop_with(console.err, framed::BIN_NOT_WRITTEN);
+}
+
+// Writes the image into each image file in turn; after any failure all are
+// left empty. Returns the status.
+int write_image_files(const WorkArea& work, const RunImages& images, Console& console) {
+    for (const RunImage& image : images) {
+        bool written = image.format->write(work, *image.file);
+        written = image.file->finish() && written;
+        if (written) continue;
+        discard_images(images, &image);
+        return stop_with(console.err, image.format->not_written);
     }
     return EXIT_COMPLETE;
 }
@@ -176,7 +176,7 @@ int run_checks(const CheckCall& call) {
 }  // namespace
 
 int run_sequence(WorkArea& work, CheckStores& stores, platform::TextReader& equations,
-                 platform::ImageSink& hex, Console& console, const RunExtras& extras) {
+                 const RunImages& images, Console& console, const RunExtras& extras) {
     GnuErrorLines gnu(console.err, extras.equation_name);
     StatementCollector statements;  // what the checks need of each statement (--warn)
     RunObserver observer(extras.diag == DiagStyle::GNU ? &gnu : nullptr,
@@ -202,13 +202,12 @@ int run_sequence(WorkArea& work, CheckStores& stores, platform::TextReader& equa
     // A run whose check takes the place of the image files writes none
     // (--verify: the dump was compared instead).
     if (!any_asked(extras, &CheckRow::replaces_image_files))
-        status = write_image_files(work, hex, extras, console);
+        status = write_image_files(work, images, console);
     if (status != EXIT_COMPLETE || !extras.sum) return status;
     // The checksum is what a user compares with the programmer's display:
     // status 0 says it was delivered too.
     put_checksum_line(console.out, work.rom_image, work.eprom_size);
     if (console.out.flush()) return EXIT_COMPLETE;
-    hex.discard();
-    if (extras.bin != nullptr) extras.bin->discard();
+    discard_images(images);
     return stop_with(console.err, framed::LISTING_NOT_WRITTEN);
 }

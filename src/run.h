@@ -5,6 +5,7 @@
 #pragma once
 
 #include "diagnostics.h"
+#include "image_formats.h"
 #include "translate.h"
 #include "vectors.h"
 #include "verify.h"
@@ -13,7 +14,6 @@
 
 namespace platform {
 class ByteSource;
-class ImageSink;
 class OutSink;
 class TextReader;
 struct Console;
@@ -52,7 +52,6 @@ struct CheckStores {
 struct RunExtras {
     DiagStyle diag = DiagStyle::PLAIN;            // --diag
     const char* equation_name = nullptr;          // as found on disk, for the editors' lines
-    platform::ImageSink* bin = nullptr;           // --bin: the BIN file, created empty
     bool sum = false;                             // --sum
     bool warn = false;                            // --warn: the warnings after the listing
     bool werror = false;                          // --werror: a warning fails the run
@@ -62,16 +61,17 @@ struct RunExtras {
     const char* vectors_name = nullptr;           //   as given
     VectorObserver* vector_observer = nullptr;    //   told of each report's place
     VectorTotals* vector_totals = nullptr;        //   receives the vectors' totals
-    platform::ByteSource* dump = nullptr;         // --verify: the dump; no HEX is written
+    platform::ByteSource* dump = nullptr;         // --verify: the dump; no image is written
     const char* dump_name = nullptr;              //   as given
     TranslationObserver* observer = nullptr;  // told of errors and statements after --diag's lines
 };
 
-// The run sequence, from translation to the written HEX file (and BIN file),
-// on work and, for the checks the extras ask for, stores. Returns the exit
-// status; the HEX and BIN files are left empty after every failure. With a
-// dump (--verify) the image is compared with it instead of written, and
-// the status is 0 only when every byte matches.
+// The run sequence, from translation to the written image files (images,
+// each by its format's writer, in their order), on work and, for the checks
+// the extras ask for, stores. Returns the exit status; every image file is
+// left empty after every failure. With a dump (--verify) the image is
+// compared with it instead of written, and the status is 0 only when every
+// byte matches.
 int run_sequence(WorkArea& work, CheckStores& stores, platform::TextReader& equations,
-                 platform::ImageSink& hex, platform::Console& console,
+                 const RunImages& images, platform::Console& console,
                  const RunExtras& extras = RunExtras{});

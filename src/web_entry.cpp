@@ -516,10 +516,11 @@ int web_run(const unsigned char* text, std::size_t length, int type_index) {
     put_banner(run_out);
     std::size_t banner_bytes = run_out.offered();
     // As --bin writes it; the HEX file and the BIN file go together.
+    RunImages images(run_hex);
+    images.add(bin_format(), run_bin);
     RunExtras extras;
-    extras.bin = &run_bin;
     extras.observer = &run_structure;
-    int status = run_sequence(work, check_stores, reader, run_hex, console, extras);
+    int status = run_sequence(work, check_stores, reader, images, console, extras);
     if (keep_text(text, length)) {
         last_run = {input,
                     length,

@@ -21,7 +21,7 @@ constexpr std::size_t CLASSIC_CAPACITY = 32768;
 constexpr std::uint8_t IMAGE_GUARD = 'Z';  // behind the last address in use
 constexpr std::uint8_t ERASED = 0xFF;
 constexpr std::size_t INPUT_COUNT = 20;     // A0..A19, a --chip run's inputs
-constexpr std::size_t FILE_NAME_SIZE = 17;  // 12 characters, ".EQU"/".HEX", NUL
+constexpr std::size_t FILE_NAME_SIZE = 20;  // 12 characters, an ending up to "_LO.HEX", NUL
 
 constexpr std::uint16_t LINE_LIMIT = 80;      // characters of a line, its end included
 constexpr std::size_t LINE_BUFFER_SIZE = 82;  // the 81st character and a NUL
@@ -85,7 +85,7 @@ struct WorkArea {
     char title_text[TITLE_SIZE];         // first title line, its line end kept
     char line_buffer[LINE_BUFFER_SIZE];  // the current line, 7-bit, line end kept
     std::uint16_t line_length;           // characters in line_buffer
-    char file_name[FILE_NAME_SIZE];      // equation file's name, later the HEX file's
+    char file_name[FILE_NAME_SIZE];      // equation file's name, later each image file's
 };
 
 // The initial settings, in their order: no type chosen (nor part), the guard

@@ -1,9 +1,32 @@
-// The driver: the clock test that refuses a clock that was never set.
+// The driver: the clock test that refuses a clock that was never set, and
+// the image files of a run in a real directory: what a --verify run leaves
+// alone, and a run stopped by a file in use that leaves no file behind.
 #include "driver.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run.h"
+#include "streams.h"
+#include "support/expected_messages.h"
+#include "support/files.h"
+#include "support/in_temp_dir.h"
+#include "support/memory_streams.h"
+#include "workarea.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -23,5 +46,123 @@ TEST(Clock, RefusesTheYearsItShould) {
         EXPECT_EQ(clock_accepted(text), c.accepted) << c.year;
     }
 }
+
+#ifndef _WIN32
+
+using files::read_bytes;
+using files::write_bytes;
+
+const std::string EQUATIONS = "O0 = A0\n";
+const std::string OLDER = "an older image";
+const std::string BIN_LEFTOVER = ".T.BIN.tavilorn-unfinished";
+
+// Runs the whole tool in-process, in a fresh temporary directory.
+class DriverFiles : public files::InTempDir {
+protected:
+    struct Ended {
+        int status;
+        std::string err;
+    };
+
+    static Ended run(std::vector<const char*> args) {
+        auto work = std::make_unique<WorkArea>();
+        auto stores = std::make_unique<CheckStores>();
+        streams::StringSink out, err;
+        platform::Console console{out, err};
+        int status = tool_main(*work, *stores, static_cast<int>(args.size()), args.data(),
+                               "Mon Jan  4 12:00:00 2027\n", console);
+        return {status, err.text};
+    }
+
+    static std::set<std::string> entries() {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(".")) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+};
+
+// --verify writes no file and removes none: an earlier HEX and BIN file and
+// what a killed --bin run left stay as they are, with --bin or without.
+TEST_F(DriverFiles, VerifyRunLeavesEveryImageFileAlone) {
+    for (bool bin : {false, true}) {
+        ASSERT_TRUE(write_bytes("T.EQU", EQUATIONS));
+        ASSERT_TRUE(write_bytes("T.HEX", OLDER));
+        ASSERT_TRUE(write_bytes("T.BIN", OLDER));
+        ASSERT_TRUE(write_bytes(BIN_LEFTOVER, "part of an image"));
+        ASSERT_TRUE(write_bytes("D.BIN", std::string(8192, '\xFF')));
+        std::vector<const char*> args = {"--verify=D.BIN", "T"};
+        if (bin) args.insert(args.begin(), "--bin");
+        Ended ended = run(args);
+        EXPECT_EQ(ended.err.find(" file "), std::string::npos) << bin << ": " << ended.err;
+        EXPECT_EQ(read_bytes("T.HEX"), OLDER) << bin;
+        EXPECT_EQ(read_bytes("T.BIN"), OLDER) << bin;
+        EXPECT_EQ(read_bytes(BIN_LEFTOVER), "part of an image") << bin;
+        EXPECT_EQ(entries(),
+                  (std::set<std::string>{"D.BIN", "T.BIN", "T.EQU", "T.HEX", BIN_LEFTOVER}))
+            << bin;
+    }
+}
+
+// A name asked for that leads to the equation file is refused before the
+// run looks at --verify; one not asked for is passed over.
+TEST_F(DriverFiles, BinNameThatLeadsToTheEquationFile) {
+    const std::string refused = "  ###   .BIN file cannot be created.  ###\n" + expected::FATAL;
+    ASSERT_TRUE(write_bytes("T.EQU", EQUATIONS));
+    ASSERT_TRUE(write_bytes("D.BIN", std::string(8192, '\xFF')));
+    fs::create_symlink("T.EQU", "T.BIN");
+    struct Case {
+        std::vector<const char*> args;
+        bool refused;
+    } cases[] = {
+        {{"--bin", "T"}, true},
+        {{"--bin", "--verify=D.BIN", "T"}, true},
+        {{"--verify=D.BIN", "T"}, false},
+        {{"T"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string what = c.args.size() == 1 ? "T" : std::string(c.args[0]) + " " + c.args[1];
+        Ended ended = run(c.args);
+        if (c.refused) {
+            EXPECT_EQ(ended.status, 1) << what;
+            EXPECT_EQ(ended.err, refused) << what;
+        } else {
+            EXPECT_EQ(ended.err.find(".BIN"), std::string::npos) << what << ": " << ended.err;
+        }
+        EXPECT_EQ(read_bytes("T.EQU"), EQUATIONS) << what;
+        EXPECT_TRUE(fs::is_symlink("T.BIN")) << what;
+    }
+}
+
+// A run that finds one of its files held by another run gives up its claim
+// on the others, and a file that only its claim made goes again.
+TEST_F(DriverFiles, FileInUseLeavesNoOtherFileBehind) {
+    struct Case {
+        const char* held;
+        const char* absent;
+        std::string err;
+    } cases[] = {
+        {"T.HEX", "T.BIN", expected::HEX_IN_USE + expected::FATAL},
+        {"T.BIN", "T.HEX", "  ###   .BIN file is in use by another run.  ###\n" + expected::FATAL},
+    };
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        ASSERT_TRUE(write_bytes("T.EQU", EQUATIONS));
+        ASSERT_TRUE(write_bytes(c.held, OLDER));
+        int holder = ::open(c.held, O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        Ended ended = run({"--bin", "T"});
+        ::close(holder);
+        EXPECT_EQ(ended.status, 1) << c.held;
+        EXPECT_EQ(ended.err, c.err) << c.held;
+        EXPECT_EQ(read_bytes(c.held), OLDER) << c.held;
+        EXPECT_EQ(entries(), (std::set<std::string>{"T.EQU", c.held}))
+            << c.held << ": " << c.absent << " was left behind";
+    }
+}
+
+#endif  // _WIN32
 
 }  // namespace

@@ -80,7 +80,12 @@ TEST_F(HostFiles, ResolveNameKeepsANameWithoutMatch) {
 }
 
 TEST_F(HostFiles, ResolveNameStaysInsideItsBuffer) {
-    EXPECT_EQ(resolved("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), "ABCDEFGHIJKLMNOP");
+    // The longest name a run resolves: a name argument of 12 characters and
+    // the longest ending an image file's name is given.
+    make_file("abcdefghijkl_lo.hex");
+    EXPECT_EQ(resolved("ABCDEFGHIJKL_LO.HEX"), "abcdefghijkl_lo.hex");
+    const std::string longer = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    EXPECT_EQ(resolved(longer.c_str()), longer.substr(0, platform::HOST_PATH_SIZE - 1));
 }
 
 TEST_F(HostFiles, NameExistsCountsEveryEntryButWildcards) {

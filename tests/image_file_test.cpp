@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #endif
 #ifdef __linux__
 #include <sched.h>
@@ -454,6 +455,46 @@ TEST_F(ImageFile, LeftoverOfAnotherImageFileGoesOnlyWhenItsFileIsFree) {
             EXPECT_EQ(read_bytes(file), older) << c.what;
         }
     }
+}
+
+// A process holds as many image files as the host has slots, and a signal
+// that ends it empties every one of them, finished or still being written,
+// and removes their temporary files. In a child of its own, guarded as the
+// tool is; its exit status says what went wrong before the signal.
+TEST_F(ImageFile, SignalEmptiesEveryFileOfAFullSlotTable) {
+    enum : int { CLAIMED_BEYOND = 1, NOT_CLAIMED = 2, NOT_WRITTEN = 3, NOT_GUARDED = 4 };
+    const auto name = [](int i) { return "F" + std::to_string(i) + ".HEX"; };
+    for (int i = 0; i < platform::IMAGE_SLOTS; ++i) ASSERT_TRUE(write_bytes(name(i), OLDER_IMAGE));
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!platform::guard_process()) ::_exit(NOT_GUARDED);
+        platform::ImageFile files[platform::IMAGE_SLOTS];
+        for (int i = 0; i < platform::IMAGE_SLOTS; ++i) {
+            if (!files[i].create(name(i).c_str())) ::_exit(NOT_CLAIMED);
+            if (!write_text(files[i], RECORD)) ::_exit(NOT_WRITTEN);
+            // Every other one finished: its image under the name already.
+            if (i % 2 == 0 && !files[i].finish()) ::_exit(NOT_WRITTEN);
+        }
+        platform::ImageFile beyond;
+        if (beyond.claim("BEYOND.HEX") || beyond.in_use()) ::_exit(CLAIMED_BEYOND);
+        ::raise(SIGTERM);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFEXITED(status))
+        << "the child stopped before the signal: " << WEXITSTATUS(status);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    std::set<std::string> expected;
+    for (int i = 0; i < platform::IMAGE_SLOTS; ++i) {
+        EXPECT_EQ(read_bytes(name(i)), "") << name(i);
+        expected.insert(name(i));
+    }
+    EXPECT_EQ(entries(), expected)
+        << "a temporary file was left, or a claim beyond the slots made a file";
 }
 
 TEST_F(ImageFile, FailedClaimIsNotInUse) {

@@ -245,11 +245,12 @@ TEST(RunSequence, UndeliveredChecksumLineLeavesBothImagesEmpty) {
     StringSink err;
     platform::Console console{out, err};
     streams::Hex hex, bin;
+    RunImages images(hex);
+    images.add(bin_format(), bin);
     RunExtras extras;
-    extras.bin = &bin;
     extras.sum = true;
     auto stores = std::make_unique<CheckStores>();
-    EXPECT_EQ(run_sequence(*work, *stores, reader, hex, console, extras), EXIT_STOPPED);
+    EXPECT_EQ(run_sequence(*work, *stores, reader, images, console, extras), EXIT_STOPPED);
     EXPECT_NE(out.text.find("  Checksum: 0x"), std::string::npos);
     EXPECT_EQ(err.text, "  ###   Listing cannot be written.  ###\n" + FATAL);
     EXPECT_EQ(hex.bytes, "");
@@ -445,6 +446,89 @@ TEST(RunSequence, RunsOnTheirOwnWorkAreasAndStoresDoNotDisturbEachOther) {
         EXPECT_EQ(written.status, second_alone.status);
         EXPECT_EQ(written.out, second_alone.out);
         EXPECT_EQ(written.err, second_alone.err);
+    }
+}
+
+// An image file that tells a log shared with the run's other files when it
+// is finished and when it is emptied.
+class LoggedImage final : public platform::ImageSink {
+public:
+    LoggedImage(std::string name, std::string& log) : name_(std::move(name)), log_(log) {}
+    bool write(const void* data, std::size_t n) override {
+        if (fail_writes) return false;
+        bytes.append(static_cast<const char*>(data), n);
+        return true;
+    }
+    bool finish() override {
+        log_ += name_ + " finished; ";
+        return !fail_finish;
+    }
+    void discard() override {
+        log_ += name_ + " emptied; ";
+        bytes.clear();
+    }
+    std::string bytes;
+    bool fail_writes = false;
+    bool fail_finish = false;
+
+private:
+    std::string name_;
+    std::string& log_;
+};
+
+// However many image files a run writes, each takes its format's records in
+// turn; after a failure in any of them, that one and then every other is
+// left empty, and the message is the failing one's.
+TEST(RunSequence, ImageFilesAreWrittenInTurnAndAllEmptiedAfterAFailure) {
+    const std::string BIN_NOT_WRITTEN = "  ###   .BIN file cannot be written.  ###\n";
+    struct Case {
+        const char* what;
+        int failing;  // -1: none
+        bool at_finish;
+        std::string log;
+        std::string err;
+    } cases[] = {
+        {"none fails", -1, false, "A finished; B finished; C finished; ", ""},
+        {"the first one's records", 0, false, "A finished; A emptied; B emptied; C emptied; ",
+         NOT_WRITTEN + FATAL},
+        {"the second one's finish", 1, true,
+         "A finished; B finished; B emptied; A emptied; C emptied; ", BIN_NOT_WRITTEN + FATAL},
+        {"the last one's records", 2, false,
+         "A finished; B finished; C finished; C emptied; A emptied; B emptied; ",
+         NOT_WRITTEN + FATAL},
+    };
+    for (const Case& c : cases) {
+        auto work = std::make_unique<WorkArea>();
+        initial_settings(*work);
+        work->eprom_size = 2048;
+        streams::Source source(std::string("O1 = A1\n"));
+        platform::TextReader reader(source);
+        StringSink out, err;
+        platform::Console console{out, err};
+        std::string log;
+        LoggedImage a("A", log), b("B", log), c_file("C", log);
+        LoggedImage* files[] = {&a, &b, &c_file};
+        if (c.failing >= 0) {
+            (c.at_finish ? files[c.failing]->fail_finish : files[c.failing]->fail_writes) = true;
+        }
+        RunImages images;
+        ASSERT_TRUE(images.add(hex_format(), a));
+        ASSERT_TRUE(images.add(bin_format(), b));
+        ASSERT_TRUE(images.add(hex_format(), c_file));
+        auto stores = std::make_unique<CheckStores>();
+        int status = run_sequence(*work, *stores, reader, images, console);
+        EXPECT_EQ(status, c.failing < 0 ? EXIT_COMPLETE : EXIT_STOPPED) << c.what;
+        EXPECT_EQ(err.text, c.err) << c.what;
+        EXPECT_EQ(log, c.log) << c.what;
+        if (c.failing >= 0) {
+            EXPECT_EQ(a.bytes + b.bytes + c_file.bytes, "") << c.what;
+            continue;
+        }
+        std::vector<std::uint8_t> image;
+        ASSERT_EQ(examples::read_intel_hex(a.bytes, image), "") << c.what;
+        EXPECT_EQ(std::string(image.begin(), image.end()), b.bytes) << c.what;
+        EXPECT_EQ(b.bytes.size(), 2048u) << c.what;
+        EXPECT_EQ(c_file.bytes, a.bytes) << c.what;
     }
 }
 
