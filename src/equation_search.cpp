@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "language_limits.h"
 #include "sorting.h"
 
 namespace equation_search {
@@ -31,8 +32,9 @@ constexpr unsigned WORD_INPUTS = 6;
 constexpr Word VAR_MASK[WORD_INPUTS] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
                                         0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
                                         0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
-// Groups of the tool's operator stack above its first level.
-constexpr unsigned DEEPEST_GROUP = 39;
+// Tag: NESTING. The levels a form may open above the operator stack's
+// first (equation_text's depth counts them as the stack does).
+constexpr unsigned DEEPEST_GROUP = static_cast<unsigned>(OPERATOR_STACK_LEVELS - 1);
 
 // ---- Truth tables of k inputs, the unused bits of a short one 0 --------------------------
 

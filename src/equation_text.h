@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "language_limits.h"
 #include "minimize.h"
 #include "streams.h"
 #include "text.h"
@@ -32,8 +33,8 @@ class TranslationObserver;
 
 namespace equation_text {
 
-// The most visible characters of an equation line.
-constexpr unsigned LINE_CHARACTERS = 79;
+// The most visible characters of an equation line: all of the line but its end.
+constexpr unsigned LINE_CHARACTERS = LINE_LIMIT - 1u;
 
 // ---- What a form costs ------------------------------------------------------------
 
