@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bits.h"
 #include "checksum.h"
 #include "equation_search.h"
 #include "equation_text.h"
@@ -100,12 +101,6 @@ Text input_list(std::uint32_t inputs) {
     return text;
 }
 
-unsigned count_of(std::uint32_t bits) {
-    unsigned n = 0;
-    for (; bits != 0; bits &= bits - 1) ++n;
-    return n;
-}
-
 // The smallest part of the same width that holds the bytes, when it is
 // smaller than the part read; nullptr when there is none.
 const char* smaller_part(std::uint32_t bytes, const ChipPart& part) {
@@ -135,7 +130,7 @@ Text unused_note(std::uint32_t unused, const ChipPart& part) {
     unsigned used_top = part.inputs;  // the lines from used_top up are unused
     while (used_top > 0 && (unused >> (used_top - 1) & 1u) != 0) --used_top;
     const Text names = input_list(unused);
-    const bool many = count_of(unused) > 1;
+    const bool many = bits::popcount(unused) > 1;
     Text text = names + (many ? " are unused" : " is unused");
     if (used_top == part.inputs || (unused & ~all) != 0) {
         return text + ": no output depends on " + (many ? "them" : "it");
@@ -301,10 +296,8 @@ bool output_right(const Request& r, const Output& o, WorkArea& work) {
     } else {
         const equation_text::Form& f = o.found.forms[o.found.form];
         got = equation_search::cover_table(f.products, p.inputs);
-        if (f.kind == equation_text::FormKind::NOT_SUM) {
-            for (std::uint64_t& w : got) w = ~w;
-            if (p.inputs < 6) got[0] &= (std::uint64_t{1} << (1u << p.inputs)) - 1;
-        }
+        if (f.kind == equation_text::FormKind::NOT_SUM)
+            bits::complement(got.data(), got.size(), bits::valid_bits(p.inputs), got.data());
     }
     return got == o.table;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bits.h"
 #include "language_limits.h"
 #include "sorting.h"
 
@@ -25,42 +26,26 @@ using minimize::Cube;
 
 namespace {
 
-using Word = std::uint64_t;
+using bits::valid_bits;
+using bits::VARIABLE_MASK;
+using bits::Word;
+using bits::WORD_INPUTS;
 
-constexpr unsigned WORD_INPUTS = 6;
-// The combinations of a word at which input i (below six) is 1.
-constexpr Word VAR_MASK[WORD_INPUTS] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
-                                        0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
-                                        0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
 // Tag: NESTING. The levels a form may open above the operator stack's
 // first (equation_text's depth counts them as the stack does).
 constexpr unsigned DEEPEST_GROUP = static_cast<unsigned>(OPERATOR_STACK_LEVELS - 1);
 
 // ---- Truth tables of k inputs, the unused bits of a short one 0 --------------------------
 
-Word valid_bits(unsigned k) { return k >= WORD_INPUTS ? ~Word{0} : (Word{1} << (1u << k)) - 1; }
-
 bool depends(const Table& t, unsigned k, unsigned v) {
-    if (v < WORD_INPUTS) {
-        const unsigned half = 1u << v;
-        const Word low = ~VAR_MASK[v] & valid_bits(k);
-        for (Word w : t) {
-            if (((w >> half ^ w) & low) != 0) return true;
-        }
-        return false;
-    }
-    const std::size_t stride = std::size_t{1} << (v - WORD_INPUTS);
-    for (std::size_t w = 0; w < t.size(); ++w) {
-        if ((w & stride) == 0 && t[w] != t[w | stride]) return true;
-    }
-    return false;
+    return bits::depends(t.data(), t.size(), valid_bits(k), v);
 }
 
 // The function flips with input v wherever the others stand: f = Av ^ g.
 bool flips_with(const Table& t, unsigned k, unsigned v) {
     if (v < WORD_INPUTS) {
         const unsigned half = 1u << v;
-        const Word low = ~VAR_MASK[v] & valid_bits(k);
+        const Word low = ~VARIABLE_MASK[v] & valid_bits(k);
         for (Word w : t) {
             if (((w >> half ^ w) & low) != low) return false;
         }
@@ -88,7 +73,7 @@ Word half_of(Word w, unsigned v, bool value) {
 // The function with input v fixed: a table of k - 1 inputs, the inputs
 // above v one lower.
 Table restricted(const Table& t, unsigned k, unsigned v, bool value) {
-    Table out(minimize::table_words(k - 1), 0);
+    Table out(bits::table_words(k - 1), 0);
     if (v >= WORD_INPUTS) {
         const unsigned shift = v - WORD_INPUTS;
         const std::size_t low = (std::size_t{1} << shift) - 1;
@@ -117,8 +102,7 @@ bool constant_table(const Table& t, unsigned k, bool& value) {
 
 Table complement_table(const Table& t, unsigned k) {
     Table out(t.size());
-    const Word valid = valid_bits(k);
-    for (std::size_t w = 0; w < t.size(); ++w) out[w] = ~t[w] & valid;
+    bits::complement(t.data(), t.size(), valid_bits(k), out.data());
     return out;
 }
 
@@ -189,7 +173,7 @@ Table mixed(const Table& a, const Table& b, unsigned k, unsigned v) {
     Table out(a.size());
     const Word valid = valid_bits(k);
     for (std::size_t w = 0; w < a.size(); ++w) {
-        Word m = v < WORD_INPUTS ? VAR_MASK[v] & valid
+        Word m = v < WORD_INPUTS ? VARIABLE_MASK[v] & valid
                                  : ((w >> (v - WORD_INPUTS) & 1u) != 0 ? ~Word{0} : 0);
         out[w] = (a[w] & m) | (b[w] & ~m & valid);
     }
@@ -218,12 +202,6 @@ Term literals_of(Cube c) {
     return term;
 }
 
-unsigned count_of(std::uint32_t bits) {
-    unsigned n = 0;
-    for (; bits != 0; bits &= bits - 1) ++n;
-    return n;
-}
-
 // A term with a group (a pair or a sum), after whose ')' no negated
 // operator may follow.
 bool has_pair(const Term& t) {
@@ -236,8 +214,7 @@ Term product_of_sums(const Cover& off) {
     Term term;
     for (Cube c : off) {
         if (minimize::literal_count(c) == 1) {
-            unsigned i = 0;
-            while ((c.used >> i & 1u) == 0) ++i;
+            const unsigned i = bits::lowest_bit(c.used);
             term.push_back(Factor{FactorKind::LITERAL, static_cast<std::uint8_t>(i), 0,
                                   (c.positive >> i & 1u) == 0});
             continue;
@@ -664,13 +641,11 @@ void Search::and_forms(const Term& factors, bool negated, const Entry& operands,
         if (f.kind == FormKind::AND && !f.value && !(negated && has_pair(f.term))) {
             term.insert(term.end(), f.term.begin(), f.term.end());
             operand = f.first;
-        } else if (f.kind == FormKind::XOR && f.first == NO_FORM && count_of(f.chain) == 2) {
+        } else if (f.kind == FormKind::XOR && f.first == NO_FORM && bits::popcount(f.chain) == 2) {
             // Ai ^ Aj as the last factor: a pair of the term.
             unsigned high = 31;
             while ((f.chain >> high & 1u) == 0) --high;
-            const std::uint32_t low = f.chain & ~(std::uint32_t{1} << high);
-            unsigned partner = 0;
-            while ((low >> partner & 1u) == 0) ++partner;
+            const unsigned partner = bits::lowest_bit(f.chain & ~(std::uint32_t{1} << high));
             term.push_back(Factor{FactorKind::PAIR, static_cast<std::uint8_t>(high),
                                   static_cast<std::uint8_t>(partner), !f.value});
             operand = NO_FORM;
@@ -786,7 +761,7 @@ unsigned head_chars(unsigned output) { return output < 10 ? 3 : 4; }  // "O3=", 
 
 Table output_table(const std::uint8_t* image, unsigned inputs, unsigned word_bytes,
                    unsigned output) {
-    Table t(minimize::table_words(inputs), 0);
+    Table t(bits::table_words(inputs), 0);
     const std::uint32_t count = std::uint32_t{1} << inputs;
     const unsigned byte = output / 8, bit = output % 8;
     for (std::uint32_t a = 0; a < count; ++a) {
@@ -802,7 +777,7 @@ Facts facts_of(const Table& table, unsigned inputs) {
         if (depends(table, inputs, i)) f.support |= std::uint32_t{1} << i;
     }
     if (f.support == 0 || (f.support & (f.support - 1)) != 0) return f;
-    while ((f.support >> f.input & 1u) == 0) ++f.input;
+    f.input = bits::lowest_bit(f.support);
     f.literal = true;
     // Where the input is 1 at combination 1 << input, the output is too.
     const std::uint32_t a = std::uint32_t{1} << f.input;
@@ -811,13 +786,13 @@ Facts facts_of(const Table& table, unsigned inputs) {
 }
 
 Table cover_table(const Cover& cover, unsigned inputs) {
-    Table t(minimize::table_words(inputs), 0);
+    Table t(bits::table_words(inputs), 0);
     const std::size_t top = t.size() - 1;
     for (Cube c : cover) {
         Word low = valid_bits(inputs);
         for (unsigned i = 0; i < WORD_INPUTS && i < inputs; ++i) {
             if ((c.used >> i & 1u) == 0) continue;
-            low &= (c.positive >> i & 1u) != 0 ? VAR_MASK[i] : ~VAR_MASK[i];
+            low &= (c.positive >> i & 1u) != 0 ? VARIABLE_MASK[i] : ~VARIABLE_MASK[i];
         }
         // The words the product touches: its high literals fixed, every
         // subset of the other high inputs.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "support/decompiling.h"
 #include "support/memory_streams.h"
 
@@ -56,7 +57,7 @@ std::vector<equation_search::Table> read_back(const std::string& text, unsigned&
             words >> inputs;
         } else if (key == ".o") {
             words >> outputs;
-            tables.assign(outputs, equation_search::Table(minimize::table_words(inputs), 0));
+            tables.assign(outputs, equation_search::Table(bits::table_words(inputs), 0));
         } else if (key == ".p") {
             words >> declared;
         } else if (key == ".ilb" || key == ".ob" || key == ".type" || key == ".e") {
