@@ -15,6 +15,7 @@
 #include "messages.h"
 #include "minimize.h"
 #include "pla.h"
+#include "translate.h"
 #include "verify.h"
 #include "warnings.h"
 #include "workarea.h"
@@ -265,7 +266,7 @@ bool write_line(platform::OutSink& out, const Output& o) {
 bool image_of(WorkArea& work, const Text& text, const ChipPart& part,
               TranslationObserver* observer) {
     const ChipPart* chip = type_line(part) != nullptr ? nullptr : &part;
-    if (!equation_text::measure(work, text, chip, observer).translated) return false;
+    if (!measure(work, text, chip, observer).translated) return false;
     if (work.eprom_size != part.bytes) return false;
     platform::NullSink quiet;
     return compute_rom_image(work, quiet);
@@ -328,7 +329,7 @@ Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Cons
         if (o.found.fits) {
             // The translator's own count of what the line takes.
             const ChipPart* chip = type_line(*r.part) != nullptr ? nullptr : r.part;
-            equation_text::Measured m = equation_text::measure(*scratch, o.found.line + "\n", chip);
+            Measured m = measure(*scratch, o.found.line + "\n", chip);
             if (m.translated) o.tokens = m.tokens;
         } else {
             outcome.fits = false;
@@ -396,6 +397,19 @@ Outcome decompile_dump(const Request& request, platform::Console& console) {
         outcome.status = stop_with(console.err, framed::DECOMPILED_NOT_WRITTEN);
     }
     return outcome;
+}
+
+Measured measure(WorkArea& scratch, const Text& text, const ChipPart* part,
+                 TranslationObserver* observer) {
+    initial_settings(scratch);
+    if (part != nullptr) choose_chip(scratch, *part);
+    platform::MemorySource source(text.c_str(), text.size());
+    platform::TextReader reader(source);
+    platform::NullSink out, err;
+    platform::Console console{out, err};
+    int status = translate_equations(scratch, reader, console, observer);
+    bool translated = status == TRANSLATED && scratch.error_flags == 0 && err.written() == 0;
+    return Measured{translated, static_cast<unsigned>(scratch.exec_index - 1u)};
 }
 
 const ChipPart* part_of_size(unsigned long long bytes) {

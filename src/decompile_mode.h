@@ -25,6 +25,10 @@
 #include "chips.h"
 #include "diagnostics.h"
 #include "streams.h"
+#include "text.h"
+
+struct WorkArea;
+class TranslationObserver;
 
 namespace decompile_mode {
 
@@ -81,5 +85,19 @@ struct ModeOutcome {
 // run_decompile, with what it came to.
 ModeOutcome run_decompile_outcome(platform::ByteSource& dump, const Mode& mode,
                                   platform::Console& console);
+
+// What the translator makes of a text.
+struct Measured {
+    bool translated;  // without an error or a message
+    unsigned tokens;  // the tokens its statements took: exec_index growth
+};
+
+// Translates text (whole lines, each with its line end) with the real
+// translator in scratch, which it resets first, and counts the tokens it
+// took: as the run of `tavilorn --chip=PART` does where part is given, else
+// as a run without a type argument (the text's type line choosing the
+// type). An observer, when given, is told of what the translator reads.
+Measured measure(WorkArea& scratch, const Text& text, const ChipPart* part = nullptr,
+                 TranslationObserver* observer = nullptr);
 
 }  // namespace decompile_mode

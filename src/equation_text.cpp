@@ -1,13 +1,9 @@
-// Equation text: the forms of a decompiled output, their text, their cost and its measure.
+// Equation text: the forms of a decompiled output, their text and their cost.
 #include "equation_text.h"
 
 #include <algorithm>
 
-#include "chips.h"
-#include "messages.h"
 #include "sorting.h"
-#include "translate.h"
-#include "workarea.h"
 
 namespace equation_text {
 
@@ -632,21 +628,6 @@ Text flat_sum(unsigned output, const Cover& cover, bool negated) {
     }
     if (negated) w.out += ')';
     return head(output, Spacing::MEDIUM) + w.out;
-}
-
-// ---- The translator's measure ----------------------------------------------------------
-
-Measured measure(WorkArea& scratch, const Text& text, const ChipPart* part,
-                 TranslationObserver* observer) {
-    initial_settings(scratch);
-    if (part != nullptr) choose_chip(scratch, *part);
-    platform::MemorySource source(text.c_str(), text.size());
-    platform::TextReader reader(source);
-    platform::NullSink out, err;
-    platform::Console console{out, err};
-    int status = translate_equations(scratch, reader, console, observer);
-    bool translated = status == TRANSLATED && scratch.error_flags == 0 && err.written() == 0;
-    return Measured{translated, static_cast<unsigned>(scratch.exec_index - 1u)};
 }
 
 }  // namespace equation_text

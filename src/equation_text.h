@@ -1,10 +1,9 @@
-// Equation text: the forms in which the way back from a chip writes an
-// output's function (a sum of products, its negation, a conditional on a
-// product of inputs and XORed pairs, an AND of such factors with a form,
-// an OR of one factor with a form, a chain of XORs), their text in
-// the equation language, what that text costs (tokens of the execution
-// buffer and characters of the line) and the real translator's measure of
-// a written line.
+// Equation text: the forms in which decompiling writes an output's
+// function (a sum of products, its negation, a conditional on a product of
+// inputs and XORed pairs, an AND of such factors with a form, an OR of one
+// factor with a form, a chain of XORs), their text in the equation
+// language, and what that text costs (tokens of the execution buffer and
+// characters of the line).
 //
 // The text is written so that the tool's grouping and the textbook reading
 // agree on it, without a warning: every product begins with a positive
@@ -24,12 +23,7 @@
 
 #include "language_limits.h"
 #include "minimize.h"
-#include "streams.h"
 #include "text.h"
-
-struct ChipPart;
-struct WorkArea;
-class TranslationObserver;
 
 namespace equation_text {
 
@@ -201,20 +195,5 @@ Text fitting_line(unsigned output, const Forms& forms, std::uint32_t form);
 // for another device. Negated (the cover is the complement's) it is
 // "!(...)". The same tokens as the sum.
 Text flat_sum(unsigned output, const minimize::Cover& cover, bool negated);
-
-// ---- The translator's measure ----------------------------------------------------------
-
-struct Measured {
-    bool translated;  // without an error or a message
-    unsigned tokens;  // the tokens its statements took: exec_index growth
-};
-
-// Translates text (whole lines, each with its line end) with the real
-// translator in scratch, which it resets first, and counts the tokens it
-// took: as the run of `tavilorn --chip=PART` does where part is given, else
-// as a run without a type argument (the text's type line choosing the
-// type). An observer, when given, is told of what the translator reads.
-Measured measure(WorkArea& scratch, const Text& text, const ChipPart* part = nullptr,
-                 TranslationObserver* observer = nullptr);
 
 }  // namespace equation_text

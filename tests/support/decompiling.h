@@ -172,7 +172,7 @@ inline std::string random_equation_file(const EpromType& type, Random& random) {
             line = "O" + std::to_string(o) + " = " +
                    random_expression(random, type.address_lines, 1 + random.below(2));
         } while (line.size() > 79 ||
-                 !equation_text::measure(*scratch, Text((line + "\n").c_str())).translated);
+                 !decompile_mode::measure(*scratch, Text((line + "\n").c_str())).translated);
         text += line + "\n";
     }
     return text;
