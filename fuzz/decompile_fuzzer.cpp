@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> lines = lines_of(run.out);
     unsigned yardstick = 0;
     for (unsigned o = 0; o < 8; ++o) {
-        const equation_search::Table t =
+        const equation_search::TruthTable t =
             equation_search::output_table(image.data(), type->address_lines, 1, o);
         const equation_search::Facts f = equation_search::facts_of(t, type->address_lines);
         const std::string line = line_of_output(lines, o);

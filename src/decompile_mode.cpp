@@ -22,7 +22,7 @@
 
 namespace decompile_mode {
 
-using equation_search::Table;
+using equation_search::TruthTable;
 
 namespace {
 
@@ -31,13 +31,13 @@ constexpr unsigned FILE_TOKENS = EXEC_LAST_INDEX - 1u;
 // Each statement's output, '=' and end.
 constexpr unsigned STATEMENT_TOKENS = 3;
 
-struct Output {
+struct DumpOutput {
     unsigned number;
-    Table table;
+    TruthTable table;
     equation_search::Facts facts;
-    equation_search::Decompiled found;  // not searched for the PLA
-    bool written;                       // it gets an equation: it is not 1 everywhere
-    unsigned tokens;                    // its statement's, measured where it fits
+    equation_search::FoundEquation found;  // not searched for the PLA
+    bool written;                          // it gets an equation: it is not 1 everywhere
+    unsigned tokens;                       // its statement's, measured where it fits
 };
 
 unsigned word_bytes(const ChipPart& p) { return p.width / 8u; }
@@ -53,10 +53,10 @@ const char* type_line(const ChipPart& p) {
 constexpr const char* PART_OF_SIZE[] = {"2716",   "2732",   "2764",   "27128",  "27256",
                                         "27C512", "27C010", "27C020", "27C040", "27C080"};
 
-std::vector<Output> outputs_of(const Request& r) {
-    std::vector<Output> outputs;
+std::vector<DumpOutput> outputs_of(const Request& r) {
+    std::vector<DumpOutput> outputs;
     for (unsigned o = 0; o < r.part->width; ++o) {
-        Output out;
+        DumpOutput out;
         out.number = o;
         out.table = equation_search::output_table(r.dump, r.part->inputs, word_bytes(*r.part), o);
         out.facts = equation_search::facts_of(out.table, r.part->inputs);
@@ -156,17 +156,17 @@ bool every_byte_is(const Request& r, std::uint8_t value) {
     return true;
 }
 
-std::vector<Text> chip_notes(const Request& r, const std::vector<Output>& outputs) {
+std::vector<Text> chip_notes(const Request& r, const std::vector<DumpOutput>& outputs) {
     if (every_byte_is(r, 0xFF)) return {"every byte is 0xFF: the chip looks erased"};
     if (every_byte_is(r, 0x00)) return {"every byte is 0x00: every output is 0 at every address"};
     std::vector<Text> notes;
     std::uint32_t used = 0;
-    for (const Output& o : outputs) used |= o.facts.support;
+    for (const DumpOutput& o : outputs) used |= o.facts.support;
     const std::uint32_t unused = ((std::uint32_t{1} << r.part->inputs) - 1) & ~used;
     if (used != 0 && unused != 0) notes.push_back(unused_note(unused, *r.part));
     Text ones, zeros;
     unsigned one_count = 0, zero_count = 0;
-    for (const Output& o : outputs) {
+    for (const DumpOutput& o : outputs) {
         if (!o.facts.constant) continue;
         Text& list = o.facts.value ? ones : zeros;
         ++(o.facts.value ? one_count : zero_count);
@@ -178,7 +178,7 @@ std::vector<Text> chip_notes(const Request& r, const std::vector<Output>& output
     }
     if (zero_count > 0)
         notes.push_back(zeros + (zero_count > 1 ? " are" : " is") + " 0 at every address");
-    for (const Output& o : outputs) {
+    for (const DumpOutput& o : outputs) {
         if (!o.facts.literal) continue;
         notes.push_back("O" + num(o.number) + " equals " + (o.facts.positive ? "A" : "!A") +
                         num(o.facts.input));
@@ -233,9 +233,9 @@ Text type_text(const Request& r) {
 }
 
 // The type line and the equations that fit.
-Text body(const Request& r, const std::vector<Output>& outputs) {
+Text body(const Request& r, const std::vector<DumpOutput>& outputs) {
     Text text = type_text(r);
-    for (const Output& o : outputs) {
+    for (const DumpOutput& o : outputs) {
         if (o.written && o.found.fits) text += o.found.line + "\n";
     }
     return text;
@@ -251,7 +251,7 @@ bool write_head(platform::OutSink& out, const Request& r, bool proven) {
 
 // An output's line: an equation too long for a line can take megabytes, and
 // is made only when it is written.
-bool write_line(platform::OutSink& out, const Output& o) {
+bool write_line(platform::OutSink& out, const DumpOutput& o) {
     if (!o.written) return true;
     const Text text =
         (o.found.fits ? o.found.line : equation_search::flat_line(o.found, o.number)) + "\n";
@@ -288,9 +288,9 @@ bool whole_round_trip(const Request& r, const Text& text) {
 
 // An output on its own: its equation's image where it fits, its cover
 // where not.
-bool output_right(const Request& r, const Output& o, WorkArea& work) {
+bool output_right(const Request& r, const DumpOutput& o, WorkArea& work) {
     const ChipPart& p = *r.part;
-    Table got;
+    TruthTable got;
     if (o.found.fits) {
         if (!image_of(work, type_text(r) + o.found.line + "\n", p, nullptr)) return false;
         got = equation_search::output_table(work.rom_image, p.inputs, word_bytes(p), o.number);
@@ -303,10 +303,11 @@ bool output_right(const Request& r, const Output& o, WorkArea& work) {
     return got == o.table;
 }
 
-bool each_output_right(const Request& r, const std::vector<Output>& outputs) {
+bool each_output_right(const Request& r, const std::vector<DumpOutput>& outputs) {
     auto work = std::make_unique<WorkArea>();
-    return std::all_of(outputs.begin(), outputs.end(),
-                       [&](const Output& o) { return !o.written || output_right(r, o, *work); });
+    return std::all_of(outputs.begin(), outputs.end(), [&](const DumpOutput& o) {
+        return !o.written || output_right(r, o, *work);
+    });
 }
 
 // ---- The two outputs of the mode -----------------------------------------------------------------
@@ -316,13 +317,13 @@ bool each_output_right(const Request& r, const std::vector<Output>& outputs) {
 // fit it cannot be, and the file is written as the outputs come, each one
 // checked on its own and its form let go once its line is out (a chip of
 // noise has hundreds of thousands of products an output).
-Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Console& console,
+Outcome equations(const Request& r, std::vector<DumpOutput>& outputs, platform::Console& console,
                   std::vector<Text>& notes) {
     Outcome outcome{EXIT_STOPPED, false, true, 0};
     auto scratch = std::make_unique<WorkArea>();
     bool written_out = false, right = true;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        Output& o = outputs[i];
+        DumpOutput& o = outputs[i];
         if (!o.written) continue;
         o.found = equation_search::search_equation(o.table, r.part->inputs, o.number);
         o.tokens = o.found.tokens + STATEMENT_TOKENS;
@@ -361,7 +362,7 @@ Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Cons
         outcome.proven = outcome.fits && whole_round_trip(r, body(r, outputs));
         right = outcome.proven || (!outcome.fits && each_output_right(r, outputs));
         write_head(console.out, r, outcome.proven);
-        for (const Output& o : outputs) write_line(console.out, o);
+        for (const DumpOutput& o : outputs) write_line(console.out, o);
     }
     put_notes(notes, r, console.err);
     if (!right)
@@ -371,11 +372,11 @@ Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Cons
     return outcome;
 }
 
-Outcome covers(const Request& r, const std::vector<Output>& outputs, platform::Console& console,
+Outcome covers(const Request& r, const std::vector<DumpOutput>& outputs, platform::Console& console,
                const std::vector<Text>& notes) {
     std::vector<minimize::Cover> all;
     bool right = true;
-    for (const Output& o : outputs) {
+    for (const DumpOutput& o : outputs) {
         all.push_back(minimize::minimal_cover(minimize::TableView{o.table.data(), r.part->inputs}));
         right = right && equation_search::cover_table(all.back(), r.part->inputs) == o.table;
     }
@@ -388,7 +389,7 @@ Outcome covers(const Request& r, const std::vector<Output>& outputs, platform::C
 }  // namespace
 
 Outcome decompile_dump(const Request& request, platform::Console& console) {
-    std::vector<Output> outputs = outputs_of(request);
+    std::vector<DumpOutput> outputs = outputs_of(request);
     std::vector<Text> notes = chip_notes(request, outputs);
     Outcome outcome = request.pla ? covers(request, outputs, console, notes)
                                   : equations(request, outputs, console, notes);

@@ -33,7 +33,7 @@ constexpr unsigned LINE_CHARACTERS = LINE_LIMIT - 1u;
 // ---- What a form costs ------------------------------------------------------------
 
 // Tokens in the execution buffer, and characters of the compact text.
-struct Cost {
+struct FormCost {
     unsigned tokens;
     unsigned chars;
 };
@@ -48,7 +48,7 @@ enum class Place : std::uint8_t {
 
 // What a form's parent needs to know of it.
 struct Shape {
-    Cost bare;              // written on its own
+    FormCost bare;          // written on its own
     bool single;            // one operand: an input, a constant, a negated group
     bool leads_with_not;    // its text begins with '!'
     bool leads_with_group;  // its text begins with a group and goes on
@@ -62,7 +62,7 @@ struct Shape {
 // group, or is a conditional), an operand of more than one a written group.
 // (The tool would negate the whole part after a leading '!', and would end
 // an else part at the ')' of a leading group.)
-Cost cost_at(const Shape& shape, Place place);
+FormCost cost_at(const Shape& shape, Place place);
 unsigned depth_at(const Shape& shape, Place place);
 
 // The characters of Ai's name.

@@ -89,7 +89,7 @@ bool check_comes_back(const Image& image, const EpromType& type, const std::stri
     EXPECT_EQ(run.err.find("fault of the tool"), std::string::npos) << run.err;
     unsigned yardstick_tokens = 0;
     for (unsigned o = 0; o < 8; ++o) {
-        const equation_search::Table table =
+        const equation_search::TruthTable table =
             equation_search::output_table(image.data(), type.address_lines, 1, o);
         const equation_search::Facts facts = equation_search::facts_of(table, type.address_lines);
         const std::string line = line_of_output(run.out, o);
@@ -209,8 +209,8 @@ bool parity(std::uint32_t a) {
     return p;
 }
 
-equation_search::Decompiled found(unsigned inputs, unsigned output,
-                                  const std::function<bool(std::uint32_t)>& f) {
+equation_search::FoundEquation found(unsigned inputs, unsigned output,
+                                     const std::function<bool(std::uint32_t)>& f) {
     return equation_search::search_equation(logic_functions::table_of(inputs, f), inputs, output);
 }
 
@@ -253,7 +253,7 @@ TEST(Decompile, KnownFunctionsTakeTheirKnownForms) {
          "O0 = A10 !A9 (A1 A0 | A5)"},
     };
     for (const Case& c : cases) {
-        const equation_search::Decompiled d = found(c.inputs, 0, c.f);
+        const equation_search::FoundEquation d = found(c.inputs, 0, c.f);
         EXPECT_TRUE(d.fits) << c.what;
         EXPECT_EQ(std::string(d.line.c_str()), c.line) << c.what;
     }
@@ -283,7 +283,8 @@ TEST(Decompile, TablesFactsAndCovers) {
         logic_functions::table_of(3, [](std::uint32_t a) { return a == 5; }), 3);
     EXPECT_EQ(two.support, 7u);
     EXPECT_FALSE(two.literal);
-    const equation_search::Facts one = equation_search::facts_of(equation_search::Table{0xFF}, 3);
+    const equation_search::Facts one =
+        equation_search::facts_of(equation_search::TruthTable{0xFF}, 3);
     EXPECT_TRUE(one.constant && one.value);
 
     // A cover's table, against the cover's products at every combination.
@@ -299,7 +300,7 @@ TEST(Decompile, TablesFactsAndCovers) {
             }
             cover.push_back(c);
         }
-        const equation_search::Table t = equation_search::cover_table(cover, inputs);
+        const equation_search::TruthTable t = equation_search::cover_table(cover, inputs);
         EXPECT_EQ(t, logic_functions::table_of(inputs, [&](std::uint32_t a) {
                       for (minimize::Cube c : cover) {
                           if (minimize::cube_value(c, a)) return true;

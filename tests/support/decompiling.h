@@ -89,9 +89,10 @@ inline Yardstick yardstick_of(const minimize::Cover& cover, bool negated, unsign
 }
 
 // The better polarity: the fewer tokens.
-inline Yardstick yardstick(const equation_search::Table& table, unsigned inputs, unsigned output) {
+inline Yardstick yardstick(const equation_search::TruthTable& table, unsigned inputs,
+                           unsigned output) {
     const minimize::Cover on = minimize::minimal_cover(minimize::TableView{table.data(), inputs});
-    equation_search::Table complement = table;
+    equation_search::TruthTable complement = table;
     for (std::uint64_t& w : complement) w = ~w;
     const minimize::Cover off =
         minimize::minimal_cover(minimize::TableView{complement.data(), inputs});
