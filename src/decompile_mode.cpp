@@ -31,6 +31,13 @@ constexpr unsigned FILE_TOKENS = EXEC_LAST_INDEX - 1u;
 // Each statement's output, '=' and end.
 constexpr unsigned STATEMENT_TOKENS = 3;
 
+// The dump decompiled, read as its part, and what is asked of it.
+struct ChipDump {
+    const std::uint8_t* bytes;  // part.bytes of them
+    const ChipPart& part;
+    const DecompileRequest& request;
+};
+
 struct DumpOutput {
     unsigned number;
     TruthTable table;
@@ -53,13 +60,13 @@ const char* type_line(const ChipPart& p) {
 constexpr const char* PART_OF_SIZE[] = {"2716",   "2732",   "2764",   "27128",  "27256",
                                         "27C512", "27C010", "27C020", "27C040", "27C080"};
 
-std::vector<DumpOutput> outputs_of(const Request& r) {
+std::vector<DumpOutput> outputs_of(const ChipDump& d) {
     std::vector<DumpOutput> outputs;
-    for (unsigned o = 0; o < r.part->width; ++o) {
+    for (unsigned o = 0; o < d.part.width; ++o) {
         DumpOutput out;
         out.number = o;
-        out.table = equation_search::output_table(r.dump, r.part->inputs, word_bytes(*r.part), o);
-        out.facts = equation_search::facts_of(out.table, r.part->inputs);
+        out.table = equation_search::output_table(d.bytes, d.part.inputs, word_bytes(d.part), o);
+        out.facts = equation_search::facts_of(out.table, d.part.inputs);
         out.written = !(out.facts.constant && out.facts.value);
         out.tokens = 0;
         outputs.push_back(std::move(out));
@@ -149,21 +156,21 @@ Text unused_note(std::uint32_t unused, const ChipPart& part) {
     return text;
 }
 
-bool every_byte_is(const Request& r, std::uint8_t value) {
-    for (std::uint32_t a = 0; a < r.part->bytes; ++a) {
-        if (r.dump[a] != value) return false;
+bool every_byte_is(const ChipDump& d, std::uint8_t value) {
+    for (std::uint32_t a = 0; a < d.part.bytes; ++a) {
+        if (d.bytes[a] != value) return false;
     }
     return true;
 }
 
-std::vector<Text> chip_notes(const Request& r, const std::vector<DumpOutput>& outputs) {
-    if (every_byte_is(r, 0xFF)) return {"every byte is 0xFF: the chip looks erased"};
-    if (every_byte_is(r, 0x00)) return {"every byte is 0x00: every output is 0 at every address"};
+std::vector<Text> chip_notes(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
+    if (every_byte_is(d, 0xFF)) return {"every byte is 0xFF: the chip looks erased"};
+    if (every_byte_is(d, 0x00)) return {"every byte is 0x00: every output is 0 at every address"};
     std::vector<Text> notes;
     std::uint32_t used = 0;
     for (const DumpOutput& o : outputs) used |= o.facts.support;
-    const std::uint32_t unused = ((std::uint32_t{1} << r.part->inputs) - 1) & ~used;
-    if (used != 0 && unused != 0) notes.push_back(unused_note(unused, *r.part));
+    const std::uint32_t unused = ((std::uint32_t{1} << d.part.inputs) - 1) & ~used;
+    if (used != 0 && unused != 0) notes.push_back(unused_note(unused, d.part));
     Text ones, zeros;
     unsigned one_count = 0, zero_count = 0;
     for (const DumpOutput& o : outputs) {
@@ -186,11 +193,11 @@ std::vector<Text> chip_notes(const Request& r, const std::vector<DumpOutput>& ou
     return notes;
 }
 
-bool put_notes(const std::vector<Text>& notes, const Request& r, platform::OutSink& err) {
+bool put_notes(const std::vector<Text>& notes, const ChipDump& d, platform::OutSink& err) {
     bool written = true;
     for (const Text& n : notes) {
-        if (r.diag == DiagStyle::GNU) {
-            written = put_file_diagnostic(err, r.dump_name, "note", n.c_str()) && written;
+        if (d.request.diag == DiagStyle::GNU) {
+            written = put_file_diagnostic(err, d.request.dump_name, "note", n.c_str()) && written;
         } else {
             written = platform::put_text(err, ("  Note: " + n + "\n").c_str()) && written;
         }
@@ -212,29 +219,29 @@ Text printable_name(const char* name, std::size_t room) {
     return "..." + text.from(text.size() - (room - 3));
 }
 
-std::vector<Text> header_lines(const Request& r, bool proven) {
+std::vector<Text> header_lines(const ChipDump& d, bool proven) {
     const Text from = "From the dump ";
     std::vector<Text> lines;
     // Each a comment line of the equation file: "; " and at most 77 more.
-    lines.push_back(from +
-                    printable_name(r.dump_name, equation_text::LINE_CHARACTERS - 2 - from.size()));
-    lines.push_back(num(r.part->bytes) + " bytes, CRC-32 " + hex(crc32(r.dump, r.part->bytes), 8));
-    Text chip = Text("Chip: ") + r.part->name;
-    if (proven) chip += ", compiles to the same " + num(r.part->bytes) + " bytes";
+    lines.push_back(from + printable_name(d.request.dump_name,
+                                          equation_text::LINE_CHARACTERS - 2 - from.size()));
+    lines.push_back(num(d.part.bytes) + " bytes, CRC-32 " + hex(crc32(d.bytes, d.part.bytes), 8));
+    Text chip = Text("Chip: ") + d.part.name;
+    if (proven) chip += ", compiles to the same " + num(d.part.bytes) + " bytes";
     lines.push_back(chip);
     return lines;
 }
 
 // The type line, or the line that says how to compile the text.
-Text type_text(const Request& r) {
-    const char* type = type_line(*r.part);
+Text type_text(const ChipDump& d) {
+    const char* type = type_line(d.part);
     return type != nullptr ? Text(type) + "\n"
-                           : Text("; compile with --chip=") + r.part->name + "\n";
+                           : Text("; compile with --chip=") + d.part.name + "\n";
 }
 
 // The type line and the equations that fit.
-Text body(const Request& r, const std::vector<DumpOutput>& outputs) {
-    Text text = type_text(r);
+Text body(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
+    Text text = type_text(d);
     for (const DumpOutput& o : outputs) {
         if (o.written && o.found.fits) text += o.found.line + "\n";
     }
@@ -242,10 +249,10 @@ Text body(const Request& r, const std::vector<DumpOutput>& outputs) {
 }
 
 // The comment lines and the type line.
-bool write_head(platform::OutSink& out, const Request& r, bool proven) {
+bool write_head(platform::OutSink& out, const ChipDump& d, bool proven) {
     Text text;
-    for (const Text& line : header_lines(r, proven)) text += "; " + line + "\n";
-    text += type_text(r);
+    for (const Text& line : header_lines(d, proven)) text += "; " + line + "\n";
+    text += type_text(d);
     return out.write(text.c_str(), text.size());
 }
 
@@ -273,26 +280,27 @@ bool image_of(WorkArea& work, const Text& text, const ChipPart& part,
 }
 
 // The whole text gives the dump back, byte for byte, and no warning.
-bool whole_round_trip(const Request& r, const Text& text) {
+bool whole_round_trip(const ChipDump& d, const Text& text) {
     auto work = std::make_unique<WorkArea>();
     StatementCollector statements;
-    if (!image_of(*work, text, *r.part, &statements)) return false;
-    if (std::memcmp(work->rom_image, r.dump, r.part->bytes) != 0) return false;
+    if (!image_of(*work, text, d.part, &statements)) return false;
+    if (std::memcmp(work->rom_image, d.bytes, d.part.bytes) != 0) return false;
     // The warnings read the runs of the classic types only; a larger
     // part's text is warning-free by the way it is written (equation_text.h).
-    if (type_line(*r.part) == nullptr) return true;
+    if (type_line(d.part) == nullptr) return true;
     platform::NullSink quiet;
-    WarningTotals totals = report_warnings(*work, statements, r.dump_name, DiagStyle::PLAIN, quiet);
+    WarningTotals totals =
+        report_warnings(*work, statements, d.request.dump_name, DiagStyle::PLAIN, quiet);
     return totals.complete && totals.warnings == 0;
 }
 
 // An output on its own: its equation's image where it fits, its cover
 // where not.
-bool output_right(const Request& r, const DumpOutput& o, WorkArea& work) {
-    const ChipPart& p = *r.part;
+bool output_right(const ChipDump& d, const DumpOutput& o, WorkArea& work) {
+    const ChipPart& p = d.part;
     TruthTable got;
     if (o.found.fits) {
-        if (!image_of(work, type_text(r) + o.found.line + "\n", p, nullptr)) return false;
+        if (!image_of(work, type_text(d) + o.found.line + "\n", p, nullptr)) return false;
         got = equation_search::output_table(work.rom_image, p.inputs, word_bytes(p), o.number);
     } else {
         const equation_text::Form& f = o.found.forms[o.found.form];
@@ -303,10 +311,10 @@ bool output_right(const Request& r, const DumpOutput& o, WorkArea& work) {
     return got == o.table;
 }
 
-bool each_output_right(const Request& r, const std::vector<DumpOutput>& outputs) {
+bool each_output_right(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
     auto work = std::make_unique<WorkArea>();
     return std::all_of(outputs.begin(), outputs.end(), [&](const DumpOutput& o) {
-        return !o.written || output_right(r, o, *work);
+        return !o.written || output_right(d, o, *work);
     });
 }
 
@@ -317,19 +325,19 @@ bool each_output_right(const Request& r, const std::vector<DumpOutput>& outputs)
 // fit it cannot be, and the file is written as the outputs come, each one
 // checked on its own and its form let go once its line is out (a chip of
 // noise has hundreds of thousands of products an output).
-Outcome equations(const Request& r, std::vector<DumpOutput>& outputs, platform::Console& console,
-                  std::vector<Text>& notes) {
-    Outcome outcome{EXIT_STOPPED, false, true, 0};
+DecompileOutcome equations(const ChipDump& d, std::vector<DumpOutput>& outputs,
+                           platform::Console& console, std::vector<Text>& notes) {
+    DecompileOutcome outcome{EXIT_STOPPED, &d.part, false, true, 0};
     auto scratch = std::make_unique<WorkArea>();
     bool written_out = false, right = true;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         DumpOutput& o = outputs[i];
         if (!o.written) continue;
-        o.found = equation_search::search_equation(o.table, r.part->inputs, o.number);
+        o.found = equation_search::search_equation(o.table, d.part.inputs, o.number);
         o.tokens = o.found.tokens + STATEMENT_TOKENS;
         if (o.found.fits) {
             // The translator's own count of what the line takes.
-            const ChipPart* chip = type_line(*r.part) != nullptr ? nullptr : r.part;
+            const ChipPart* chip = type_line(d.part) != nullptr ? nullptr : &d.part;
             Measured m = measure(*scratch, o.found.line + "\n", chip);
             if (m.translated) o.tokens = m.tokens;
         } else {
@@ -341,14 +349,14 @@ Outcome equations(const Request& r, std::vector<DumpOutput>& outputs, platform::
         outcome.tokens += o.tokens;
         if (!outcome.fits && !written_out) {
             written_out = true;
-            write_head(console.out, r, false);
+            write_head(console.out, d, false);
             for (std::size_t j = 0; j < i; ++j) {
-                if (outputs[j].written && !output_right(r, outputs[j], *scratch)) right = false;
+                if (outputs[j].written && !output_right(d, outputs[j], *scratch)) right = false;
                 write_line(console.out, outputs[j]);
             }
         }
         if (written_out) {
-            right = output_right(r, o, *scratch) && right;
+            right = output_right(d, o, *scratch) && right;
             write_line(console.out, o);
             o.found.forms = equation_text::Forms();
         }
@@ -359,40 +367,44 @@ Outcome equations(const Request& r, std::vector<DumpOutput>& outputs, platform::
                         num(FILE_TOKENS));
     }
     if (!written_out) {
-        outcome.proven = outcome.fits && whole_round_trip(r, body(r, outputs));
-        right = outcome.proven || (!outcome.fits && each_output_right(r, outputs));
-        write_head(console.out, r, outcome.proven);
+        outcome.proven = outcome.fits && whole_round_trip(d, body(d, outputs));
+        right = outcome.proven || (!outcome.fits && each_output_right(d, outputs));
+        write_head(console.out, d, outcome.proven);
         for (const DumpOutput& o : outputs) write_line(console.out, o);
     }
-    put_notes(notes, r, console.err);
+    put_notes(notes, d, console.err);
     if (!right)
-        return Outcome{stop_with(console.err, framed::DECOMPILE_FAULT), false, outcome.fits,
-                       outcome.tokens};
+        return DecompileOutcome{stop_with(console.err, framed::DECOMPILE_FAULT), &d.part, false,
+                                outcome.fits, outcome.tokens};
     if (outcome.proven) outcome.status = EXIT_COMPLETE;
     return outcome;
 }
 
-Outcome covers(const Request& r, const std::vector<DumpOutput>& outputs, platform::Console& console,
-               const std::vector<Text>& notes) {
+DecompileOutcome covers(const ChipDump& d, const std::vector<DumpOutput>& outputs,
+                        platform::Console& console, const std::vector<Text>& notes) {
     std::vector<minimize::Cover> all;
     bool right = true;
     for (const DumpOutput& o : outputs) {
-        all.push_back(minimize::minimal_cover(minimize::TableView{o.table.data(), r.part->inputs}));
-        right = right && equation_search::cover_table(all.back(), r.part->inputs) == o.table;
+        all.push_back(minimize::minimal_cover(minimize::TableView{o.table.data(), d.part.inputs}));
+        right = right && equation_search::cover_table(all.back(), d.part.inputs) == o.table;
     }
-    pla::write_pla(console.out, std::move(all), r.part->inputs, header_lines(r, false));
-    put_notes(notes, r, console.err);
-    if (!right) return Outcome{stop_with(console.err, framed::DECOMPILE_FAULT), false, true, 0};
-    return Outcome{EXIT_COMPLETE, true, true, 0};
+    pla::write_pla(console.out, std::move(all), d.part.inputs, header_lines(d, false));
+    put_notes(notes, d, console.err);
+    if (!right)
+        return DecompileOutcome{stop_with(console.err, framed::DECOMPILE_FAULT), &d.part, false,
+                                true, 0};
+    return DecompileOutcome{EXIT_COMPLETE, &d.part, true, true, 0};
 }
 
 }  // namespace
 
-Outcome decompile_dump(const Request& request, platform::Console& console) {
-    std::vector<DumpOutput> outputs = outputs_of(request);
-    std::vector<Text> notes = chip_notes(request, outputs);
-    Outcome outcome = request.pla ? covers(request, outputs, console, notes)
-                                  : equations(request, outputs, console, notes);
+DecompileOutcome decompile_dump(const std::uint8_t* dump, const DecompileRequest& request,
+                                platform::Console& console) {
+    const ChipDump d{dump, *request.part, request};
+    std::vector<DumpOutput> outputs = outputs_of(d);
+    std::vector<Text> notes = chip_notes(d, outputs);
+    DecompileOutcome outcome =
+        request.pla ? covers(d, outputs, console, notes) : equations(d, outputs, console, notes);
     // Status 0 says the text was delivered, as it says of the listing.
     if (!console.out.flush() && outcome.status == EXIT_COMPLETE) {
         outcome.status = stop_with(console.err, framed::DECOMPILED_NOT_WRITTEN);
@@ -436,19 +448,17 @@ int stop_with_text(platform::OutSink& err, const Text& text) {
 
 }  // namespace
 
-ModeOutcome run_decompile_outcome(platform::ByteSource& dump, const Mode& mode,
-                                  platform::Console& console) {
-    auto not_read = [](int status) {
-        return ModeOutcome{status, nullptr, {status, false, false, 0}};
-    };
+DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileRequest& request,
+                               platform::Console& console) {
+    auto not_read = [](int status) { return DecompileOutcome{status, nullptr, false, false, 0}; };
     // Room for the largest part; a HEX dump's holes and what lies beyond the
     // dump read 0xFF, as an erased chip does.
     std::vector<std::uint8_t> bytes(DUMP_CAPACITY, ERASED);
-    DumpRead read = read_dump(dump, mode.dump_name, bytes.data(), bytes.size(), console.err);
+    DumpRead read = read_dump(dump, request.dump_name, bytes.data(), bytes.size(), console.err);
     if (!read.read) return not_read(fatal_stop(console.err));
     const DumpContents contents{bytes.data(), read.size};
     const Text holds = framed::DUMP_HOLDS + num(contents.size) + " bytes";
-    const ChipPart* part = mode.part;
+    const ChipPart* part = request.part;
     if (part != nullptr && part->bytes != contents.size) {
         return not_read(stop_with_text(
             console.err, holds + "; a " + part->name + " holds " + num(part->bytes) + "."));
@@ -456,13 +466,8 @@ ModeOutcome run_decompile_outcome(platform::ByteSource& dump, const Mode& mode,
     if (part == nullptr) part = part_of_size(contents.size);
     if (part == nullptr)
         return not_read(stop_with_text(console.err, holds + framed::DUMP_OF_NO_PART));
-    Request request{contents.bytes, mode.dump_name, part, mode.pla, mode.diag};
-    const Outcome outcome = decompile_dump(request, console);
-    return ModeOutcome{outcome.status, part, outcome};
-}
-
-int run_decompile(platform::ByteSource& dump, const Mode& mode, platform::Console& console) {
-    return run_decompile_outcome(dump, mode, console).status;
+    const DecompileRequest as_part{request.dump_name, part, request.pla, request.diag};
+    return decompile_dump(contents.bytes, as_part, console);
 }
 
 }  // namespace decompile_mode

@@ -32,59 +32,46 @@ class TranslationObserver;
 
 namespace decompile_mode {
 
-struct Request {
-    const std::uint8_t* dump;           // part->bytes bytes
+// What is asked of --decompile.
+struct DecompileRequest {
     const char* dump_name;              // as given
-    const ChipPart* part;               // the part it is read as
+    const ChipPart* part = nullptr;     // the part the dump is read as: --chip or a type
+                                        // argument; run_decompile chooses it by the dump's
+                                        // size where it is nullptr
     bool pla = false;                   // --pla: the covers instead of the equations
     DiagStyle diag = DiagStyle::PLAIN;  // --diag=gnu: "DUMP: note: TEXT"
 };
 
-struct Outcome {
-    int status;       // the exit status
-    bool proven;      // the text gives the dump back, without a warning
-    bool fits;        // every equation fits its line, and the file their tokens
-    unsigned tokens;  // the equations' tokens in the execution buffer
+// What the mode came to, for a host that shows more than the status (the
+// browser page).
+struct DecompileOutcome {
+    int status;            // the exit status
+    const ChipPart* part;  // the part the dump was read as; nullptr when the dump was
+                           // not read or its size fits no part (and then the rest is
+                           // false, false, 0)
+    bool proven;           // the text gives the dump back, without a warning
+    bool fits;             // every equation fits its line, and the file their tokens
+    unsigned tokens;       // the equations' tokens in the execution buffer
 };
 
-// Writes the equation file (or the PLA) on console.out and the notes and
-// messages on console.err. Allocates.
-Outcome decompile_dump(const Request& request, platform::Console& console);
+// Decompiles the dump, request.part->bytes bytes read as request.part
+// (which must be given): writes the equation file (or the PLA) on
+// console.out and the notes and messages on console.err. Allocates.
+DecompileOutcome decompile_dump(const std::uint8_t* dump, const DecompileRequest& request,
+                                platform::Console& console);
 
 // The part a dump of that many bytes is read as when none is given: 2716,
 // 2732, 2764, 27128, 27256, 27C512, 27C010, 27C020, 27C040, 27C080 (a 16-bit
 // part only when given); nullptr for any other size.
 const ChipPart* part_of_size(unsigned long long bytes);
 
-// What the command line asks of --decompile.
-struct Mode {
-    const char* dump_name;  // as given
-    const ChipPart* part;   // --chip or a type argument; nullptr for none
-    bool pla;               // --pla
-    DiagStyle diag;         // --diag
-};
-
 // The whole mode on the dump, open: read as --verify reads a dump (its
 // errors reported on console.err), its size checked against the part given
 // or its part chosen by its size ("  ###   The dump holds 3000 bytes, the
 // size of no part.  ###", "  ###   The dump holds 4096 bytes; a 2716 holds
-// 2048.  ###", each then fatal_stop's line), then decompile_dump. Returns
-// the exit status.
-int run_decompile(platform::ByteSource& dump, const Mode& mode, platform::Console& console);
-
-// What the mode came to, for a host that shows more than the status (the
-// browser page): the status, the part the dump was read as (nullptr when
-// the dump was not read or its size fits no part, and then outcome is
-// {status, false, false, 0}), and decompile_dump's outcome.
-struct ModeOutcome {
-    int status;
-    const ChipPart* part;
-    Outcome outcome;
-};
-
-// run_decompile, with what it came to.
-ModeOutcome run_decompile_outcome(platform::ByteSource& dump, const Mode& mode,
-                                  platform::Console& console);
+// 2048.  ###", each then fatal_stop's line), then decompile_dump.
+DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileRequest& request,
+                               platform::Console& console);
 
 // What the translator makes of a text.
 struct Measured {

@@ -192,9 +192,8 @@ TEST(FromChip, AnEquationFileThatCannotBeWrittenFails) {
     FullDisk out;
     streams::StringSink err;
     platform::Console console{out, err};
-    const decompile_mode::Request request{image.data(), "chip.bin",
-                                          decompiling::classic_part(T2716)};
-    EXPECT_EQ(decompile_mode::decompile_dump(request, console).status, 1);
+    const decompile_mode::DecompileRequest request{"chip.bin", decompiling::classic_part(T2716)};
+    EXPECT_EQ(decompile_mode::decompile_dump(image.data(), request, console).status, 1);
     EXPECT_NE(err.text.find(expected::DECOMPILED_NOT_WRITTEN + expected::FATAL), std::string::npos)
         << err.text;
 }

@@ -27,7 +27,7 @@ using Image = std::vector<std::uint8_t>;
 inline const ChipPart* classic_part(const EpromType& type) { return find_chip(type.text + 1); }
 
 struct Result {
-    decompile_mode::Outcome outcome;
+    decompile_mode::DecompileOutcome outcome;
     std::string out;
     std::string err;
 };
@@ -35,10 +35,10 @@ struct Result {
 // --decompile of the image, read as the part.
 inline Result decompile(const Image& image, const ChipPart& part, bool pla = false,
                         const char* name = "chip.bin", DiagStyle diag = DiagStyle::PLAIN) {
-    decompile_mode::Request request{image.data(), name, &part, pla, diag};
+    const decompile_mode::DecompileRequest request{name, &part, pla, diag};
     streams::StringSink out, err;
     platform::Console console{out, err};
-    Result run{decompile_mode::decompile_dump(request, console), "", ""};
+    Result run{decompile_mode::decompile_dump(image.data(), request, console), "", ""};
     run.out = out.text;
     run.err = err.text;
     return run;
