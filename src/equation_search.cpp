@@ -394,8 +394,16 @@ public:
 private:
     void base_forms(const Cover& on, const Cover& off, FormCandidates& out);
     void xor_forms(const SubFunction& n, unsigned chars, FormCandidates& out);
-    void split_forms(Factor condition, const SubFunction& then_node, const SubFunction& else_node,
-                     unsigned chars, FormCandidates& out);
+    // The forms of the function from its covers: the base forms, and where
+    // it has two inputs or more and the search has room, the XOR chains,
+    // the conditionals and the common literals.
+    void cover_forms(const SubFunction& n, const Cover& on, const Cover& off, unsigned chars,
+                     FormCandidates& out);
+    // Keeps the candidates found for the function of key within chars
+    // characters, and its covers where they are worth keeping.
+    const MemoEntry& remember(std::vector<Word> key, unsigned chars, FormCandidates& out,
+                              const Cover* on, const Cover* off);
+    void split_forms(const Split& split, unsigned chars, FormCandidates& out);
     void conditionals(Factor condition, const MemoEntry& thens, const MemoEntry& elses,
                       FormCandidates& out);
     void merged_conditional(const FormCandidate& nested, Factor condition,
@@ -573,8 +581,9 @@ MemoEntry offered(const MemoEntry& e) {
 }
 
 // f = condition ? f1 : f0, and where a part is constant, the AND or the OR.
-void FormSearch::split_forms(Factor condition, const SubFunction& then_node,
-                             const SubFunction& else_node, unsigned chars, FormCandidates& out) {
+void FormSearch::split_forms(const Split& split, unsigned chars, FormCandidates& out) {
+    const Factor condition = split.condition;
+    const SubFunction &then_node = split.then_node, &else_node = split.else_node;
     bool then_value = false, else_value = false;
     const bool then_constant = constant_table(then_node.table, then_node.k(), then_value);
     const bool else_constant = constant_table(else_node.table, else_node.k(), else_value);
@@ -685,65 +694,44 @@ void FormSearch::factor_forms(const SubFunction& n, const Cover& on, const Cover
     }
 }
 
-const MemoEntry& FormSearch::explore(const SubFunction& n, unsigned chars, const Cover* on,
-                                     const Cover* off) {
-    std::vector<Word> key(n.table);
-    key.push_back(input_mask(n));
-    Cover own_on, own_off;
-    if (const MemoEntry* found = memo_.find(key)) {
-        if (found->chars >= chars) return *found;
-        if (found->covered && on == nullptr) {
-            own_on = found->on;
-            own_off = found->off;
-            on = &own_on;
-            off = &own_off;
-        }
+// The conditionals worth trying on a function of these covers, the fewest
+// inputs in their parts first: none where a cover has fewer than two
+// products or more than the characters allow, since each product takes two
+// characters at least and a conditional splits the products of a cover
+// between its parts.
+std::vector<Split> splits_of(const SubFunction& n, const Cover& on, const Cover& off,
+                             unsigned chars) {
+    std::vector<Split> splits;
+    const std::size_t fewest = std::min(on.size(), off.size());
+    if (fewest < 2 || fewest * PRODUCT_CHARS > chars) return splits;
+    splits = literal_splits(n, on, off);
+    if (n.k() >= 3 && n.k() <= PAIR_INPUTS) {
+        for (Split& p : pair_splits(n)) splits.push_back(std::move(p));
     }
+    sorting::stable_sort_by_key(splits, [](const Split& s) { return s.inputs(); });
+    return splits;
+}
 
-    FormCandidates out(chars);
-    bool value;
-    if (constant_table(n.table, n.k(), value)) {
-        offer(out, equation_text::sum_shape(value ? Cover{Cube{0, 0}} : Cover{}),
-              [&] { return forms.constant(value); });
-    } else {
-        if (on == nullptr) {
-            own_on = cover_of(n.table, n);
-            own_off = cover_of(complement_table(n.table, n.k()), n);
-            on = &own_on;
-            off = &own_off;
-            ++functions;
-        }
-        base_forms(*on, *off, out);
-        const std::size_t fewest = std::min(on->size(), off->size());
-        if (n.k() >= 2 && functions < NODE_LIMIT) {
-            xor_forms(n, chars, out);
-            // Each product takes two characters at least, and a conditional
-            // splits the products of a cover between its parts.
-            std::vector<Split> splits;
-            if (fewest >= 2 && fewest * PRODUCT_CHARS <= chars) {
-                splits = literal_splits(n, *on, *off);
-                if (n.k() >= 3 && n.k() <= PAIR_INPUTS) {
-                    for (Split& p : pair_splits(n)) splits.push_back(std::move(p));
-                }
-            }
-            // The most promising first, so that a good form found early
-            // makes the bounds prune the rest: a split with a constant part
-            // (an OR or an AND with a literal), the common literals written
-            // once, then the other splits, the fewest inputs in their parts
-            // first.
-            sorting::stable_sort_by_key(splits, [](const Split& s) { return s.inputs(); });
-            std::size_t next = 0;
-            for (; next < splits.size() && splits[next].has_constant_part(); ++next) {
-                split_forms(splits[next].condition, splits[next].then_node, splits[next].else_node,
-                            chars, out);
-            }
-            factor_forms(n, *on, *off, chars, out);
-            for (; next < splits.size(); ++next) {
-                split_forms(splits[next].condition, splits[next].then_node, splits[next].else_node,
-                            chars, out);
-            }
-        }
+void FormSearch::cover_forms(const SubFunction& n, const Cover& on, const Cover& off,
+                             unsigned chars, FormCandidates& out) {
+    base_forms(on, off, out);
+    if (n.k() < 2 || functions >= NODE_LIMIT) return;
+    xor_forms(n, chars, out);
+    const std::vector<Split> splits = splits_of(n, on, off, chars);
+    // The most promising first, so that a good form found early makes the
+    // bounds prune the rest: a split with a constant part (an OR or an AND
+    // with a literal), the common literals written once, then the other
+    // splits.
+    std::size_t next = 0;
+    for (; next < splits.size() && splits[next].has_constant_part(); ++next) {
+        split_forms(splits[next], chars, out);
     }
+    factor_forms(n, on, off, chars, out);
+    for (; next < splits.size(); ++next) split_forms(splits[next], chars, out);
+}
+
+const MemoEntry& FormSearch::remember(std::vector<Word> key, unsigned chars, FormCandidates& out,
+                                      const Cover* on, const Cover* off) {
     // A function met again with more room is searched again, under its id.
     MemoEntry* entry = memo_.find(key);
     if (entry == nullptr) entry = &memo_.add(std::move(key));
@@ -759,6 +747,38 @@ const MemoEntry& FormSearch::explore(const SubFunction& n, unsigned chars, const
         entry->off = *off;
     }
     return *entry;
+}
+
+const MemoEntry& FormSearch::explore(const SubFunction& n, unsigned chars, const Cover* on,
+                                     const Cover* off) {
+    std::vector<Word> key(n.table);
+    key.push_back(input_mask(n));
+    Cover own_on, own_off;
+    if (const MemoEntry* found = memo_.find(key)) {
+        if (found->chars >= chars) return *found;
+        if (found->covered && on == nullptr) {
+            own_on = found->on;
+            own_off = found->off;
+            on = &own_on;
+            off = &own_off;
+        }
+    }
+    FormCandidates out(chars);
+    bool value;
+    if (constant_table(n.table, n.k(), value)) {
+        offer(out, equation_text::sum_shape(value ? Cover{Cube{0, 0}} : Cover{}),
+              [&] { return forms.constant(value); });
+    } else {
+        if (on == nullptr) {
+            own_on = cover_of(n.table, n);
+            own_off = cover_of(complement_table(n.table, n.k()), n);
+            on = &own_on;
+            off = &own_off;
+            ++functions;
+        }
+        cover_forms(n, *on, *off, chars, out);
+    }
+    return remember(std::move(key), chars, out, on, off);
 }
 
 unsigned head_chars(unsigned output) { return output < 10 ? 3 : 4; }  // "O3=", "O12="
