@@ -163,14 +163,9 @@ bool every_byte_is(const ChipDump& d, std::uint8_t value) {
     return true;
 }
 
-std::vector<Text> chip_notes(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
-    if (every_byte_is(d, 0xFF)) return {"every byte is 0xFF: the chip looks erased"};
-    if (every_byte_is(d, 0x00)) return {"every byte is 0x00: every output is 0 at every address"};
-    std::vector<Text> notes;
-    std::uint32_t used = 0;
-    for (const DumpOutput& o : outputs) used |= o.facts.support;
-    const std::uint32_t unused = ((std::uint32_t{1} << d.part.inputs) - 1) & ~used;
-    if (used != 0 && unused != 0) notes.push_back(unused_note(unused, d.part));
+// The outputs that are constant: those that are 1, then those that are 0,
+// each list in one note.
+void constant_notes(const std::vector<DumpOutput>& outputs, std::vector<Text>& notes) {
     Text ones, zeros;
     unsigned one_count = 0, zero_count = 0;
     for (const DumpOutput& o : outputs) {
@@ -185,6 +180,17 @@ std::vector<Text> chip_notes(const ChipDump& d, const std::vector<DumpOutput>& o
     }
     if (zero_count > 0)
         notes.push_back(zeros + (zero_count > 1 ? " are" : " is") + " 0 at every address");
+}
+
+std::vector<Text> chip_notes(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
+    if (every_byte_is(d, 0xFF)) return {"every byte is 0xFF: the chip looks erased"};
+    if (every_byte_is(d, 0x00)) return {"every byte is 0x00: every output is 0 at every address"};
+    std::vector<Text> notes;
+    std::uint32_t used = 0;
+    for (const DumpOutput& o : outputs) used |= o.facts.support;
+    const std::uint32_t unused = ((std::uint32_t{1} << d.part.inputs) - 1) & ~used;
+    if (used != 0 && unused != 0) notes.push_back(unused_note(unused, d.part));
+    constant_notes(outputs, notes);
     for (const DumpOutput& o : outputs) {
         if (!o.facts.literal) continue;
         notes.push_back("O" + num(o.number) + " equals " + (o.facts.positive ? "A" : "!A") +
@@ -320,58 +326,88 @@ bool each_output_right(const ChipDump& d, const std::vector<DumpOutput>& outputs
 
 // ---- The two outputs of the mode -----------------------------------------------------------------
 
+// Searches the output's equation and counts its statement's tokens: the
+// translator's own count where the line fits.
+void search_output(const ChipDump& d, DumpOutput& o, WorkArea& scratch) {
+    o.found = equation_search::search_equation(o.table, d.part.inputs, o.number);
+    o.tokens = o.found.tokens + STATEMENT_TOKENS;
+    if (!o.found.fits) return;
+    const ChipPart* chip = type_line(d.part) != nullptr ? nullptr : &d.part;
+    const Measured m = measure(scratch, o.found.line + "\n", chip);
+    if (m.translated) o.tokens = m.tokens;
+}
+
+Text too_long_note(const DumpOutput& o) {
+    return "O" + num(o.number) + " needs " + num(o.found.needed_chars) +
+           " characters; an equation line holds " + num(equation_text::LINE_CHARACTERS);
+}
+
+// The equation file written as the outputs come, from the first equation
+// that does not fit: the text can no longer be proven whole, so each
+// output is checked on its own and its forms let go once its line is out
+// (a chip of noise has hundreds of thousands of products an output).
+struct StreamedFile {
+    const ChipDump& dump;
+    platform::OutSink& out;
+    WorkArea& scratch;
+    bool started = false;
+    bool right = true;  // every output written gives the dump's bits back
+
+    // Writes the comment lines, the type line and the outputs before
+    // `first`, searched already.
+    void start(const std::vector<DumpOutput>& outputs, std::size_t first) {
+        started = true;
+        write_head(out, dump, false);
+        for (std::size_t j = 0; j < first; ++j) {
+            if (outputs[j].written && !output_right(dump, outputs[j], scratch)) right = false;
+            write_line(out, outputs[j]);
+        }
+    }
+    void add(DumpOutput& o) {
+        right = output_right(dump, o, scratch) && right;
+        write_line(out, o);
+        o.found.forms = equation_text::Forms();
+    }
+};
+
+// The file that waited for the proof, every equation searched: proven whole
+// where every one fits and the file holds their tokens, else each output
+// checked on its own; then written. Returns whether it gives the dump back.
+bool write_whole(const ChipDump& d, const std::vector<DumpOutput>& outputs, platform::OutSink& out,
+                 DecompileOutcome& outcome) {
+    outcome.proven = outcome.fits && whole_round_trip(d, body(d, outputs));
+    const bool right = outcome.proven || (!outcome.fits && each_output_right(d, outputs));
+    write_head(out, d, outcome.proven);
+    for (const DumpOutput& o : outputs) write_line(out, o);
+    return right;
+}
+
 // The equations, an output at a time. While every one fits the file may
 // yet be proven, so it waits for the proof; from the first that does not
-// fit it cannot be, and the file is written as the outputs come, each one
-// checked on its own and its form let go once its line is out (a chip of
-// noise has hundreds of thousands of products an output).
+// fit it cannot be, and it is streamed.
 DecompileOutcome equations(const ChipDump& d, std::vector<DumpOutput>& outputs,
                            platform::Console& console, std::vector<Text>& notes) {
     DecompileOutcome outcome{EXIT_STOPPED, &d.part, false, true, 0};
     auto scratch = std::make_unique<WorkArea>();
-    bool written_out = false, right = true;
+    StreamedFile file{d, console.out, *scratch};
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         DumpOutput& o = outputs[i];
         if (!o.written) continue;
-        o.found = equation_search::search_equation(o.table, d.part.inputs, o.number);
-        o.tokens = o.found.tokens + STATEMENT_TOKENS;
-        if (o.found.fits) {
-            // The translator's own count of what the line takes.
-            const ChipPart* chip = type_line(d.part) != nullptr ? nullptr : &d.part;
-            Measured m = measure(*scratch, o.found.line + "\n", chip);
-            if (m.translated) o.tokens = m.tokens;
-        } else {
-            outcome.fits = false;
-            notes.push_back("O" + num(o.number) + " needs " + num(o.found.needed_chars) +
-                            " characters; an equation line holds " +
-                            num(equation_text::LINE_CHARACTERS));
-        }
+        search_output(d, o, *scratch);
         outcome.tokens += o.tokens;
-        if (!outcome.fits && !written_out) {
-            written_out = true;
-            write_head(console.out, d, false);
-            for (std::size_t j = 0; j < i; ++j) {
-                if (outputs[j].written && !output_right(d, outputs[j], *scratch)) right = false;
-                write_line(console.out, outputs[j]);
-            }
+        if (!o.found.fits) {
+            outcome.fits = false;
+            notes.push_back(too_long_note(o));
+            if (!file.started) file.start(outputs, i);
         }
-        if (written_out) {
-            right = output_right(d, o, *scratch) && right;
-            write_line(console.out, o);
-            o.found.forms = equation_text::Forms();
-        }
+        if (file.started) file.add(o);
     }
     if (outcome.tokens > FILE_TOKENS) {
         outcome.fits = false;
         notes.push_back("the equations need " + num(outcome.tokens) + " tokens; one file holds " +
                         num(FILE_TOKENS));
     }
-    if (!written_out) {
-        outcome.proven = outcome.fits && whole_round_trip(d, body(d, outputs));
-        right = outcome.proven || (!outcome.fits && each_output_right(d, outputs));
-        write_head(console.out, d, outcome.proven);
-        for (const DumpOutput& o : outputs) write_line(console.out, o);
-    }
+    const bool right = file.started ? file.right : write_whole(d, outputs, console.out, outcome);
     put_notes(notes, d, console.err);
     if (!right)
         return DecompileOutcome{stop_with(console.err, framed::DECOMPILE_FAULT), &d.part, false,
