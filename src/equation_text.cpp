@@ -414,8 +414,8 @@ bool cover_value(const Cover& cover, std::uint32_t a) {
 
 }  // namespace
 
-bool form_value(const Forms& forms, std::uint32_t index, std::uint32_t a) {
-    const Form& f = forms[index];
+bool form_value(const Forms& forms, std::uint32_t form, std::uint32_t a) {
+    const Form& f = forms[form];
     switch (f.kind) {
     case FormKind::CONSTANT: return f.value;
     case FormKind::SUM: return cover_value(f.products, a);
