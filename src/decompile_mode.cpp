@@ -1,4 +1,4 @@
-// From a chip: a dump decompiled, written out, noted on and proven by its round trip.
+// Decompile mode: a dump decompiled, written out, noted on and proven by its round trip.
 #include "decompile_mode.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-// From a chip: the --decompile mode as a whole. A chip's dump, already
-// read, becomes the equation file that gives it back (or, with --pla, the
-// covers of its outputs in the Berkeley PLA format), with
+// Decompile mode: --decompile as a whole. A chip's dump becomes the
+// equation file that gives it back (or, with --pla, the covers of its
+// outputs in the Berkeley PLA format), with
 //   - comment lines first: the dump's name, its size and CRC-32, the chip,
 //     and "compiles to the same N bytes" once that is proven; then the type
 //     line of a classic part ("/2716") or "; compile with --chip=27C512";
@@ -13,11 +13,12 @@
 //   - the proof: the whole text translated by the ordinary translator, its
 //     image computed and compared byte for byte with the dump, and its
 //     warnings (those of --werror) checked to be none where the warnings
-//     read the run (the classic types'). Where the text cannot
-//     be translated whole (an equation too long), each equation that fits is
+//     read the run (the classic types'). Where the text cannot be
+//     translated whole (an equation too long), each equation that fits is
 //     checked on its own and each other one from its cover.
 // The status is 0 only when the text is proven; a text that does not give
-// the dump back is a fault of the tool, and is said to be one.
+// the dump back is a fault of the tool, and is said to be one. The tokens
+// of an equation are the translator's own count (measure).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Decompile: an output's truth table searched for its cheapest equation that fits a line.
+// Equation search: an output's truth table searched for its cheapest equation that fits a line.
 #include "equation_search.h"
 
 #include <algorithm>

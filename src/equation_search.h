@@ -1,4 +1,4 @@
-// Decompile: the way back from a chip's image to one equation per output.
+// Equation search: decompiling one output of a chip's image to its equation.
 // Offers the truth table of an output read from an image, the plain facts
 // about it (constant, the inputs it depends on, equal to one input), the
 // table of a cover, and the search for an output's equation: the form with

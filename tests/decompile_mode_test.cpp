@@ -44,7 +44,7 @@ Image helpex() {
     });
 }
 
-TEST(FromChip, TheEquationFileAndItsNotes) {
+TEST(DecompileMode, TheEquationFileAndItsNotes) {
     const Result run = decompiling::decompile(helpex(), T2716);
     EXPECT_EQ(run.outcome.status, 0);
     EXPECT_TRUE(run.outcome.proven);
@@ -64,7 +64,7 @@ TEST(FromChip, TheEquationFileAndItsNotes) {
               "  Note: O5 is 0 at every address\n");
 }
 
-TEST(FromChip, BlankAndZeroChips) {
+TEST(DecompileMode, BlankAndZeroChips) {
     const Result erased = decompiling::decompile(Image(2048, 0xFF), T2716);
     EXPECT_EQ(erased.outcome.status, 0);
     EXPECT_EQ(erased.out,
@@ -85,7 +85,7 @@ TEST(FromChip, BlankAndZeroChips) {
     EXPECT_EQ(zero.err, "  Note: every byte is 0x00: every output is 0 at every address\n");
 }
 
-TEST(FromChip, UnusedAddressLinesAndWhatFollows) {
+TEST(DecompileMode, UnusedAddressLinesAndWhatFollows) {
     struct Case {
         const EpromType& type;
         std::uint32_t used;  // the inputs the outputs depend on
@@ -117,7 +117,7 @@ TEST(FromChip, UnusedAddressLinesAndWhatFollows) {
     }
 }
 
-TEST(FromChip, OutputsEqualToAnInput) {
+TEST(DecompileMode, OutputsEqualToAnInput) {
     const Image image = image_of(T2716, [](unsigned a) {
         return static_cast<std::uint8_t>((a >> 5 & 1u) << 2 | (~a >> 7 & 1u) << 4 | 0xEB);
     });
@@ -127,7 +127,7 @@ TEST(FromChip, OutputsEqualToAnInput) {
         << run.err;
 }
 
-TEST(FromChip, WhatDoesNotFitIsPrintedAndNoted) {
+TEST(DecompileMode, WhatDoesNotFitIsPrintedAndNoted) {
     // O0 noise, the others plain.
     random_cases::Random random(3);
     const Image image = image_of(T2716, [&](unsigned a) {
@@ -157,7 +157,7 @@ TEST(FromChip, WhatDoesNotFitIsPrintedAndNoted) {
     EXPECT_EQ(run.err.find("fault"), std::string::npos);
 }
 
-TEST(FromChip, TheDumpsNameIsPrintableAndFits) {
+TEST(DecompileMode, TheDumpsNameIsPrintableAndFits) {
     const std::string long_name =
         std::string("dir/with\tan \x81odd/") + std::string(90, 'x') + "-end.bin";
     const Result run = decompiling::decompile(helpex(), T2716, false, long_name.c_str());
@@ -171,7 +171,7 @@ TEST(FromChip, TheDumpsNameIsPrintableAndFits) {
     EXPECT_EQ(odd.out.substr(0, odd.out.find('\n')), "; From the dump a?b??c.bin");
 }
 
-TEST(FromChip, NotesInTheEditorsForm) {
+TEST(DecompileMode, NotesInTheEditorsForm) {
     const Result run = decompiling::decompile(helpex(), T2716, false, "dump.hex", DiagStyle::GNU);
     EXPECT_EQ(run.err,
               "dump.hex: note: A4, A6, A8, A10 are unused: no output depends on them; above A9 "
@@ -187,7 +187,7 @@ public:
     bool flush() override { return false; }
 };
 
-TEST(FromChip, AnEquationFileThatCannotBeWrittenFails) {
+TEST(DecompileMode, AnEquationFileThatCannotBeWrittenFails) {
     const Image image = helpex();
     FullDisk out;
     streams::StringSink err;

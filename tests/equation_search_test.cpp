@@ -1,13 +1,13 @@
-// The way back from a chip, held to what it promises on every kind of
-// image: the image of every example, random images of every classic type
-// (functions of a few inputs, sparse and dense noise) and the images of
-// random equation files made by the tool. Each comes back: the equation
-// text it gives, compiled again by the tool, is the image byte for byte,
-// without a warning, every line within 79 characters; or the run says which
-// limit it met. Never does it take more tokens than the yardstick (the
-// minimiser's sums in the better polarity, products in parentheses), and
-// wherever the yardstick's line fits, so does its own. Then the forms
-// known functions take, and the tables the search works on.
+// Decompiling, held to what it promises on every kind of image: the image
+// of every example, random images of every classic type (functions of a few
+// inputs, sparse and dense noise) and the images of random equation files
+// made by the tool. Each comes back: the equation text it gives, compiled
+// again by the tool, is the image byte for byte, without a warning, every
+// line within 79 characters; or the run says which limit it met. Never does
+// it take more tokens than the yardstick (the minimiser's sums in the
+// better polarity, products in parentheses), and wherever the yardstick's
+// line fits, so does its own. Then the forms known functions take, and the
+// tables the search works on.
 #include "equation_search.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +124,7 @@ bool check_comes_back(const Image& image, const EpromType& type, const std::stri
     return true;
 }
 
-TEST(Decompile, EveryExampleComesBack) {
+TEST(EquationSearch, EveryExampleComesBack) {
     for (const examples::ExampleFile& e : examples::example_files()) {
         Image image;
         const std::string hex =
@@ -137,7 +137,7 @@ TEST(Decompile, EveryExampleComesBack) {
 // The examples made for a part of --chip, a 27C512 and a 16-bit 27C1024:
 // read as that part, every equation fits and the text compiles back (with
 // "--chip=NAME", which its comment line asks for) to the same image.
-TEST(Decompile, EveryChipExampleComesBack) {
+TEST(EquationSearch, EveryChipExampleComesBack) {
     for (const examples::ExampleFile& e : examples::chip_example_files()) {
         Image image;
         const std::string hex =
@@ -164,7 +164,7 @@ TEST(Decompile, EveryChipExampleComesBack) {
     }
 }
 
-TEST(Decompile, RandomImagesOfEveryTypeComeBackOrSayWhy) {
+TEST(EquationSearch, RandomImagesOfEveryTypeComeBackOrSayWhy) {
     Random random(0xDEC0);
     for (const EpromType& type : EPROM_TYPES) {
         const unsigned rounds = 4;
@@ -186,7 +186,7 @@ TEST(Decompile, RandomImagesOfEveryTypeComeBackOrSayWhy) {
     }
 }
 
-TEST(Decompile, ImagesOfRandomEquationFilesComeBack) {
+TEST(EquationSearch, ImagesOfRandomEquationFilesComeBack) {
     Random random(0xF11E);
     Tally tally;
     for (const EpromType& type : EPROM_TYPES) {
@@ -214,7 +214,7 @@ equation_search::FoundEquation found(unsigned inputs, unsigned output,
     return equation_search::search_equation(logic_functions::table_of(inputs, f), inputs, output);
 }
 
-TEST(Decompile, KnownFunctionsTakeTheirKnownForms) {
+TEST(EquationSearch, KnownFunctionsTakeTheirKnownForms) {
     struct Case {
         const char* what;
         unsigned inputs;
@@ -261,7 +261,7 @@ TEST(Decompile, KnownFunctionsTakeTheirKnownForms) {
 
 // ---- Tables ------------------------------------------------------------------------------
 
-TEST(Decompile, TablesFactsAndCovers) {
+TEST(EquationSearch, TablesFactsAndCovers) {
     // Output 3 of a 16-bit word is bit 3 of its low byte, output 12 bit 4
     // of its high byte.
     Image words(2 * 64);

@@ -1,8 +1,9 @@
-// What the tests, the fuzz target and the benchmark of the way back from a
-// chip share: a dump decompiled in memory, the yardstick the equations are held to (the minimiser's sum of
-// products of each output in the better polarity, every product of two or
-// more inputs in parentheses), and random images: functions of a few
-// inputs, sparse and dense noise, and the images of random equation files.
+// What the tests, the fuzz target and the benchmark of decompiling share: a
+// dump decompiled in memory, the yardstick the equations are held to (the
+// minimiser's sum of products of each output in the better polarity, every
+// product of two or more inputs in parentheses), and random images:
+// functions of a few inputs, sparse and dense noise, and the images of
+// random equation files.
 #pragma once
 
 #include <cstdint>
