@@ -3,7 +3,9 @@
 // all-zero chip, unused address lines and what follows, constant outputs,
 // outputs equal to an input, equations too long and too many tokens), the
 // dump's name made printable and short enough, the notes in the editors'
-// form, the status, and a standard output that cannot be written.
+// form, the status, the part a dump is read as (by its size or the one
+// asked for) and a dump that fits none, and a standard output that cannot
+// be written.
 #include "decompile_mode.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +180,58 @@ TEST(DecompileMode, NotesInTheEditorsForm) {
               "the image repeats every 1 KiB\n"
               "dump.hex: note: O0, O1, O3, O4, O6 are 1 at every address: they need no equation\n"
               "dump.hex: note: O5 is 0 at every address\n");
+}
+
+// The whole mode on a dump in memory: read as the part its size or the
+// request names. Where the dump is not read, or its size is no part's, the
+// outcome names no part, and says nothing proven.
+TEST(DecompileMode, TheDumpIsReadAsThePartItsSizeOrTheRequestNames) {
+    struct Case {
+        const char* name;
+        std::string dump;
+        const char* given;    // the request's part, or none
+        const char* read_as;  // the outcome's part, or none
+        std::string err;      // standard error
+    };
+    const std::string erased = "  Note: every byte is 0xFF: the chip looks erased\n";
+    const Case cases[] = {
+        {"chip.bin", std::string(2048, '\xFF'), nullptr, "2716", erased},
+        {"chip.bin", std::string(65536, '\xFF'), nullptr, "27C512", erased},
+        // 128 KiB are a bytewide part's unless a 16-bit one is given.
+        {"chip.bin", std::string(131072, '\xFF'), nullptr, "27C010", erased},
+        {"chip.bin", std::string(131072, '\xFF'), "27C1024", "27C1024", erased},
+        {"chip.bin", std::string(3000, '\xFF'), nullptr, nullptr,
+         "  ###   The dump holds 3000 bytes, the size of no part.  ###\n" + expected::FATAL},
+        {"chip.bin", std::string(4096, '\xFF'), "2716", nullptr,
+         "  ###   The dump holds 4096 bytes; a 2716 holds 2048.  ###\n" + expected::FATAL},
+        {"chip.hex", ":0100000000FF\n", nullptr, nullptr,
+         "chip.hex:1: error: the file ends without an end record\n" + expected::FATAL},
+    };
+    for (const Case& c : cases) {
+        platform::MemorySource dump(c.dump.data(), c.dump.size());
+        streams::StringSink out, err;
+        platform::Console console{out, err};
+        const decompile_mode::DecompileRequest request{
+            c.name, c.given != nullptr ? find_chip(c.given) : nullptr};
+        const decompile_mode::DecompileOutcome outcome =
+            decompile_mode::run_decompile(dump, request, console);
+        SCOPED_TRACE(c.err);
+        EXPECT_EQ(err.text, c.err);
+        if (c.read_as == nullptr) {
+            EXPECT_EQ(outcome.part, nullptr);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_FALSE(outcome.proven || outcome.fits);
+            EXPECT_EQ(out.text, "");
+            continue;
+        }
+        ASSERT_NE(outcome.part, nullptr);
+        EXPECT_STREQ(outcome.part->name, c.read_as);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(outcome.proven && outcome.fits);
+        EXPECT_NE(out.text.find("; Chip: " + std::string(c.read_as) + ", compiles to the same"),
+                  std::string::npos)
+            << out.text;
+    }
 }
 
 // Takes the text, then fails at the flush, as a full disk does.
