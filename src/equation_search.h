@@ -70,6 +70,7 @@ struct Facts {
     bool positive;          //   Ai rather than !Ai
 };
 
+// The facts of the function of `inputs` inputs (at most minimize::MAX_INPUTS).
 Facts facts_of(const TruthTable& table, unsigned inputs);
 
 // The table of a cover over inputs inputs: 1 wherever one of its products is.
