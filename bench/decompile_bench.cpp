@@ -25,10 +25,10 @@ using decompiling::Image;
 void decompile_image(benchmark::State& state, const Image& image, const ChipPart* part) {
     streams::Counter out, err;
     platform::Console console{out, err};
-    decompile_mode::Outcome outcome{};
+    decompile_mode::DecompileOutcome outcome{};
+    const decompile_mode::DecompileRequest request{"chip.bin", part};
     for (auto _ : state) {
-        const decompile_mode::Request request{image.data(), "chip.bin", part};
-        outcome = decompile_mode::decompile_dump(request, console);
+        outcome = decompile_mode::decompile_dump(image.data(), request, console);
         benchmark::DoNotOptimize(out.written);
     }
     state.counters["tokens"] = outcome.tokens;

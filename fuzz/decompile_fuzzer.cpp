@@ -1,12 +1,12 @@
-// The way back from a chip on images made from arbitrary bytes: the input
-// is turned into an image of a classic type, which --decompile gives back
-// as equations. Besides crashes it checks that the run is proven exactly
-// when its status is 0, that a run that is not names the limit it met and
-// never a fault of the tool, that a proven text compiled again by the
-// translator is the image byte for byte with every line within 79
-// characters and without a warning, and that the equations take no more
-// tokens than the yardstick (the minimiser's sums in the better polarity,
-// products in parentheses), fitting wherever it fits.
+// Decompiling images made from arbitrary bytes: the input is turned into an
+// image of a classic type, which --decompile gives back as equations.
+// Besides crashes it checks that the run is proven exactly when its status
+// is 0, that a run that is not names the limit it met and never a fault of
+// the tool, that a proven text compiled again by the translator is the
+// image byte for byte with every line within 79 characters and without a
+// warning, and that the equations take no more tokens than the yardstick
+// (the minimiser's sums in the better polarity, products in parentheses),
+// fitting wherever it fits.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> lines = lines_of(run.out);
     unsigned yardstick = 0;
     for (unsigned o = 0; o < 8; ++o) {
-        const equation_search::Table t =
+        const equation_search::TruthTable t =
             equation_search::output_table(image.data(), type->address_lines, 1, o);
         const equation_search::Facts f = equation_search::facts_of(t, type->address_lines);
         const std::string line = line_of_output(lines, o);

@@ -1,4 +1,4 @@
-// From a chip: a dump decompiled, written out, noted on and proven by its round trip.
+// Decompile mode: a dump decompiled, written out, noted on and proven by its round trip.
 #include "decompile_mode.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bits.h"
 #include "checksum.h"
 #include "equation_search.h"
 #include "equation_text.h"
@@ -14,13 +15,14 @@
 #include "messages.h"
 #include "minimize.h"
 #include "pla.h"
+#include "translate.h"
 #include "verify.h"
 #include "warnings.h"
 #include "workarea.h"
 
 namespace decompile_mode {
 
-using equation_search::Table;
+using equation_search::TruthTable;
 
 namespace {
 
@@ -29,13 +31,20 @@ constexpr unsigned FILE_TOKENS = EXEC_LAST_INDEX - 1u;
 // Each statement's output, '=' and end.
 constexpr unsigned STATEMENT_TOKENS = 3;
 
-struct Output {
+// The dump decompiled, read as its part, and what is asked of it.
+struct ChipDump {
+    const std::uint8_t* bytes;  // part.bytes of them
+    const ChipPart& part;
+    const DecompileRequest& request;
+};
+
+struct DumpOutput {
     unsigned number;
-    Table table;
+    TruthTable table;
     equation_search::Facts facts;
-    equation_search::Decompiled found;  // not searched for the PLA
-    bool written;                       // it gets an equation: it is not 1 everywhere
-    unsigned tokens;                    // its statement's, measured where it fits
+    equation_search::FoundEquation found;  // not searched for the PLA
+    bool written;                          // it gets an equation: it is not 1 everywhere
+    unsigned tokens;                       // its statement's, measured where it fits
 };
 
 unsigned word_bytes(const ChipPart& p) { return p.width / 8u; }
@@ -51,13 +60,13 @@ const char* type_line(const ChipPart& p) {
 constexpr const char* PART_OF_SIZE[] = {"2716",   "2732",   "2764",   "27128",  "27256",
                                         "27C512", "27C010", "27C020", "27C040", "27C080"};
 
-std::vector<Output> outputs_of(const Request& r) {
-    std::vector<Output> outputs;
-    for (unsigned o = 0; o < r.part->width; ++o) {
-        Output out;
+std::vector<DumpOutput> outputs_of(const ChipDump& d) {
+    std::vector<DumpOutput> outputs;
+    for (unsigned o = 0; o < d.part.width; ++o) {
+        DumpOutput out;
         out.number = o;
-        out.table = equation_search::output_table(r.dump, r.part->inputs, word_bytes(*r.part), o);
-        out.facts = equation_search::facts_of(out.table, r.part->inputs);
+        out.table = equation_search::output_table(d.bytes, d.part.inputs, word_bytes(d.part), o);
+        out.facts = equation_search::facts_of(out.table, d.part.inputs);
         out.written = !(out.facts.constant && out.facts.value);
         out.tokens = 0;
         outputs.push_back(std::move(out));
@@ -100,12 +109,6 @@ Text input_list(std::uint32_t inputs) {
     return text;
 }
 
-unsigned count_of(std::uint32_t bits) {
-    unsigned n = 0;
-    for (; bits != 0; bits &= bits - 1) ++n;
-    return n;
-}
-
 // The smallest part of the same width that holds the bytes, when it is
 // smaller than the part read; nullptr when there is none.
 const char* smaller_part(std::uint32_t bytes, const ChipPart& part) {
@@ -135,7 +138,7 @@ Text unused_note(std::uint32_t unused, const ChipPart& part) {
     unsigned used_top = part.inputs;  // the lines from used_top up are unused
     while (used_top > 0 && (unused >> (used_top - 1) & 1u) != 0) --used_top;
     const Text names = input_list(unused);
-    const bool many = count_of(unused) > 1;
+    const bool many = bits::popcount(unused) > 1;
     Text text = names + (many ? " are unused" : " is unused");
     if (used_top == part.inputs || (unused & ~all) != 0) {
         return text + ": no output depends on " + (many ? "them" : "it");
@@ -153,24 +156,19 @@ Text unused_note(std::uint32_t unused, const ChipPart& part) {
     return text;
 }
 
-bool every_byte_is(const Request& r, std::uint8_t value) {
-    for (std::uint32_t a = 0; a < r.part->bytes; ++a) {
-        if (r.dump[a] != value) return false;
+bool every_byte_is(const ChipDump& d, std::uint8_t value) {
+    for (std::uint32_t a = 0; a < d.part.bytes; ++a) {
+        if (d.bytes[a] != value) return false;
     }
     return true;
 }
 
-std::vector<Text> chip_notes(const Request& r, const std::vector<Output>& outputs) {
-    if (every_byte_is(r, 0xFF)) return {"every byte is 0xFF: the chip looks erased"};
-    if (every_byte_is(r, 0x00)) return {"every byte is 0x00: every output is 0 at every address"};
-    std::vector<Text> notes;
-    std::uint32_t used = 0;
-    for (const Output& o : outputs) used |= o.facts.support;
-    const std::uint32_t unused = ((std::uint32_t{1} << r.part->inputs) - 1) & ~used;
-    if (used != 0 && unused != 0) notes.push_back(unused_note(unused, *r.part));
+// The outputs that are constant: those that are 1, then those that are 0,
+// each list in one note.
+void constant_notes(const std::vector<DumpOutput>& outputs, std::vector<Text>& notes) {
     Text ones, zeros;
     unsigned one_count = 0, zero_count = 0;
-    for (const Output& o : outputs) {
+    for (const DumpOutput& o : outputs) {
         if (!o.facts.constant) continue;
         Text& list = o.facts.value ? ones : zeros;
         ++(o.facts.value ? one_count : zero_count);
@@ -182,7 +180,18 @@ std::vector<Text> chip_notes(const Request& r, const std::vector<Output>& output
     }
     if (zero_count > 0)
         notes.push_back(zeros + (zero_count > 1 ? " are" : " is") + " 0 at every address");
-    for (const Output& o : outputs) {
+}
+
+std::vector<Text> chip_notes(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
+    if (every_byte_is(d, 0xFF)) return {"every byte is 0xFF: the chip looks erased"};
+    if (every_byte_is(d, 0x00)) return {"every byte is 0x00: every output is 0 at every address"};
+    std::vector<Text> notes;
+    std::uint32_t used = 0;
+    for (const DumpOutput& o : outputs) used |= o.facts.support;
+    const std::uint32_t unused = ((std::uint32_t{1} << d.part.inputs) - 1) & ~used;
+    if (used != 0 && unused != 0) notes.push_back(unused_note(unused, d.part));
+    constant_notes(outputs, notes);
+    for (const DumpOutput& o : outputs) {
         if (!o.facts.literal) continue;
         notes.push_back("O" + num(o.number) + " equals " + (o.facts.positive ? "A" : "!A") +
                         num(o.facts.input));
@@ -190,11 +199,11 @@ std::vector<Text> chip_notes(const Request& r, const std::vector<Output>& output
     return notes;
 }
 
-bool put_notes(const std::vector<Text>& notes, const Request& r, platform::OutSink& err) {
+bool put_notes(const std::vector<Text>& notes, const ChipDump& d, platform::OutSink& err) {
     bool written = true;
     for (const Text& n : notes) {
-        if (r.diag == DiagStyle::GNU) {
-            written = put_file_diagnostic(err, r.dump_name, "note", n.c_str()) && written;
+        if (d.request.diag == DiagStyle::GNU) {
+            written = put_file_diagnostic(err, d.request.dump_name, "note", n.c_str()) && written;
         } else {
             written = platform::put_text(err, ("  Note: " + n + "\n").c_str()) && written;
         }
@@ -216,46 +225,46 @@ Text printable_name(const char* name, std::size_t room) {
     return "..." + text.from(text.size() - (room - 3));
 }
 
-std::vector<Text> header_lines(const Request& r, bool proven) {
+std::vector<Text> header_lines(const ChipDump& d, bool proven) {
     const Text from = "From the dump ";
     std::vector<Text> lines;
     // Each a comment line of the equation file: "; " and at most 77 more.
-    lines.push_back(from +
-                    printable_name(r.dump_name, equation_text::LINE_CHARACTERS - 2 - from.size()));
-    lines.push_back(num(r.part->bytes) + " bytes, CRC-32 " + hex(crc32(r.dump, r.part->bytes), 8));
-    Text chip = Text("Chip: ") + r.part->name;
-    if (proven) chip += ", compiles to the same " + num(r.part->bytes) + " bytes";
+    lines.push_back(from + printable_name(d.request.dump_name,
+                                          equation_text::LINE_CHARACTERS - 2 - from.size()));
+    lines.push_back(num(d.part.bytes) + " bytes, CRC-32 " + hex(crc32(d.bytes, d.part.bytes), 8));
+    Text chip = Text("Chip: ") + d.part.name;
+    if (proven) chip += ", compiles to the same " + num(d.part.bytes) + " bytes";
     lines.push_back(chip);
     return lines;
 }
 
 // The type line, or the line that says how to compile the text.
-Text type_text(const Request& r) {
-    const char* type = type_line(*r.part);
+Text type_text(const ChipDump& d) {
+    const char* type = type_line(d.part);
     return type != nullptr ? Text(type) + "\n"
-                           : Text("; compile with --chip=") + r.part->name + "\n";
+                           : Text("; compile with --chip=") + d.part.name + "\n";
 }
 
 // The type line and the equations that fit.
-Text body(const Request& r, const std::vector<Output>& outputs) {
-    Text text = type_text(r);
-    for (const Output& o : outputs) {
+Text body(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
+    Text text = type_text(d);
+    for (const DumpOutput& o : outputs) {
         if (o.written && o.found.fits) text += o.found.line + "\n";
     }
     return text;
 }
 
 // The comment lines and the type line.
-bool write_head(platform::OutSink& out, const Request& r, bool proven) {
+bool write_head(platform::OutSink& out, const ChipDump& d, bool proven) {
     Text text;
-    for (const Text& line : header_lines(r, proven)) text += "; " + line + "\n";
-    text += type_text(r);
+    for (const Text& line : header_lines(d, proven)) text += "; " + line + "\n";
+    text += type_text(d);
     return out.write(text.c_str(), text.size());
 }
 
 // An output's line: an equation too long for a line can take megabytes, and
 // is made only when it is written.
-bool write_line(platform::OutSink& out, const Output& o) {
+bool write_line(platform::OutSink& out, const DumpOutput& o) {
     if (!o.written) return true;
     const Text text =
         (o.found.fits ? o.found.line : equation_search::flat_line(o.found, o.number)) + "\n";
@@ -270,141 +279,187 @@ bool write_line(platform::OutSink& out, const Output& o) {
 bool image_of(WorkArea& work, const Text& text, const ChipPart& part,
               TranslationObserver* observer) {
     const ChipPart* chip = type_line(part) != nullptr ? nullptr : &part;
-    if (!equation_text::measure(work, text, chip, observer).translated) return false;
+    if (!measure(work, text, chip, observer).translated) return false;
     if (work.eprom_size != part.bytes) return false;
     platform::NullSink quiet;
     return compute_rom_image(work, quiet);
 }
 
 // The whole text gives the dump back, byte for byte, and no warning.
-bool whole_round_trip(const Request& r, const Text& text) {
+bool whole_round_trip(const ChipDump& d, const Text& text) {
     auto work = std::make_unique<WorkArea>();
     StatementCollector statements;
-    if (!image_of(*work, text, *r.part, &statements)) return false;
-    if (std::memcmp(work->rom_image, r.dump, r.part->bytes) != 0) return false;
+    if (!image_of(*work, text, d.part, &statements)) return false;
+    if (std::memcmp(work->rom_image, d.bytes, d.part.bytes) != 0) return false;
     // The warnings read the runs of the classic types only; a larger
     // part's text is warning-free by the way it is written (equation_text.h).
-    if (type_line(*r.part) == nullptr) return true;
+    if (type_line(d.part) == nullptr) return true;
     platform::NullSink quiet;
     auto store = std::make_unique<WarningStore>();
     WarningTotals totals =
-        report_warnings(*work, *store, statements, r.dump_name, DiagStyle::PLAIN, quiet);
+        report_warnings(*work, *store, statements, d.request.dump_name, DiagStyle::PLAIN, quiet);
     return totals.complete && totals.warnings == 0;
 }
 
 // An output on its own: its equation's image where it fits, its cover
 // where not.
-bool output_right(const Request& r, const Output& o, WorkArea& work) {
-    const ChipPart& p = *r.part;
-    Table got;
+bool output_right(const ChipDump& d, const DumpOutput& o, WorkArea& work) {
+    const ChipPart& p = d.part;
+    TruthTable got;
     if (o.found.fits) {
-        if (!image_of(work, type_text(r) + o.found.line + "\n", p, nullptr)) return false;
+        if (!image_of(work, type_text(d) + o.found.line + "\n", p, nullptr)) return false;
         got = equation_search::output_table(work.rom_image, p.inputs, word_bytes(p), o.number);
     } else {
         const equation_text::Form& f = o.found.forms[o.found.form];
         got = equation_search::cover_table(f.products, p.inputs);
-        if (f.kind == equation_text::FormKind::NOT_SUM) {
-            for (std::uint64_t& w : got) w = ~w;
-            if (p.inputs < 6) got[0] &= (std::uint64_t{1} << (1u << p.inputs)) - 1;
-        }
+        if (f.kind == equation_text::FormKind::NOT_SUM)
+            bits::complement(got.data(), got.size(), bits::valid_bits(p.inputs), got.data());
     }
     return got == o.table;
 }
 
-bool each_output_right(const Request& r, const std::vector<Output>& outputs) {
+bool each_output_right(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
     auto work = std::make_unique<WorkArea>();
-    return std::all_of(outputs.begin(), outputs.end(),
-                       [&](const Output& o) { return !o.written || output_right(r, o, *work); });
+    return std::all_of(outputs.begin(), outputs.end(), [&](const DumpOutput& o) {
+        return !o.written || output_right(d, o, *work);
+    });
 }
 
 // ---- The two outputs of the mode -----------------------------------------------------------------
 
+// Searches the output's equation and counts its statement's tokens: the
+// translator's own count where the line fits.
+void search_output(const ChipDump& d, DumpOutput& o, WorkArea& scratch) {
+    o.found = equation_search::search_equation(o.table, d.part.inputs, o.number);
+    o.tokens = o.found.tokens + STATEMENT_TOKENS;
+    if (!o.found.fits) return;
+    const ChipPart* chip = type_line(d.part) != nullptr ? nullptr : &d.part;
+    const Measured m = measure(scratch, o.found.line + "\n", chip);
+    if (m.translated) o.tokens = m.tokens;
+}
+
+Text too_long_note(const DumpOutput& o) {
+    return "O" + num(o.number) + " needs " + num(o.found.needed_chars) +
+           " characters; an equation line holds " + num(equation_text::LINE_CHARACTERS);
+}
+
+// The equation file written as the outputs come, from the first equation
+// that does not fit: the text can no longer be proven whole, so each
+// output is checked on its own and its forms let go once its line is out
+// (a chip of noise has hundreds of thousands of products an output).
+struct StreamedFile {
+    const ChipDump& dump;
+    platform::OutSink& out;
+    WorkArea& scratch;
+    bool started = false;
+    bool right = true;  // every output written gives the dump's bits back
+
+    // Writes the comment lines, the type line and the outputs before
+    // `first`, searched already.
+    void start(const std::vector<DumpOutput>& outputs, std::size_t first) {
+        started = true;
+        write_head(out, dump, false);
+        for (std::size_t j = 0; j < first; ++j) {
+            if (outputs[j].written && !output_right(dump, outputs[j], scratch)) right = false;
+            write_line(out, outputs[j]);
+        }
+    }
+    void add(DumpOutput& o) {
+        right = output_right(dump, o, scratch) && right;
+        write_line(out, o);
+        o.found.forms = equation_text::Forms();
+    }
+};
+
+// The file that waited for the proof, every equation searched: proven whole
+// where every one fits and the file holds their tokens, else each output
+// checked on its own; then written. Returns whether it gives the dump back.
+bool write_whole(const ChipDump& d, const std::vector<DumpOutput>& outputs, platform::OutSink& out,
+                 DecompileOutcome& outcome) {
+    outcome.proven = outcome.fits && whole_round_trip(d, body(d, outputs));
+    const bool right = outcome.proven || (!outcome.fits && each_output_right(d, outputs));
+    write_head(out, d, outcome.proven);
+    for (const DumpOutput& o : outputs) write_line(out, o);
+    return right;
+}
+
 // The equations, an output at a time. While every one fits the file may
 // yet be proven, so it waits for the proof; from the first that does not
-// fit it cannot be, and the file is written as the outputs come, each one
-// checked on its own and its form let go once its line is out (a chip of
-// noise has hundreds of thousands of products an output).
-Outcome equations(const Request& r, std::vector<Output>& outputs, platform::Console& console,
-                  std::vector<Text>& notes) {
-    Outcome outcome{EXIT_STOPPED, false, true, 0};
+// fit it cannot be, and it is streamed.
+DecompileOutcome equations(const ChipDump& d, std::vector<DumpOutput>& outputs,
+                           platform::Console& console, std::vector<Text>& notes) {
+    DecompileOutcome outcome{EXIT_STOPPED, &d.part, false, true, 0};
     auto scratch = std::make_unique<WorkArea>();
-    bool written_out = false, right = true;
+    StreamedFile file{d, console.out, *scratch};
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        Output& o = outputs[i];
+        DumpOutput& o = outputs[i];
         if (!o.written) continue;
-        o.found = equation_search::search_equation(o.table, r.part->inputs, o.number);
-        o.tokens = o.found.tokens + STATEMENT_TOKENS;
-        if (o.found.fits) {
-            // The translator's own count of what the line takes.
-            const ChipPart* chip = type_line(*r.part) != nullptr ? nullptr : r.part;
-            equation_text::Measured m = equation_text::measure(*scratch, o.found.line + "\n", chip);
-            if (m.translated) o.tokens = m.tokens;
-        } else {
-            outcome.fits = false;
-            notes.push_back("O" + num(o.number) + " needs " + num(o.found.needed_chars) +
-                            " characters; an equation line holds " +
-                            num(equation_text::LINE_CHARACTERS));
-        }
+        search_output(d, o, *scratch);
         outcome.tokens += o.tokens;
-        if (!outcome.fits && !written_out) {
-            written_out = true;
-            write_head(console.out, r, false);
-            for (std::size_t j = 0; j < i; ++j) {
-                if (outputs[j].written && !output_right(r, outputs[j], *scratch)) right = false;
-                write_line(console.out, outputs[j]);
-            }
+        if (!o.found.fits) {
+            outcome.fits = false;
+            notes.push_back(too_long_note(o));
+            if (!file.started) file.start(outputs, i);
         }
-        if (written_out) {
-            right = output_right(r, o, *scratch) && right;
-            write_line(console.out, o);
-            o.found.forms = equation_text::Forms();
-        }
+        if (file.started) file.add(o);
     }
     if (outcome.tokens > FILE_TOKENS) {
         outcome.fits = false;
         notes.push_back("the equations need " + num(outcome.tokens) + " tokens; one file holds " +
                         num(FILE_TOKENS));
     }
-    if (!written_out) {
-        outcome.proven = outcome.fits && whole_round_trip(r, body(r, outputs));
-        right = outcome.proven || (!outcome.fits && each_output_right(r, outputs));
-        write_head(console.out, r, outcome.proven);
-        for (const Output& o : outputs) write_line(console.out, o);
-    }
-    put_notes(notes, r, console.err);
+    const bool right = file.started ? file.right : write_whole(d, outputs, console.out, outcome);
+    put_notes(notes, d, console.err);
     if (!right)
-        return Outcome{stop_with(console.err, framed::DECOMPILE_FAULT), false, outcome.fits,
-                       outcome.tokens};
+        return DecompileOutcome{stop_with(console.err, framed::DECOMPILE_FAULT), &d.part, false,
+                                outcome.fits, outcome.tokens};
     if (outcome.proven) outcome.status = EXIT_COMPLETE;
     return outcome;
 }
 
-Outcome covers(const Request& r, const std::vector<Output>& outputs, platform::Console& console,
-               const std::vector<Text>& notes) {
+DecompileOutcome covers(const ChipDump& d, const std::vector<DumpOutput>& outputs,
+                        platform::Console& console, const std::vector<Text>& notes) {
     std::vector<minimize::Cover> all;
     bool right = true;
-    for (const Output& o : outputs) {
-        all.push_back(minimize::minimal_cover(minimize::TableView{o.table.data(), r.part->inputs}));
-        right = right && equation_search::cover_table(all.back(), r.part->inputs) == o.table;
+    for (const DumpOutput& o : outputs) {
+        all.push_back(minimize::minimal_cover(minimize::TableView{o.table.data(), d.part.inputs}));
+        right = right && equation_search::cover_table(all.back(), d.part.inputs) == o.table;
     }
-    pla::write_pla(console.out, std::move(all), r.part->inputs, header_lines(r, false));
-    put_notes(notes, r, console.err);
-    if (!right) return Outcome{stop_with(console.err, framed::DECOMPILE_FAULT), false, true, 0};
-    return Outcome{EXIT_COMPLETE, true, true, 0};
+    pla::write_pla(console.out, std::move(all), d.part.inputs, header_lines(d, false));
+    put_notes(notes, d, console.err);
+    if (!right)
+        return DecompileOutcome{stop_with(console.err, framed::DECOMPILE_FAULT), &d.part, false,
+                                true, 0};
+    return DecompileOutcome{EXIT_COMPLETE, &d.part, true, true, 0};
 }
 
 }  // namespace
 
-Outcome decompile_dump(const Request& request, platform::Console& console) {
-    std::vector<Output> outputs = outputs_of(request);
-    std::vector<Text> notes = chip_notes(request, outputs);
-    Outcome outcome = request.pla ? covers(request, outputs, console, notes)
-                                  : equations(request, outputs, console, notes);
+DecompileOutcome decompile_dump(const std::uint8_t* dump, const DecompileRequest& request,
+                                platform::Console& console) {
+    const ChipDump d{dump, *request.part, request};
+    std::vector<DumpOutput> outputs = outputs_of(d);
+    std::vector<Text> notes = chip_notes(d, outputs);
+    DecompileOutcome outcome =
+        request.pla ? covers(d, outputs, console, notes) : equations(d, outputs, console, notes);
     // Status 0 says the text was delivered, as it says of the listing.
     if (!console.out.flush() && outcome.status == EXIT_COMPLETE) {
         outcome.status = stop_with(console.err, framed::DECOMPILED_NOT_WRITTEN);
     }
     return outcome;
+}
+
+Measured measure(WorkArea& scratch, const Text& text, const ChipPart* part,
+                 TranslationObserver* observer) {
+    initial_settings(scratch);
+    if (part != nullptr) choose_chip(scratch, *part);
+    platform::MemorySource source(text.c_str(), text.size());
+    platform::TextReader reader(source);
+    platform::NullSink out, err;
+    platform::Console console{out, err};
+    int status = translate_equations(scratch, reader, console, observer);
+    bool translated = status == TRANSLATED && scratch.error_flags == 0 && err.written() == 0;
+    return Measured{translated, static_cast<unsigned>(scratch.exec_index - 1u)};
 }
 
 const ChipPart* part_of_size(unsigned long long bytes) {
@@ -430,21 +485,19 @@ int stop_with_text(platform::OutSink& err, const Text& text) {
 
 }  // namespace
 
-ModeOutcome run_decompile_outcome(platform::ByteSource& dump, const Mode& mode,
-                                  platform::Console& console) {
-    auto not_read = [](int status) {
-        return ModeOutcome{status, nullptr, {status, false, false, 0}};
-    };
+DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileRequest& request,
+                               platform::Console& console) {
+    auto not_read = [](int status) { return DecompileOutcome{status, nullptr, false, false, 0}; };
     // Room for the largest part; a HEX dump's holes and what lies beyond the
     // dump read 0xFF, as an erased chip does.
     std::vector<std::uint8_t> bytes(DUMP_CAPACITY, ERASED);
     // The reader's store is held only while the dump is read.
-    DumpRead read = read_dump(*std::make_unique<DumpStore>(), dump, mode.dump_name, bytes.data(),
+    DumpRead read = read_dump(*std::make_unique<DumpStore>(), dump, request.dump_name, bytes.data(),
                               bytes.size(), console.err);
     if (!read.read) return not_read(fatal_stop(console.err));
     const DumpContents contents{bytes.data(), read.size};
     const Text holds = framed::DUMP_HOLDS + num(contents.size) + " bytes";
-    const ChipPart* part = mode.part;
+    const ChipPart* part = request.part;
     if (part != nullptr && part->bytes != contents.size) {
         return not_read(stop_with_text(
             console.err, holds + "; a " + part->name + " holds " + num(part->bytes) + "."));
@@ -452,13 +505,8 @@ ModeOutcome run_decompile_outcome(platform::ByteSource& dump, const Mode& mode,
     if (part == nullptr) part = part_of_size(contents.size);
     if (part == nullptr)
         return not_read(stop_with_text(console.err, holds + framed::DUMP_OF_NO_PART));
-    Request request{contents.bytes, mode.dump_name, part, mode.pla, mode.diag};
-    const Outcome outcome = decompile_dump(request, console);
-    return ModeOutcome{outcome.status, part, outcome};
-}
-
-int run_decompile(platform::ByteSource& dump, const Mode& mode, platform::Console& console) {
-    return run_decompile_outcome(dump, mode, console).status;
+    const DecompileRequest as_part{request.dump_name, part, request.pla, request.diag};
+    return decompile_dump(contents.bytes, as_part, console);
 }
 
 }  // namespace decompile_mode

@@ -1,6 +1,6 @@
-// From a chip: the --decompile mode as a whole. A chip's dump, already
-// read, becomes the equation file that gives it back (or, with --pla, the
-// covers of its outputs in the Berkeley PLA format), with
+// Decompile mode: --decompile as a whole. A chip's dump becomes the
+// equation file that gives it back (or, with --pla, the covers of its
+// outputs in the Berkeley PLA format), with
 //   - comment lines first: the dump's name, its size and CRC-32, the chip,
 //     and "compiles to the same N bytes" once that is proven; then the type
 //     line of a classic part ("/2716") or "; compile with --chip=27C512";
@@ -13,11 +13,12 @@
 //   - the proof: the whole text translated by the ordinary translator, its
 //     image computed and compared byte for byte with the dump, and its
 //     warnings (those of --werror) checked to be none where the warnings
-//     read the run (the classic types'). Where the text cannot
-//     be translated whole (an equation too long), each equation that fits is
+//     read the run (the classic types'). Where the text cannot be
+//     translated whole (an equation too long), each equation that fits is
 //     checked on its own and each other one from its cover.
 // The status is 0 only when the text is proven; a text that does not give
-// the dump back is a fault of the tool, and is said to be one.
+// the dump back is a fault of the tool, and is said to be one. The tokens
+// of an equation are the translator's own count (measure).
 #pragma once
 
 #include <cstdint>
@@ -25,61 +26,66 @@
 #include "chips.h"
 #include "diagnostics.h"
 #include "streams.h"
+#include "text.h"
+
+struct WorkArea;
+class TranslationObserver;
 
 namespace decompile_mode {
 
-struct Request {
-    const std::uint8_t* dump;           // part->bytes bytes
+// What is asked of --decompile.
+struct DecompileRequest {
     const char* dump_name;              // as given
-    const ChipPart* part;               // the part it is read as
+    const ChipPart* part = nullptr;     // the part the dump is read as: --chip or a type
+                                        // argument; run_decompile chooses it by the dump's
+                                        // size where it is nullptr
     bool pla = false;                   // --pla: the covers instead of the equations
     DiagStyle diag = DiagStyle::PLAIN;  // --diag=gnu: "DUMP: note: TEXT"
 };
 
-struct Outcome {
-    int status;       // the exit status
-    bool proven;      // the text gives the dump back, without a warning
-    bool fits;        // every equation fits its line, and the file their tokens
-    unsigned tokens;  // the equations' tokens in the execution buffer
+// What the mode came to, for a host that shows more than the status (the
+// browser page).
+struct DecompileOutcome {
+    int status;            // the exit status
+    const ChipPart* part;  // the part the dump was read as; nullptr when the dump was
+                           // not read or its size fits no part (and then the rest is
+                           // false, false, 0)
+    bool proven;           // the text gives the dump back, without a warning
+    bool fits;             // every equation fits its line, and the file their tokens
+    unsigned tokens;       // the equations' tokens in the execution buffer
 };
 
-// Writes the equation file (or the PLA) on console.out and the notes and
-// messages on console.err. Allocates.
-Outcome decompile_dump(const Request& request, platform::Console& console);
+// Decompiles the dump, request.part->bytes bytes read as request.part
+// (which must be given): writes the equation file (or the PLA) on
+// console.out and the notes and messages on console.err. Allocates.
+DecompileOutcome decompile_dump(const std::uint8_t* dump, const DecompileRequest& request,
+                                platform::Console& console);
 
 // The part a dump of that many bytes is read as when none is given: 2716,
 // 2732, 2764, 27128, 27256, 27C512, 27C010, 27C020, 27C040, 27C080 (a 16-bit
 // part only when given); nullptr for any other size.
 const ChipPart* part_of_size(unsigned long long bytes);
 
-// What the command line asks of --decompile.
-struct Mode {
-    const char* dump_name;  // as given
-    const ChipPart* part;   // --chip or a type argument; nullptr for none
-    bool pla;               // --pla
-    DiagStyle diag;         // --diag
-};
-
 // The whole mode on the dump, open: read as --verify reads a dump (its
 // errors reported on console.err), its size checked against the part given
 // or its part chosen by its size ("  ###   The dump holds 3000 bytes, the
 // size of no part.  ###", "  ###   The dump holds 4096 bytes; a 2716 holds
-// 2048.  ###", each then fatal_stop's line), then decompile_dump. Returns
-// the exit status.
-int run_decompile(platform::ByteSource& dump, const Mode& mode, platform::Console& console);
+// 2048.  ###", each then fatal_stop's line), then decompile_dump.
+DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileRequest& request,
+                               platform::Console& console);
 
-// What the mode came to, for a host that shows more than the status (the
-// browser page): the status, the part the dump was read as (nullptr when
-// the dump was not read or its size fits no part, and then outcome is
-// {status, false, false, 0}), and decompile_dump's outcome.
-struct ModeOutcome {
-    int status;
-    const ChipPart* part;
-    Outcome outcome;
+// What the translator makes of a text.
+struct Measured {
+    bool translated;  // without an error or a message
+    unsigned tokens;  // the tokens its statements took: exec_index growth
 };
 
-// run_decompile, with what it came to.
-ModeOutcome run_decompile_outcome(platform::ByteSource& dump, const Mode& mode,
-                                  platform::Console& console);
+// Translates text (whole lines, each with its line end) with the real
+// translator in scratch, which it resets first, and counts the tokens it
+// took: as the run of `tavilorn --chip=PART` does where part is given, else
+// as a run without a type argument (the text's type line choosing the
+// type). An observer, when given, is told of what the translator reads.
+Measured measure(WorkArea& scratch, const Text& text, const ChipPart* part = nullptr,
+                 TranslationObserver* observer = nullptr);
 
 }  // namespace decompile_mode

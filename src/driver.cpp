@@ -380,8 +380,9 @@ int decompile_run(WorkArea& work, int argc, const char* const* argv, const Optio
     if (!open_file(dump, options.decompile_file))
         return stop_with(console.err, framed::DUMP_NOT_OPENED);
     platform::FileSource source(dump.file);
-    const decompile_mode::Mode mode{options.decompile_file, part, options.pla, options.diag};
-    return decompile_mode::run_decompile(source, mode, console);
+    const decompile_mode::DecompileRequest request{options.decompile_file, part, options.pla,
+                                                   options.diag};
+    return decompile_mode::run_decompile(source, request, console).status;
 }
 
 // Writes what --help or --version asks for. Status 0 says that the text was

@@ -1,17 +1,19 @@
-// Decompile: an output's truth table searched for its cheapest equation that fits a line.
+// Equation search: an output's truth table searched for its cheapest equation that fits a line.
 #include "equation_search.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "bits.h"
+#include "language_limits.h"
 #include "sorting.h"
 
 namespace equation_search {
 
-using equation_text::Cost;
 using equation_text::Factor;
 using equation_text::FactorKind;
 using equation_text::Form;
+using equation_text::FormCost;
 using equation_text::FormKind;
 using equation_text::Forms;
 using equation_text::NO_FORM;
@@ -24,41 +26,26 @@ using minimize::Cube;
 
 namespace {
 
-using Word = std::uint64_t;
+using bits::valid_bits;
+using bits::VARIABLE_MASK;
+using bits::Word;
+using bits::WORD_INPUTS;
 
-constexpr unsigned WORD_INPUTS = 6;
-// The combinations of a word at which input i (below six) is 1.
-constexpr Word VAR_MASK[WORD_INPUTS] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
-                                        0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
-                                        0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
-// Groups of the tool's operator stack above its first level.
-constexpr unsigned DEEPEST_GROUP = 39;
+// Tag: NESTING. The levels a form may open above the operator stack's
+// first (equation_text's depth counts them as the stack does).
+constexpr unsigned DEEPEST_GROUP = static_cast<unsigned>(OPERATOR_STACK_LEVELS - 1);
 
 // ---- Truth tables of k inputs, the unused bits of a short one 0 --------------------------
 
-Word valid_bits(unsigned k) { return k >= WORD_INPUTS ? ~Word{0} : (Word{1} << (1u << k)) - 1; }
-
-bool depends(const Table& t, unsigned k, unsigned v) {
-    if (v < WORD_INPUTS) {
-        const unsigned half = 1u << v;
-        const Word low = ~VAR_MASK[v] & valid_bits(k);
-        for (Word w : t) {
-            if (((w >> half ^ w) & low) != 0) return true;
-        }
-        return false;
-    }
-    const std::size_t stride = std::size_t{1} << (v - WORD_INPUTS);
-    for (std::size_t w = 0; w < t.size(); ++w) {
-        if ((w & stride) == 0 && t[w] != t[w | stride]) return true;
-    }
-    return false;
+bool depends(const TruthTable& t, unsigned k, unsigned v) {
+    return bits::depends(t.data(), t.size(), valid_bits(k), v);
 }
 
 // The function flips with input v wherever the others stand: f = Av ^ g.
-bool flips_with(const Table& t, unsigned k, unsigned v) {
+bool flips_with(const TruthTable& t, unsigned k, unsigned v) {
     if (v < WORD_INPUTS) {
         const unsigned half = 1u << v;
-        const Word low = ~VAR_MASK[v] & valid_bits(k);
+        const Word low = ~VARIABLE_MASK[v] & valid_bits(k);
         for (Word w : t) {
             if (((w >> half ^ w) & low) != low) return false;
         }
@@ -85,8 +72,8 @@ Word half_of(Word w, unsigned v, bool value) {
 
 // The function with input v fixed: a table of k - 1 inputs, the inputs
 // above v one lower.
-Table restricted(const Table& t, unsigned k, unsigned v, bool value) {
-    Table out(minimize::table_words(k - 1), 0);
+TruthTable restricted(const TruthTable& t, unsigned k, unsigned v, bool value) {
+    TruthTable out(bits::table_words(k - 1), 0);
     if (v >= WORD_INPUTS) {
         const unsigned shift = v - WORD_INPUTS;
         const std::size_t low = (std::size_t{1} << shift) - 1;
@@ -106,17 +93,16 @@ Table restricted(const Table& t, unsigned k, unsigned v, bool value) {
     return out;
 }
 
-bool constant_table(const Table& t, unsigned k, bool& value) {
+bool constant_table(const TruthTable& t, unsigned k, bool& value) {
     const Word valid = valid_bits(k);
     value = (t[0] & valid) != 0;
     const Word all = value ? valid : 0;
     return std::all_of(t.begin(), t.end(), [all](Word w) { return w == all; });
 }
 
-Table complement_table(const Table& t, unsigned k) {
-    Table out(t.size());
-    const Word valid = valid_bits(k);
-    for (std::size_t w = 0; w < t.size(); ++w) out[w] = ~t[w] & valid;
+TruthTable complement_table(const TruthTable& t, unsigned k) {
+    TruthTable out(t.size());
+    bits::complement(t.data(), t.size(), valid_bits(k), out.data());
     return out;
 }
 
@@ -124,14 +110,14 @@ Table complement_table(const Table& t, unsigned k) {
 
 // A function of some of the output's inputs: local input j is input
 // inputs[j] of the chip, in ascending order.
-struct Node {
-    Table table;
+struct SubFunction {
+    TruthTable table;
     std::vector<std::uint8_t> inputs;
     unsigned k() const { return static_cast<unsigned>(inputs.size()); }
 };
 
 // Drops the inputs the function does not depend on.
-void normalise(Node& n) {
+void normalise(SubFunction& n) {
     for (unsigned v = n.k(); v-- > 0;) {
         if (depends(n.table, n.k(), v)) continue;
         n.table = restricted(n.table, n.k(), v, false);
@@ -139,25 +125,25 @@ void normalise(Node& n) {
     }
 }
 
-Node restricted_node(const Node& n, unsigned v, bool value) {
-    Node out{restricted(n.table, n.k(), v, value), n.inputs};
+SubFunction restricted_node(const SubFunction& n, unsigned v, bool value) {
+    SubFunction out{restricted(n.table, n.k(), v, value), n.inputs};
     out.inputs.erase(out.inputs.begin() + v);
     normalise(out);
     return out;
 }
 
-std::uint32_t input_mask(const Node& n) {
+std::uint32_t input_mask(const SubFunction& n) {
     std::uint32_t mask = 0;
     for (std::uint8_t i : n.inputs) mask |= std::uint32_t{1} << i;
     return mask;
 }
 
-unsigned local_of(const Node& n, unsigned input) {
+unsigned local_of(const SubFunction& n, unsigned input) {
     return static_cast<unsigned>(std::find(n.inputs.begin(), n.inputs.end(), input) -
                                  n.inputs.begin());
 }
 
-Cube to_chip(Cube c, const Node& n) {
+Cube to_chip(Cube c, const SubFunction& n) {
     Cube out{0, 0};
     for (unsigned j = 0; j < n.k(); ++j) {
         if ((c.used >> j & 1u) == 0) continue;
@@ -167,7 +153,7 @@ Cube to_chip(Cube c, const Node& n) {
     return out;
 }
 
-Cover cover_of(const Table& table, const Node& n) {
+Cover cover_of(const TruthTable& table, const SubFunction& n) {
     Cover local = minimize::minimal_cover(minimize::TableView{table.data(), n.k()});
     for (Cube& c : local) c = to_chip(c, n);
     return local;
@@ -175,19 +161,19 @@ Cover cover_of(const Table& table, const Node& n) {
 
 // The fewest tokens and characters any form of the function can take: each
 // input it depends on written once, and joined to the next by an operator.
-Cost lower_bound(const Node& n) {
-    if (n.k() == 0) return Cost{1, 1};
-    Cost cost{2 * n.k() - 1, 0};
+FormCost lower_bound(const SubFunction& n) {
+    if (n.k() == 0) return FormCost{1, 1};
+    FormCost cost{2 * n.k() - 1, 0};
     for (std::uint8_t i : n.inputs) cost.chars += equation_text::name_chars(i);
     return cost;
 }
 
 // The table of k inputs that is a where local input v is 1 and b where it is 0.
-Table mixed(const Table& a, const Table& b, unsigned k, unsigned v) {
-    Table out(a.size());
+TruthTable mixed(const TruthTable& a, const TruthTable& b, unsigned k, unsigned v) {
+    TruthTable out(a.size());
     const Word valid = valid_bits(k);
     for (std::size_t w = 0; w < a.size(); ++w) {
-        Word m = v < WORD_INPUTS ? VAR_MASK[v] & valid
+        Word m = v < WORD_INPUTS ? VARIABLE_MASK[v] & valid
                                  : ((w >> (v - WORD_INPUTS) & 1u) != 0 ? ~Word{0} : 0);
         out[w] = (a[w] & m) | (b[w] & ~m & valid);
     }
@@ -196,11 +182,11 @@ Table mixed(const Table& a, const Table& b, unsigned k, unsigned v) {
 
 // The function where local inputs keep and drop differ (differ true) or
 // agree, as a function of keep and the others: drop is left out.
-Node pair_node(const Node& n, unsigned keep, unsigned drop, bool differ) {
-    const Table d0 = restricted(n.table, n.k(), drop, false);
-    const Table d1 = restricted(n.table, n.k(), drop, true);
+SubFunction pair_node(const SubFunction& n, unsigned keep, unsigned drop, bool differ) {
+    const TruthTable d0 = restricted(n.table, n.k(), drop, false);
+    const TruthTable d1 = restricted(n.table, n.k(), drop, true);
     const unsigned at = keep > drop ? keep - 1 : keep;
-    Node out{differ ? mixed(d0, d1, n.k() - 1, at) : mixed(d1, d0, n.k() - 1, at), n.inputs};
+    SubFunction out{differ ? mixed(d0, d1, n.k() - 1, at) : mixed(d1, d0, n.k() - 1, at), n.inputs};
     out.inputs.erase(out.inputs.begin() + drop);
     normalise(out);
     return out;
@@ -216,12 +202,6 @@ Term literals_of(Cube c) {
     return term;
 }
 
-unsigned count_of(std::uint32_t bits) {
-    unsigned n = 0;
-    for (; bits != 0; bits &= bits - 1) ++n;
-    return n;
-}
-
 // A term with a group (a pair or a sum), after whose ')' no negated
 // operator may follow.
 bool has_pair(const Term& t) {
@@ -234,8 +214,7 @@ Term product_of_sums(const Cover& off) {
     Term term;
     for (Cube c : off) {
         if (minimize::literal_count(c) == 1) {
-            unsigned i = 0;
-            while ((c.used >> i & 1u) == 0) ++i;
+            const unsigned i = bits::lowest_bit(c.used);
             term.push_back(Factor{FactorKind::LITERAL, static_cast<std::uint8_t>(i), 0,
                                   (c.positive >> i & 1u) == 0});
             continue;
@@ -258,8 +237,8 @@ Cube common_cube(const Cover& cover) {
 }
 
 // The function on the cube's combinations, as a function of the other inputs.
-Node on_cube(const Node& n, const Table& table, Cube c) {
-    Node out{table, n.inputs};
+SubFunction on_cube(const SubFunction& n, const TruthTable& table, Cube c) {
+    SubFunction out{table, n.inputs};
     for (unsigned v = n.k(); v-- > 0;) {
         const std::uint32_t bit = std::uint32_t{1} << n.inputs[v];
         if ((c.used & bit) == 0) continue;
@@ -274,7 +253,7 @@ Node on_cube(const Node& n, const Table& table, Cube c) {
 // and where it is 0.
 struct Split {
     Factor condition;
-    Node then_node, else_node;
+    SubFunction then_node, else_node;
     unsigned inputs() const { return then_node.k() + else_node.k(); }
     bool has_constant_part() const { return then_node.k() == 0 || else_node.k() == 0; }
 };
@@ -283,7 +262,7 @@ struct Split {
 
 constexpr std::uint32_t NO_NODE = 0xFFFFFFFFu;
 
-struct Candidate {
+struct FormCandidate {
     std::uint32_t form;
     Shape shape;
     // For a conditional: the functions of its then and else parts.
@@ -292,7 +271,7 @@ struct Candidate {
 
 constexpr std::size_t MOST_CANDIDATES = 16;
 
-bool no_worse(Cost a, Cost b) { return a.tokens <= b.tokens && a.chars <= b.chars; }
+bool no_worse(FormCost a, FormCost b) { return a.tokens <= b.tokens && a.chars <= b.chars; }
 
 // a is at least as cheap as b at every place.
 bool covers_all(const Shape& a, const Shape& b) {
@@ -307,51 +286,52 @@ bool before(const Shape& a, const Shape& b) {
     return a.bare.chars < b.bare.chars;
 }
 
-class Candidates {
+class FormCandidates {
 public:
-    explicit Candidates(unsigned chars) : chars_(chars) {}
+    explicit FormCandidates(unsigned chars) : chars_(chars) {}
 
     // Whether a form of this shape would be kept.
     bool wanted(const Shape& s) const {
         if (s.bare.chars > chars_ || equation_text::depth_at(s, Place::TOP) > DEEPEST_GROUP)
             return false;
         return std::none_of(list_.begin(), list_.end(),
-                            [&](const Candidate& c) { return covers_all(c.shape, s); });
+                            [&](const FormCandidate& c) { return covers_all(c.shape, s); });
     }
     // Whether some candidate is as cheap as cost at the top already.
-    bool beaten(Cost cost) const {
+    bool beaten(FormCost cost) const {
         return cost.chars > chars_ ||
                std::any_of(list_.begin(), list_.end(),
-                           [&](const Candidate& c) { return no_worse(c.shape.bare, cost); });
+                           [&](const FormCandidate& c) { return no_worse(c.shape.bare, cost); });
     }
     // Keeps a form wanted() said yes to.
-    void keep(const Candidate& kept) {
+    void keep(const FormCandidate& kept) {
         list_.erase(
             std::remove_if(list_.begin(), list_.end(),
-                           [&](const Candidate& c) { return covers_all(kept.shape, c.shape); }),
+                           [&](const FormCandidate& c) { return covers_all(kept.shape, c.shape); }),
             list_.end());
         list_.push_back(kept);
         if (list_.size() <= MOST_CANDIDATES) return;
-        auto worst = std::max_element(
-            list_.begin(), list_.end(),
-            [](const Candidate& a, const Candidate& b) { return before(a.shape, b.shape); });
+        auto worst = std::max_element(list_.begin(), list_.end(),
+                                      [](const FormCandidate& a, const FormCandidate& b) {
+                                          return before(a.shape, b.shape);
+                                      });
         list_.erase(worst);
     }
-    std::vector<Candidate> take() { return std::move(list_); }
+    std::vector<FormCandidate> take() { return std::move(list_); }
 
 private:
     unsigned chars_;
-    std::vector<Candidate> list_;
+    std::vector<FormCandidate> list_;
 };
 
 // A function searched: its table and inputs (the key), the characters its
 // candidates were searched within, and the candidates. Its index among the
 // entries is its id.
-struct Entry {
+struct MemoEntry {
     std::uint32_t id;
     std::vector<Word> key;
     unsigned chars;
-    std::vector<Candidate> candidates;
+    std::vector<FormCandidate> candidates;
     bool covered = false;  // its covers, kept for a search again with more room
     Cover on, off;
 };
@@ -366,7 +346,7 @@ std::uint64_t hash_of(const std::vector<Word>& key) {
 class Memo {
 public:
     // The entry of the key, or nullptr.
-    Entry* find(const std::vector<Word>& key) {
+    MemoEntry* find(const std::vector<Word>& key) {
         if (slots_.empty()) return nullptr;
         for (std::size_t i = hash_of(key) & (slots_.size() - 1);;
              i = (i + 1) & (slots_.size() - 1)) {
@@ -375,11 +355,11 @@ public:
         }
     }
     // A new entry for a key that has none; valid until the next add.
-    Entry& add(std::vector<Word> key) {
+    MemoEntry& add(std::vector<Word> key) {
         if (2 * (entries_.size() + 1) > slots_.size()) grow();
         const std::uint32_t id = static_cast<std::uint32_t>(entries_.size());
         place(key, id);
-        entries_.push_back(Entry{id, std::move(key), 0, {}, false, {}, {}});
+        entries_.push_back(MemoEntry{id, std::move(key), 0, {}, false, {}, {}});
         return entries_.back();
     }
 
@@ -392,15 +372,15 @@ private:
     }
     void grow() {
         slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), EMPTY);
-        for (const Entry& e : entries_) place(e.key, e.id);
+        for (const MemoEntry& e : entries_) place(e.key, e.id);
     }
-    std::vector<Entry> entries_;
+    std::vector<MemoEntry> entries_;
     std::vector<std::uint32_t> slots_;
 };
 
 // ---- The search ----------------------------------------------------------------------------
 
-class Search {
+class FormSearch {
 public:
     Forms forms;
     unsigned functions = 0;
@@ -408,32 +388,43 @@ public:
     // The candidates of the normalised function whose compact text takes
     // at most chars characters (and perhaps some more); on and off, when
     // given, are its covers. The entry is valid until the next call.
-    const Entry& explore(const Node& n, unsigned chars, const Cover* on = nullptr,
-                         const Cover* off = nullptr);
+    const MemoEntry& explore(const SubFunction& n, unsigned chars, const Cover* on = nullptr,
+                             const Cover* off = nullptr);
 
 private:
-    void base_forms(const Cover& on, const Cover& off, Candidates& out);
-    void xor_forms(const Node& n, unsigned chars, Candidates& out);
-    void split_forms(Factor condition, const Node& then_node, const Node& else_node, unsigned chars,
-                     Candidates& out);
-    void conditionals(Factor condition, const Entry& thens, const Entry& elses, Candidates& out);
-    void merged_conditional(const Candidate& nested, Factor condition, const Candidate& other,
-                            std::uint32_t other_id, Candidates& out);
-    void and_forms(const Term& factors, bool negated, const Entry& operands, Candidates& out);
-    void factor_forms(const Node& n, const Cover& on, const Cover& off, unsigned chars,
-                      Candidates& out);
+    void base_forms(const Cover& on, const Cover& off, FormCandidates& out);
+    void xor_forms(const SubFunction& n, unsigned chars, FormCandidates& out);
+    // The forms of the function from its covers: the base forms, and where
+    // it has two inputs or more and the search has room, the XOR chains,
+    // the conditionals and the common literals.
+    void cover_forms(const SubFunction& n, const Cover& on, const Cover& off, unsigned chars,
+                     FormCandidates& out);
+    // Keeps the candidates found for the function of key within chars
+    // characters, and its covers where they are worth keeping.
+    const MemoEntry& remember(std::vector<Word> key, unsigned chars, FormCandidates& out,
+                              const Cover* on, const Cover* off);
+    void split_forms(const Split& split, unsigned chars, FormCandidates& out);
+    void conditionals(Factor condition, const MemoEntry& thens, const MemoEntry& elses,
+                      FormCandidates& out);
+    void merged_conditional(const FormCandidate& nested, Factor condition,
+                            const FormCandidate& other, std::uint32_t other_id,
+                            FormCandidates& out);
+    void and_forms(const Term& factors, bool negated, const MemoEntry& operands,
+                   FormCandidates& out);
+    void factor_forms(const SubFunction& n, const Cover& on, const Cover& off, unsigned chars,
+                      FormCandidates& out);
 
     // Builds the form when its shape is wanted; make() builds it.
     template <class Make>
-    void offer(Candidates& out, const Shape& s, Make make, std::uint32_t then_node = NO_NODE,
+    void offer(FormCandidates& out, const Shape& s, Make make, std::uint32_t then_node = NO_NODE,
                std::uint32_t else_node = NO_NODE) {
-        if (out.wanted(s)) out.keep(Candidate{make(), s, then_node, else_node});
+        if (out.wanted(s)) out.keep(FormCandidate{make(), s, then_node, else_node});
     }
 
     Memo memo_;
 };
 
-void Search::base_forms(const Cover& on, const Cover& off, Candidates& out) {
+void FormSearch::base_forms(const Cover& on, const Cover& off, FormCandidates& out) {
     offer(out, equation_text::sum_shape(on), [&] { return forms.sum(on); });
     bool constant = false;
     for (Cube c : off) constant = constant || c.used == 0;
@@ -451,9 +442,9 @@ void Search::base_forms(const Cover& on, const Cover& off, Candidates& out) {
 }
 
 // f = Ai ^ Aj ^ ... ^ g, for every input f flips with.
-void Search::xor_forms(const Node& n, unsigned chars, Candidates& out) {
+void FormSearch::xor_forms(const SubFunction& n, unsigned chars, FormCandidates& out) {
     std::uint32_t chain = 0;
-    Node rest = n;
+    SubFunction rest = n;
     for (unsigned v = n.k(); v-- > 0;) {
         if (!flips_with(n.table, n.k(), v)) continue;
         chain |= std::uint32_t{1} << n.inputs[v];
@@ -470,8 +461,8 @@ void Search::xor_forms(const Node& n, unsigned chars, Candidates& out) {
         return;
     }
     const unsigned rest_chars = chars - equation_text::xor_shape(chain, false, nullptr).bare.chars;
-    const std::vector<Candidate> parts = explore(rest, rest_chars).candidates;
-    for (const Candidate& r : parts) {
+    const std::vector<FormCandidate> parts = explore(rest, rest_chars).candidates;
+    for (const FormCandidate& r : parts) {
         offer(out, equation_text::xor_shape(chain, false, &r.shape),
               [&] { return forms.xor_chain(chain, false, r.form); });
         // A ^ !(S) is A !^ (S), one token fewer.
@@ -490,7 +481,7 @@ void Search::xor_forms(const Node& n, unsigned chars, Candidates& out) {
 // frequent first, the higher input first among equals.
 constexpr unsigned ALONE_SCORE = 0xFFFFFFFFu;
 
-std::vector<Split> literal_splits(const Node& n, const Cover& on, const Cover& off) {
+std::vector<Split> literal_splits(const SubFunction& n, const Cover& on, const Cover& off) {
     std::vector<std::pair<unsigned, unsigned>> scored;  // (score, local input)
     const std::uint32_t common = common_cube(on).used | common_cube(off).used;
     for (unsigned v = 0; v < n.k(); ++v) {
@@ -528,7 +519,7 @@ std::vector<Split> literal_splits(const Node& n, const Cover& on, const Cover& o
 // The pairs worth a conditional (Av ^ Aw) ? g1 : g0: those whose two parts
 // together depend on fewer inputs than f does (the bits of a comparator),
 // the fewest first.
-std::vector<Split> pair_splits(const Node& n) {
+std::vector<Split> pair_splits(const SubFunction& n) {
     std::vector<Split> out;
     for (unsigned v = 1; v < n.k(); ++v) {
         if (flips_with(n.table, n.k(), v)) continue;
@@ -559,14 +550,15 @@ unsigned condition_chars(Factor condition) {
 
 // A lower bound of a conditional or an AND or OR on the condition, from
 // its parts.
-Cost split_bound(Factor condition, const Node& then_node, const Node& else_node, bool constant) {
-    Cost t = lower_bound(then_node), e = lower_bound(else_node);
+FormCost split_bound(Factor condition, const SubFunction& then_node, const SubFunction& else_node,
+                     bool constant) {
+    FormCost t = lower_bound(then_node), e = lower_bound(else_node);
     const unsigned c = condition_chars(condition);
     if (constant) {
-        Cost other = then_node.k() == 0 ? e : t;
-        return Cost{2 + other.tokens, c + other.chars};
+        FormCost other = then_node.k() == 0 ? e : t;
+        return FormCost{2 + other.tokens, c + other.chars};
     }
-    return Cost{3 + t.tokens + e.tokens, c + 1 + t.chars + 1 + e.chars};
+    return FormCost{3 + t.tokens + e.tokens, c + 1 + t.chars + 1 + e.chars};
 }
 
 // The characters a part may take where the condition is written: "c ?
@@ -580,8 +572,8 @@ unsigned part_chars(unsigned chars, Factor condition) {
 }
 
 // The entry's id and candidates, without its key and covers.
-Entry offered(const Entry& e) {
-    Entry copy;
+MemoEntry offered(const MemoEntry& e) {
+    MemoEntry copy;
     copy.id = e.id;
     copy.chars = e.chars;
     copy.candidates = e.candidates;
@@ -589,8 +581,9 @@ Entry offered(const Entry& e) {
 }
 
 // f = condition ? f1 : f0, and where a part is constant, the AND or the OR.
-void Search::split_forms(Factor condition, const Node& then_node, const Node& else_node,
-                         unsigned chars, Candidates& out) {
+void FormSearch::split_forms(const Split& split, unsigned chars, FormCandidates& out) {
+    const Factor condition = split.condition;
+    const SubFunction &then_node = split.then_node, &else_node = split.else_node;
     bool then_value = false, else_value = false;
     const bool then_constant = constant_table(then_node.table, then_node.k(), then_value);
     const bool else_constant = constant_table(else_node.table, else_node.k(), else_value);
@@ -598,19 +591,19 @@ void Search::split_forms(Factor condition, const Node& then_node, const Node& el
         return;
     // Copies of what the parts' entries offer: a later explore may move
     // the memo's entries.
-    const Entry thens = offered(explore(then_node, part_chars(chars, condition)));
-    const Entry elses = offered(explore(else_node, part_chars(chars, condition)));
+    const MemoEntry thens = offered(explore(then_node, part_chars(chars, condition)));
+    const MemoEntry elses = offered(explore(else_node, part_chars(chars, condition)));
     conditionals(condition, thens, elses, out);
     if (else_constant && !else_value) and_forms({condition}, false, thens, out);  // c & f1
     if (then_constant && !then_value) and_forms({negated(condition)}, false, elses, out);
     // !c | f1 and c | f0
     const Factor c = condition, not_c = negated(condition);
-    const Entry* ors = else_constant && else_value   ? &thens
-                       : then_constant && then_value ? &elses
-                                                     : nullptr;
+    const MemoEntry* ors = else_constant && else_value   ? &thens
+                           : then_constant && then_value ? &elses
+                                                         : nullptr;
     if (ors == nullptr) return;
     const Factor first = ors == &thens ? not_c : c;
-    for (const Candidate& a : ors->candidates) {
+    for (const FormCandidate& a : ors->candidates) {
         offer(out, equation_text::or_shape(first, a.shape),
               [&] { return forms.or_form(first, a.form); });
     }
@@ -620,8 +613,9 @@ bool is_one(const Form& f) { return f.kind == FormKind::CONSTANT && f.value; }
 
 // The conditional nested (d ? t : e, e being other's function) under
 // condition c, with other as the outer else part: (c d) ? t : e.
-void Search::merged_conditional(const Candidate& nested, Factor condition, const Candidate& other,
-                                std::uint32_t other_id, Candidates& out) {
+void FormSearch::merged_conditional(const FormCandidate& nested, Factor condition,
+                                    const FormCandidate& other, std::uint32_t other_id,
+                                    FormCandidates& out) {
     Term merged = forms[nested.form].term;
     merged.push_back(condition);
     merged = equation_text::written_term(merged);
@@ -636,10 +630,10 @@ void Search::merged_conditional(const Candidate& nested, Factor condition, const
 // conditional whose other part is the same function, the two conditions
 // become one product: c ? (d ? t : e) : e is (c d) ? t : e, and
 // c ? a : (d ? t : a) is (!c d) ? t : a.
-void Search::conditionals(Factor condition, const Entry& thens, const Entry& elses,
-                          Candidates& out) {
-    for (const Candidate& a : thens.candidates) {
-        for (const Candidate& b : elses.candidates) {
+void FormSearch::conditionals(Factor condition, const MemoEntry& thens, const MemoEntry& elses,
+                              FormCandidates& out) {
+    for (const FormCandidate& a : thens.candidates) {
+        for (const FormCandidate& b : elses.candidates) {
             const Term c{condition};
             offer(
                 out, equation_text::select_shape(c, a.shape, b.shape, is_one(forms[b.form])),
@@ -654,21 +648,20 @@ void Search::conditionals(Factor condition, const Entry& thens, const Entry& els
 
 // factors & g, or with negated the NAND, for every candidate of g; an AND
 // or a product among them joins its factors to these.
-void Search::and_forms(const Term& factors, bool negated, const Entry& operands, Candidates& out) {
-    for (const Candidate& a : operands.candidates) {
+void FormSearch::and_forms(const Term& factors, bool negated, const MemoEntry& operands,
+                           FormCandidates& out) {
+    for (const FormCandidate& a : operands.candidates) {
         Term term = factors;
         std::uint32_t operand = a.form;
         const Form& f = forms[a.form];
         if (f.kind == FormKind::AND && !f.value && !(negated && has_pair(f.term))) {
             term.insert(term.end(), f.term.begin(), f.term.end());
             operand = f.first;
-        } else if (f.kind == FormKind::XOR && f.first == NO_FORM && count_of(f.chain) == 2) {
+        } else if (f.kind == FormKind::XOR && f.first == NO_FORM && bits::popcount(f.chain) == 2) {
             // Ai ^ Aj as the last factor: a pair of the term.
             unsigned high = 31;
             while ((f.chain >> high & 1u) == 0) --high;
-            const std::uint32_t low = f.chain & ~(std::uint32_t{1} << high);
-            unsigned partner = 0;
-            while ((low >> partner & 1u) == 0) ++partner;
+            const unsigned partner = bits::lowest_bit(f.chain & ~(std::uint32_t{1} << high));
             term.push_back(Factor{FactorKind::PAIR, static_cast<std::uint8_t>(high),
                                   static_cast<std::uint8_t>(partner), !f.value});
             operand = NO_FORM;
@@ -687,8 +680,8 @@ void Search::and_forms(const Term& factors, bool negated, const Entry& operands,
 
 // The literals common to a cover's products written once: f = C & g, and
 // where they are the complement's, f = !(D & h), "D !& (h)".
-void Search::factor_forms(const Node& n, const Cover& on, const Cover& off, unsigned chars,
-                          Candidates& out) {
+void FormSearch::factor_forms(const SubFunction& n, const Cover& on, const Cover& off,
+                              unsigned chars, FormCandidates& out) {
     for (bool negated : {false, true}) {
         const Cover& cover = negated ? off : on;
         const Cube c = common_cube(cover);
@@ -696,71 +689,51 @@ void Search::factor_forms(const Node& n, const Cover& on, const Cover& off, unsi
         const Term term = literals_of(c);
         const unsigned taken = equation_text::and_shape(term, nullptr).bare.chars + 2;
         if (taken >= chars) continue;
-        const Table& table = negated ? complement_table(n.table, n.k()) : n.table;
+        const TruthTable& table = negated ? complement_table(n.table, n.k()) : n.table;
         and_forms(term, negated, explore(on_cube(n, table, c), chars - taken), out);
     }
 }
 
-const Entry& Search::explore(const Node& n, unsigned chars, const Cover* on, const Cover* off) {
-    std::vector<Word> key(n.table);
-    key.push_back(input_mask(n));
-    Cover own_on, own_off;
-    if (const Entry* found = memo_.find(key)) {
-        if (found->chars >= chars) return *found;
-        if (found->covered && on == nullptr) {
-            own_on = found->on;
-            own_off = found->off;
-            on = &own_on;
-            off = &own_off;
-        }
+// The conditionals worth trying on a function of these covers, the fewest
+// inputs in their parts first: none where a cover has fewer than two
+// products or more than the characters allow, since each product takes two
+// characters at least and a conditional splits the products of a cover
+// between its parts.
+std::vector<Split> splits_of(const SubFunction& n, const Cover& on, const Cover& off,
+                             unsigned chars) {
+    std::vector<Split> splits;
+    const std::size_t fewest = std::min(on.size(), off.size());
+    if (fewest < 2 || fewest * PRODUCT_CHARS > chars) return splits;
+    splits = literal_splits(n, on, off);
+    if (n.k() >= 3 && n.k() <= PAIR_INPUTS) {
+        for (Split& p : pair_splits(n)) splits.push_back(std::move(p));
     }
+    sorting::stable_sort_by_key(splits, [](const Split& s) { return s.inputs(); });
+    return splits;
+}
 
-    Candidates out(chars);
-    bool value;
-    if (constant_table(n.table, n.k(), value)) {
-        offer(out, equation_text::sum_shape(value ? Cover{Cube{0, 0}} : Cover{}),
-              [&] { return forms.constant(value); });
-    } else {
-        if (on == nullptr) {
-            own_on = cover_of(n.table, n);
-            own_off = cover_of(complement_table(n.table, n.k()), n);
-            on = &own_on;
-            off = &own_off;
-            ++functions;
-        }
-        base_forms(*on, *off, out);
-        const std::size_t fewest = std::min(on->size(), off->size());
-        if (n.k() >= 2 && functions < NODE_LIMIT) {
-            xor_forms(n, chars, out);
-            // Each product takes two characters at least, and a conditional
-            // splits the products of a cover between its parts.
-            std::vector<Split> splits;
-            if (fewest >= 2 && fewest * PRODUCT_CHARS <= chars) {
-                splits = literal_splits(n, *on, *off);
-                if (n.k() >= 3 && n.k() <= PAIR_INPUTS) {
-                    for (Split& p : pair_splits(n)) splits.push_back(std::move(p));
-                }
-            }
-            // The most promising first, so that a good form found early
-            // makes the bounds prune the rest: a split with a constant part
-            // (an OR or an AND with a literal), the common literals written
-            // once, then the other splits, the fewest inputs in their parts
-            // first.
-            sorting::stable_sort_by_key(splits, [](const Split& s) { return s.inputs(); });
-            std::size_t next = 0;
-            for (; next < splits.size() && splits[next].has_constant_part(); ++next) {
-                split_forms(splits[next].condition, splits[next].then_node, splits[next].else_node,
-                            chars, out);
-            }
-            factor_forms(n, *on, *off, chars, out);
-            for (; next < splits.size(); ++next) {
-                split_forms(splits[next].condition, splits[next].then_node, splits[next].else_node,
-                            chars, out);
-            }
-        }
+void FormSearch::cover_forms(const SubFunction& n, const Cover& on, const Cover& off,
+                             unsigned chars, FormCandidates& out) {
+    base_forms(on, off, out);
+    if (n.k() < 2 || functions >= NODE_LIMIT) return;
+    xor_forms(n, chars, out);
+    const std::vector<Split> splits = splits_of(n, on, off, chars);
+    // The most promising first, so that a good form found early makes the
+    // bounds prune the rest: a split with a constant part (an OR or an AND
+    // with a literal), the common literals written once, then the other
+    // splits.
+    std::size_t next = 0;
+    for (; next < splits.size() && splits[next].has_constant_part(); ++next) {
+        split_forms(splits[next], chars, out);
     }
+    factor_forms(n, on, off, chars, out);
+    for (; next < splits.size(); ++next) split_forms(splits[next], chars, out);
+}
+
+const MemoEntry& FormSearch::remember(std::vector<Word> key, unsigned chars, FormCandidates& out,
+                                      const Cover* on, const Cover* off) {
     // A function met again with more room is searched again, under its id.
-    Entry* entry = memo_.find(key);
+    MemoEntry* entry = memo_.find(key);
     if (entry == nullptr) entry = &memo_.add(std::move(key));
     entry->chars = chars;
     entry->candidates = out.take();
@@ -776,15 +749,47 @@ const Entry& Search::explore(const Node& n, unsigned chars, const Cover* on, con
     return *entry;
 }
 
+const MemoEntry& FormSearch::explore(const SubFunction& n, unsigned chars, const Cover* on,
+                                     const Cover* off) {
+    std::vector<Word> key(n.table);
+    key.push_back(input_mask(n));
+    Cover own_on, own_off;
+    if (const MemoEntry* found = memo_.find(key)) {
+        if (found->chars >= chars) return *found;
+        if (found->covered && on == nullptr) {
+            own_on = found->on;
+            own_off = found->off;
+            on = &own_on;
+            off = &own_off;
+        }
+    }
+    FormCandidates out(chars);
+    bool value;
+    if (constant_table(n.table, n.k(), value)) {
+        offer(out, equation_text::sum_shape(value ? Cover{Cube{0, 0}} : Cover{}),
+              [&] { return forms.constant(value); });
+    } else {
+        if (on == nullptr) {
+            own_on = cover_of(n.table, n);
+            own_off = cover_of(complement_table(n.table, n.k()), n);
+            on = &own_on;
+            off = &own_off;
+            ++functions;
+        }
+        cover_forms(n, *on, *off, chars, out);
+    }
+    return remember(std::move(key), chars, out, on, off);
+}
+
 unsigned head_chars(unsigned output) { return output < 10 ? 3 : 4; }  // "O3=", "O12="
 
 }  // namespace
 
 // ---- The public calls -----------------------------------------------------------------------
 
-Table output_table(const std::uint8_t* image, unsigned inputs, unsigned word_bytes,
-                   unsigned output) {
-    Table t(minimize::table_words(inputs), 0);
+TruthTable output_table(const std::uint8_t* image, unsigned inputs, unsigned word_bytes,
+                        unsigned output) {
+    TruthTable t(bits::table_words(inputs), 0);
     const std::uint32_t count = std::uint32_t{1} << inputs;
     const unsigned byte = output / 8, bit = output % 8;
     for (std::uint32_t a = 0; a < count; ++a) {
@@ -793,14 +798,14 @@ Table output_table(const std::uint8_t* image, unsigned inputs, unsigned word_byt
     return t;
 }
 
-Facts facts_of(const Table& table, unsigned inputs) {
+Facts facts_of(const TruthTable& table, unsigned inputs) {
     Facts f{false, false, 0, false, 0, true};
     f.constant = constant_table(table, inputs, f.value);
     for (unsigned i = 0; i < inputs; ++i) {
         if (depends(table, inputs, i)) f.support |= std::uint32_t{1} << i;
     }
     if (f.support == 0 || (f.support & (f.support - 1)) != 0) return f;
-    while ((f.support >> f.input & 1u) == 0) ++f.input;
+    f.input = bits::lowest_bit(f.support);
     f.literal = true;
     // Where the input is 1 at combination 1 << input, the output is too.
     const std::uint32_t a = std::uint32_t{1} << f.input;
@@ -808,14 +813,14 @@ Facts facts_of(const Table& table, unsigned inputs) {
     return f;
 }
 
-Table cover_table(const Cover& cover, unsigned inputs) {
-    Table t(minimize::table_words(inputs), 0);
+TruthTable cover_table(const Cover& cover, unsigned inputs) {
+    TruthTable t(bits::table_words(inputs), 0);
     const std::size_t top = t.size() - 1;
     for (Cube c : cover) {
         Word low = valid_bits(inputs);
         for (unsigned i = 0; i < WORD_INPUTS && i < inputs; ++i) {
             if ((c.used >> i & 1u) == 0) continue;
-            low &= (c.positive >> i & 1u) != 0 ? VAR_MASK[i] : ~VAR_MASK[i];
+            low &= (c.positive >> i & 1u) != 0 ? VARIABLE_MASK[i] : ~VARIABLE_MASK[i];
         }
         // The words the product touches: its high literals fixed, every
         // subset of the other high inputs.
@@ -830,14 +835,14 @@ Table cover_table(const Cover& cover, unsigned inputs) {
     return t;
 }
 
-Text flat_line(const Decompiled& found, unsigned output) {
+Text flat_line(const FoundEquation& found, unsigned output) {
     const Form& f = found.forms[found.form];
     return equation_text::flat_sum(output, f.products, f.kind == FormKind::NOT_SUM);
 }
 
-Decompiled search_equation(const Table& table, unsigned inputs, unsigned output) {
-    Decompiled d;
-    Node root{table, {}};
+FoundEquation search_equation(const TruthTable& table, unsigned inputs, unsigned output) {
+    FoundEquation d;
+    SubFunction root{table, {}};
     for (unsigned i = 0; i < inputs; ++i) root.inputs.push_back(static_cast<std::uint8_t>(i));
     // The minimiser's covers of the output and of its complement.
     const minimize::Cover on_cover =
@@ -847,12 +852,12 @@ Decompiled search_equation(const Table& table, unsigned inputs, unsigned output)
     normalise(root);
 
     const unsigned chars = equation_text::LINE_CHARACTERS - head_chars(output);
-    Search search;
-    const std::vector<Candidate> found =
+    FormSearch search;
+    const std::vector<FormCandidate> found =
         search.explore(root, chars, &on_cover, &off_cover).candidates;
     auto best = std::min_element(
         found.begin(), found.end(),
-        [](const Candidate& a, const Candidate& b) { return before(a.shape, b.shape); });
+        [](const FormCandidate& a, const FormCandidate& b) { return before(a.shape, b.shape); });
     if (best != found.end()) {
         d.forms = std::move(search.forms);
         d.form = best->form;

@@ -1,4 +1,4 @@
-// Decompile: the way back from a chip's image to one equation per output.
+// Equation search: decompiling one output of a chip's image to its equation.
 // Offers the truth table of an output read from an image, the plain facts
 // about it (constant, the inputs it depends on, equal to one input), the
 // table of a cover, and the search for an output's equation: the form with
@@ -46,7 +46,7 @@
 
 namespace equation_search {
 
-using Table = std::vector<std::uint64_t>;
+using TruthTable = std::vector<std::uint64_t>;
 
 constexpr unsigned PRODUCT_CHARS = 2;
 constexpr unsigned SPLIT_CHOICES = 3;
@@ -57,8 +57,8 @@ constexpr unsigned NODE_LIMIT = 800;
 // The table of one output over 2^inputs data words of `word_bytes` bytes
 // (1, or 2 for a 16-bit part, low byte first): bit `output` of each word.
 // inputs at most minimize::MAX_INPUTS.
-Table output_table(const std::uint8_t* image, unsigned inputs, unsigned word_bytes,
-                   unsigned output);
+TruthTable output_table(const std::uint8_t* image, unsigned inputs, unsigned word_bytes,
+                        unsigned output);
 
 // What a glance at a function shows.
 struct Facts {
@@ -70,13 +70,14 @@ struct Facts {
     bool positive;          //   Ai rather than !Ai
 };
 
-Facts facts_of(const Table& table, unsigned inputs);
+// The facts of the function of `inputs` inputs (at most minimize::MAX_INPUTS).
+Facts facts_of(const TruthTable& table, unsigned inputs);
 
 // The table of a cover over inputs inputs: 1 wherever one of its products is.
-Table cover_table(const minimize::Cover& cover, unsigned inputs);
+TruthTable cover_table(const minimize::Cover& cover, unsigned inputs);
 
 // The equation found for one output.
-struct Decompiled {
+struct FoundEquation {
     equation_text::Forms forms;
     std::uint32_t form;     // the form chosen, in forms
     bool fits;              // its line holds at most 79 characters
@@ -89,11 +90,11 @@ struct Decompiled {
 // Searches the equation of `output` (its number is part of the line) for
 // the function table of `inputs` inputs. An output that is 1 everywhere
 // gets one too (`On = 1`): leaving it out is the caller's choice.
-Decompiled search_equation(const Table& table, unsigned inputs, unsigned output);
+FoundEquation search_equation(const TruthTable& table, unsigned inputs, unsigned output);
 
 // The line of an output whose equation does not fit: the better sum, every
 // product of two or more literals after the first in parentheses, so that
 // another device can take it whatever its length (equation_text::flat_sum).
-Text flat_line(const Decompiled& found, unsigned output);
+Text flat_line(const FoundEquation& found, unsigned output);
 
 }  // namespace equation_search

@@ -1,13 +1,9 @@
-// Equation text: the forms of a decompiled output, their text, their cost and its measure.
+// Equation text: the forms of a decompiled output, their text and their cost.
 #include "equation_text.h"
 
 #include <algorithm>
 
-#include "chips.h"
-#include "messages.h"
 #include "sorting.h"
-#include "translate.h"
-#include "workarea.h"
 
 namespace equation_text {
 
@@ -36,28 +32,28 @@ std::vector<Factor> sum_literals(Factor f) {
 }
 
 // A pair written without its parentheses (bare) or with them.
-Cost factor_cost(Factor f, bool bare) {
+FormCost factor_cost(Factor f, bool bare) {
     if (f.kind == FactorKind::LITERAL) {
-        return f.positive ? Cost{1, name_chars(f.input)} : Cost{2, name_chars(f.input) + 1};
+        return f.positive ? FormCost{1, name_chars(f.input)} : FormCost{2, name_chars(f.input) + 1};
     }
-    Cost cost{3, name_chars(f.input) + 1 + name_chars(f.partner) + (f.positive ? 0u : 1u)};
+    FormCost cost{3, name_chars(f.input) + 1 + name_chars(f.partner) + (f.positive ? 0u : 1u)};
     if (f.kind == FactorKind::SUM) {
-        cost = Cost{0, 0};
+        cost = FormCost{0, 0};
         for (const Factor& l : sum_literals(f)) {
-            Cost c = factor_cost(l, true);
+            FormCost c = factor_cost(l, true);
             cost.tokens += c.tokens + 1;  // and its OR
             cost.chars += c.chars + 1;
         }
-        cost = Cost{cost.tokens - 1, cost.chars - 1};
+        cost = FormCost{cost.tokens - 1, cost.chars - 1};
     }
-    if (!bare) cost = Cost{cost.tokens + 2, cost.chars + 2};
+    if (!bare) cost = FormCost{cost.tokens + 2, cost.chars + 2};
     return cost;
 }
 
-Cost term_cost(const Term& term) {
-    Cost cost{0, 0};
+FormCost term_cost(const Term& term) {
+    FormCost cost{0, 0};
     for (Factor f : term) {
-        Cost c = factor_cost(f, false);
+        FormCost c = factor_cost(f, false);
         cost.tokens += c.tokens;
         cost.chars += c.chars;
     }
@@ -84,7 +80,7 @@ bool has_pair(const Term& term) { return is_group(term.back()); }
 
 // A condition that is one pair needs no parentheses: the condition is all
 // that stands left of the '?'.
-Cost condition_cost(const Term& term) {
+FormCost condition_cost(const Term& term) {
     return lone_pair(term) ? factor_cost(term[0], true) : term_cost(term);
 }
 
@@ -99,7 +95,7 @@ Term literals_of(Cube c) {
     return written_term(std::move(out));
 }
 
-Cost product_cost(Cube c) { return term_cost(literals_of(c)); }
+FormCost product_cost(Cube c) { return term_cost(literals_of(c)); }
 
 unsigned width(Cube c) { return minimize::literal_count(c); }
 bool all_negated(Cube c) { return c.positive == 0; }
@@ -143,17 +139,17 @@ Cover written_order(const Cover& cover) {
     return out;
 }
 
-Shape single_shape(Cost cost, bool leads_with_not, unsigned depth) {
+Shape single_shape(FormCost cost, bool leads_with_not, unsigned depth) {
     return Shape{cost, true, leads_with_not, false, false, false, depth};
 }
 
 // The shape of a sum already in written order.
 Shape written_sum_shape(const Cover& products) {
-    Cost cost{0, 0};
+    FormCost cost{0, 0};
     unsigned groups = 0;
     bool written = false;
     for (std::size_t i = 0; i < products.size(); ++i) {
-        Cost p = product_cost(products[i]);
+        FormCost p = product_cost(products[i]);
         cost.tokens += p.tokens;
         cost.chars += p.chars;
         if (grouped(products, i)) {
@@ -173,7 +169,7 @@ Shape written_sum_shape(const Cover& products) {
         cost, single, leads, false, false, products.size() == 1, groups + (written ? 1u : 0u)};
 }
 
-Shape constant_shape() { return single_shape(Cost{1, 1}, false, 0); }
+Shape constant_shape() { return single_shape(FormCost{1, 1}, false, 0); }
 
 }  // namespace
 
@@ -195,11 +191,11 @@ Factor negated(Factor f) {
 
 // ---- Costs ----------------------------------------------------------------------------
 
-Cost cost_at(const Shape& shape, Place place) {
+FormCost cost_at(const Shape& shape, Place place) {
     if (place == Place::FACTORS) {
         return shape.joins_factors ? shape.bare : cost_at(shape, Place::OPERAND);
     }
-    Cost cost = shape.bare;
+    FormCost cost = shape.bare;
     if (place == Place::TOP || shape.single) return cost;
     cost.tokens += 2;
     bool written = place == Place::OPERAND || shape.leads_with_not || shape.leads_with_group ||
@@ -238,7 +234,7 @@ Shape not_sum_shape(const Cover& cover, NotStyle style) {
     // The last AND becomes the NAND, or the last OR the NOR: the same
     // tokens, two characters more or one.
     auto by_operator = [&](unsigned more_chars) {
-        return Shape{Cost{sum.bare.tokens, sum.bare.chars + more_chars},
+        return Shape{FormCost{sum.bare.tokens, sum.bare.chars + more_chars},
                      false,
                      sum.leads_with_not,
                      false,
@@ -248,14 +244,14 @@ Shape not_sum_shape(const Cover& cover, NotStyle style) {
     };
     if (style == NotStyle::NAND && nand_applies(cover)) return by_operator(2);
     if (style == NotStyle::NOR && nor_applies(cover)) return by_operator(1);
-    return single_shape(Cost{sum.bare.tokens + 3, sum.bare.chars + 3}, true, sum.depth + 1);
+    return single_shape(FormCost{sum.bare.tokens + 3, sum.bare.chars + 3}, true, sum.depth + 1);
 }
 
 Shape select_shape(const Term& condition, const Shape& then_part, const Shape& else_part,
                    bool else_is_one) {
-    Cost c = condition_cost(condition);
-    Cost t = cost_at(then_part, Place::PART), e = cost_at(else_part, Place::PART);
-    Cost cost{c.tokens + 1 + t.tokens + 1 + e.tokens, c.chars + 1 + t.chars};
+    FormCost c = condition_cost(condition);
+    FormCost t = cost_at(then_part, Place::PART), e = cost_at(else_part, Place::PART);
+    FormCost cost{c.tokens + 1 + t.tokens + 1 + e.tokens, c.chars + 1 + t.chars};
     if (!else_is_one) cost.chars += 1 + e.chars;  // "A5 ? T" leaves out ": 1"
     unsigned depth =
         2 + std::max(depth_at(then_part, Place::PART), depth_at(else_part, Place::PART));
@@ -263,10 +259,10 @@ Shape select_shape(const Term& condition, const Shape& then_part, const Shape& e
 }
 
 Shape and_shape(const Term& term, const Shape* operand, bool negated) {
-    Cost cost = term_cost(term);
+    FormCost cost = term_cost(term);
     unsigned depth = has_pair(term) ? 1 : 0;
     if (operand != nullptr) {
-        Cost u = cost_at(*operand, Place::OPERAND);
+        FormCost u = cost_at(*operand, Place::OPERAND);
         // After a ')' an operand that begins with '!' needs its '&' written.
         bool written_and = has_pair(term) && operand->single && operand->leads_with_not;
         cost.tokens += 1 + u.tokens;
@@ -279,14 +275,14 @@ Shape and_shape(const Term& term, const Shape* operand, bool negated) {
 }
 
 Shape or_shape(Factor factor, const Shape& operand) {
-    Cost f = factor_cost(factor, true), u = cost_at(operand, Place::OPERAND);
-    Cost cost{f.tokens + 1 + u.tokens, f.chars + 1 + u.chars};
+    FormCost f = factor_cost(factor, true), u = cost_at(operand, Place::OPERAND);
+    FormCost cost{f.tokens + 1 + u.tokens, f.chars + 1 + u.chars};
     bool leads = factor_leads_with_not(factor, true);
     return Shape{cost, false, leads, false, false, false, depth_at(operand, Place::OPERAND)};
 }
 
 Shape xor_shape(std::uint32_t chain, bool negated, const Shape* rest) {
-    Cost cost{0, negated ? 1u : 0u};
+    FormCost cost{0, negated ? 1u : 0u};
     unsigned inputs = 0;
     for (unsigned i = 0; i < minimize::MAX_INPUTS; ++i) {
         if ((chain >> i & 1u) == 0) continue;
@@ -298,7 +294,7 @@ Shape xor_shape(std::uint32_t chain, bool negated, const Shape* rest) {
     cost.chars += inputs - 1;
     unsigned depth = 0;
     if (rest != nullptr) {
-        Cost u = cost_at(*rest, Place::OPERAND);
+        FormCost u = cost_at(*rest, Place::OPERAND);
         cost.tokens += 1 + u.tokens;
         cost.chars += 1 + u.chars;
         depth = depth_at(*rest, Place::OPERAND);
@@ -418,8 +414,8 @@ bool cover_value(const Cover& cover, std::uint32_t a) {
 
 }  // namespace
 
-bool form_value(const Forms& forms, std::uint32_t index, std::uint32_t a) {
-    const Form& f = forms[index];
+bool form_value(const Forms& forms, std::uint32_t form, std::uint32_t a) {
+    const Form& f = forms[form];
     switch (f.kind) {
     case FormKind::CONSTANT: return f.value;
     case FormKind::SUM: return cover_value(f.products, a);
@@ -632,21 +628,6 @@ Text flat_sum(unsigned output, const Cover& cover, bool negated) {
     }
     if (negated) w.out += ')';
     return head(output, Spacing::MEDIUM) + w.out;
-}
-
-// ---- The translator's measure ----------------------------------------------------------
-
-Measured measure(WorkArea& scratch, const Text& text, const ChipPart* part,
-                 TranslationObserver* observer) {
-    initial_settings(scratch);
-    if (part != nullptr) choose_chip(scratch, *part);
-    platform::MemorySource source(text.c_str(), text.size());
-    platform::TextReader reader(source);
-    platform::NullSink out, err;
-    platform::Console console{out, err};
-    int status = translate_equations(scratch, reader, console, observer);
-    bool translated = status == TRANSLATED && scratch.error_flags == 0 && err.written() == 0;
-    return Measured{translated, static_cast<unsigned>(scratch.exec_index - 1u)};
 }
 
 }  // namespace equation_text

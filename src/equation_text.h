@@ -1,10 +1,9 @@
-// Equation text: the forms in which the way back from a chip writes an
-// output's function (a sum of products, its negation, a conditional on a
-// product of inputs and XORed pairs, an AND of such factors with a form,
-// an OR of one factor with a form, a chain of XORs), their text in
-// the equation language, what that text costs (tokens of the execution
-// buffer and characters of the line) and the real translator's measure of
-// a written line.
+// Equation text: the forms in which decompiling writes an output's
+// function (a sum of products, its negation, a conditional on a product of
+// inputs and XORed pairs, an AND of such factors with a form, an OR of one
+// factor with a form, a chain of XORs), their text in the equation
+// language, and what that text costs (tokens of the execution buffer and
+// characters of the line).
 //
 // The text is written so that the tool's grouping and the textbook reading
 // agree on it, without a warning: every product begins with a positive
@@ -22,23 +21,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "language_limits.h"
 #include "minimize.h"
-#include "streams.h"
 #include "text.h"
-
-struct ChipPart;
-struct WorkArea;
-class TranslationObserver;
 
 namespace equation_text {
 
-// The most visible characters of an equation line.
-constexpr unsigned LINE_CHARACTERS = 79;
+// The most visible characters of an equation line: all of the line but its end.
+constexpr unsigned LINE_CHARACTERS = LINE_LIMIT - 1u;
 
 // ---- What a form costs ------------------------------------------------------------
 
 // Tokens in the execution buffer, and characters of the compact text.
-struct Cost {
+struct FormCost {
     unsigned tokens;
     unsigned chars;
 };
@@ -53,7 +48,7 @@ enum class Place : std::uint8_t {
 
 // What a form's parent needs to know of it.
 struct Shape {
-    Cost bare;              // written on its own
+    FormCost bare;          // written on its own
     bool single;            // one operand: an input, a constant, a negated group
     bool leads_with_not;    // its text begins with '!'
     bool leads_with_group;  // its text begins with a group and goes on
@@ -67,7 +62,7 @@ struct Shape {
 // group, or is a conditional), an operand of more than one a written group.
 // (The tool would negate the whole part after a leading '!', and would end
 // an else part at the ')' of a leading group.)
-Cost cost_at(const Shape& shape, Place place);
+FormCost cost_at(const Shape& shape, Place place);
 unsigned depth_at(const Shape& shape, Place place);
 
 // The characters of Ai's name.
@@ -200,20 +195,5 @@ Text fitting_line(unsigned output, const Forms& forms, std::uint32_t form);
 // for another device. Negated (the cover is the complement's) it is
 // "!(...)". The same tokens as the sum.
 Text flat_sum(unsigned output, const minimize::Cover& cover, bool negated);
-
-// ---- The translator's measure ----------------------------------------------------------
-
-struct Measured {
-    bool translated;  // without an error or a message
-    unsigned tokens;  // the tokens its statements took: exec_index growth
-};
-
-// Translates text (whole lines, each with its line end) with the real
-// translator in scratch, which it resets first, and counts the tokens it
-// took: as the run of `tavilorn --chip=PART` does where part is given, else
-// as a run without a type argument (the text's type line choosing the
-// type). An observer, when given, is told of what the translator reads.
-Measured measure(WorkArea& scratch, const Text& text, const ChipPart* part = nullptr,
-                 TranslationObserver* observer = nullptr);
 
 }  // namespace equation_text

@@ -33,13 +33,16 @@
 //
 // The stack has one level for each group open, the user's and the implicit
 // ones, and one for an open then part (its else part takes the level of
-// the condition); a level records what binds there (LevelRecord). It has 40 levels: an operator, '(' or '?' that would
-// need a 41st is an illegal character at that place.
+// the condition); a level records what binds there (LevelRecord).
+// Tag: NESTING. It has OPERATOR_STACK_LEVELS levels (language_limits.h):
+// an operator, '(' or '?' that would need one more is an illegal character
+// at that place.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "language_limits.h"
 #include "messages.h"
 
 struct WorkArea;
@@ -82,8 +85,6 @@ private:
 void store_token(WorkArea& work, std::uint8_t token);
 
 // ---- The operator stack -----------------------------------------------------------
-
-constexpr std::size_t OPERATOR_STACK_LEVELS = 40;
 
 // Tag: GROUPING. What a level of the operator stack records; the binding
 // table (grouping.cpp) has a row for each, in this order.

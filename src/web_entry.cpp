@@ -424,7 +424,7 @@ private:
     Capture<WEB_DECOMPILE_CAPACITY> bytes_;
 };
 DecompiledText decompiled_text;
-decompile_mode::ModeOutcome decompiled{WEB_NOT_RUN, nullptr, {WEB_NOT_RUN, false, false, 0}};
+decompile_mode::DecompileOutcome decompiled{WEB_NOT_RUN, nullptr, false, false, 0};
 
 // The part a selector index names, as its type argument names it; nullptr
 // for index 0 (or one out of range).
@@ -664,21 +664,20 @@ unsigned web_vector_place_column(std::size_t index) {
 int web_decompile(const unsigned char* dump, std::size_t length, int type_index) {
     platform::Console& pane = begin_pane_output();
     decompiled_text.clear();
-    decompiled = {WEB_NOT_RUN, nullptr, {WEB_NOT_RUN, false, false, 0}};
+    decompiled = {WEB_NOT_RUN, nullptr, false, false, 0};
     if (type_index < 0 || type_index > type_count()) return WEB_NOT_RUN;
     if (dump == nullptr && length > 0) return WEB_NOT_RUN;
     platform::MemorySource source(dump, length);
     platform::Console console{decompiled_text, pane.err};
-    const decompile_mode::Mode mode{second_input_name(), part_chosen(type_index), false,
-                                    DiagStyle::PLAIN};
-    decompiled = decompile_mode::run_decompile_outcome(source, mode, console);
+    const decompile_mode::DecompileRequest request{second_input_name(), part_chosen(type_index)};
+    decompiled = decompile_mode::run_decompile(source, request, console);
     return decompiled.status;
 }
 
 const char* web_decompile_text(void) { return decompiled_text.bytes().data(); }
 std::size_t web_decompile_text_length(void) { return decompiled_text.bytes().size(); }
-int web_decompile_proven(void) { return decompiled.outcome.proven ? 1 : 0; }
-int web_decompile_fits(void) { return decompiled.outcome.fits ? 1 : 0; }
+int web_decompile_proven(void) { return decompiled.proven ? 1 : 0; }
+int web_decompile_fits(void) { return decompiled.fits ? 1 : 0; }
 int web_decompile_part(void) {
     return decompiled.part != nullptr ? type_index_of(*decompiled.part) : 0;
 }

@@ -2,11 +2,14 @@
 // CheckStores in run.h, the whole of it), the sizes of its arrays, and the
 // classic EPROM types it can hold (the parts of --chip are in chips.h).
 // Every module below the driver works on a WorkArea it is handed by
-// reference; this header depends on nothing else of the tool.
+// reference; this header depends on nothing else of the tool but the
+// language's limits.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "language_limits.h"
 
 // ---- Sizes ------------------------------------------------------------------
 constexpr std::size_t EXEC_BUFFER_SIZE = 1497;   // indices 0..1496
@@ -23,7 +26,7 @@ constexpr std::uint8_t ERASED = 0xFF;
 constexpr std::size_t INPUT_COUNT = 20;     // A0..A19, a --chip run's inputs
 constexpr std::size_t FILE_NAME_SIZE = 20;  // 12 characters, an ending up to "_LO.HEX", NUL
 
-constexpr std::uint16_t LINE_LIMIT = 80;      // characters of a line, its end included
+// LINE_LIMIT, the characters of a line with its end: language_limits.h.
 constexpr std::size_t LINE_BUFFER_SIZE = 82;  // the 81st character and a NUL
 constexpr std::size_t TITLE_SIZE = 80;        // 79 characters and a NUL
 

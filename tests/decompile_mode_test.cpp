@@ -3,7 +3,9 @@
 // all-zero chip, unused address lines and what follows, constant outputs,
 // outputs equal to an input, equations too long and too many tokens), the
 // dump's name made printable and short enough, the notes in the editors'
-// form, the status, and a standard output that cannot be written.
+// form, the status, the part a dump is read as (by its size or the one
+// asked for) and a dump that fits none, and a standard output that cannot
+// be written.
 #include "decompile_mode.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +46,7 @@ Image helpex() {
     });
 }
 
-TEST(FromChip, TheEquationFileAndItsNotes) {
+TEST(DecompileMode, TheEquationFileAndItsNotes) {
     const Result run = decompiling::decompile(helpex(), T2716);
     EXPECT_EQ(run.outcome.status, 0);
     EXPECT_TRUE(run.outcome.proven);
@@ -64,7 +66,7 @@ TEST(FromChip, TheEquationFileAndItsNotes) {
               "  Note: O5 is 0 at every address\n");
 }
 
-TEST(FromChip, BlankAndZeroChips) {
+TEST(DecompileMode, BlankAndZeroChips) {
     const Result erased = decompiling::decompile(Image(2048, 0xFF), T2716);
     EXPECT_EQ(erased.outcome.status, 0);
     EXPECT_EQ(erased.out,
@@ -85,7 +87,7 @@ TEST(FromChip, BlankAndZeroChips) {
     EXPECT_EQ(zero.err, "  Note: every byte is 0x00: every output is 0 at every address\n");
 }
 
-TEST(FromChip, UnusedAddressLinesAndWhatFollows) {
+TEST(DecompileMode, UnusedAddressLinesAndWhatFollows) {
     struct Case {
         const EpromType& type;
         std::uint32_t used;  // the inputs the outputs depend on
@@ -117,7 +119,7 @@ TEST(FromChip, UnusedAddressLinesAndWhatFollows) {
     }
 }
 
-TEST(FromChip, OutputsEqualToAnInput) {
+TEST(DecompileMode, OutputsEqualToAnInput) {
     const Image image = image_of(T2716, [](unsigned a) {
         return static_cast<std::uint8_t>((a >> 5 & 1u) << 2 | (~a >> 7 & 1u) << 4 | 0xEB);
     });
@@ -127,7 +129,7 @@ TEST(FromChip, OutputsEqualToAnInput) {
         << run.err;
 }
 
-TEST(FromChip, WhatDoesNotFitIsPrintedAndNoted) {
+TEST(DecompileMode, WhatDoesNotFitIsPrintedAndNoted) {
     // O0 noise, the others plain.
     random_cases::Random random(3);
     const Image image = image_of(T2716, [&](unsigned a) {
@@ -157,7 +159,7 @@ TEST(FromChip, WhatDoesNotFitIsPrintedAndNoted) {
     EXPECT_EQ(run.err.find("fault"), std::string::npos);
 }
 
-TEST(FromChip, TheDumpsNameIsPrintableAndFits) {
+TEST(DecompileMode, TheDumpsNameIsPrintableAndFits) {
     const std::string long_name =
         std::string("dir/with\tan \x81odd/") + std::string(90, 'x') + "-end.bin";
     const Result run = decompiling::decompile(helpex(), T2716, false, long_name.c_str());
@@ -171,13 +173,65 @@ TEST(FromChip, TheDumpsNameIsPrintableAndFits) {
     EXPECT_EQ(odd.out.substr(0, odd.out.find('\n')), "; From the dump a?b??c.bin");
 }
 
-TEST(FromChip, NotesInTheEditorsForm) {
+TEST(DecompileMode, NotesInTheEditorsForm) {
     const Result run = decompiling::decompile(helpex(), T2716, false, "dump.hex", DiagStyle::GNU);
     EXPECT_EQ(run.err,
               "dump.hex: note: A4, A6, A8, A10 are unused: no output depends on them; above A9 "
               "the image repeats every 1 KiB\n"
               "dump.hex: note: O0, O1, O3, O4, O6 are 1 at every address: they need no equation\n"
               "dump.hex: note: O5 is 0 at every address\n");
+}
+
+// The whole mode on a dump in memory: read as the part its size or the
+// request names. Where the dump is not read, or its size is no part's, the
+// outcome names no part, and says nothing proven.
+TEST(DecompileMode, TheDumpIsReadAsThePartItsSizeOrTheRequestNames) {
+    struct Case {
+        const char* name;
+        std::string dump;
+        const char* given;    // the request's part, or none
+        const char* read_as;  // the outcome's part, or none
+        std::string err;      // standard error
+    };
+    const std::string erased = "  Note: every byte is 0xFF: the chip looks erased\n";
+    const Case cases[] = {
+        {"chip.bin", std::string(2048, '\xFF'), nullptr, "2716", erased},
+        {"chip.bin", std::string(65536, '\xFF'), nullptr, "27C512", erased},
+        // 128 KiB are a bytewide part's unless a 16-bit one is given.
+        {"chip.bin", std::string(131072, '\xFF'), nullptr, "27C010", erased},
+        {"chip.bin", std::string(131072, '\xFF'), "27C1024", "27C1024", erased},
+        {"chip.bin", std::string(3000, '\xFF'), nullptr, nullptr,
+         "  ###   The dump holds 3000 bytes, the size of no part.  ###\n" + expected::FATAL},
+        {"chip.bin", std::string(4096, '\xFF'), "2716", nullptr,
+         "  ###   The dump holds 4096 bytes; a 2716 holds 2048.  ###\n" + expected::FATAL},
+        {"chip.hex", ":0100000000FF\n", nullptr, nullptr,
+         "chip.hex:1: error: the file ends without an end record\n" + expected::FATAL},
+    };
+    for (const Case& c : cases) {
+        platform::MemorySource dump(c.dump.data(), c.dump.size());
+        streams::StringSink out, err;
+        platform::Console console{out, err};
+        const decompile_mode::DecompileRequest request{
+            c.name, c.given != nullptr ? find_chip(c.given) : nullptr};
+        const decompile_mode::DecompileOutcome outcome =
+            decompile_mode::run_decompile(dump, request, console);
+        SCOPED_TRACE(c.err);
+        EXPECT_EQ(err.text, c.err);
+        if (c.read_as == nullptr) {
+            EXPECT_EQ(outcome.part, nullptr);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_FALSE(outcome.proven || outcome.fits);
+            EXPECT_EQ(out.text, "");
+            continue;
+        }
+        ASSERT_NE(outcome.part, nullptr);
+        EXPECT_STREQ(outcome.part->name, c.read_as);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(outcome.proven && outcome.fits);
+        EXPECT_NE(out.text.find("; Chip: " + std::string(c.read_as) + ", compiles to the same"),
+                  std::string::npos)
+            << out.text;
+    }
 }
 
 // Takes the text, then fails at the flush, as a full disk does.
@@ -187,14 +241,13 @@ public:
     bool flush() override { return false; }
 };
 
-TEST(FromChip, AnEquationFileThatCannotBeWrittenFails) {
+TEST(DecompileMode, AnEquationFileThatCannotBeWrittenFails) {
     const Image image = helpex();
     FullDisk out;
     streams::StringSink err;
     platform::Console console{out, err};
-    const decompile_mode::Request request{image.data(), "chip.bin",
-                                          decompiling::classic_part(T2716)};
-    EXPECT_EQ(decompile_mode::decompile_dump(request, console).status, 1);
+    const decompile_mode::DecompileRequest request{"chip.bin", decompiling::classic_part(T2716)};
+    EXPECT_EQ(decompile_mode::decompile_dump(image.data(), request, console).status, 1);
     EXPECT_NE(err.text.find(expected::DECOMPILED_NOT_WRITTEN + expected::FATAL), std::string::npos)
         << err.text;
 }

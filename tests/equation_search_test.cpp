@@ -1,13 +1,13 @@
-// The way back from a chip, held to what it promises on every kind of
-// image: the image of every example, random images of every classic type
-// (functions of a few inputs, sparse and dense noise) and the images of
-// random equation files made by the tool. Each comes back: the equation
-// text it gives, compiled again by the tool, is the image byte for byte,
-// without a warning, every line within 79 characters; or the run says which
-// limit it met. Never does it take more tokens than the yardstick (the
-// minimiser's sums in the better polarity, products in parentheses), and
-// wherever the yardstick's line fits, so does its own. Then the forms
-// known functions take, and the tables the search works on.
+// Decompiling, held to what it promises on every kind of image: the image
+// of every example, random images of every classic type (functions of a few
+// inputs, sparse and dense noise) and the images of random equation files
+// made by the tool. Each comes back: the equation text it gives, compiled
+// again by the tool, is the image byte for byte, without a warning, every
+// line within 79 characters; or the run says which limit it met. Never does
+// it take more tokens than the yardstick (the minimiser's sums in the
+// better polarity, products in parentheses), and wherever the yardstick's
+// line fits, so does its own. Then the forms known functions take, and the
+// tables the search works on.
 #include "equation_search.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ bool check_comes_back(const Image& image, const EpromType& type, const std::stri
     EXPECT_EQ(run.err.find("fault of the tool"), std::string::npos) << run.err;
     unsigned yardstick_tokens = 0;
     for (unsigned o = 0; o < 8; ++o) {
-        const equation_search::Table table =
+        const equation_search::TruthTable table =
             equation_search::output_table(image.data(), type.address_lines, 1, o);
         const equation_search::Facts facts = equation_search::facts_of(table, type.address_lines);
         const std::string line = line_of_output(run.out, o);
@@ -127,7 +127,7 @@ bool check_comes_back(const Image& image, const EpromType& type, const std::stri
     return true;
 }
 
-TEST(Decompile, EveryExampleComesBack) {
+TEST(EquationSearch, EveryExampleComesBack) {
     for (const examples::ExampleFile& e : examples::example_files()) {
         Image image;
         const std::string hex =
@@ -140,7 +140,7 @@ TEST(Decompile, EveryExampleComesBack) {
 // The examples made for a part of --chip, a 27C512 and a 16-bit 27C1024:
 // read as that part, every equation fits and the text compiles back (with
 // "--chip=NAME", which its comment line asks for) to the same image.
-TEST(Decompile, EveryChipExampleComesBack) {
+TEST(EquationSearch, EveryChipExampleComesBack) {
     for (const examples::ExampleFile& e : examples::chip_example_files()) {
         Image image;
         const std::string hex =
@@ -167,7 +167,7 @@ TEST(Decompile, EveryChipExampleComesBack) {
     }
 }
 
-TEST(Decompile, RandomImagesOfEveryTypeComeBackOrSayWhy) {
+TEST(EquationSearch, RandomImagesOfEveryTypeComeBackOrSayWhy) {
     Random random(0xDEC0);
     for (const EpromType& type : EPROM_TYPES) {
         const unsigned rounds = 4;
@@ -189,7 +189,7 @@ TEST(Decompile, RandomImagesOfEveryTypeComeBackOrSayWhy) {
     }
 }
 
-TEST(Decompile, ImagesOfRandomEquationFilesComeBack) {
+TEST(EquationSearch, ImagesOfRandomEquationFilesComeBack) {
     Random random(0xF11E);
     Tally tally;
     for (const EpromType& type : EPROM_TYPES) {
@@ -212,12 +212,12 @@ bool parity(std::uint32_t a) {
     return p;
 }
 
-equation_search::Decompiled found(unsigned inputs, unsigned output,
-                                  const std::function<bool(std::uint32_t)>& f) {
+equation_search::FoundEquation found(unsigned inputs, unsigned output,
+                                     const std::function<bool(std::uint32_t)>& f) {
     return equation_search::search_equation(logic_functions::table_of(inputs, f), inputs, output);
 }
 
-TEST(Decompile, KnownFunctionsTakeTheirKnownForms) {
+TEST(EquationSearch, KnownFunctionsTakeTheirKnownForms) {
     struct Case {
         const char* what;
         unsigned inputs;
@@ -256,7 +256,7 @@ TEST(Decompile, KnownFunctionsTakeTheirKnownForms) {
          "O0 = A10 !A9 (A1 A0 | A5)"},
     };
     for (const Case& c : cases) {
-        const equation_search::Decompiled d = found(c.inputs, 0, c.f);
+        const equation_search::FoundEquation d = found(c.inputs, 0, c.f);
         EXPECT_TRUE(d.fits) << c.what;
         EXPECT_EQ(std::string(d.line.c_str()), c.line) << c.what;
     }
@@ -264,7 +264,7 @@ TEST(Decompile, KnownFunctionsTakeTheirKnownForms) {
 
 // ---- Tables ------------------------------------------------------------------------------
 
-TEST(Decompile, TablesFactsAndCovers) {
+TEST(EquationSearch, TablesFactsAndCovers) {
     // Output 3 of a 16-bit word is bit 3 of its low byte, output 12 bit 4
     // of its high byte.
     Image words(2 * 64);
@@ -286,7 +286,8 @@ TEST(Decompile, TablesFactsAndCovers) {
         logic_functions::table_of(3, [](std::uint32_t a) { return a == 5; }), 3);
     EXPECT_EQ(two.support, 7u);
     EXPECT_FALSE(two.literal);
-    const equation_search::Facts one = equation_search::facts_of(equation_search::Table{0xFF}, 3);
+    const equation_search::Facts one =
+        equation_search::facts_of(equation_search::TruthTable{0xFF}, 3);
     EXPECT_TRUE(one.constant && one.value);
 
     // A cover's table, against the cover's products at every combination.
@@ -302,7 +303,7 @@ TEST(Decompile, TablesFactsAndCovers) {
             }
             cover.push_back(c);
         }
-        const equation_search::Table t = equation_search::cover_table(cover, inputs);
+        const equation_search::TruthTable t = equation_search::cover_table(cover, inputs);
         EXPECT_EQ(t, logic_functions::table_of(inputs, [&](std::uint32_t a) {
                       for (minimize::Cube c : cover) {
                           if (minimize::cube_value(c, a)) return true;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "decompile_mode.h"
 #include "evaluate.h"
 #include "support/memory_streams.h"
 #include "support/random.h"
@@ -163,8 +164,8 @@ struct Translated {
 Translated translated(WorkArea& work, const std::string& line, bool constant) {
     StatementCollector statements;
     // The type line takes no token.
-    equation_text::Measured m =
-        equation_text::measure(work, ("/2716\n" + line + "\n").c_str(), nullptr, &statements);
+    decompile_mode::Measured m =
+        decompile_mode::measure(work, ("/2716\n" + line + "\n").c_str(), nullptr, &statements);
     Translated t{m.translated, m.tokens, {}, 0};
     if (!m.translated) return t;
     streams::StringSink err;

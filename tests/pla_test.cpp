@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "support/decompiling.h"
 #include "support/memory_streams.h"
 
@@ -42,11 +43,11 @@ TEST(Pla, TheFormatLineByLine) {
 
 // The ON-set of each output as a PLA of type f gives it: the combinations
 // that some term with a 1 for the output covers.
-std::vector<equation_search::Table> read_back(const std::string& text, unsigned& inputs) {
+std::vector<equation_search::TruthTable> read_back(const std::string& text, unsigned& inputs) {
     std::istringstream in(text);
     std::string line;
     unsigned outputs = 0, terms = 0, declared = 0;
-    std::vector<equation_search::Table> tables;
+    std::vector<equation_search::TruthTable> tables;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream words(line);
@@ -56,7 +57,7 @@ std::vector<equation_search::Table> read_back(const std::string& text, unsigned&
             words >> inputs;
         } else if (key == ".o") {
             words >> outputs;
-            tables.assign(outputs, equation_search::Table(minimize::table_words(inputs), 0));
+            tables.assign(outputs, equation_search::TruthTable(bits::table_words(inputs), 0));
         } else if (key == ".p") {
             words >> declared;
         } else if (key == ".ilb" || key == ".ob" || key == ".type" || key == ".e") {
@@ -94,7 +95,7 @@ TEST(Pla, EveryOutputsOnSetReadsBack) {
             EXPECT_EQ(run.out.rfind("# From the dump chip.bin\n", 0), 0u);
             EXPECT_NE(run.out.find("\n.type f\n"), std::string::npos);
             unsigned inputs = 0;
-            const std::vector<equation_search::Table> tables = read_back(run.out, inputs);
+            const std::vector<equation_search::TruthTable> tables = read_back(run.out, inputs);
             ASSERT_EQ(inputs, type.address_lines);
             ASSERT_EQ(tables.size(), 8u);
             for (unsigned o = 0; o < 8; ++o) {

@@ -1,8 +1,9 @@
-// What the tests, the fuzz target and the benchmark of the way back from a
-// chip share: a dump decompiled in memory, the yardstick the equations are held to (the minimiser's sum of
-// products of each output in the better polarity, every product of two or
-// more inputs in parentheses), and random images: functions of a few
-// inputs, sparse and dense noise, and the images of random equation files.
+// What the tests, the fuzz target and the benchmark of decompiling share: a
+// dump decompiled in memory, the yardstick the equations are held to (the
+// minimiser's sum of products of each output in the better polarity, every
+// product of two or more inputs in parentheses), and random images:
+// functions of a few inputs, sparse and dense noise, and the images of
+// random equation files.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@ using Image = std::vector<std::uint8_t>;
 inline const ChipPart* classic_part(const EpromType& type) { return find_chip(type.text + 1); }
 
 struct Result {
-    decompile_mode::Outcome outcome;
+    decompile_mode::DecompileOutcome outcome;
     std::string out;
     std::string err;
 };
@@ -35,10 +36,10 @@ struct Result {
 // --decompile of the image, read as the part.
 inline Result decompile(const Image& image, const ChipPart& part, bool pla = false,
                         const char* name = "chip.bin", DiagStyle diag = DiagStyle::PLAIN) {
-    decompile_mode::Request request{image.data(), name, &part, pla, diag};
+    const decompile_mode::DecompileRequest request{name, &part, pla, diag};
     streams::StringSink out, err;
     platform::Console console{out, err};
-    Result run{decompile_mode::decompile_dump(request, console), "", ""};
+    Result run{decompile_mode::decompile_dump(image.data(), request, console), "", ""};
     run.out = out.text;
     run.err = err.text;
     return run;
@@ -89,9 +90,10 @@ inline Yardstick yardstick_of(const minimize::Cover& cover, bool negated, unsign
 }
 
 // The better polarity: the fewer tokens.
-inline Yardstick yardstick(const equation_search::Table& table, unsigned inputs, unsigned output) {
+inline Yardstick yardstick(const equation_search::TruthTable& table, unsigned inputs,
+                           unsigned output) {
     const minimize::Cover on = minimize::minimal_cover(minimize::TableView{table.data(), inputs});
-    equation_search::Table complement = table;
+    equation_search::TruthTable complement = table;
     for (std::uint64_t& w : complement) w = ~w;
     const minimize::Cover off =
         minimize::minimal_cover(minimize::TableView{complement.data(), inputs});
@@ -172,7 +174,7 @@ inline std::string random_equation_file(const EpromType& type, Random& random) {
             line = "O" + std::to_string(o) + " = " +
                    random_expression(random, type.address_lines, 1 + random.below(2));
         } while (line.size() > 79 ||
-                 !equation_text::measure(*scratch, Text((line + "\n").c_str())).translated);
+                 !decompile_mode::measure(*scratch, Text((line + "\n").c_str())).translated);
         text += line + "\n";
     }
     return text;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "minimize.h"
+#include "bits.h"
 #include "random.h"
 
 namespace logic_functions {
@@ -18,7 +18,7 @@ inline bool bit_of(const Table& t, std::uint32_t a) { return (t[a / 64] >> (a % 
 // The table of a function of the given inputs: f(a) for each combination a.
 template <class F>
 Table table_of(unsigned inputs, F f) {
-    Table t(minimize::table_words(inputs), 0);
+    Table t(bits::table_words(inputs), 0);
     for (std::uint32_t a = 0; a < (std::uint32_t{1} << inputs); ++a) {
         if (f(a)) t[a / 64] |= std::uint64_t{1} << (a % 64);
     }
