@@ -23,13 +23,13 @@ namespace {
 using decompiling::Image;
 
 void decompile_image(benchmark::State& state, const Image& image, const ChipPart* part) {
-    streams::Counter out, err;
+    platform::NullSink out, err;
     platform::Console console{out, err};
     decompile_mode::DecompileOutcome outcome{};
     const decompile_mode::DecompileRequest request{"chip.bin", part};
     for (auto _ : state) {
         outcome = decompile_mode::decompile_dump(image.data(), request, console);
-        benchmark::DoNotOptimize(out.written);
+        benchmark::DoNotOptimize(out.written());
     }
     state.counters["tokens"] = outcome.tokens;
     state.counters["proven"] = outcome.proven ? 1 : 0;

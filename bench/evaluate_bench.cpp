@@ -43,13 +43,13 @@ void per_address(benchmark::State& state) {
     auto work = std::make_unique<WorkArea>(worst_case_work());
     work->eprom_size = static_cast<std::uint16_t>(state.range(0));
     const std::uint16_t end_index = work->exec_index;
-    streams::Counter err;
+    platform::NullSink err;
     for (auto _ : state) {
         erase_image(*work);
         benchmark::DoNotOptimize(evaluate_each_address(*work, end_index, err));
         benchmark::ClobberMemory();
     }
-    if (err.written != 0) state.SkipWithError("the worst case gave a message");
+    if (err.written() != 0) state.SkipWithError("the worst case gave a message");
     count_addresses(state);
 }
 
@@ -67,18 +67,18 @@ void wide(benchmark::State& state) {
 // As `tavilorn /27256 FILE` does it, without the process and the files.
 void whole_run(benchmark::State& state, const std::string& text) {
     auto work = std::make_unique<WorkArea>();
-    streams::Counter out, err;
+    platform::NullSink out, err;
     platform::Console console{out, err};
     for (auto _ : state) {
         initial_settings(*work);
         work->eprom_size = 32768;
         streams::Source source = bench::text_source(text);
         platform::TextReader reader(source);
-        streams::Counter hex;
+        platform::NullSink hex;
         benchmark::DoNotOptimize(run_sequence(*work, stores, reader, hex, console));
-        benchmark::DoNotOptimize(hex.written);
+        benchmark::DoNotOptimize(hex.written());
     }
-    if (err.written != 0) state.SkipWithError("the run gave a message");
+    if (err.written() != 0) state.SkipWithError("the run gave a message");
 }
 
 void whole_run_worst(benchmark::State& state) { whole_run(state, bench::worst_case_text()); }

@@ -37,14 +37,14 @@ int run(WorkArea& work, const std::string& equations, platform::Console& console
     work.eprom_size = CHIP;
     streams::Source source = bench::text_source(equations);
     platform::TextReader reader(source);
-    streams::Counter hex;
+    platform::NullSink hex;
     return run_sequence(work, stores, reader, hex, console);
 }
 
 // A work area after the run on the equation text.
 std::unique_ptr<WorkArea> image_after(const std::string& equations) {
     auto work = std::make_unique<WorkArea>();
-    streams::Counter out, err;
+    platform::NullSink out, err;
     platform::Console console{out, err};
     run(*work, equations, console);
     return work;
@@ -71,7 +71,7 @@ void vectors_alone(benchmark::State& state, const std::string& equations,
     auto work = image_after(equations);
     VectorTotals totals{};
     for (auto _ : state) {
-        streams::Counter err;
+        platform::NullSink err;
         totals = check(*work, vectors, err);
         benchmark::DoNotOptimize(totals);
     }
@@ -94,7 +94,7 @@ void vectors_one_output_fail(benchmark::State& state) {
 void run_then_vectors(benchmark::State& state, const std::string& equations,
                       const std::string& vectors, unsigned expected_failures) {
     auto work = std::make_unique<WorkArea>();
-    streams::Counter out, err;
+    platform::NullSink out, err;
     platform::Console console{out, err};
     VectorTotals totals{};
     for (auto _ : state) {
@@ -129,7 +129,7 @@ void verify(benchmark::State& state, bool hex) {
     for (auto _ : state) {
         streams::Source source(reinterpret_cast<const unsigned char*>(dump.text.data()),
                                dump.text.size());
-        streams::Counter out, err;
+        platform::NullSink out, err;
         platform::Console console{out, err};
         passed = verify_passed(verify_dump(*work, stores.dump, source, "DUMP", console));
         benchmark::DoNotOptimize(passed);

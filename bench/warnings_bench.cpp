@@ -35,7 +35,7 @@ void count_lines(benchmark::State& state, const WarningTotals& totals) {
 // warn, as `tavilorn /27256 --warn FILE`, the report following the listing.
 void whole_run(benchmark::State& state, const std::string& text, bool warn) {
     auto work = std::make_unique<WorkArea>();
-    streams::Counter out, err;
+    platform::NullSink out, err;
     platform::Console console{out, err};
     RunExtras extras;
     extras.warn = warn;
@@ -45,13 +45,13 @@ void whole_run(benchmark::State& state, const std::string& text, bool warn) {
         work->eprom_size = CHIP;
         streams::Source source = bench::text_source(text);
         platform::TextReader reader(source);
-        streams::Counter hex;
+        platform::NullSink hex;
         status = run_sequence(*work, stores, reader, hex, console, extras);
-        benchmark::DoNotOptimize(hex.written);
+        benchmark::DoNotOptimize(hex.written());
     }
     // With warn, err holds the warnings; a report that could not be
     // completed would have stopped the run.
-    if (status != EXIT_COMPLETE || (!warn && err.written != 0))
+    if (status != EXIT_COMPLETE || (!warn && err.written() != 0))
         state.SkipWithError("the run gave a message");
 }
 
@@ -67,11 +67,11 @@ void report_alone(benchmark::State& state, const std::string& text) {
     work->eprom_size = CHIP;
     streams::Source source = bench::text_source(text);
     platform::TextReader reader(source);
-    streams::Counter out, err;
+    platform::NullSink out, err;
     platform::Console console{out, err};
     StatementCollector statements;
     translate_equations(*work, reader, console, &statements);
-    if (err.written != 0 || !compute_rom_image(*work, err)) state.SkipWithError("no image");
+    if (err.written() != 0 || !compute_rom_image(*work, err)) state.SkipWithError("no image");
     WarningTotals totals{0, 0, true};
     for (auto _ : state) {
         totals =

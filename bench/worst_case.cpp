@@ -146,7 +146,7 @@ Translation translate_text(const std::string& text, const ChipPart* part) {
 }
 
 Translation translate_into(WorkArea& work, const std::string& text, const ChipPart* part) {
-    streams::Counter out, err;  // a clean translation writes nothing on err
+    platform::NullSink out, err;  // a clean translation writes nothing on err
     platform::Console console{out, err};
     initial_settings(work);
     if (part != nullptr) choose_chip(work, *part);
@@ -154,7 +154,7 @@ Translation translate_into(WorkArea& work, const std::string& text, const ChipPa
     platform::TextReader reader(source);
     Translation result;
     int status = translate_equations(work, reader, console);
-    result.clean = status == TRANSLATED && work.error_flags == 0 && err.written == 0 &&
+    result.clean = status == TRANSLATED && work.error_flags == 0 && err.written() == 0 &&
                    exec_buffer_well_formed(work);
     result.tokens = work.exec_index > 0 ? work.exec_index - 1u : 0;
     return result;

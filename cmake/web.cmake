@@ -67,7 +67,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 # two work areas (the run's and the checks', each with a 1 MiB image), the
 # equation text (1 MiB), a dump (3 MiB), the HEX file (2.5 MB), the BIN file
 # (1 MiB) and the decompiled text (1 MiB); with the 1 MiB stack, 16 MiB hold
-# it, and a run or a check takes nothing more. The way back from a dump
+# it, and a run or a check takes nothing more. Decompiling a dump
 # allocates (a typical dump a few megabytes, the noise of a 27C080 some 60
 # MB natively), so the memory grows, up to MAXIMUM_MEMORY; the page runs it
 # in a worker of its own, where an instance that runs out of memory (the
@@ -79,7 +79,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 #
 # Built for size, beyond the preset's -Os: -Oz, link-time optimization, and
 # without exceptions and run-time type information, as the tool itself is
-# built (nothing throws, catches or asks for a type). The way back from a
+# built (nothing throws, catches or asks for a type). Decompiling a
 # dump doubles the code; so the page's scripts and the module stay under
 # their 300 KB (.ci/run).
 set(WEB_SIZE_OPTIONS -Oz -flto -fno-exceptions -fno-rtti)

@@ -67,7 +67,7 @@ Image image_of(const std::uint8_t* data, std::size_t size, const EpromType*& typ
         work->eprom_size = type->size;
         streams::Source source(rest, n);
         platform::TextReader reader(source);
-        streams::Counter out, err;
+        platform::NullSink out, err;
         platform::Console console{out, err};
         if (translate_equations(*work, reader, console) == TRANSLATED && work->error_flags == 0 &&
             work->eprom_size == type->size && compute_rom_image(*work, err)) {

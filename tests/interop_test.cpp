@@ -35,7 +35,7 @@ std::string computed_image(const ExampleFile& example) {
     if (file == nullptr) return "";
     platform::FileSource source(file);
     platform::TextReader reader(source);
-    streams::Counter out, err;
+    platform::NullSink out, err;
     platform::Console console{out, err};
     int translated = translate_equations(work, reader, console);
     std::fclose(file);

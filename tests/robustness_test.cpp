@@ -1,6 +1,6 @@
 // How a run ends under faults that act on the process itself, so each case
 // runs the built tool as a child process: a file size limit, memory that
-// runs out in the way back from a dump, signals at each
+// runs out in decompiling a dump, signals at each
 // step of the image's write, two runs on one HEX name, closed standard
 // descriptors, a standard output that cannot take the listing, and a log
 // that takes both streams. After each run the HEX file is read with the
@@ -418,7 +418,7 @@ TEST_F(RunEnd, SizeLimitIsAWriteFailure) {
     }
 }
 
-// The way back from a dump is the one mode that allocates: where memory
+// Decompiling a dump is the one mode that allocates: where memory
 // runs out it says so and fails, as any other stop does, rather than being
 // killed by an abort. The noise of a 27C080 takes some 45 MB; 16 MiB of
 // data (the tool's static work area is under 5 MiB) end it within its first

@@ -69,7 +69,7 @@ std::vector<std::string> warnings_on(const std::string& text, std::uint16_t type
     return lines_of(report_on(text, type).err, "  Warning: ");
 }
 
-// ---- The usual reading ----------------------------------------------------------
+// ---- Textbook precedence --------------------------------------------------------
 
 struct GroupingCase {
     const char* written;

@@ -12,11 +12,13 @@
 
 namespace streams {
 
-// The equation file's bytes, owned or borrowed. Each read hands out at most
-// `piece` bytes (small pieces make reads cross block boundaries). Reading
-// goes wrong at byte fail_at: the bytes before it arrive, then every read
-// reports an error, as a disk that fails in the middle of the file does
-// (fail_at equal to the size: an error instead of the end). Counts the reads.
+// The equation file's bytes, owned or borrowed, read through the one
+// in-memory source (platform::MemorySource), with the faults a disk can
+// have. Each read hands out at most `piece` bytes (small pieces make reads
+// cross block boundaries). Reading goes wrong at byte fail_at: the bytes
+// before it arrive, then every read reports an error, as a disk that fails
+// in the middle of the file does (fail_at equal to the size: an error
+// instead of the end). Counts the reads.
 class Source final : public platform::ByteSource {
 public:
     static constexpr std::size_t WHOLE = static_cast<std::size_t>(-1);  // as much as asked for
@@ -25,14 +27,15 @@ public:
 
     explicit Source(std::string bytes, std::size_t piece = WHOLE, std::size_t fail_at = NEVER)
         : owned_(std::move(bytes)),
-          owns_(true),
-          size_(owned_.size()),
+          bytes_(owned_.data(), fail_at < owned_.size() ? fail_at : owned_.size()),
           piece_(piece),
           fail_at_(fail_at) {}
     // The bytes must outlive the source.
     Source(const unsigned char* data, std::size_t size, std::size_t piece = WHOLE,
            std::size_t fail_at = NEVER)
-        : borrowed_(data), size_(size), piece_(piece), fail_at_(fail_at) {}
+        : bytes_(data, fail_at < size ? fail_at : size), piece_(piece), fail_at_(fail_at) {}
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
 
     long read(unsigned char* into, std::size_t capacity) override {
         ++reads_;
@@ -40,27 +43,17 @@ public:
             failed_ = true;
             return -1;
         }
-        std::size_t end = fail_at_ < size_ ? fail_at_ : size_;
-        std::size_t n = end - at_;
-        if (n > capacity) n = capacity;
-        if (n > piece_) n = piece_;
-        if (n > 0) std::memcpy(into, bytes() + at_, n);
-        at_ += n;
-        return static_cast<long>(n);
+        long n = bytes_.read(into, capacity < piece_ ? capacity : piece_);
+        at_ += static_cast<std::size_t>(n);
+        return n;
     }
     int reads() const { return reads_; }
     // An error has been reported to the reader.
     bool failed() const { return failed_; }
 
 private:
-    const unsigned char* bytes() const {
-        return owns_ ? reinterpret_cast<const unsigned char*>(owned_.data()) : borrowed_;
-    }
-
-    std::string owned_;
-    const unsigned char* borrowed_ = nullptr;
-    bool owns_ = false;
-    std::size_t size_;
+    std::string owned_;  // declared before bytes_, which reads it
+    platform::MemorySource bytes_;
     std::size_t piece_;
     std::size_t fail_at_;
     std::size_t at_ = 0;
@@ -155,19 +148,6 @@ public:
 
 private:
     bool failed_ = false;
-};
-
-// Accepts every byte and counts them: the console or the HEX file of a run
-// whose output is not looked at.
-class Counter final : public platform::ImageSink {
-public:
-    bool write(const void*, std::size_t n) override {
-        written += n;
-        return true;
-    }
-    bool finish() override { return true; }
-    void discard() override {}
-    std::size_t written = 0;
 };
 
 }  // namespace streams
