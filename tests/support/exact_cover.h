@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "bits.h"
 #include "minimize.h"
 
 namespace exact {
@@ -112,7 +113,7 @@ private:
     unsigned lower_bound(std::uint64_t left) const {
         unsigned bound = 0;
         while (left != 0) {
-            unsigned m = lowest(left);
+            unsigned m = bits::lowest_bit(left);
             ++bound;
             std::uint64_t near = std::uint64_t{1} << m;
             for (const Column& c : columns_) {
@@ -121,18 +122,6 @@ private:
             left &= ~near;
         }
         return bound;
-    }
-
-    static unsigned ones(std::uint64_t x) {
-        unsigned n = 0;
-        for (; x != 0; x &= x - 1) ++n;
-        return n;
-    }
-
-    static unsigned lowest(std::uint64_t x) {
-        unsigned i = 0;
-        while (((x >> i) & 1u) == 0) ++i;
-        return i;
     }
 
     unsigned hardest(std::uint64_t left) const {
@@ -161,7 +150,7 @@ private:
         for (const Column& c : columns_) {
             if ((c.rows >> m) & 1u) choices.push_back(&c);
         }
-        auto gain = [left](const Column* c) { return ones(c->rows & left); };
+        auto gain = [left](const Column* c) { return bits::popcount(c->rows & left); };
         std::sort(choices.begin(), choices.end(),
                   [&](const Column* a, const Column* b) { return gain(a) > gain(b); });
         for (const Column* c : choices) {
