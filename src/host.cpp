@@ -19,6 +19,10 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads t
 
 ImageSlot slots[IMAGE_SLOTS];
 
+namespace {
+char temp_names[IMAGE_SLOTS][TEMP_PATH_SIZE];  // slot i's temporary file's name
+}  // namespace
+
 int take_slot() {
     for (int i = 0; i < IMAGE_SLOTS; ++i) {
         ImageSlot& slot = slots[i];
@@ -26,6 +30,7 @@ int take_slot() {
         slot.name_fd.store(-1);
         slot.temp_fd.store(-1);
         slot.temp_named.store(0);
+        slot.temp = temp_names[i];
         slot.temp[0] = '\0';
         slot.taken.store(1);
         return i;

@@ -192,15 +192,17 @@ void temp_name_for(const char* target, char* temp);
 bool copy_path(const char* text, char* into);
 
 // What the signal handler needs of one claimed image file. The handler only
-// reads it; temp is filled before temp_named is set. Every member has its
-// initial value, so that the slots are constant-initialised: no code runs
-// for them when the program starts.
+// reads it; temp is set when the slot is taken, and filled before
+// temp_named is set. Every member has its initial value, so that the slots
+// are constant-initialised: no code runs for them when the program starts.
+// The names themselves lie in an array of their own, all zero, so that
+// they take no room in the program file.
 struct ImageSlot {
     std::atomic<int> taken{0};       // held by an ImageFile
     std::atomic<int> name_fd{-1};    // the file found under the name
     std::atomic<int> temp_fd{-1};    // the temporary file, under the name once it replaced it
     std::atomic<int> temp_named{0};  // a temporary file may exist under temp
-    char temp[TEMP_PATH_SIZE] = {};
+    char* temp = nullptr;            // TEMP_PATH_SIZE bytes, this slot's
 };
 
 // The image files this process claims at once: room for a run of several
