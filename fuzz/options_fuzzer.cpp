@@ -82,6 +82,10 @@ const char* value_of(int argc, int i) {
     return i + 1 < argc && roles[i + 1] == Role::VALUE ? argv[i + 1] : nullptr;
 }
 
+// The refusal of a --chip value that names no part begins so; the rest of
+// its line (what was not understood, the closest parts) chips_test holds.
+const std::string UNKNOWN_CHIP = "Unknown chip ";
+
 // --chip's value: "list" in any case asks for the table, anything else
 // must name a part (chips_test holds the lookup to its rule).
 bool chip_value(const char* value, Options& options) {
@@ -140,9 +144,7 @@ std::string expected_refusal(int argc, Options& options) {
             if (*field != nullptr) return "Option " + name + " given twice.";
             *field = value;
         }
-        if (name == "--chip" && !chip_value(value, options)) {
-            return std::string("Unknown chip ") + value + ": --chip=list names the parts.";
-        }
+        if (name == "--chip" && !chip_value(value, options)) return UNKNOWN_CHIP;
         if (name == "--diag") {
             if (std::strcmp(value, "plain") == 0) {
                 options.diag = DiagStyle::PLAIN;
@@ -210,6 +212,22 @@ bool same_options(const Options& a, const Options& b) {
            a.pla == b.pla;
 }
 
+// One framed line naming the value, shown printable: no byte of it sent
+// raw that a terminal would act on.
+void check_unknown_chip() {
+    const std::string text = err.text();
+    const std::string open = "  ###   " + UNKNOWN_CHIP;
+    const std::string close = "  ###\n" + expected::FATAL;
+    harness::require(text.size() > open.size() + close.size() &&
+                         text.compare(0, open.size(), open) == 0 &&
+                         text.compare(text.size() - close.size(), close.size(), close) == 0,
+                     "an unknown chip's refusal is not its framed line and the fatal line");
+    for (std::size_t i = 0; i + close.size() < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        harness::require(byte >= 0x20 && byte < 0x7F, "an unknown chip's name shown raw");
+    }
+}
+
 void check_take_options(int argc) {
     Options expected;
     const std::string refusal = expected_refusal(argc, expected);
@@ -224,6 +242,10 @@ void check_take_options(int argc) {
         return;
     }
     harness::require(!taken, "take_options accepted a bad option");
+    if (refusal == UNKNOWN_CHIP) {
+        check_unknown_chip();
+        return;
+    }
     const std::string framed = "  ###   " + refusal + "  ###\n";
     harness::require(
         err.text() == framed + expected::FATAL,

@@ -47,18 +47,43 @@ constexpr std::uint8_t CHIP_MOST_INPUTS = 20;
 constexpr std::size_t CHIP_PART_COUNT = 27;
 extern const ChipPart CHIP_PARTS[CHIP_PART_COUNT];
 
-// The row of the part number text names, or nullptr for none. The rule,
-// on the text as given, every letter in either case:
-//   text   := prefix number suffix
-//   prefix := { letter }          a maker's prefix (AT, M, SST, AM): ignored
-//   number := a row's name        exactly, the row's letters in either case
-//   suffix := empty | ( letter | '-' ) { letter | digit | '-' }
-// The suffix, a revision, speed or package (A, -15PU, -12, B-70-4C), is
+// Tag: CHIPS. The other names of parts of the table: the numbers other
+// makers, and the programmers' software, give a chip whose image is that of
+// a part of the table (an 8 Mbit 1M x 8 EPROM numbered 27C801 is a 27C080),
+// in the order --chip=list writes them. A run for an alias is the run for
+// its part, which the listing names.
+struct ChipAlias {
+    const char* name;  // the number, as --chip=list gives it
+    const char* part;  // the name of the row whose image it has
+};
+constexpr std::size_t CHIP_ALIAS_COUNT = 17;
+extern const ChipAlias CHIP_ALIASES[CHIP_ALIAS_COUNT];
+
+// The row of the part number text names, itself or by an alias, or nullptr
+// for none. The rule, on the text as given, every letter in either case:
+//   text    := prefix number suffix [ '@' package ]
+//   prefix  := { letter }          a maker's prefix (AT, M, SST, AM): ignored
+//   number  := a row's or an alias's name, exactly, its letters in either case
+//   suffix  := empty | ( letter | '-' ) { letter | digit | '-' }
+//   package := letter { letter | digit | '-' }
+// The suffix, a revision, speed or package (A, -15PU, -12, B-70-4C), and
+// the package after '@' as programmers name it (27C256@DIP28), are
 // ignored. So the prefix is every letter before the first other character,
-// and a digit right after a row's name makes that row no match: 27C5120 is
-// not a 27C512, nor 27160 a 2716. No row's name followed by a letter
-// begins another row's name, so at most one row matches.
+// and a digit right after a name makes that name no match: 27C5120 is not a
+// 27C512, nor 27160 a 2716, and a count before the part (2x28C16) is none.
+// No name followed by a letter begins another name, so at most one matches.
 const ChipPart* find_chip(const char* text);
+
+// Writes the framed line of a --chip text that names no part, then
+// fatal_stop's line: what of the text the rule above could not read (the
+// characters from there on, after the prefix, number and suffix it did
+// read; or the number, where no name matches it), and the three names of
+// the table closest to its number. Control characters and any byte outside
+// printable ASCII are shown as \xHH, a backslash as \\, and no more than
+// the first CHIP_SHOWN_BYTES bytes of a text are shown ("..." for the rest).
+// Returns EXIT_STOPPED.
+constexpr std::size_t CHIP_SHOWN_BYTES = 40;
+int stop_unknown_chip(platform::OutSink& err, const char* text);
 
 // The value of --chip that asks for the table instead of a run: "list", in
 // either case.
@@ -119,5 +144,6 @@ constexpr std::uint16_t data_bit(const ChipShape& shape, std::uint8_t output) {
 
 // Writes the table as --chip=list shows it: a heading line, then one line a
 // part, its name, bytes, width, inputs, kind and the classic type of the
-// same image. Returns false when a write failed.
+// same image; then, after an empty line, a heading line and one line an
+// alias, its name and its part. Returns false when a write failed.
 bool put_chip_list(platform::OutSink& out);

@@ -53,10 +53,19 @@ constexpr const char* IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex B
 // FRAME_OPEN, the text naming the option, FRAME_CLOSE.
 constexpr const char* FRAME_OPEN = "  ###   ";
 constexpr const char* FRAME_CLOSE = "  ###\n";
-// The pieces around the name of a --chip that names no part
-// ("Unknown chip 27C999: --chip=list names the parts.").
+// The pieces of the message of a --chip that names no part: what of the
+// name was not read, and the closest names of the table ("Unknown chip
+// 27C5120: "0" after 27C512 is not understood; closest parts: 27C512,
+// 27512, 27C010; --chip=list names them all.", "Unknown chip 27C999:
+// "27C999" is no part number; closest parts: ...", "Unknown chip AT: no
+// part number; --chip=list names the parts.").
 constexpr const char* UNKNOWN_CHIP = "Unknown chip ";
-constexpr const char* UNKNOWN_CHIP_END = ": --chip=list names the parts.";
+constexpr const char* UNKNOWN_CHIP_AFTER = " after ";
+constexpr const char* UNKNOWN_CHIP_NOT_READ = " is not understood";
+constexpr const char* UNKNOWN_CHIP_NO_PART = " is no part number";
+constexpr const char* UNKNOWN_CHIP_CLOSEST = "; closest parts: ";
+constexpr const char* UNKNOWN_CHIP_ALL = "; --chip=list names them all.";
+constexpr const char* UNKNOWN_CHIP_NO_NUMBER = "no part number; --chip=list names the parts.";
 // The pieces around a type argument given beside --chip
 // ("--chip and /2764 both give the type.").
 constexpr const char* CHIP_AND_TYPE = "--chip and ";

@@ -108,7 +108,8 @@ bool take_chip(const char* value, const OptionRow& row, Options& options, OutSin
     if (options.chip_list) return true;
     options.chip = find_chip(value);
     if (options.chip != nullptr) return true;
-    return refuse(err, framed::UNKNOWN_CHIP, value, framed::UNKNOWN_CHIP_END);
+    stop_unknown_chip(err, value);
+    return false;
 }
 
 bool apply(const OptionRow& row, const char* value, Options& options, OutSink& err) {

@@ -1,5 +1,6 @@
-// The parts table: the lookup of a part number (prefix, number, suffix, and
-// the near misses it must refuse), the rows against the chips' geometry,
+// The parts table: the lookup of a part number (prefix, number or alias,
+// suffix, package, and the near misses it must refuse), the message of a
+// name that is no part, the rows against the chips' geometry,
 // the names the listing gives, the shape of a run's chip, --chip=list, and
 // the completion script's names.
 #include "chips.h"
@@ -10,7 +11,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "support/expected_messages.h"
 #include "support/files.h"
 #include "support/memory_streams.h"
 
@@ -36,6 +39,31 @@ TEST(ChipLookup, FindsAPartBehindAPrefixAndBeforeASuffix) {
         {"27C16", "27C16"},
         {"27C1024", "27C1024"},
         {"D27C1024-15", "27C1024"},
+        // The package after '@', as programmers name it.
+        {"27C256@DIP28", "27C256"},
+        {"AT28C256-15PU@PLCC32", "28C256"},
+        {"sst39sf010a@plcc32", "39SF010"},
+        // A suffix that looks like a count after the part.
+        {"28C16x2", "28C16"},
+        // Other makers' numbers for the same image.
+        {"M27C801", "27C080"},
+        {"MX27C8000PC-10", "27C080"},
+        {"M27C4001-10F1", "27C040"},
+        {"MX27C4000", "27C040"},
+        {"M27C2001", "27C020"},
+        {"MX27C2000", "27C020"},
+        {"M27C1001", "27C010"},
+        {"27C1001", "27C010"},
+        {"MX27C1000", "27C010"},
+        {"SST27SF010-70-3C-PH", "27C010"},
+        {"SST27SF020", "27C020"},
+        {"AT28HC256", "28C256"},
+        {"AT28HC64B", "28C64"},
+        {"W27E512-45@DIP28", "27C512"},
+        {"W27E257", "27C256"},
+        {"SST27SF512", "27C512"},
+        {"SST27SF256", "27C256"},
+        {"M27C4002", "27C4096"},
         // Near misses: a digit right after a part number, a part number cut
         // short, characters outside the rule, no number at all.
         {"27C5120", nullptr},
@@ -54,6 +82,17 @@ TEST(ChipLookup, FindsAPartBehindAPrefixAndBeforeASuffix) {
         {"AT", nullptr},
         {"list", nullptr},
         {"", nullptr},
+        // A count before the part; a package that is empty, not a name, or
+        // followed by more.
+        {"2x28C16", nullptr},
+        {"2X27C512", nullptr},
+        {"27C256@", nullptr},
+        {"27C256@28", nullptr},
+        {"27C256@DIP28@", nullptr},
+        {"27C256@DIP 28", nullptr},
+        {"@DIP28", nullptr},
+        {"27C8010", nullptr},
+        {"27C40010", nullptr},
     };
     for (const Case& c : cases) {
         const ChipPart* part = find_chip(c.text);
@@ -66,22 +105,123 @@ TEST(ChipLookup, FindsAPartBehindAPrefixAndBeforeASuffix) {
     }
 }
 
-TEST(ChipLookup, EveryRowIsFoundByItsNameAndByNoOtherRowsName) {
-    for (const ChipPart& part : CHIP_PARTS) {
-        std::string lower = part.name;
-        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        for (const std::string& text : {std::string(part.name), lower, "XY" + lower + "b-70"}) {
-            EXPECT_EQ(find_chip(text.c_str()), &part) << text;
+// Every name of the table, a row's or an alias's, with the row it finds.
+struct Named {
+    const char* name;
+    const ChipPart* part;
+};
+
+std::vector<Named> every_name() {
+    std::vector<Named> names;
+    for (const ChipPart& part : CHIP_PARTS) names.push_back({part.name, &part});
+    for (const ChipAlias& alias : CHIP_ALIASES) {
+        const ChipPart* part = nullptr;
+        for (const ChipPart& row : CHIP_PARTS) {
+            if (std::strcmp(row.name, alias.part) == 0) part = &row;
         }
-        // The uniqueness the lookup relies on: no row's name, followed by a
-        // letter, begins another row's name.
-        for (const ChipPart& other : CHIP_PARTS) {
-            std::size_t n = std::strlen(part.name);
-            bool begins = &other != &part && std::strncmp(other.name, part.name, n) == 0;
-            EXPECT_FALSE(begins && other.name[n] >= 'A' && other.name[n] <= 'Z')
-                << part.name << " begins " << other.name;
+        EXPECT_NE(part, nullptr) << alias.name << " is the image of no row";
+        names.push_back({alias.name, part});
+    }
+    return names;
+}
+
+TEST(ChipLookup, EveryNameIsFoundAndBeginsNoOtherName) {
+    const std::vector<Named> names = every_name();
+    for (const Named& named : names) {
+        std::string lower = named.name;
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        for (const std::string& text :
+             {std::string(named.name), lower, "XY" + lower + "b-70", lower + "@dip32"}) {
+            EXPECT_EQ(find_chip(text.c_str()), named.part) << text;
+        }
+        // The uniqueness the lookup relies on: no name, followed by a
+        // letter, begins another name, and no two names are the same; so no
+        // alias was read as a row with a suffix before it was one.
+        for (const Named& other : names) {
+            if (&other == &named) continue;
+            std::size_t n = std::strlen(named.name);
+            bool begins = std::strncmp(other.name, named.name, n) == 0;
+            EXPECT_FALSE(begins &&
+                         (other.name[n] == '\0' || (other.name[n] >= 'A' && other.name[n] <= 'Z')))
+                << named.name << " begins " << other.name;
         }
     }
+}
+
+// The message of a name that is no part: what of it was not understood,
+// the closest names, and no byte of it sent raw.
+TEST(ChipLookup, AnUnknownNameSaysWhatWasNotUnderstoodAndTheClosestParts) {
+    const std::string ALL = "; --chip=list names them all.  ###\n";
+    struct Case {
+        std::string text;
+        std::string line;  // between "  ###   Unknown chip " and the frame's end
+    } cases[] = {
+        // No name reads the number: the number, and the closest names.
+        {"27C999", "27C999: \"27C999\" is no part number; closest parts: 27C128, 27C256, 27C512"},
+        {"AT28C265-15PU",
+         "AT28C265-15PU: \"28C265\" is no part number; closest parts: 28C256, "
+         "27C256, 28C16"},
+        {"27C1O24",
+         "27C1O24: \"27C1O24\" is no part number; closest parts: 27C1024, 27C128, "
+         "27C1000"},
+        {"2x28C16", "2x28C16: \"2x28C16\" is no part number; closest parts: 28C16, 27C16, 28C256"},
+        {"M27C802",
+         "M27C802: \"27C802\" is no part number; closest parts: 27C801, 27C512, "
+         "27C020"},
+        // A name reads the number but not what follows.
+        {"27C5120",
+         "27C5120: \"0\" after 27C512 is not understood; closest parts: 27C512, "
+         "27C128, 27C010"},
+        {"27C512-1/2",
+         "27C512-1/2: \"/2\" after 27C512-1 is not understood; closest parts: "
+         "27C512, 27E512, 27512"},
+        {"27C256@",
+         "27C256@: \"@\" after 27C256 is not understood; closest parts: 27C256, "
+         "28C256, 27256"},
+        {"27C512 ",
+         "27C512 : \" \" after 27C512 is not understood; closest parts: 27C512, 27E512, "
+         "27512"},
+        // Control characters, other bytes outside printable ASCII and the
+        // backslash shown escaped.
+        {"27C512\x1B[2J",
+         "27C512\\x1B[2J: \"\\x1B[2J\" after 27C512 is not understood; "
+         "closest parts: 27C512, 27E512, 27512"},
+        {"27C512\n\xC3\xA9",
+         "27C512\\x0A\\xC3\\xA9: \"\\x0A\\xC3\\xA9\" after 27C512 is not "
+         "understood; closest parts: 27C512, 27E512, 27512"},
+        {"27C\\512",
+         "27C\\\\512: \"27C\\\\512\" is no part number; closest parts: 2716, 2732, "
+         "2764"},
+    };
+    for (const Case& c : cases) {
+        streams::StringSink err;
+        EXPECT_EQ(stop_unknown_chip(err, c.text.c_str()), 1);
+        EXPECT_EQ(err.text, "  ###   Unknown chip " + c.line + ALL + expected::FATAL) << c.text;
+    }
+    // No number at all: nothing to compare.
+    for (const char* text : {"AT", "AT-15", "\x1B[2J"}) {
+        streams::StringSink err;
+        stop_unknown_chip(err, text);
+        const std::string line = err.text.substr(0, err.text.find('\n') + 1);
+        EXPECT_EQ(line.find("closest"), std::string::npos) << text;
+        EXPECT_NE(line.find(": no part number; --chip=list names the parts.  ###"),
+                  std::string::npos)
+            << line;
+    }
+}
+
+// A long name is shown up to CHIP_SHOWN_BYTES bytes, each part of the
+// message that shows it, so that the line stays one a terminal can show.
+TEST(ChipLookup, AnUnknownLongNameIsShownCut) {
+    const std::string text = "27C512" + std::string(100, '%');
+    const std::string shown = text.substr(0, CHIP_SHOWN_BYTES) + "...";
+    const std::string rest = std::string(CHIP_SHOWN_BYTES, '%') + "...";
+    streams::StringSink err;
+    stop_unknown_chip(err, text.c_str());
+    EXPECT_EQ(err.text, "  ###   Unknown chip " + shown + ": \"" + rest +
+                            "\" after 27C512 is not understood; closest parts: 27C512, 27E512, "
+                            "27512; --chip=list names them all.  ###\n" +
+                            expected::FATAL);
 }
 
 TEST(ChipLookup, ListIsAskedForInEitherCase) {
@@ -235,13 +375,25 @@ TEST(ChipList, OneAlignedLineAPartAfterTheHeading) {
             << part.name;
         ++lines;
     }
-    EXPECT_EQ(text.find('\n', at), text.size() - 1);
+    // Then the aliases, each with its part.
+    at = text.find('\n', at) + 1;
+    EXPECT_EQ(text.compare(at, 17, "\nAlias      Part\n"), 0);
+    at += 17;
+    for (const ChipAlias& alias : CHIP_ALIASES) {
+        std::string line = alias.name;
+        line.resize(11, ' ');
+        line += std::string(alias.part) + "\n";
+        EXPECT_EQ(text.compare(at, line.size(), line), 0) << line;
+        at += line.size();
+    }
+    EXPECT_EQ(at, text.size());
     EXPECT_EQ(lines, CHIP_PART_COUNT);
+    EXPECT_NE(text.find("\n27C801     27C080\n"), std::string::npos);
 }
 
-TEST(ChipList, TheCompletionScriptOffersThePartsOfTheTable) {
-    // Tag: CHIPS. contrib/tavilorn.bash-completion lists the parts in its
-    // chips="..." variable, in the table's order.
+TEST(ChipList, TheCompletionScriptOffersTheNamesOfTheTable) {
+    // Tag: CHIPS. contrib/tavilorn.bash-completion lists the parts, then
+    // the aliases, in its chips="..." variable, in the table's order.
     const std::string script =
         files::read_bytes(std::string(TAVILORN_SOURCE_DIR) + "/contrib/tavilorn.bash-completion");
     const std::size_t from = script.find("local chips=\"");
@@ -251,6 +403,7 @@ TEST(ChipList, TheCompletionScriptOffersThePartsOfTheTable) {
     std::string offered, listed;
     for (std::string name; names >> name;) offered += name + " ";
     for (const ChipPart& part : CHIP_PARTS) listed += std::string(part.name) + " ";
+    for (const ChipAlias& alias : CHIP_ALIASES) listed += std::string(alias.name) + " ";
     EXPECT_EQ(offered, listed);
 }
 
