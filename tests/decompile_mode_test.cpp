@@ -66,7 +66,7 @@ TEST(DecompileMode, TheEquationFileAndItsNotes) {
               "  Note: O5 is 0 at every address\n");
 }
 
-TEST(DecompileMode, BlankAndZeroChips) {
+TEST(DecompileMode, BlankZeroAndConstantChips) {
     const Result erased = decompiling::decompile(Image(2048, 0xFF), T2716);
     EXPECT_EQ(erased.outcome.status, 0);
     EXPECT_EQ(erased.out,
@@ -85,6 +85,16 @@ TEST(DecompileMode, BlankAndZeroChips) {
         std::string::npos)
         << zero.out;
     EXPECT_EQ(zero.err, "  Note: every byte is 0x00: every output is 0 at every address\n");
+
+    // One byte throughout: no output depends on an input, and nothing
+    // repeats; the notes are the constant outputs' alone.
+    const Result constant = decompiling::decompile(Image(8192, 0x5A), T2764);
+    EXPECT_EQ(constant.outcome.status, 0);
+    EXPECT_NE(constant.out.find("/2764\nO0 = 0\nO2 = 0\nO5 = 0\nO7 = 0\n"), std::string::npos)
+        << constant.out;
+    EXPECT_EQ(constant.err,
+              "  Note: O1, O3, O4, O6 are 1 at every address: they need no equation\n"
+              "  Note: O0, O2, O5, O7 are 0 at every address\n");
 }
 
 TEST(DecompileMode, UnusedAddressLinesAndWhatFollows) {
