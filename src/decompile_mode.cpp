@@ -36,6 +36,7 @@ struct ChipDump {
     const std::uint8_t* bytes;  // part.bytes of them
     const ChipPart& part;
     const DecompileRequest& request;
+    const Text* instead;  // the text to prove in place of the one found, or nullptr
 };
 
 struct DumpOutput {
@@ -254,11 +255,11 @@ Text body(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
     return text;
 }
 
-// The comment lines and the type line.
-bool write_head(platform::OutSink& out, const ChipDump& d, bool proven) {
+// The comment lines, then the text.
+bool write_file(platform::OutSink& out, const ChipDump& d, bool proven, const Text& rest) {
     Text text;
     for (const Text& line : header_lines(d, proven)) text += "; " + line + "\n";
-    text += type_text(d);
+    text += rest;
     return out.write(text.c_str(), text.size());
 }
 
@@ -358,7 +359,7 @@ struct StreamedFile {
     // `first`, searched already.
     void start(const std::vector<DumpOutput>& outputs, std::size_t first) {
         started = true;
-        write_head(out, dump, false);
+        write_file(out, dump, false, type_text(dump));
         for (std::size_t j = 0; j < first; ++j) {
             if (outputs[j].written && !output_right(dump, outputs[j], scratch)) right = false;
             write_line(out, outputs[j]);
@@ -371,15 +372,15 @@ struct StreamedFile {
     }
 };
 
-// The file that waited for the proof, every equation searched: proven whole
-// where every one fits and the file holds their tokens, else each output
-// checked on its own; then written. Returns whether it gives the dump back.
+// The file that waited for the proof, every equation searched (or the text
+// given instead): proven whole where every one fits and the file holds their
+// tokens, else each output checked on its own; then written. Returns whether it gives the dump back.
 bool write_whole(const ChipDump& d, const std::vector<DumpOutput>& outputs, platform::OutSink& out,
                  DecompileOutcome& outcome) {
-    outcome.proven = outcome.fits && whole_round_trip(d, body(d, outputs));
+    const Text text = d.instead != nullptr ? *d.instead : body(d, outputs);
+    outcome.proven = outcome.fits && whole_round_trip(d, text);
     const bool right = outcome.proven || (!outcome.fits && each_output_right(d, outputs));
-    write_head(out, d, outcome.proven);
-    for (const DumpOutput& o : outputs) write_line(out, o);
+    write_file(out, d, outcome.proven, text);
     return right;
 }
 
@@ -436,8 +437,8 @@ DecompileOutcome covers(const ChipDump& d, const std::vector<DumpOutput>& output
 }  // namespace
 
 DecompileOutcome decompile_dump(const std::uint8_t* dump, const DecompileRequest& request,
-                                platform::Console& console) {
-    const ChipDump d{dump, *request.part, request};
+                                platform::Console& console, const Text* instead) {
+    const ChipDump d{dump, *request.part, request, instead};
     std::vector<DumpOutput> outputs = outputs_of(d);
     std::vector<Text> notes = chip_notes(d, outputs);
     DecompileOutcome outcome =

@@ -58,8 +58,12 @@ struct DecompileOutcome {
 // Decompiles the dump, request.part->bytes bytes read as request.part
 // (which must be given): writes the equation file (or the PLA) on
 // console.out and the notes and messages on console.err. Allocates.
+// `instead`, when given, is the text proven and written in place of the one
+// found, where every equation found fits its line (the type line and the
+// equations, each line with its end): the seam by which the proof is tested
+// on a text known to be wrong. Every run passes none.
 DecompileOutcome decompile_dump(const std::uint8_t* dump, const DecompileRequest& request,
-                                platform::Console& console);
+                                platform::Console& console, const Text* instead = nullptr);
 
 // The part a dump of that many bytes is read as when none is given: 2716,
 // 2732, 2764, 27128, 27256, 27C512, 27C010, 27C020, 27C040, 27C080 (a 16-bit

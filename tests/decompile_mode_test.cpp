@@ -4,8 +4,8 @@
 // outputs equal to an input, equations too long and too many tokens), the
 // dump's name made printable and short enough, the notes in the editors'
 // form, the status, the part a dump is read as (by its size or the one
-// asked for) and a dump that fits none, and a standard output that cannot
-// be written.
+// asked for) and a dump that fits none, the proof of the text against the
+// whole dump, and a standard output that cannot be written.
 #include "decompile_mode.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ TEST(DecompileMode, TheEquationFileAndItsNotes) {
               "  Note: O5 is 0 at every address\n");
 }
 
-TEST(DecompileMode, BlankAndZeroChips) {
+TEST(DecompileMode, BlankZeroAndConstantChips) {
     const Result erased = decompiling::decompile(Image(2048, 0xFF), T2716);
     EXPECT_EQ(erased.outcome.status, 0);
     EXPECT_EQ(erased.out,
@@ -85,6 +85,16 @@ TEST(DecompileMode, BlankAndZeroChips) {
         std::string::npos)
         << zero.out;
     EXPECT_EQ(zero.err, "  Note: every byte is 0x00: every output is 0 at every address\n");
+
+    // One byte throughout: no output depends on an input, and nothing
+    // repeats; the notes are the constant outputs' alone.
+    const Result constant = decompiling::decompile(Image(8192, 0x5A), T2764);
+    EXPECT_EQ(constant.outcome.status, 0);
+    EXPECT_NE(constant.out.find("/2764\nO0 = 0\nO2 = 0\nO5 = 0\nO7 = 0\n"), std::string::npos)
+        << constant.out;
+    EXPECT_EQ(constant.err,
+              "  Note: O1, O3, O4, O6 are 1 at every address: they need no equation\n"
+              "  Note: O0, O2, O5, O7 are 0 at every address\n");
 }
 
 TEST(DecompileMode, UnusedAddressLinesAndWhatFollows) {
@@ -231,6 +241,55 @@ TEST(DecompileMode, TheDumpIsReadAsThePartItsSizeOrTheRequestNames) {
         EXPECT_NE(out.text.find("; Chip: " + std::string(c.read_as) + ", compiles to the same"),
                   std::string::npos)
             << out.text;
+    }
+}
+
+// The proof, handed a text that does not give the dump back in full: each
+// ends as a fault of the tool, written without the line that says it is
+// proven. The right text beside them is proven.
+TEST(DecompileMode, TheProofHoldsTheWholeTextToTheDump) {
+    const ChipPart& c512 = *find_chip("27C512");
+    // O0 is A3, the other outputs 1.
+    Image a3(c512.bytes);
+    for (unsigned a = 0; a < c512.bytes; ++a)
+        a3[a] = static_cast<std::uint8_t>(0xFE | (a >> 3 & 1u));
+    const Image erased(2048, 0xFF);
+    // O0 is A1, the other outputs 1.
+    Image a1(2048);
+    for (unsigned a = 0; a < 2048; ++a) a1[a] = static_cast<std::uint8_t>(0xFE | (a >> 1 & 1u));
+    struct Case {
+        const char* what;
+        const Image& dump;
+        const ChipPart& part;
+        const char* text;
+        bool proven;
+    };
+    const Case cases[] = {
+        {"right", a3, c512, "; compile with --chip=27C512\nO0 = A3\n", true},
+        // Wrong only where A15 is 1 and A3 is 0.
+        {"wrong in the upper half", a3, c512, "; compile with --chip=27C512\nO0 = A3 | A15\n",
+         false},
+        {"the same image, with a warning", erased, *find_chip("2716"), "/2716\nO0 = A1 | !A1\n",
+         false},
+        {"not translated", a1, *find_chip("2716"), "/2716\nO0 = A1\nO1 = A1 &\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const decompile_mode::DecompileRequest request{"chip.bin", &c.part};
+        streams::StringSink out, err;
+        platform::Console console{out, err};
+        const Text text(c.text);
+        const decompile_mode::DecompileOutcome outcome =
+            decompile_mode::decompile_dump(c.dump.data(), request, console, &text);
+        EXPECT_EQ(outcome.proven, c.proven);
+        EXPECT_EQ(outcome.status, c.proven ? 0 : 1);
+        const std::size_t chip_line = out.text.find("; Chip: ");
+        ASSERT_NE(chip_line, std::string::npos) << out.text;
+        EXPECT_EQ(out.text.substr(out.text.find('\n', chip_line) + 1), c.text);
+        EXPECT_EQ(out.text.find("compiles to the same") != std::string::npos, c.proven) << out.text;
+        EXPECT_EQ(err.text.find(expected::DECOMPILE_FAULT + expected::FATAL) != std::string::npos,
+                  !c.proven)
+            << err.text;
     }
 }
 

@@ -1,6 +1,7 @@
-// The driver: the clock test that refuses a clock that was never set, and
-// the image files of a run in a real directory: what a --verify run leaves
-// alone, and a run stopped by a file in use that leaves no file behind.
+// The driver: the clock test that refuses a clock that was never set, the
+// status of a --chip=list that cannot be delivered, and the image files of
+// a run in a real directory: what a --verify run leaves alone, and a run
+// stopped by a file in use that leaves no file behind.
 #include "driver.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,45 @@ TEST(Clock, RefusesTheYearsItShould) {
         char text[27] = "Wed Jun 30 21:49:08 ";
         std::snprintf(text + 20, 7, "%s\n", c.year);
         EXPECT_EQ(clock_accepted(text), c.accepted) << c.year;
+    }
+}
+
+// Standard output as a closed pipe (every write refused, nothing left for
+// the flush), as a full disk (the writes taken, the flush refused), or as it
+// should be.
+class Delivery final : public platform::OutSink {
+public:
+    enum Fault { NONE, CLOSED_PIPE, FULL_DISK };
+    explicit Delivery(Fault fault) : fault_(fault) {}
+    bool write(const void* data, std::size_t n) override {
+        text.append(static_cast<const char*>(data), n);
+        return fault_ != CLOSED_PIPE;
+    }
+    bool flush() override { return fault_ != FULL_DISK; }
+    std::string text;
+
+private:
+    Fault fault_;
+};
+
+// --chip=list gives nothing but the list: status 0 says that it was delivered.
+TEST(ChipListRun, AListThatCannotBeDeliveredFailsTheRun) {
+    const struct {
+        Delivery::Fault fault;
+        int status;
+    } cases[] = {{Delivery::NONE, 0}, {Delivery::CLOSED_PIPE, 1}, {Delivery::FULL_DISK, 1}};
+    for (const auto& c : cases) {
+        auto work = std::make_unique<WorkArea>();
+        auto stores = std::make_unique<CheckStores>();
+        Delivery out(c.fault);
+        streams::StringSink err;
+        platform::Console console{out, err};
+        const char* args[] = {"tavilorn", "--chip=list"};
+        EXPECT_EQ(tool_main(*work, *stores, 2, args, "Mon Jan  4 12:00:00 2027\n", console),
+                  c.status)
+            << c.fault;
+        EXPECT_EQ(out.text.rfind("Part ", 0), 0u) << c.fault;
+        EXPECT_EQ(err.text, "") << c.fault;
     }
 }
 

@@ -254,6 +254,10 @@ TEST(EquationSearch, KnownFunctionsTakeTheirKnownForms) {
              return (a >> 10 & 1u) && !(a >> 9 & 1u) && ((a & 3u) == 3 || (a >> 5 & 1u));
          },
          "O0 = A10 !A9 (A1 A0 | A5)"},
+        // Four addresses, whose best line takes all 79 characters, compact.
+        {"79 characters", 11,
+         [](std::uint32_t a) { return a == 0x117 || a == 0x77C || a == 0x351 || a == 0x787; },
+         "O0=A8(A7^A4)(A5!^A3)(A3^A0)(A6?A9A4!A1(A10!^A5)(A5!^A2):A2A1!A5(A10^A4)(A9^A4))"},
     };
     for (const Case& c : cases) {
         const equation_search::FoundEquation d = found(c.inputs, 0, c.f);

@@ -282,13 +282,36 @@ TEST(EquationText, TextsOfEachForm) {
     }
 }
 
+// Each line at the limit of 79 characters, or one beyond it: a line of
+// exactly 79 is kept in the widest spacing that makes it.
 TEST(EquationText, TheWidestSpacingThatFitsAndTheFlatSum) {
-    Forms f;
+    // The products A10 A0 .. A10 A<pairs - 1> and one literal.
+    auto sum_of = [](unsigned pairs, unsigned literal) {
+        Cover cover;
+        for (unsigned i = 0; i < pairs; ++i) cover.push_back(product({10, static_cast<int>(i)}));
+        cover.push_back(product({static_cast<int>(literal)}));
+        return cover;
+    };
+    const struct {
+        unsigned pairs, literal;
+        std::string line;
+    } cases[] = {
+        // Wide at 79.
+        {8, 9, "O3 = A10 A7 | A9 | A10 A6 | A10 A5 | A10 A4 | A10 A3 | A10 A2 | A10 A1 | A10 A0"},
+        // Wide at 80, medium at 72.
+        {8, 10, "O3 = A10A7 | A10 | A10A6 | A10A5 | A10A4 | A10A3 | A10A2 | A10A1 | A10A0"},
+        // Medium at 79.
+        {9, 9, "O3 = A10A8 | A9 | A10A7 | A10A6 | A10A5 | A10A4 | A10A3 | A10A2 | A10A1 | A10A0"},
+        // Medium at 80.
+        {9, 10, "O3=A10A8|A10|A10A7|A10A6|A10A5|A10A4|A10A3|A10A2|A10A1|A10A0"},
+    };
+    for (const auto& c : cases) {
+        Forms f;
+        const std::uint32_t form = f.sum(sum_of(c.pairs, c.literal));
+        EXPECT_EQ(std::string(equation_text::fitting_line(3, f, form).c_str()), c.line);
+    }
     Cover cover;
     for (unsigned i = 0; i < 9; ++i) cover.push_back(product({10, static_cast<int>(i)}));
-    const std::uint32_t form = f.sum(cover);
-    const std::string line = equation_text::fitting_line(3, f, form).c_str();
-    EXPECT_EQ(line, "O3 = A10A8 | A10A7 | A10A6 | A10A5 | A10A4 | A10A3 | A10A2 | A10A1 | A10A0");
     EXPECT_EQ(std::string(equation_text::flat_sum(3, cover, true).c_str()),
               "O3 = !(A10A8 | (A10A7) | (A10A6) | (A10A5) | (A10A4) | (A10A3) | (A10A2) | "
               "(A10A1) | (A10A0))");

@@ -1,6 +1,7 @@
 // The host module on a real file system: names matched ignoring case, which
 // names exist and which are one file, an image file emptied or finished, and
-// a directory opened for reading that reads as a failure.
+// a directory opened for reading that reads as a failure; and the copy of a
+// path into its fixed buffer.
 #include "host.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,30 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A path of IMAGE_PATH_SIZE - 1 characters and its end fill the buffer; one
+// more is refused, and the buffer is left as it was.
+TEST(HostPaths, CopyPathFillsItsBufferAndNoMore) {
+    const struct {
+        std::size_t length;
+        bool copied;
+    } cases[] = {{0, true},
+                 {platform::IMAGE_PATH_SIZE - 1, true},
+                 {platform::IMAGE_PATH_SIZE, false},
+                 {platform::IMAGE_PATH_SIZE + 1, false}};
+    for (const auto& c : cases) {
+        const std::string text(c.length, 'p');
+        char into[platform::IMAGE_PATH_SIZE + 1];
+        std::memset(into, '#', sizeof into);
+        EXPECT_EQ(platform::copy_path(text.c_str(), into), c.copied) << c.length;
+        EXPECT_EQ(into[platform::IMAGE_PATH_SIZE], '#') << "written beyond IMAGE_PATH_SIZE";
+        if (c.copied) {
+            EXPECT_EQ(std::string(into), text);
+        } else {
+            EXPECT_EQ(into[0], '#') << c.length;
+        }
+    }
+}
 
 #ifndef _WIN32
 

@@ -164,8 +164,12 @@ TEST(MinimizeQuality, RandomFunctionsReachTheExactMinimumNearlyAlways) {
                     << "inputs " << g.inputs << ", table " << h.on[0];
                 ++group_total;
                 if (cover.size() == best.terms) ++group_exact;
-                if (cover.size() == best.terms && minimize::literal_count(cover) == best.literals)
-                    ++exact_cost;
+                if (cover.size() != best.terms) continue;
+                // On this seed every cover of the fewest products also has
+                // the fewest literals.
+                EXPECT_EQ(minimize::literal_count(cover), best.literals)
+                    << "inputs " << g.inputs << ", table " << h.on[0];
+                if (minimize::literal_count(cover) == best.literals) ++exact_cost;
             }
         }
         std::printf("[ RATE     ] %u inputs, ON %u/8, don't care %u/8: %u of %u at the minimum\n",
@@ -191,7 +195,9 @@ TEST(MinimizeQuality, DenseSixInputFunctionsReachTheExactMinimum) {
         const Function f{6, Words{table}, Words{}};
         const Cover cover = minimized(f);
         EXPECT_TRUE(exact_prime_irredundant(f, cover));
-        EXPECT_EQ(cover.size(), exact_minimum(f).terms) << std::hex << table;
+        const exact::Minimum best = exact_minimum(f);
+        EXPECT_EQ(cover.size(), best.terms) << std::hex << table;
+        EXPECT_EQ(minimize::literal_count(cover), best.literals) << std::hex << table;
     }
 }
 
@@ -327,6 +333,37 @@ TEST(MinimizeKnownForms, InputsTheFunctionIgnoresNeverAppear) {
             EXPECT_TRUE(exact_prime_irredundant(f, cover, allowed)) << "table " << small;
             EXPECT_EQ(cover.size(), exact::minimum(small, 0, 4).terms) << "table " << small;
         }
+    }
+}
+
+// Don't-cares all round a few OFF combinations: the cover takes in the
+// don't-cares it can, but no OFF combination beside them.
+TEST(MinimizeKnownForms, DontCaresNeverLetInAnOffCombination) {
+    const struct {
+        const char* name;
+        unsigned inputs;
+        std::uint32_t on, dc;  // one bit a combination; the others OFF
+        Cover cover;
+    } cases[] = {
+        // A1 A0 only: A0 alone would hold the OFF 0101, A1 alone 0110.
+        {"one ON, its neighbours but two don't-care",
+         4,
+         0x0080u,
+         0xFFFFu & ~0x00E1u,
+         {Cube{0x3, 0x3}}},
+        {"one ON, one OFF, the rest don't-care", 4, 0x8000u, 0x7FFEu, {Cube{0x1, 0x1}}},
+        {"no ON, one OFF", 3, 0x00u, 0xDFu, {}},
+        // 100 and 101 both: they are don't-care, and 110 and 111 are A2's.
+        {"ON and don't-care at the same combinations", 3, 0xF0u, 0x30u, {Cube{0x4, 0x4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Function f = function_of(
+            c.inputs, [&](std::uint32_t a) { return (c.on >> a & 1u) != 0; },
+            [&](std::uint32_t a) { return (c.dc >> a & 1u) != 0; });
+        const Cover cover = minimized(f);
+        EXPECT_TRUE(exact_prime_irredundant(f, cover));
+        EXPECT_EQ(cover, c.cover);
     }
 }
 
