@@ -1,6 +1,7 @@
-// The documentation names every option: the usage of --help, the manual
-// page, the bash completion, and the README or a page of docs/ each mention
-// every option of the option table.
+// The documentation and the set-up it describes: the usage of --help, the
+// manual page, the bash completion, and the README or a page of docs/ each
+// mention every option of the option table; the CMake presets hold what the
+// README says of them.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include "support/examples.h"
 #include "support/files.h"
 #include "support/memory_streams.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -116,5 +118,98 @@ TEST(Documentation, NamesEveryOptionOfTheOptionTable) {
         }
     }
 }
+
+// The configure presets of CMakePresets.json, each object's text.
+std::vector<std::string> configure_presets(const std::string& presets) {
+    std::vector<std::string> objects;
+    std::size_t at = presets.find("\"configurePresets\"");
+    if (at == std::string::npos) return objects;
+    at = presets.find('[', at);
+    int depth = 0;
+    std::size_t start = 0;
+    for (; at < presets.size(); ++at) {
+        const char c = presets[at];
+        if (c == '{' && depth++ == 0) start = at;
+        if (c == '}' && --depth == 0) objects.push_back(presets.substr(start, at - start + 1));
+        if (c == ']' && depth == 0) break;
+    }
+    return objects;
+}
+
+// The string value of "key" in a preset's text, empty where it has none.
+std::string string_value(const std::string& text, const std::string& key) {
+    const std::string quoted_key = "\"" + key + "\": \"";
+    const std::size_t at = text.find(quoted_key);
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + quoted_key.size();
+    return text.substr(start, text.find('"', start) - start);
+}
+
+// The presets' format version needs the CMake it declares: each version of
+// the format came with a release of CMake, and a lower minimum lets an older
+// CMake fail on the file instead of saying that it is too old.
+TEST(Presets, DeclareTheCMakeTheirFormatNeeds) {
+    const std::string presets = read_bytes(SOURCE_DIR / "CMakePresets.json");
+    const struct {
+        int version;
+        int minor;  // of CMake 3
+    } formats[] = {{2, 20}, {3, 21}, {4, 23}, {5, 24}, {6, 25}};
+    const std::size_t required = presets.find("\"cmakeMinimumRequired\": {\"major\": 3, ");
+    ASSERT_NE(required, std::string::npos);
+    bool known = false;
+    for (const auto& format : formats) {
+        if (presets.find("\"version\": " + std::to_string(format.version) + ",") ==
+            std::string::npos) {
+            continue;
+        }
+        known = true;
+        const std::string minor = "\"minor\": " + std::to_string(format.minor) + ",";
+        EXPECT_EQ(presets.find(minor, required), presets.find("\"minor\"", required))
+            << "format version " << format.version << " needs CMake 3." << format.minor;
+    }
+    EXPECT_TRUE(known) << "CMakePresets.json has a format version this test does not know";
+}
+
+// A preset's label names no build type but its own (the default preset's
+// RelWithDebInfo is not "Release").
+TEST(Presets, LabelsNameTheirOwnBuildType) {
+    const std::vector<std::string> presets =
+        configure_presets(read_bytes(SOURCE_DIR / "CMakePresets.json"));
+    ASSERT_FALSE(presets.empty());
+    const char* const build_types[] = {"Debug", "Release", "RelWithDebInfo", "MinSizeRel"};
+    for (const std::string& preset : presets) {
+        const std::string label = string_value(preset, "displayName");
+        const std::string own = string_value(preset, "CMAKE_BUILD_TYPE");
+        for (const char* type : build_types) {
+            if (own.empty() || own == type) continue;
+            EXPECT_FALSE(names_option(label, type))
+                << string_value(preset, "name") << "'s label \"" << label << "\" names " << type
+                << ", but it builds " << own;
+        }
+    }
+}
+
+#ifndef _WIN32
+// The README's first command builds the tool alone: its preset configures
+// on a machine without GoogleTest (find_package is told to find none), as a
+// Release build without the tests, whose compiler warnings stay warnings.
+TEST(Presets, TheToolPresetNeedsNoTestFramework) {
+    SKIP_UNLESS_INSTALLED(!tools::find_on_path("cmake").empty(), "cmake");
+    files::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const fs::path build = dir.path() / "build";
+    ASSERT_EQ(
+        examples::run_in(dir.path(), "cmake -S " + examples::quoted(SOURCE_DIR.string()) +
+                                         " --preset tool -B " + examples::quoted(build.string()) +
+                                         " -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"),
+        0)
+        << read_bytes(dir.path() / "stderr");
+    const std::string cache = read_bytes(build / "CMakeCache.txt");
+    for (const char* entry : {"CMAKE_BUILD_TYPE:STRING=Release\n", "TAVILORN_TESTS:BOOL=OFF\n",
+                              "TAVILORN_WERROR:BOOL=OFF\n"}) {
+        EXPECT_NE(cache.find(entry), std::string::npos) << "the cache lacks " << entry;
+    }
+}
+#endif
 
 }  // namespace
