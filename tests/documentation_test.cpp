@@ -79,22 +79,25 @@ std::string user_documentation_text() {
     return text;
 }
 
-// What `tavilorn --help` writes on standard output (where the tests cannot
-// start programs, the usage it is made from).
-std::string help_text() {
+// What the built tool writes on standard output with the one option given
+// (where the tests cannot start programs, the text it is made from).
+std::string tool_output(const char* option) {
 #ifndef _WIN32
     files::TempDir dir;
     if (!dir.ok()) return "";
-    if (examples::run_in(dir.path(), examples::quoted(TAVILORN_BINARY) + " --help") != 0) {
+    if (examples::run_in(dir.path(), examples::quoted(TAVILORN_BINARY) + " " + option) != 0) {
         return "";
     }
     return read_bytes(dir.path() / "stdout");
 #else
     streams::StringSink out;
-    put_usage(out);
+    if (std::string(option) == "--help") put_usage(out);
+    if (std::string(option) == "--version") put_version(out);
     return out.text;
 #endif
 }
+
+std::string help_text() { return tool_output("--help"); }
 
 TEST(Documentation, NamesEveryOptionOfTheOptionTable) {
     const std::vector<std::string> options = table_options();
@@ -117,6 +120,23 @@ TEST(Documentation, NamesEveryOptionOfTheOptionTable) {
                 << place.name << " does not name " << option;
         }
     }
+}
+
+// --version says what GNU programs say: the version alone on its first line,
+// then the copyright (LICENSE's, in the form "Copyright (C) YEAR HOLDER")
+// and the licence.
+TEST(Documentation, VersionGivesTheCopyrightAndTheLicence) {
+    const std::string version = tool_output("--version");
+    ASSERT_EQ(version.substr(0, version.find('\n') + 1), "tavilorn 2.0\n");
+    const std::string licence = read_bytes(SOURCE_DIR / "LICENSE");
+    const std::size_t at = licence.find("Copyright (c) ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string holder = licence.substr(at + 14, licence.find('\n', at) - at - 14);
+    EXPECT_NE(version.find("\nCopyright (C) " + holder + "\n"), std::string::npos) << version;
+    EXPECT_NE(version.find("\nLicense MIT: "), std::string::npos) << version;
+    EXPECT_NE(version.find("\nThere is NO WARRANTY, to the extent permitted by law.\n"),
+              std::string::npos)
+        << version;
 }
 
 // The configure presets of CMakePresets.json, each object's text.
@@ -208,6 +228,33 @@ TEST(Presets, TheToolPresetNeedsNoTestFramework) {
     for (const char* entry : {"CMAKE_BUILD_TYPE:STRING=Release\n", "TAVILORN_TESTS:BOOL=OFF\n",
                               "TAVILORN_WERROR:BOOL=OFF\n"}) {
         EXPECT_NE(cache.find(entry), std::string::npos) << "the cache lacks " << entry;
+    }
+}
+
+// The manual page names the documents' directory under the prefix it is
+// installed with, never a directory it was not installed in.
+TEST(Installation, TheManualPageNamesItsOwnPrefix) {
+    SKIP_UNLESS_INSTALLED(!tools::find_on_path("cmake").empty(), "cmake");
+    files::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string script = (SOURCE_DIR / "cmake" / "install_manual.cmake").string();
+    const std::string page = (SOURCE_DIR / "tavilorn.1").string();
+    ASSERT_EQ(examples::run_in(dir.path(),
+                               "DESTDIR=\"$PWD/dest\" cmake -DCMAKE_INSTALL_PREFIX=/opt/tv"
+                               " -DTAVILORN_MAN_SOURCE=" +
+                                   examples::quoted(page) +
+                                   " -DTAVILORN_MAN_WORK=\"$PWD/work\""
+                                   " -DTAVILORN_DOCDIR=share/doc/tavilorn"
+                                   " -DTAVILORN_MANDIR=share/man -DTAVILORN_GZIP= -P " +
+                                   examples::quoted(script)),
+              0)
+        << read_bytes(dir.path() / "stderr");
+    const std::string installed =
+        read_bytes(dir.path() / "dest" / "opt" / "tv" / "share" / "man" / "man1" / "tavilorn.1");
+    ASSERT_FALSE(installed.empty());
+    EXPECT_NE(installed.find(".IR /opt/tv/share/doc/tavilorn/examples ."), std::string::npos);
+    for (const char* stale : {"@DOCDIR@", "/usr/share/doc", "/usr/local/share/doc"}) {
+        EXPECT_EQ(installed.find(stale), std::string::npos) << "the page names " << stale;
     }
 }
 #endif
