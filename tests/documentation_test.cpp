@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,81 @@ TEST(Presets, TheToolPresetNeedsNoTestFramework) {
     for (const char* entry : {"CMAKE_BUILD_TYPE:STRING=Release\n", "TAVILORN_TESTS:BOOL=OFF\n",
                               "TAVILORN_WERROR:BOOL=OFF\n"}) {
         EXPECT_NE(cache.find(entry), std::string::npos) << "the cache lacks " << entry;
+    }
+}
+
+// The README's commands that show their output, run as the README says (in
+// a copy of examples/) and compared with what it shows: the output a
+// fenced block after the sentence shows, or the line indented under it that
+// the output ends with; and the files the sentence says the run rewrites
+// (the checked-in lower-case ones, byte for byte) and writes.
+struct ShownCommand {
+    const char* sentence;  // the README's text that gives the command
+    const char* arguments;
+    bool whole;             // the fenced block is the whole standard output
+    const char* rewritten;  // a checked-in file of examples/ the run rewrites
+    const char* written;    // a file the run makes, or nullptr
+};
+
+const ShownCommand README_COMMANDS[] = {
+    {"The first set-up command, `tavilorn /2716 helpex` in `examples/`, rewrites\n`helpex.hex`",
+     "/2716 helpex", true, "helpex.hex", nullptr},
+    {"`tavilorn --bin --sum /2716 sevenseg` in `examples/` rewrites\n`sevenseg.hex`, writes "
+     "`SEVENSEG.BIN` and ends its output with",
+     "--bin --sum /2716 sevenseg", false, "sevenseg.hex", "SEVENSEG.BIN"},
+};
+
+// The output the README shows after at: the next fenced block's text, or
+// the next line indented by four blanks (without them).
+std::string shown_output(const std::string& readme, std::size_t at, bool whole) {
+    if (whole) {
+        const std::size_t open = readme.find("```\n", at);
+        if (open == std::string::npos) return "";
+        const std::size_t close = readme.find("\n```", open + 3);
+        return readme.substr(open + 4, close + 1 - open - 4);
+    }
+    const std::size_t line = readme.find("\n    ", at);
+    if (line == std::string::npos) return "";
+    return readme.substr(line + 5, readme.find('\n', line + 1) - line - 4);
+}
+
+TEST(Documentation, TheReadmesCommandsGiveTheOutputItShows) {
+    const std::string readme = read_bytes(SOURCE_DIR / "README.md");
+    for (const ShownCommand& command : README_COMMANDS) {
+        const std::size_t at = readme.find(command.sentence);
+        ASSERT_NE(at, std::string::npos) << "the README no longer says: " << command.sentence;
+        const std::string shown = shown_output(readme, at, command.whole);
+        ASSERT_FALSE(shown.empty()) << command.arguments;
+
+        files::TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        for (const fs::directory_entry& entry : fs::directory_iterator(examples::examples_dir())) {
+            fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+        }
+        ASSERT_EQ(examples::run_in(dir.path(),
+                                   examples::quoted(TAVILORN_BINARY) + " " + command.arguments),
+                  0)
+            << command.arguments;
+        const std::string out = read_bytes(dir.path() / "stdout");
+        if (command.whole) {
+            EXPECT_EQ(out, shown) << command.arguments;
+        } else {
+            ASSERT_GE(out.size(), shown.size()) << command.arguments;
+            EXPECT_EQ(out.substr(out.size() - shown.size()), shown) << command.arguments;
+        }
+        EXPECT_EQ(read_bytes(dir.path() / command.rewritten),
+                  read_bytes(examples::examples_dir() / command.rewritten))
+            << command.arguments;
+        const auto count = [](const fs::path& path) {
+            return static_cast<std::size_t>(std::distance(fs::directory_iterator(path), {}));
+        };
+        // The examples, stdout and stderr, and the one file the run makes.
+        EXPECT_EQ(count(dir.path()),
+                  count(examples::examples_dir()) + 2 + (command.written != nullptr ? 1 : 0))
+            << command.arguments << ": a file beside the rewritten one";
+        if (command.written != nullptr) {
+            EXPECT_TRUE(fs::exists(dir.path() / command.written)) << command.written;
+        }
     }
 }
 
