@@ -51,7 +51,14 @@ constexpr OptionRow OPTION_TABLE[] = {
     {"--version", OptionId::VERSION, nullptr, "show the version and stop"},
 };
 
-constexpr const char* VERSION_LINE = "tavilorn 2.0\n";
+// The version, then the copyright and the licence as GNU programs give them;
+// the copyright line is LICENSE's.
+constexpr const char* VERSION_TEXT =
+    "tavilorn 2.0\n"
+    "Copyright (C) 2026 the tavilorn authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 constexpr const char* USAGE_HEAD =
     "Usage: tavilorn [OPTION]... [/2716 | /2732 | /2764 | /27128 | /27256] NAME\n"
@@ -244,4 +251,4 @@ void put_usage(OutSink& out) {
     }
 }
 
-void put_version(OutSink& out) { put_text(out, VERSION_LINE); }
+void put_version(OutSink& out) { put_text(out, VERSION_TEXT); }

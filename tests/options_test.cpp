@@ -155,7 +155,7 @@ TEST(OptionPrePass, UsageNamesEveryOption) {
     }
     StringSink version;
     put_version(version);
-    EXPECT_EQ(version.text, "tavilorn 2.0\n");
+    EXPECT_EQ(version.text.substr(0, version.text.find('\n') + 1), "tavilorn 2.0\n");
 }
 
 }  // namespace
