@@ -113,8 +113,9 @@ struct Launch {
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default; -1: none
     long data_limit = -1;       // RLIMIT_DATA in bytes (the heap and private mappings); -1: none
     bool ignore_sigpipe = false;
-    bool traced = false;  // under strace: LeakSanitizer cannot run its own tracer there
-    uid_t user = 0;       // the child's user and group id; 0: the test's own
+    bool traced = false;   // under strace: LeakSanitizer cannot run its own tracer there
+    uid_t user = 0;        // the child's user and group id; 0: the test's own
+    bool stopped = false;  // stops itself (SIGSTOP) just before the program starts
 };
 
 struct Ended {
@@ -221,6 +222,7 @@ Child start(const fs::path& dir, const fs::path& capture, const Launch& launch) 
                 ::_exit(126);
         }
         if (::chdir(work.c_str()) != 0) ::_exit(126);
+        if (launch.stopped) ::raise(SIGSTOP);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -510,22 +512,6 @@ TEST_F(RunEnd, SignalAtEachStepOfTheWrite) {
     }
 }
 
-// The process whose parent is parent; -1 when there is none (yet).
-pid_t child_of(pid_t parent) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string stat = read_bytes(entry.path() / "stat");
-        std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 1));
-        char state;
-        long ppid = 0;
-        if (fields >> state >> ppid && ppid == parent) return static_cast<pid_t>(std::stol(name));
-    }
-    return -1;
-}
-
 // Reads strace's log, the FIFO open on log without blocking, until it holds
 // text; false when strace closed it first or nothing came for a minute (a
 // bound for a broken run, never what the test waits for).
@@ -544,50 +530,84 @@ bool read_until(int log, const std::string& text, std::string& read) {
     return true;
 }
 
+// Waits until the child started with Launch::stopped has stopped itself;
+// false when it ended instead.
+bool wait_until_stopped(const Child& child) {
+    int wait_status = 0;
+    pid_t done;
+    do {
+        done = ::waitpid(child.pid, &wait_status, WUNTRACED);
+    } while (done < 0 && errno == EINTR);
+    return done == child.pid && WIFSTOPPED(wait_status);
+}
+
 // A signal sent from outside, as a terminal or a build system sends it, in
-// the middle of the records. strace stops the tool (SIGSTOP) as it starts
-// to write the second half and says so in its log, a FIFO this test reads;
-// only then is the signal sent, then SIGCONT, so the signal arrives before
-// any further record however busy the machine is.
+// the middle of the records. The tool is the test's own child, stopped
+// before it starts; strace attaches to it (and says so in its log, a FIFO
+// this test reads: the stop it finds), and only then is the tool let go.
+// strace stops it again (SIGSTOP) as it starts to write the second half and
+// says so in its log; only then is the signal sent, then SIGCONT, so the
+// signal arrives before any further record however busy the machine is. The
+// tool's end is seen by the test itself: strace may fail on a tool killed
+// under it, and its status says nothing of the tool.
 TEST_F(RunEnd, SignalFromOutsideInTheMiddleOfTheWrite) {
     NEED_STRACE();
     const int nth = traced_call(HALF_OF_THE_RECORDS);
     ASSERT_GT(nth, 0) << "the trace lacks " << HALF_OF_THE_RECORDS.what;
     const fs::path temp = work() / (".BIG.HEX" + TEMP_SUFFIX);
     const fs::path log_name = capture("log") / "strace";
+    const std::string stop_line = "--- stopped by SIGSTOP ---";
     fs::create_directories(log_name.parent_path());
     ASSERT_EQ(::mkfifo(log_name.c_str(), 0600), 0);
     for (int s : {SIGINT, SIGTERM, SIGKILL}) {
         lay_out({&BIG}, "BIG.HEX");
+        Launch tool;
+        tool.argv = tool_args(BIG);
+        tool.traced = true;
+        tool.stopped = true;
+        Child child = start(work(), capture(), tool);
+        ASSERT_TRUE(child.failure.empty() && wait_until_stopped(child))
+            << signal_name(s) << ": the tool did not wait for strace " << child.failure;
         // Opened before strace opens it for writing; until then poll() waits.
         int log = ::open(log_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(log, 0);
-        Launch launch;
-        launch.traced = true;
-        launch.argv = under_strace({"-o", log_name.string(), "-e", "trace=write", "-e",
-                                    "inject=write:signal=SIGSTOP:when=" + std::to_string(nth)});
-        Child child = start(work(), capture(), launch);
+        Launch tracer;
+        tracer.argv = {usable_strace(),
+                       "-qq",
+                       "-p",
+                       std::to_string(child.pid),
+                       "-o",
+                       log_name.string(),
+                       "-e",
+                       "trace=write",
+                       "-e",
+                       "inject=write:signal=SIGSTOP:when=" + std::to_string(nth)};
+        Child strace = start(work(), capture("strace"), tracer);
         std::string read;
-        bool stopped = child.failure.empty() && read_until(log, "--- stopped by SIGSTOP ---", read);
-        pid_t tool = stopped ? child_of(child.pid) : -1;
-        if (tool <= 0) {
-            if (child.pid > 0) ::kill(-child.pid, SIGKILL);
+        bool attached = strace.failure.empty() && read_until(log, stop_line, read);
+        if (attached) read.erase(0, read.find(stop_line) + stop_line.size());
+        bool held = attached && ::kill(child.pid, SIGCONT) == 0 && read_until(log, stop_line, read);
+        if (!held) {
+            ::kill(-child.pid, SIGKILL);
             wait_for(child);
+            if (strace.pid > 0) ::kill(-strace.pid, SIGKILL);
+            wait_for(strace);
             ::close(log);
             FAIL() << signal_name(s) << ": the tool was never held in its records\n"
-                   << child.failure << read;
+                   << strace.failure << read;
         }
         std::error_code ec;
         EXPECT_GT(fs::file_size(temp, ec), 0u) << signal_name(s) << ": no records yet";
         EXPECT_EQ(hex("BIG.HEX"), "") << signal_name(s) << ": the name must hold an empty file";
-        bool sent = ::kill(tool, s) == 0 && (s == SIGKILL || ::kill(tool, SIGCONT) == 0);
+        bool sent = ::kill(child.pid, s) == 0 && (s == SIGKILL || ::kill(child.pid, SIGCONT) == 0);
         const int kill_error = sent ? 0 : errno;
         if (!sent) ::kill(-child.pid, SIGKILL);
         Ended ended = wait_for(child);
+        Ended traced = wait_for(strace);
         // Open until strace has ended: a closed log would end strace by SIGPIPE.
         ::close(log);
         ASSERT_TRUE(sent) << signal_name(s) << ": " << std::strerror(kill_error);
-        ASSERT_EQ(ended.failure, "");
+        ASSERT_EQ(ended.failure + traced.failure, "");
         EXPECT_EQ(ended.signal, s) << signal_name(s) << " (status " << ended.status << ")";
         EXPECT_EQ(verdict(hex("BIG.HEX"), {&BIG}), "empty") << signal_name(s);
         // SIGKILL cannot be caught: it leaves the temporary file to the next run.
