@@ -137,6 +137,14 @@ private:
     char target_[IMAGE_PATH_SIZE] = {};  // the file the name leads to
 };
 
+// Says that the next count claims (ImageFile::claim) are the image files of
+// one run: until the last of them holds its file, an ending signal leaves
+// every file claimed so far as it was (none has been emptied yet), and from
+// then on it empties every one, so that a signal never empties one image of
+// the run and leaves another. Without it each claim stands alone. On
+// Windows, which has no such signal handler, it does nothing.
+void claim_together(int count);
+
 // Removes the temporary file that a killed run left beside the image file
 // named host (one of a format the run does not write), when that file exists
 // as a regular file and no run holds it; creates nothing and says nothing,

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -110,6 +111,10 @@ namespace {
 
 bool process_guarded = false;  // guard_process() ran: image files stay open until the end
 
+// The claims still to come of the image files claimed together; the signal
+// handler empties nothing while there are any.
+std::atomic<int> claims_to_come{0};
+
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // Empties every claimed image file and removes its temporary file. Runs in
@@ -131,7 +136,7 @@ void empty_images() {
 
 void on_ending_signal(int signal_number) {
     int saved_errno = errno;
-    empty_images();
+    if (claims_to_come.load() == 0) empty_images();
     // The signal stays blocked while this handler runs; once it returns, the
     // default action ends the process by the same signal (status 128+n).
     ::signal(signal_number, SIG_DFL);
@@ -343,8 +348,10 @@ bool ImageFile::claim(const char* host) {
     Claim claim = claim_name(host, handles_.name_fd, handles_.made, found);
     in_use_ = claim == Claim::IN_USE;
     if (claim != Claim::LOCKED && claim != Claim::IN_PLACE) return false;
-    // From here an ending signal empties it.
+    // From here an ending signal empties it (once the files claimed with it
+    // are all held).
     slots[slot_].name_fd.store(handles_.name_fd);
+    if (claims_to_come.load() > 0) claims_to_come.fetch_sub(1);
     in_place_ = claim == Claim::IN_PLACE;
     // Held even when its target is not found, so that discard() empties it.
     if (!in_place_ && !find_target(host, found, target_)) return false;
@@ -426,6 +433,8 @@ void ImageFile::discard() {
         static_cast<void>(ignored);
     }
 }
+
+void claim_together(int count) { claims_to_come.store(count > 0 ? count : 0); }
 
 void remove_leftover(const char* host) {
     // Only a regular file: opening a device or a FIFO may act on it.

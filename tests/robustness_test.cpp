@@ -730,38 +730,62 @@ TEST_F(RunEnd, ImageFilesHeldByAnotherProcessAreBothLeftAlone) {
     }
 }
 
-// A signal while the earlier images are emptied, in a --bin run that holds
-// both: neither survives, however far the emptying had come.
-TEST_F(RunEnd, SignalWhileTheImagesAreEmptiedEmptiesBoth) {
+// A signal while a --bin run claims its files leaves both as they were,
+// since neither has been emptied; from the last claim on, however far the
+// emptying had come, neither earlier image survives. Never one of the two
+// alone: a binary-only programmer would burn the earlier design.
+TEST_F(RunEnd, SignalWhileTheImagesAreClaimedOrEmptiedActsOnBoth) {
     NEED_STRACE();
-    const struct Step {
-        const char* what;
-        int fsync;  // the emptying's fsync, as strace counts them
-    } steps[] = {{"the HEX file emptied", 1}, {"the BIN file emptied", 2}};
-    for (const Step& step : steps) {
+    const auto bin_run = [](std::initializer_list<std::string> options) {
+        std::vector<std::string> argv = {usable_strace(), "-qq"};
+        argv.insert(argv.end(), options);
+        argv.insert(argv.end(), {"--", TAVILORN_BINARY, "--bin", P.type, P.file});
+        return argv;
+    };
+    const auto lay_out_both = [this] {
+        lay_out({&P}, "P.HEX");
+        ASSERT_TRUE(write_bytes(work() / "P.BIN", "an earlier binary image"));
+    };
+    lay_out_both();
+    const std::string earlier = hex();
+    const fs::path trace_file = capture("trace") / "strace";
+    fs::create_directories(trace_file.parent_path());
+    Launch traced;
+    traced.traced = true;
+    traced.argv = bin_run({"-o", trace_file.string(), "-e", "trace=openat,flock,fsync"});
+    ASSERT_EQ(run(traced, "traced").status, 0);
+    const std::string trace = read_bytes(trace_file);
+    const struct Case {
+        Step step;
+        bool emptied;  // both files left empty; otherwise both as they were
+    } cases[] = {
+        {{"the BIN file opened", "openat", "\"P.BIN\"", false, false}, false},
+        {{"the BIN file locked", "flock", "\"P.BIN\"", true, false}, false},
+        {{"the HEX file emptied", "fsync", "", false, false}, true},
+        {{"the BIN file emptied", "fsync", "\".P.HEX.tavilorn-unfinished\"", true, false}, true},
+    };
+    for (const Case& c : cases) {
+        const int nth = nth_call(trace, c.step);
+        ASSERT_GT(nth, 0) << "the trace lacks " << c.step.what;
         for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-            std::string where = std::string(signal_name(s)) + " at " + step.what;
-            lay_out({&P}, "P.HEX");
-            ASSERT_TRUE(write_bytes(work() / "P.BIN", "an earlier binary image"));
+            std::string where = std::string(signal_name(s)) + " at " + c.step.what;
+            lay_out_both();
             Launch launch;
             launch.traced = true;
-            launch.argv = {
-                usable_strace(),
-                "-qq",
-                "-o",
-                "/dev/null",
-                "-e",
-                "inject=fsync:signal=" + std::to_string(s) + ":when=" + std::to_string(step.fsync),
-                "--",
-                TAVILORN_BINARY,
-                "--bin",
-                P.type,
-                P.file};
+            launch.argv =
+                bin_run({"-o", "/dev/null", "-e",
+                         "inject=" + std::string(c.step.call) + ":signal=" + std::to_string(s) +
+                             ":when=" + std::to_string(nth)});
             Ended ended = run(launch);
             ASSERT_EQ(ended.failure, "") << where;
             EXPECT_EQ(ended.signal, s) << where << ": status " << ended.status;
-            EXPECT_EQ(verdict(hex(), {&P}), "empty") << where;
-            EXPECT_EQ(hex("P.BIN"), "") << where << ": the earlier binary image survived";
+            if (c.emptied) {
+                EXPECT_EQ(verdict(hex(), {&P}), "empty") << where;
+                EXPECT_EQ(hex("P.BIN"), "") << where << ": the earlier binary image survived";
+            } else {
+                EXPECT_EQ(hex(), earlier) << where << ": the HEX file was touched";
+                EXPECT_EQ(hex("P.BIN"), "an earlier binary image") << where;
+            }
             EXPECT_EQ(entries(), (std::set<std::string>{"P.BIN", "P.HEX", "p.equ"})) << where;
             expect_unchanged({&P});
         }
