@@ -67,10 +67,13 @@ struct ImageHandles {
 //   it in the file's place in one step. Where the name is a symbolic link,
 //   the link stays and the file it leads to is replaced.
 // - A name that is not a regular file (a FIFO, a device) is written in place:
-//   it has no contents to replace. So is a file whose directory refuses the
-//   replacement although the file itself may be written (a sticky directory
-//   such as /tmp, a file of another user): the one case where a kill that
-//   cannot be caught, or a power cut, can leave part of an image.
+//   it has no contents to replace. So is a file of several names (hard
+//   links), whose other names a replacement would leave with the old file,
+//   and a file whose directory refuses the replacement although the file
+//   itself may be written (a sticky directory such as /tmp, a file of
+//   another user): the records go into the temporary file, then over the
+//   file itself, the one case where a kill that cannot be caught, or a power
+//   cut, can leave part of an image.
 // - The temporary file lies in the target's directory, named '.', the
 //   target's name and ".tavilorn-unfinished" (for a target name too long
 //   for that, '.', its first characters, '-', a digest of the whole name
@@ -126,13 +129,14 @@ public:
     void discard() override;
 
 private:
-    int slot_ = -1;          // this file's entry among those a signal empties
-    bool claimed_ = false;   // claim() succeeded
-    bool created_ = false;   // prepare() succeeded: the records may come
-    bool in_use_ = false;    // claim() found the file held by another run
-    bool in_place_ = false;  // the records go straight to the named file
-    bool replaced_ = false;  // the temporary file has taken the name
-    bool ok_ = true;         // every write so far succeeded
+    int slot_ = -1;           // this file's entry among those a signal empties
+    bool claimed_ = false;    // claim() succeeded
+    bool created_ = false;    // prepare() succeeded: the records may come
+    bool in_use_ = false;     // claim() found the file held by another run
+    bool in_place_ = false;   // the records go straight to the named file
+    bool copy_back_ = false;  // the records are copied over the named file, never renamed
+    bool replaced_ = false;   // the temporary file has taken the name
+    bool ok_ = true;          // every write so far succeeded
     ImageHandles handles_;
     char target_[IMAGE_PATH_SIZE] = {};  // the file the name leads to
 };

@@ -353,6 +353,8 @@ bool ImageFile::claim(const char* host) {
     slots[slot_].name_fd.store(handles_.name_fd);
     if (claims_to_come.load() > 0) claims_to_come.fetch_sub(1);
     in_place_ = claim == Claim::IN_PLACE;
+    // A file of several names keeps them all: the image is copied over it.
+    copy_back_ = !in_place_ && found.st_nlink > 1;
     // Held even when its target is not found, so that discard() empties it.
     if (!in_place_ && !find_target(host, found, target_)) return false;
     return claimed_ = true;
@@ -403,11 +405,13 @@ bool ImageFile::finish() {
     if (in_place_ || replaced_) return true;
     ImageSlot& slot = slots[slot_];
     if (::fsync(handles_.temp_fd) != 0) return ok_ = false;
-    if (::rename(slot.temp, target_) != 0) {
-        // A sticky directory (such as /tmp) refuses to replace another
-        // user's file even where that file may be written: the records are
-        // written into it, as a tool without a temporary file would.
-        if (errno != EPERM && errno != EACCES) return ok_ = false;
+    // A sticky directory (such as /tmp) refuses to replace another user's
+    // file even where that file may be written, and a rename would leave
+    // the other names of a hard-linked file with the old one: the records
+    // are written into it, as a tool without a temporary file would.
+    bool renamed = !copy_back_ && ::rename(slot.temp, target_) == 0;
+    if (!renamed) {
+        if (!copy_back_ && errno != EPERM && errno != EACCES) return ok_ = false;
         if (!write_in_place(handles_.temp_fd, handles_.name_fd) || ::unlink(slot.temp) != 0)
             return ok_ = false;
         slot.temp_named.store(0);

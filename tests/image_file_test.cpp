@@ -220,6 +220,37 @@ TEST_F(ImageFile, LinkStaysAndTheFileItLeadsToTakesTheImage) {
     }
 }
 
+// A file of several names (`ln N.HEX burn/chip.hex`) is written in place:
+// every name holds an empty file while the records go into the temporary
+// file, and the image once it is complete, in the one file they all name.
+TEST_F(ImageFile, HardLinkedFileIsWrittenInPlaceUnderEveryName) {
+    fs::create_directory("BURN");
+    ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
+    fs::create_hard_link("A.HEX", "BURN/chip.hex");
+    struct stat before {};
+    ASSERT_EQ(::stat("A.HEX", &before), 0);
+    for (bool completed : {true, false}) {
+        platform::ImageFile file;
+        ASSERT_TRUE(file.create("A.HEX"));
+        ASSERT_TRUE(write_text(file, RECORD));
+        EXPECT_EQ(read_bytes("BURN/chip.hex"), "") << "the other name kept the earlier image";
+        EXPECT_EQ(entries(), (std::set<std::string>{"A.HEX", "BURN", LEFTOVER}));
+        if (completed) {
+            ASSERT_TRUE(file.finish());
+        } else {
+            file.discard();
+        }
+        const std::string image = completed ? RECORD : "";
+        EXPECT_EQ(read_bytes("A.HEX"), image) << completed;
+        EXPECT_EQ(read_bytes("BURN/chip.hex"), image) << completed;
+        struct stat after {};
+        ASSERT_EQ(::stat("BURN/chip.hex", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not written";
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(entries(), (std::set<std::string>{"A.HEX", "BURN"})) << completed;
+    }
+}
+
 TEST_F(ImageFile, FifoIsWrittenInPlace) {
     ASSERT_EQ(::mkfifo("A.HEX", 0600), 0);
     // A reader, so that opening the FIFO for writing does not wait.
