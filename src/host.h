@@ -67,7 +67,8 @@ struct ImageHandles {
 //   it in the file's place in one step. Where the name is a symbolic link,
 //   the link stays and the file it leads to is replaced.
 // - A name that is not a regular file (a FIFO, a device) is written in place:
-//   it has no contents to replace. So is a file of several names (hard
+//   it has no contents to replace. A FIFO is locked as a file is, so that a
+//   second run never mixes its records into the first one's. So is a file of several names (hard
 //   links), whose other names a replacement would leave with the old file,
 //   and a file whose directory refuses the replacement although the file
 //   itself may be written (a sticky directory such as /tmp, a file of

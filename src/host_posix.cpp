@@ -199,12 +199,18 @@ enum class Claim { LOCKED, IN_PLACE, IN_USE, REPLACED, FAILED };
 
 // Locks the file open on fd, found under host. REPLACED when the name no
 // longer leads to it by the time the lock is held (another run replaced it).
+// A FIFO is locked too, so that two runs never mix their records in its
+// reader, and written in place; a device is neither.
 Claim lock_found(const char* host, int fd, struct stat& found) {
     if (::fstat(fd, &found) != 0) return Claim::FAILED;
-    if (!S_ISREG(found.st_mode)) return Claim::IN_PLACE;
+    bool fifo = S_ISFIFO(found.st_mode);
+    if (!S_ISREG(found.st_mode) && !fifo) return Claim::IN_PLACE;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        return (errno == EWOULDBLOCK || errno == EAGAIN) ? Claim::IN_USE : Claim::FAILED;
+        if (errno == EWOULDBLOCK || errno == EAGAIN) return Claim::IN_USE;
+        // A FIFO where the host gives no lock is written as it always was.
+        return fifo ? Claim::IN_PLACE : Claim::FAILED;
     }
+    if (fifo) return Claim::IN_PLACE;
     struct stat now;
     if (::stat(host, &now) == 0 && same_inode(now, found)) return Claim::LOCKED;
     return Claim::REPLACED;

@@ -251,7 +251,9 @@ TEST_F(ImageFile, HardLinkedFileIsWrittenInPlaceUnderEveryName) {
     }
 }
 
-TEST_F(ImageFile, FifoIsWrittenInPlace) {
+// A FIFO is written in place, and held as a file is: a second writer is
+// refused, so that its records never mix with the first one's in the reader.
+TEST_F(ImageFile, FifoIsWrittenInPlaceByOneWriterAtATime) {
     ASSERT_EQ(::mkfifo("A.HEX", 0600), 0);
     // A reader, so that opening the FIFO for writing does not wait.
     int reader = ::open("A.HEX", O_RDONLY | O_NONBLOCK);
@@ -259,6 +261,10 @@ TEST_F(ImageFile, FifoIsWrittenInPlace) {
     {
         platform::ImageFile file;
         ASSERT_TRUE(file.create("A.HEX"));
+        platform::ImageFile second;
+        EXPECT_FALSE(second.create("A.HEX"));
+        EXPECT_TRUE(second.in_use()) << "a second writer of the FIFO must be refused";
+        EXPECT_FALSE(write_text(second, ":10000000"));
         ASSERT_TRUE(write_text(file, RECORD));
         ASSERT_TRUE(file.finish());
     }
