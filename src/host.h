@@ -73,14 +73,17 @@ struct ImageHandles {
 //   and a file whose directory refuses the replacement although the file
 //   itself may be written (a sticky directory such as /tmp, a file of
 //   another user): the records go into the temporary file, then over the
-//   file itself, the one case where a kill that cannot be caught, or a power
-//   cut, can leave part of an image.
+//   file itself, where a kill that cannot be caught, or a power cut, can
+//   leave part of an image.
 // - The temporary file lies in the target's directory, named '.', the
 //   target's name and ".tavilorn-unfinished" (for a target name too long
 //   for that, '.', its first characters, '-', a digest of the whole name
 //   and the suffix): more than HOST_PATH_SIZE - 1 characters, a name no
 //   tool name can take. A leftover of a killed run is removed by the next
-//   run on the name, which holds the lock.
+//   run on the name, which holds the lock. Where the temporary file cannot
+//   be made (a directory that may not be written, a file under its name
+//   that may not be removed), the records go straight into the file, and
+//   what is under the temporary name is left alone.
 // - At most IMAGE_SLOTS image files are claimed at once in one process.
 // - On Windows the file is not locked, and a link is replaced itself.
 class ImageFile final : public ImageSink {
@@ -136,6 +139,7 @@ private:
     bool in_use_ = false;     // claim() found the file held by another run
     bool in_place_ = false;   // the records go straight to the named file
     bool copy_back_ = false;  // the records are copied over the named file, never renamed
+    bool direct_ = false;     // a regular file that takes the records straight: no temporary file
     bool replaced_ = false;   // the temporary file has taken the name
     bool ok_ = true;          // every write so far succeeded
     ImageHandles handles_;

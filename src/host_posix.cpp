@@ -377,9 +377,20 @@ bool ImageFile::prepare() {
     // read again where the directory refuses to let it take the name.
     temp_name_for(target_, slot.temp);
     slot.temp_named.store(1);
-    if (::unlink(slot.temp) != 0 && errno != ENOENT) return false;
-    handles_.temp_fd = open_file(slot.temp, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
-    if (handles_.temp_fd < 0) return false;
+    // Where the temporary file cannot be made (a directory that may not be
+    // written, a file under its name that this run may not remove, such as
+    // another user's in a sticky directory), the records go straight into
+    // the file, which may be written: what is under the temporary name was
+    // not made by this run and is never opened or removed.
+    bool cleared = ::unlink(slot.temp) == 0 || errno == ENOENT;
+    if (cleared) {
+        handles_.temp_fd =
+            open_file(slot.temp, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+    }
+    if (handles_.temp_fd < 0) {
+        slot.temp_named.store(0);
+        return in_place_ = direct_ = created_ = true;
+    }
     slot.temp_fd.store(handles_.temp_fd);
     // Locked before it takes the name, so that a run finding it there is
     // refused while this one lives.
@@ -408,6 +419,7 @@ bool ImageFile::write(const void* data, std::size_t n) {
 
 bool ImageFile::finish() {
     if (!created_ || !ok_) return false;
+    if (direct_) return ok_ = ::fsync(handles_.name_fd) == 0;
     if (in_place_ || replaced_) return true;
     ImageSlot& slot = slots[slot_];
     if (::fsync(handles_.temp_fd) != 0) return ok_ = false;

@@ -251,6 +251,30 @@ TEST_F(ImageFile, HardLinkedFileIsWrittenInPlaceUnderEveryName) {
     }
 }
 
+// Where the temporary file cannot be made, here since a directory that
+// cannot be removed holds its name, the records go straight into the file,
+// which may be written; what is under the temporary name is left alone.
+TEST_F(ImageFile, NameTheTemporaryFileCannotTakeIsWrittenInPlace) {
+    fs::create_directory(LEFTOVER);
+    ASSERT_TRUE(write_bytes(LEFTOVER + "/KEPT", "not the run's"));
+    for (bool completed : {true, false}) {
+        ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
+        platform::ImageFile file;
+        ASSERT_TRUE(file.create("A.HEX")) << completed;
+        EXPECT_EQ(read_bytes("A.HEX"), "");
+        ASSERT_TRUE(write_text(file, RECORD));
+        if (completed) {
+            ASSERT_TRUE(file.finish());
+        } else {
+            file.discard();
+        }
+        EXPECT_EQ(read_bytes("A.HEX"), completed ? RECORD : "") << completed;
+        EXPECT_EQ(entries(), (std::set<std::string>{"A.HEX", LEFTOVER})) << completed;
+        EXPECT_EQ(entries(LEFTOVER), std::set<std::string>{"KEPT"}) << completed;
+        EXPECT_EQ(read_bytes(LEFTOVER + "/KEPT"), "not the run's") << completed;
+    }
+}
+
 // A FIFO is written in place, and held as a file is: a second writer is
 // refused, so that its records never mix with the first one's in the reader.
 TEST_F(ImageFile, FifoIsWrittenInPlaceByOneWriterAtATime) {

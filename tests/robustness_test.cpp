@@ -797,8 +797,10 @@ TEST_F(RunEnd, SignalWhileTheImagesAreClaimedOrEmptiedActsOnBoth) {
 // In a sticky directory (mode 1777, such as /tmp) the HEX file of another
 // user that everyone may write cannot be replaced: the rename is refused.
 // The image is written into it in place instead, as a tool without a
-// temporary file would; a failure or a signal there leaves it empty. Needs
-// root to give the file away and run the tool as a third user; the child
+// temporary file would; a failure or a signal there leaves it empty. So it
+// is where the temporary file cannot be made: another user's file under its
+// name (which stays as it was), a directory the run may not write. Needs
+// root to give the files away and run the tool as a third user; the child
 // alone changes its user.
 // True when a user other than the owner may start the program at path: it
 // can be run by others, and every directory on its way searched by them.
@@ -819,6 +821,7 @@ TEST_F(RunEnd, WritableHexOfAnotherUserInAStickyDirectory) {
                      << " (a directory on its way is closed to others)";
     }
     const uid_t owner = 65534, runner = 61234;  // neither the directory's owner nor each other
+    const std::string leftover = ".P.HEX" + TEMP_SUFFIX;
     struct Case {
         const char* what;
         std::string inject;  // strace's injection into the write in place; empty: none
@@ -826,18 +829,28 @@ TEST_F(RunEnd, WritableHexOfAnotherUserInAStickyDirectory) {
         int signal;
         std::string err;
         std::string found;
+        bool leftover = false;     // the owner's file under the temporary name
+        mode_t directory = 01777;  // the work directory's mode
     } cases[] = {
         {"undisturbed", "", 0, 0, "", "P"},
         {"a write in place that fails", "inject=pwrite64:error=ENOSPC", 1, 0, NOT_WRITTEN, "empty"},
         {"SIGTERM in the write in place", "inject=pwrite64:signal=SIGTERM", -1, SIGTERM, "",
          "empty"},
+        {"another user's file under the temporary name", "", 0, 0, "", "P", true},
+        {"a directory that may not be written", "", 0, 0, "", "P", false, 0555},
     };
     for (const Case& c : cases) {
         if (!c.inject.empty() && usable_strace().empty()) continue;
         lay_out({&P}, "P.HEX");
         const fs::path file = work() / "P.HEX";
+        std::set<std::string> left = {"P.HEX", "p.equ"};
+        if (c.leftover) {
+            ASSERT_TRUE(write_bytes(work() / leftover, "another user's"));
+            ASSERT_EQ(::chown((work() / leftover).c_str(), owner, owner), 0);
+            left.insert(leftover);
+        }
         ASSERT_EQ(::chmod(work().parent_path().c_str(), 0755), 0);
-        ASSERT_EQ(::chmod(work().c_str(), 01777), 0);
+        ASSERT_EQ(::chmod(work().c_str(), c.directory), 0);
         ASSERT_EQ(::chmod((work() / P.file).c_str(), 0644), 0);
         ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
         ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
@@ -859,7 +872,10 @@ TEST_F(RunEnd, WritableHexOfAnotherUserInAStickyDirectory) {
         ASSERT_EQ(::lstat(file.c_str(), &after), 0);
         EXPECT_EQ(after.st_uid, owner) << c.what << ": the file was replaced";
         EXPECT_EQ(after.st_mode & 07777, 0666u) << c.what;
-        EXPECT_EQ(entries(), (std::set<std::string>{"P.HEX", "p.equ"})) << c.what;
+        EXPECT_EQ(entries(), left) << c.what;
+        if (c.leftover) {
+            EXPECT_EQ(hex(leftover), "another user's") << c.what;
+        }
         expect_unchanged({&P});
     }
 }
