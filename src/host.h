@@ -99,7 +99,8 @@ public:
     ~ImageFile();
     // Claims the file named host (at most IMAGE_PATH_SIZE - 1 characters)
     // for this run and finds the file it leads to, its contents unchanged;
-    // from here an ending signal empties it. False when that fails: when
+    // from here an ending signal empties it (once every file claimed with
+    // it is held, after claim_together()). False when that fails: when
     // another run holds the file, in_use() is true and the file was not
     // touched; after any other failure the file was never opened or is held
     // still, so that discard() can empty it.
