@@ -205,9 +205,13 @@ bool open_file(OpenFile& open, const char* path) {
     return open.file != nullptr;
 }
 
-// Claims every file the run writes, then finds each one that is an earlier
-// one's under another name.
+// Claims every file the run writes, together (a signal before the last
+// claim empties none of them), then finds each one that is an earlier one's
+// under another name.
 void claim_all(RunFiles& files) {
+    int written = 0;
+    for (const RunFile& file : files) written += file.written() ? 1 : 0;
+    platform::claim_together(written);
     for (RunFile& file : files) file.claimed = !file.written() || file.file.claim(file.host);
     for (RunFile& later : files) {
         for (RunFile* earlier = files.begin(); earlier != &later && !later.repeated; ++earlier) {

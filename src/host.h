@@ -67,16 +67,23 @@ struct ImageHandles {
 //   it in the file's place in one step. Where the name is a symbolic link,
 //   the link stays and the file it leads to is replaced.
 // - A name that is not a regular file (a FIFO, a device) is written in place:
-//   it has no contents to replace. So is a file whose directory refuses the
-//   replacement although the file itself may be written (a sticky directory
-//   such as /tmp, a file of another user): the one case where a kill that
-//   cannot be caught, or a power cut, can leave part of an image.
+//   it has no contents to replace. A FIFO is locked as a file is, so that a
+//   second run never mixes its records into the first one's. So is a file of several names (hard
+//   links), whose other names a replacement would leave with the old file,
+//   and a file whose directory refuses the replacement although the file
+//   itself may be written (a sticky directory such as /tmp, a file of
+//   another user): the records go into the temporary file, then over the
+//   file itself, where a kill that cannot be caught, or a power cut, can
+//   leave part of an image.
 // - The temporary file lies in the target's directory, named '.', the
 //   target's name and ".tavilorn-unfinished" (for a target name too long
 //   for that, '.', its first characters, '-', a digest of the whole name
 //   and the suffix): more than HOST_PATH_SIZE - 1 characters, a name no
 //   tool name can take. A leftover of a killed run is removed by the next
-//   run on the name, which holds the lock.
+//   run on the name, which holds the lock. Where the temporary file cannot
+//   be made (a directory that may not be written, a file under its name
+//   that may not be removed), the records go straight into the file, and
+//   what is under the temporary name is left alone.
 // - At most IMAGE_SLOTS image files are claimed at once in one process.
 // - On Windows the file is not locked, and a link is replaced itself.
 class ImageFile final : public ImageSink {
@@ -92,7 +99,8 @@ public:
     ~ImageFile();
     // Claims the file named host (at most IMAGE_PATH_SIZE - 1 characters)
     // for this run and finds the file it leads to, its contents unchanged;
-    // from here an ending signal empties it. False when that fails: when
+    // from here an ending signal empties it (once every file claimed with
+    // it is held, after claim_together()). False when that fails: when
     // another run holds the file, in_use() is true and the file was not
     // touched; after any other failure the file was never opened or is held
     // still, so that discard() can empty it.
@@ -126,16 +134,26 @@ public:
     void discard() override;
 
 private:
-    int slot_ = -1;          // this file's entry among those a signal empties
-    bool claimed_ = false;   // claim() succeeded
-    bool created_ = false;   // prepare() succeeded: the records may come
-    bool in_use_ = false;    // claim() found the file held by another run
-    bool in_place_ = false;  // the records go straight to the named file
-    bool replaced_ = false;  // the temporary file has taken the name
-    bool ok_ = true;         // every write so far succeeded
+    int slot_ = -1;           // this file's entry among those a signal empties
+    bool claimed_ = false;    // claim() succeeded
+    bool created_ = false;    // prepare() succeeded: the records may come
+    bool in_use_ = false;     // claim() found the file held by another run
+    bool in_place_ = false;   // the records go straight to the named file
+    bool copy_back_ = false;  // the records are copied over the named file, never renamed
+    bool direct_ = false;     // a regular file that takes the records straight: no temporary file
+    bool replaced_ = false;   // the temporary file has taken the name
+    bool ok_ = true;          // every write so far succeeded
     ImageHandles handles_;
     char target_[IMAGE_PATH_SIZE] = {};  // the file the name leads to
 };
+
+// Says that the next count claims (ImageFile::claim) are the image files of
+// one run: until the last of them holds its file, an ending signal leaves
+// every file claimed so far as it was (none has been emptied yet), and from
+// then on it empties every one, so that a signal never empties one image of
+// the run and leaves another. Without it each claim stands alone. On
+// Windows, which has no such signal handler, it does nothing.
+void claim_together(int count);
 
 // Removes the temporary file that a killed run left beside the image file
 // named host (one of a format the run does not write), when that file exists

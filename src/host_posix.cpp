@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -110,6 +111,10 @@ namespace {
 
 bool process_guarded = false;  // guard_process() ran: image files stay open until the end
 
+// The claims still to come of the image files claimed together; the signal
+// handler empties nothing while there are any.
+std::atomic<int> claims_to_come{0};
+
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // Empties every claimed image file and removes its temporary file. Runs in
@@ -131,7 +136,7 @@ void empty_images() {
 
 void on_ending_signal(int signal_number) {
     int saved_errno = errno;
-    empty_images();
+    if (claims_to_come.load() == 0) empty_images();
     // The signal stays blocked while this handler runs; once it returns, the
     // default action ends the process by the same signal (status 128+n).
     ::signal(signal_number, SIG_DFL);
@@ -194,12 +199,18 @@ enum class Claim { LOCKED, IN_PLACE, IN_USE, REPLACED, FAILED };
 
 // Locks the file open on fd, found under host. REPLACED when the name no
 // longer leads to it by the time the lock is held (another run replaced it).
+// A FIFO is locked too, so that two runs never mix their records in its
+// reader, and written in place; a device is neither.
 Claim lock_found(const char* host, int fd, struct stat& found) {
     if (::fstat(fd, &found) != 0) return Claim::FAILED;
-    if (!S_ISREG(found.st_mode)) return Claim::IN_PLACE;
+    bool fifo = S_ISFIFO(found.st_mode);
+    if (!S_ISREG(found.st_mode) && !fifo) return Claim::IN_PLACE;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        return (errno == EWOULDBLOCK || errno == EAGAIN) ? Claim::IN_USE : Claim::FAILED;
+        if (errno == EWOULDBLOCK || errno == EAGAIN) return Claim::IN_USE;
+        // A FIFO where the host gives no lock is written as it always was.
+        return fifo ? Claim::IN_PLACE : Claim::FAILED;
     }
+    if (fifo) return Claim::IN_PLACE;
     struct stat now;
     if (::stat(host, &now) == 0 && same_inode(now, found)) return Claim::LOCKED;
     return Claim::REPLACED;
@@ -343,9 +354,13 @@ bool ImageFile::claim(const char* host) {
     Claim claim = claim_name(host, handles_.name_fd, handles_.made, found);
     in_use_ = claim == Claim::IN_USE;
     if (claim != Claim::LOCKED && claim != Claim::IN_PLACE) return false;
-    // From here an ending signal empties it.
+    // From here an ending signal empties it (once the files claimed with it
+    // are all held).
     slots[slot_].name_fd.store(handles_.name_fd);
+    if (claims_to_come.load() > 0) claims_to_come.fetch_sub(1);
     in_place_ = claim == Claim::IN_PLACE;
+    // A file of several names keeps them all: the image is copied over it.
+    copy_back_ = !in_place_ && found.st_nlink > 1;
     // Held even when its target is not found, so that discard() empties it.
     if (!in_place_ && !find_target(host, found, target_)) return false;
     return claimed_ = true;
@@ -362,9 +377,20 @@ bool ImageFile::prepare() {
     // read again where the directory refuses to let it take the name.
     temp_name_for(target_, slot.temp);
     slot.temp_named.store(1);
-    if (::unlink(slot.temp) != 0 && errno != ENOENT) return false;
-    handles_.temp_fd = open_file(slot.temp, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
-    if (handles_.temp_fd < 0) return false;
+    // Where the temporary file cannot be made (a directory that may not be
+    // written, a file under its name that this run may not remove, such as
+    // another user's in a sticky directory), the records go straight into
+    // the file, which may be written: what is under the temporary name was
+    // not made by this run and is never opened or removed.
+    bool cleared = ::unlink(slot.temp) == 0 || errno == ENOENT;
+    if (cleared) {
+        handles_.temp_fd =
+            open_file(slot.temp, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+    }
+    if (handles_.temp_fd < 0) {
+        slot.temp_named.store(0);
+        return in_place_ = direct_ = created_ = true;
+    }
     slot.temp_fd.store(handles_.temp_fd);
     // Locked before it takes the name, so that a run finding it there is
     // refused while this one lives.
@@ -393,14 +419,17 @@ bool ImageFile::write(const void* data, std::size_t n) {
 
 bool ImageFile::finish() {
     if (!created_ || !ok_) return false;
+    if (direct_) return ok_ = ::fsync(handles_.name_fd) == 0;
     if (in_place_ || replaced_) return true;
     ImageSlot& slot = slots[slot_];
     if (::fsync(handles_.temp_fd) != 0) return ok_ = false;
-    if (::rename(slot.temp, target_) != 0) {
-        // A sticky directory (such as /tmp) refuses to replace another
-        // user's file even where that file may be written: the records are
-        // written into it, as a tool without a temporary file would.
-        if (errno != EPERM && errno != EACCES) return ok_ = false;
+    // A sticky directory (such as /tmp) refuses to replace another user's
+    // file even where that file may be written, and a rename would leave
+    // the other names of a hard-linked file with the old one: the records
+    // are written into it, as a tool without a temporary file would.
+    bool renamed = !copy_back_ && ::rename(slot.temp, target_) == 0;
+    if (!renamed) {
+        if (!copy_back_ && errno != EPERM && errno != EACCES) return ok_ = false;
         if (!write_in_place(handles_.temp_fd, handles_.name_fd) || ::unlink(slot.temp) != 0)
             return ok_ = false;
         slot.temp_named.store(0);
@@ -426,6 +455,8 @@ void ImageFile::discard() {
         static_cast<void>(ignored);
     }
 }
+
+void claim_together(int count) { claims_to_come.store(count > 0 ? count : 0); }
 
 void remove_leftover(const char* host) {
     // Only a regular file: opening a device or a FIFO may act on it.

@@ -162,6 +162,8 @@ void ImageFile::discard() {
 
 // Without a lock a killed run cannot be told from one at work: a leftover
 // stays until a run on that file itself replaces it.
+void claim_together(int) {}
+
 void remove_leftover(const char*) {}
 
 bool guard_process() { return true; }

@@ -220,7 +220,64 @@ TEST_F(ImageFile, LinkStaysAndTheFileItLeadsToTakesTheImage) {
     }
 }
 
-TEST_F(ImageFile, FifoIsWrittenInPlace) {
+// A file of several names (`ln N.HEX burn/chip.hex`) is written in place:
+// every name holds an empty file while the records go into the temporary
+// file, and the image once it is complete, in the one file they all name.
+TEST_F(ImageFile, HardLinkedFileIsWrittenInPlaceUnderEveryName) {
+    fs::create_directory("BURN");
+    ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
+    fs::create_hard_link("A.HEX", "BURN/chip.hex");
+    struct stat before {};
+    ASSERT_EQ(::stat("A.HEX", &before), 0);
+    for (bool completed : {true, false}) {
+        platform::ImageFile file;
+        ASSERT_TRUE(file.create("A.HEX"));
+        ASSERT_TRUE(write_text(file, RECORD));
+        EXPECT_EQ(read_bytes("BURN/chip.hex"), "") << "the other name kept the earlier image";
+        EXPECT_EQ(entries(), (std::set<std::string>{"A.HEX", "BURN", LEFTOVER}));
+        if (completed) {
+            ASSERT_TRUE(file.finish());
+        } else {
+            file.discard();
+        }
+        const std::string image = completed ? RECORD : "";
+        EXPECT_EQ(read_bytes("A.HEX"), image) << completed;
+        EXPECT_EQ(read_bytes("BURN/chip.hex"), image) << completed;
+        struct stat after {};
+        ASSERT_EQ(::stat("BURN/chip.hex", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not written";
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(entries(), (std::set<std::string>{"A.HEX", "BURN"})) << completed;
+    }
+}
+
+// Where the temporary file cannot be made, here since a directory that
+// cannot be removed holds its name, the records go straight into the file,
+// which may be written; what is under the temporary name is left alone.
+TEST_F(ImageFile, NameTheTemporaryFileCannotTakeIsWrittenInPlace) {
+    fs::create_directory(LEFTOVER);
+    ASSERT_TRUE(write_bytes(LEFTOVER + "/KEPT", "not the run's"));
+    for (bool completed : {true, false}) {
+        ASSERT_TRUE(write_bytes("A.HEX", OLDER_IMAGE));
+        platform::ImageFile file;
+        ASSERT_TRUE(file.create("A.HEX")) << completed;
+        EXPECT_EQ(read_bytes("A.HEX"), "");
+        ASSERT_TRUE(write_text(file, RECORD));
+        if (completed) {
+            ASSERT_TRUE(file.finish());
+        } else {
+            file.discard();
+        }
+        EXPECT_EQ(read_bytes("A.HEX"), completed ? RECORD : "") << completed;
+        EXPECT_EQ(entries(), (std::set<std::string>{"A.HEX", LEFTOVER})) << completed;
+        EXPECT_EQ(entries(LEFTOVER), std::set<std::string>{"KEPT"}) << completed;
+        EXPECT_EQ(read_bytes(LEFTOVER + "/KEPT"), "not the run's") << completed;
+    }
+}
+
+// A FIFO is written in place, and held as a file is: a second writer is
+// refused, so that its records never mix with the first one's in the reader.
+TEST_F(ImageFile, FifoIsWrittenInPlaceByOneWriterAtATime) {
     ASSERT_EQ(::mkfifo("A.HEX", 0600), 0);
     // A reader, so that opening the FIFO for writing does not wait.
     int reader = ::open("A.HEX", O_RDONLY | O_NONBLOCK);
@@ -228,6 +285,10 @@ TEST_F(ImageFile, FifoIsWrittenInPlace) {
     {
         platform::ImageFile file;
         ASSERT_TRUE(file.create("A.HEX"));
+        platform::ImageFile second;
+        EXPECT_FALSE(second.create("A.HEX"));
+        EXPECT_TRUE(second.in_use()) << "a second writer of the FIFO must be refused";
+        EXPECT_FALSE(write_text(second, ":10000000"));
         ASSERT_TRUE(write_text(file, RECORD));
         ASSERT_TRUE(file.finish());
     }

@@ -113,8 +113,9 @@ struct Launch {
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default; -1: none
     long data_limit = -1;       // RLIMIT_DATA in bytes (the heap and private mappings); -1: none
     bool ignore_sigpipe = false;
-    bool traced = false;  // under strace: LeakSanitizer cannot run its own tracer there
-    uid_t user = 0;       // the child's user and group id; 0: the test's own
+    bool traced = false;   // under strace: LeakSanitizer cannot run its own tracer there
+    uid_t user = 0;        // the child's user and group id; 0: the test's own
+    bool stopped = false;  // stops itself (SIGSTOP) just before the program starts
 };
 
 struct Ended {
@@ -221,6 +222,7 @@ Child start(const fs::path& dir, const fs::path& capture, const Launch& launch) 
                 ::_exit(126);
         }
         if (::chdir(work.c_str()) != 0) ::_exit(126);
+        if (launch.stopped) ::raise(SIGSTOP);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -518,22 +520,6 @@ TEST_F(RunEnd, SignalAtEachStepOfTheWrite) {
     }
 }
 
-// The process whose parent is parent; -1 when there is none (yet).
-pid_t child_of(pid_t parent) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string stat = read_bytes(entry.path() / "stat");
-        std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 1));
-        char state;
-        long ppid = 0;
-        if (fields >> state >> ppid && ppid == parent) return static_cast<pid_t>(std::stol(name));
-    }
-    return -1;
-}
-
 // Reads strace's log, the FIFO open on log without blocking, until it holds
 // text; false when strace closed it first or nothing came for a minute (a
 // bound for a broken run, never what the test waits for).
@@ -552,50 +538,84 @@ bool read_until(int log, const std::string& text, std::string& read) {
     return true;
 }
 
+// Waits until the child started with Launch::stopped has stopped itself;
+// false when it ended instead.
+bool wait_until_stopped(const Child& child) {
+    int wait_status = 0;
+    pid_t done;
+    do {
+        done = ::waitpid(child.pid, &wait_status, WUNTRACED);
+    } while (done < 0 && errno == EINTR);
+    return done == child.pid && WIFSTOPPED(wait_status);
+}
+
 // A signal sent from outside, as a terminal or a build system sends it, in
-// the middle of the records. strace stops the tool (SIGSTOP) as it starts
-// to write the second half and says so in its log, a FIFO this test reads;
-// only then is the signal sent, then SIGCONT, so the signal arrives before
-// any further record however busy the machine is.
+// the middle of the records. The tool is the test's own child, stopped
+// before it starts; strace attaches to it (and says so in its log, a FIFO
+// this test reads: the stop it finds), and only then is the tool let go.
+// strace stops it again (SIGSTOP) as it starts to write the second half and
+// says so in its log; only then is the signal sent, then SIGCONT, so the
+// signal arrives before any further record however busy the machine is. The
+// tool's end is seen by the test itself: strace may fail on a tool killed
+// under it, and its status says nothing of the tool.
 TEST_F(RunEnd, SignalFromOutsideInTheMiddleOfTheWrite) {
     NEED_STRACE();
     const int nth = traced_call(HALF_OF_THE_RECORDS);
     ASSERT_GT(nth, 0) << "the trace lacks " << HALF_OF_THE_RECORDS.what;
     const fs::path temp = work() / (".BIG.HEX" + TEMP_SUFFIX);
     const fs::path log_name = capture("log") / "strace";
+    const std::string stop_line = "--- stopped by SIGSTOP ---";
     fs::create_directories(log_name.parent_path());
     ASSERT_EQ(::mkfifo(log_name.c_str(), 0600), 0);
     for (int s : {SIGINT, SIGTERM, SIGKILL}) {
         lay_out({&BIG}, "BIG.HEX");
+        Launch tool;
+        tool.argv = tool_args(BIG);
+        tool.traced = true;
+        tool.stopped = true;
+        Child child = start(work(), capture(), tool);
+        ASSERT_TRUE(child.failure.empty() && wait_until_stopped(child))
+            << signal_name(s) << ": the tool did not wait for strace " << child.failure;
         // Opened before strace opens it for writing; until then poll() waits.
         int log = ::open(log_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(log, 0);
-        Launch launch;
-        launch.traced = true;
-        launch.argv = under_strace({"-o", log_name.string(), "-e", "trace=write", "-e",
-                                    "inject=write:signal=SIGSTOP:when=" + std::to_string(nth)});
-        Child child = start(work(), capture(), launch);
+        Launch tracer;
+        tracer.argv = {usable_strace(),
+                       "-qq",
+                       "-p",
+                       std::to_string(child.pid),
+                       "-o",
+                       log_name.string(),
+                       "-e",
+                       "trace=write",
+                       "-e",
+                       "inject=write:signal=SIGSTOP:when=" + std::to_string(nth)};
+        Child strace = start(work(), capture("strace"), tracer);
         std::string read;
-        bool stopped = child.failure.empty() && read_until(log, "--- stopped by SIGSTOP ---", read);
-        pid_t tool = stopped ? child_of(child.pid) : -1;
-        if (tool <= 0) {
-            if (child.pid > 0) ::kill(-child.pid, SIGKILL);
+        bool attached = strace.failure.empty() && read_until(log, stop_line, read);
+        if (attached) read.erase(0, read.find(stop_line) + stop_line.size());
+        bool held = attached && ::kill(child.pid, SIGCONT) == 0 && read_until(log, stop_line, read);
+        if (!held) {
+            ::kill(-child.pid, SIGKILL);
             wait_for(child);
+            if (strace.pid > 0) ::kill(-strace.pid, SIGKILL);
+            wait_for(strace);
             ::close(log);
             FAIL() << signal_name(s) << ": the tool was never held in its records\n"
-                   << child.failure << read;
+                   << strace.failure << read;
         }
         std::error_code ec;
         EXPECT_GT(fs::file_size(temp, ec), 0u) << signal_name(s) << ": no records yet";
         EXPECT_EQ(hex("BIG.HEX"), "") << signal_name(s) << ": the name must hold an empty file";
-        bool sent = ::kill(tool, s) == 0 && (s == SIGKILL || ::kill(tool, SIGCONT) == 0);
+        bool sent = ::kill(child.pid, s) == 0 && (s == SIGKILL || ::kill(child.pid, SIGCONT) == 0);
         const int kill_error = sent ? 0 : errno;
         if (!sent) ::kill(-child.pid, SIGKILL);
         Ended ended = wait_for(child);
+        Ended traced = wait_for(strace);
         // Open until strace has ended: a closed log would end strace by SIGPIPE.
         ::close(log);
         ASSERT_TRUE(sent) << signal_name(s) << ": " << std::strerror(kill_error);
-        ASSERT_EQ(ended.failure, "");
+        ASSERT_EQ(ended.failure + traced.failure, "");
         EXPECT_EQ(ended.signal, s) << signal_name(s) << " (status " << ended.status << ")";
         EXPECT_EQ(verdict(hex("BIG.HEX"), {&BIG}), "empty") << signal_name(s);
         // SIGKILL cannot be caught: it leaves the temporary file to the next run.
@@ -718,38 +738,62 @@ TEST_F(RunEnd, ImageFilesHeldByAnotherProcessAreBothLeftAlone) {
     }
 }
 
-// A signal while the earlier images are emptied, in a --bin run that holds
-// both: neither survives, however far the emptying had come.
-TEST_F(RunEnd, SignalWhileTheImagesAreEmptiedEmptiesBoth) {
+// A signal while a --bin run claims its files leaves both as they were,
+// since neither has been emptied; from the last claim on, however far the
+// emptying had come, neither earlier image survives. Never one of the two
+// alone: a binary-only programmer would burn the earlier design.
+TEST_F(RunEnd, SignalWhileTheImagesAreClaimedOrEmptiedActsOnBoth) {
     NEED_STRACE();
-    const struct Step {
-        const char* what;
-        int fsync;  // the emptying's fsync, as strace counts them
-    } steps[] = {{"the HEX file emptied", 1}, {"the BIN file emptied", 2}};
-    for (const Step& step : steps) {
+    const auto bin_run = [](std::initializer_list<std::string> options) {
+        std::vector<std::string> argv = {usable_strace(), "-qq"};
+        argv.insert(argv.end(), options);
+        argv.insert(argv.end(), {"--", TAVILORN_BINARY, "--bin", P.type, P.file});
+        return argv;
+    };
+    const auto lay_out_both = [this] {
+        lay_out({&P}, "P.HEX");
+        ASSERT_TRUE(write_bytes(work() / "P.BIN", "an earlier binary image"));
+    };
+    lay_out_both();
+    const std::string earlier = hex();
+    const fs::path trace_file = capture("trace") / "strace";
+    fs::create_directories(trace_file.parent_path());
+    Launch traced;
+    traced.traced = true;
+    traced.argv = bin_run({"-o", trace_file.string(), "-e", "trace=openat,flock,fsync"});
+    ASSERT_EQ(run(traced, "traced").status, 0);
+    const std::string trace = read_bytes(trace_file);
+    const struct Case {
+        Step step;
+        bool emptied;  // both files left empty; otherwise both as they were
+    } cases[] = {
+        {{"the BIN file opened", "openat", "\"P.BIN\"", false, false}, false},
+        {{"the BIN file locked", "flock", "\"P.BIN\"", true, false}, false},
+        {{"the HEX file emptied", "fsync", "", false, false}, true},
+        {{"the BIN file emptied", "fsync", "\".P.HEX.tavilorn-unfinished\"", true, false}, true},
+    };
+    for (const Case& c : cases) {
+        const int nth = nth_call(trace, c.step);
+        ASSERT_GT(nth, 0) << "the trace lacks " << c.step.what;
         for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-            std::string where = std::string(signal_name(s)) + " at " + step.what;
-            lay_out({&P}, "P.HEX");
-            ASSERT_TRUE(write_bytes(work() / "P.BIN", "an earlier binary image"));
+            std::string where = std::string(signal_name(s)) + " at " + c.step.what;
+            lay_out_both();
             Launch launch;
             launch.traced = true;
-            launch.argv = {
-                usable_strace(),
-                "-qq",
-                "-o",
-                "/dev/null",
-                "-e",
-                "inject=fsync:signal=" + std::to_string(s) + ":when=" + std::to_string(step.fsync),
-                "--",
-                TAVILORN_BINARY,
-                "--bin",
-                P.type,
-                P.file};
+            launch.argv =
+                bin_run({"-o", "/dev/null", "-e",
+                         "inject=" + std::string(c.step.call) + ":signal=" + std::to_string(s) +
+                             ":when=" + std::to_string(nth)});
             Ended ended = run(launch);
             ASSERT_EQ(ended.failure, "") << where;
             EXPECT_EQ(ended.signal, s) << where << ": status " << ended.status;
-            EXPECT_EQ(verdict(hex(), {&P}), "empty") << where;
-            EXPECT_EQ(hex("P.BIN"), "") << where << ": the earlier binary image survived";
+            if (c.emptied) {
+                EXPECT_EQ(verdict(hex(), {&P}), "empty") << where;
+                EXPECT_EQ(hex("P.BIN"), "") << where << ": the earlier binary image survived";
+            } else {
+                EXPECT_EQ(hex(), earlier) << where << ": the HEX file was touched";
+                EXPECT_EQ(hex("P.BIN"), "an earlier binary image") << where;
+            }
             EXPECT_EQ(entries(), (std::set<std::string>{"P.BIN", "P.HEX", "p.equ"})) << where;
             expect_unchanged({&P});
         }
@@ -761,8 +805,10 @@ TEST_F(RunEnd, SignalWhileTheImagesAreEmptiedEmptiesBoth) {
 // In a sticky directory (mode 1777, such as /tmp) the HEX file of another
 // user that everyone may write cannot be replaced: the rename is refused.
 // The image is written into it in place instead, as a tool without a
-// temporary file would; a failure or a signal there leaves it empty. Needs
-// root to give the file away and run the tool as a third user; the child
+// temporary file would; a failure or a signal there leaves it empty. So it
+// is where the temporary file cannot be made: another user's file under its
+// name (which stays as it was), a directory the run may not write. Needs
+// root to give the files away and run the tool as a third user; the child
 // alone changes its user.
 // True when a user other than the owner may start the program at path: it
 // can be run by others, and every directory on its way searched by them.
@@ -783,6 +829,7 @@ TEST_F(RunEnd, WritableHexOfAnotherUserInAStickyDirectory) {
                      << " (a directory on its way is closed to others)";
     }
     const uid_t owner = 65534, runner = 61234;  // neither the directory's owner nor each other
+    const std::string leftover = ".P.HEX" + TEMP_SUFFIX;
     struct Case {
         const char* what;
         std::string inject;  // strace's injection into the write in place; empty: none
@@ -790,18 +837,28 @@ TEST_F(RunEnd, WritableHexOfAnotherUserInAStickyDirectory) {
         int signal;
         std::string err;
         std::string found;
+        bool leftover = false;     // the owner's file under the temporary name
+        mode_t directory = 01777;  // the work directory's mode
     } cases[] = {
         {"undisturbed", "", 0, 0, "", "P"},
         {"a write in place that fails", "inject=pwrite64:error=ENOSPC", 1, 0, NOT_WRITTEN, "empty"},
         {"SIGTERM in the write in place", "inject=pwrite64:signal=SIGTERM", -1, SIGTERM, "",
          "empty"},
+        {"another user's file under the temporary name", "", 0, 0, "", "P", true},
+        {"a directory that may not be written", "", 0, 0, "", "P", false, 0555},
     };
     for (const Case& c : cases) {
         if (!c.inject.empty() && usable_strace().empty()) continue;
         lay_out({&P}, "P.HEX");
         const fs::path file = work() / "P.HEX";
+        std::set<std::string> left = {"P.HEX", "p.equ"};
+        if (c.leftover) {
+            ASSERT_TRUE(write_bytes(work() / leftover, "another user's"));
+            ASSERT_EQ(::chown((work() / leftover).c_str(), owner, owner), 0);
+            left.insert(leftover);
+        }
         ASSERT_EQ(::chmod(work().parent_path().c_str(), 0755), 0);
-        ASSERT_EQ(::chmod(work().c_str(), 01777), 0);
+        ASSERT_EQ(::chmod(work().c_str(), c.directory), 0);
         ASSERT_EQ(::chmod((work() / P.file).c_str(), 0644), 0);
         ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
         ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
@@ -823,7 +880,10 @@ TEST_F(RunEnd, WritableHexOfAnotherUserInAStickyDirectory) {
         ASSERT_EQ(::lstat(file.c_str(), &after), 0);
         EXPECT_EQ(after.st_uid, owner) << c.what << ": the file was replaced";
         EXPECT_EQ(after.st_mode & 07777, 0666u) << c.what;
-        EXPECT_EQ(entries(), (std::set<std::string>{"P.HEX", "p.equ"})) << c.what;
+        EXPECT_EQ(entries(), left) << c.what;
+        if (c.leftover) {
+            EXPECT_EQ(hex(leftover), "another user's") << c.what;
+        }
         expect_unchanged({&P});
     }
 }
