@@ -285,9 +285,9 @@ void report_failure(const WorkArea& work, const ChipShape& shape, const Vector& 
     }
     char text[128];
     std::snprintf(text, sizeof text,
-                  "O%u is %u at 0x%04X, expected %u (%u of %u matching addresses fail)", output,
-                  (word >> output) & 1u, outcome.first, (v.output_value >> output) & 1u,
-                  outcome.failing, outcome.matching);
+                  "O%u is %u at 0x%0*X, expected %u (%u of %u matching addresses fail)", output,
+                  (word >> output) & 1u, address_digits(shape), outcome.first,
+                  (v.output_value >> output) & 1u, outcome.failing, outcome.matching);
     put_line_diagnostic(err, file, line, text);
 }
 

@@ -240,6 +240,11 @@ struct Message {
         std::snprintf(digits, sizeof digits, format, number);
         put(digits);
     }
+    void put_address(std::uint32_t address, int digits) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(address));
+        put(text);
+    }
 };
 
 struct Reporter {
@@ -310,7 +315,7 @@ void warn_inputs_above(Reporter& reporter, const StatementFacts& facts, const Ch
 }
 
 // Statement i's trees are read again for its message.
-void warn_usual_reading(Reporter& reporter, const WorkArea& work,
+void warn_usual_reading(Reporter& reporter, const WorkArea& work, const ChipShape& shape,
                         const StatementCollector& statements, unsigned i, WarningStore& analysis) {
     const StatementFacts& facts = analysis.facts[i];
     std::uint32_t at = analysis.first_difference[facts.output];
@@ -328,7 +333,7 @@ void warn_usual_reading(Reporter& reporter, const WorkArea& work,
     message.put(", not as ");
     message.put(analysis.usual_text);
     message.put(" as usual precedence reads it; they differ at ");
-    message.put_number("0x%04X", at);
+    message.put_address(at, address_digits(shape));
     reporter.warning(facts.place, message);
 }
 
@@ -430,7 +435,7 @@ WarningTotals report_warnings(const WorkArea& work, WarningStore& store,
         if (bit == 0) warn_not_an_output(reporter, facts);
         warn_inputs_above(reporter, facts, shape);
         if (bit == 0) continue;
-        warn_usual_reading(reporter, work, statements, i, store);
+        warn_usual_reading(reporter, work, shape, statements, i, store);
         warn_constant(reporter, facts, bit, constant, same_value);
     }
     note_unused_outputs(reporter, shape, store);

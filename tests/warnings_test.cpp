@@ -383,6 +383,12 @@ const ChipReportCase CHIP_REPORTS[] = {
      "  Note: no equation for O2, O3, O4, O5, O6, O7: they stay 1\n"
      "  Note: no output depends on A0, A1, A2, A3, A4, A5, A6, A7, A8, A9, A10, A11, A12, A13, "
      "A14, A15\n"},
+    // Above 64K addresses every address has five digits.
+    {"27C010", "O0 = A0\nO1 = A1 | (A2) & A3\nO2 = A16\n",
+     "  Warning: O1 is evaluated as (A1 | A2) & A3, not as A1 | (A2 & A3) as usual precedence "
+     "reads it; they differ at 0x00002\n"
+     "  Note: no equation for O3, O4, O5, O6, O7: they stay 1\n"
+     "  Note: no output depends on A4, A5, A6, A7, A8, A9, A10, A11, A12, A13, A14, A15\n"},
     // A19 is the 27C080's; the readings differ first at 0x80000.
     {"27C080",
      "O7 = A19 | (A18) & A17\nO0 = A0\nO1 = A1\nO2 = A2\nO3 = A3 A4 A5 A6 A7 A8\n"
