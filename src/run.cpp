@@ -182,6 +182,7 @@ int run_sequence(WorkArea& work, CheckStores& stores, platform::TextReader& equa
     RunObserver observer(extras.diag == DiagStyle::GNU ? &gnu : nullptr,
                          any_asked(extras, &CheckRow::reads_statements) ? &statements : nullptr,
                          extras.observer);
+    statements.set_chip_given(work.eprom_size != EPROM_UNCHOSEN);
     if (translate_equations(work, equations, console, &observer) != TRANSLATED) return EXIT_STOPPED;
     if (work.eprom_size == EPROM_UNCHOSEN) work.eprom_size = EPROM_DEFAULT;
     if (work.error_flags != 0) return fatal_stop(console.err);
