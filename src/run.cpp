@@ -108,7 +108,9 @@ Verdict warnings_check(const CheckCall& call) {
         stop_with(call.console.err, framed::NOT_CHECKED);
         return Verdict::STOPPED;
     }
-    return extras.werror && totals.warnings > 0 ? Verdict::FAILED : Verdict::PASSED;
+    if (!extras.werror || totals.warnings == 0) return Verdict::PASSED;
+    put_text(call.console.err, framed::WARNINGS_FAIL);
+    return Verdict::FAILED;
 }
 
 // --test: the vectors' reports, their totals for the caller and on

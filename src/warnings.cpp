@@ -361,10 +361,13 @@ void note_unused_outputs(Reporter& reporter, const ChipShape& shape, const Warni
     Message message;
     message.put("no equation for ");
     bool first = true;
+    unsigned missing = 0;
     for (unsigned n = 0; n < shape.outputs; ++n) {
-        if ((defined & (1u << n)) == 0) put_listed(message, "O%u", n, first);
+        if ((defined & (1u << n)) != 0) continue;
+        put_listed(message, "O%u", n, first);
+        ++missing;
     }
-    message.put(": they stay 1");
+    message.put(missing == 1 ? ": it stays 1" : ": they stay 1");
     reporter.note(message);
 }
 

@@ -47,11 +47,11 @@ struct Checked {
 };
 
 Checked check(const WorkArea& work, const std::string& file_text, bool fail_at_end = false,
-              std::size_t piece = Source::SMALL_PIECES) {
+              std::size_t piece = Source::SMALL_PIECES, const char* name = "v.vec") {
     Source source(file_text, piece, fail_at_end ? file_text.size() : Source::NEVER);
     StringSink err;
     auto store = std::make_unique<VectorStore>();
-    Checked result{check_vectors(work, *store, source, "v.vec", err), ""};
+    Checked result{check_vectors(work, *store, source, name, err), ""};
     result.err = err.text;
     return result;
 }
@@ -270,6 +270,19 @@ TEST(TestVectors, AFileWithoutVectorsIsAnError) {
     Checked bad = check(*work, "bad\n");
     EXPECT_EQ(bad.err, "v.vec:1:1: error: unexpected 'b'\n");
     expect_totals(bad.totals, 0, 0, 1);
+}
+
+TEST(TestVectors, TheFilesNameIsWrittenPrintable) {
+    // Every kind of report: a failing vector, a malformed line, the file's own error.
+    auto work = image_of(2048, low_byte);
+    const char* name = "new\nline\t\x1B[2J.vec";
+    const std::string shown = "new\\nline\\t\\x1B[2J.vec";
+    Checked failing = check(*work, ": O0=0\nA11=1 : O0=1\n", false, Source::SMALL_PIECES, name);
+    EXPECT_EQ(failing.err,
+              shown + ":1: O0 is 1 at 0x0001, expected 0 (1024 of 2048 matching addresses fail)\n" +
+                  shown + ":2:1: error: A11 is not an address line of the 2716 (A0..A10)\n");
+    Checked empty = check(*work, "", false, Source::SMALL_PIECES, name);
+    EXPECT_EQ(empty.err, shown + ": error: no test vectors\n");
 }
 
 TEST(TestVectors, CtrlZEndsTheFileOnlyAsItsLastBytes) {
