@@ -133,6 +133,10 @@ struct ChipShape {
 // The shape of the run's chip, from its chip field and eprom_size.
 ChipShape chip_shape(const WorkArea& work);
 
+// The hexadecimal digits of an address the inputs see, as the checks'
+// reports write it: four, five on a chip of more than 64K addresses.
+inline int address_digits(const ChipShape& shape) { return shape.words > 0x10000u ? 5 : 4; }
+
 // The bits of a data word that output's value flips: output_bit (O0..O7)
 // on a bytewide chip; bit n for On, n up to 15, on a 16-bit part, whose
 // word is its low byte (O0..O7) at the even address and its high byte

@@ -204,7 +204,9 @@ bool put_notes(const std::vector<Text>& notes, const ChipDump& d, platform::OutS
     bool written = true;
     for (const Text& n : notes) {
         if (d.request.diag == DiagStyle::GNU) {
-            written = put_file_diagnostic(err, d.request.dump_name, "note", n.c_str()) && written;
+            written = put_file_diagnostic(err, d.request.dump_name, "note", n.c_str(),
+                                          FileName::PRINTABLE) &&
+                      written;
         } else {
             written = platform::put_text(err, ("  Note: " + n + "\n").c_str()) && written;
         }
@@ -497,7 +499,8 @@ DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileReques
                               bytes.size(), console.err);
     if (!read.read) return not_read(fatal_stop(console.err));
     const DumpContents contents{bytes.data(), read.size};
-    const Text holds = framed::DUMP_HOLDS + num(contents.size) + " bytes";
+    const Text holds =
+        framed::DUMP_HOLDS + num(contents.size) + (contents.size == 1 ? " byte" : " bytes");
     const ChipPart* part = request.part;
     if (part != nullptr && part->bytes != contents.size) {
         return not_read(stop_with_text(

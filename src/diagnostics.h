@@ -44,19 +44,32 @@ struct PlaceCounter {
     }
 };
 
+// Writes a file's name as given on the command line, printable: each
+// control character (0x00 to 0x1F, 0x7F) as an escape, \t, \n, \r or \xNN
+// (two upper-case hexadecimal digits), so that the name never splits a line
+// nor reaches the terminal as a command; every other byte as it is. Returns
+// false when the write failed.
+bool put_printable(platform::OutSink& out, const char* name);
+
+// How a report writes the name of the file it is about: as the run found
+// it (the equation file), or printable (put_printable: a vector file, a
+// dump, named as given).
+enum class FileName : unsigned char { AS_FOUND, PRINTABLE };
+
 // Writes "FILE:LINE:COLUMN: KIND: TEXT\n" on err; TEXT is written with its
 // leading and trailing blanks trimmed and each run of blanks inside it as
 // one space. Returns false when the write failed.
 bool put_diagnostic(platform::OutSink& err, const char* file, TextPlace place, const char* kind,
-                    const char* text);
+                    const char* text, FileName form = FileName::AS_FOUND);
 
 // Writes "FILE:LINE: TEXT\n" on err, for a report about a whole line.
-bool put_line_diagnostic(platform::OutSink& err, const char* file, unsigned line, const char* text);
+bool put_line_diagnostic(platform::OutSink& err, const char* file, unsigned line, const char* text,
+                         FileName form = FileName::AS_FOUND);
 
 // Writes "FILE: KIND: TEXT\n" on err, for a report about no place in the
 // file.
 bool put_file_diagnostic(platform::OutSink& err, const char* file, const char* kind,
-                         const char* text);
+                         const char* text, FileName form = FileName::AS_FOUND);
 
 // What a report says of a character that stands where it may not: "unexpected
 // 'c'" for a printable character, "unexpected character 0xNN" for any other

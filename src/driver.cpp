@@ -1,11 +1,13 @@
 // Driver: the command line, the files of a run, then the run sequence on them.
 #include "driver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "chips.h"
 #include "decompile_mode.h"
+#include "diagnostics.h"
 #include "host.h"
 #include "image_formats.h"
 #include "messages.h"
@@ -198,11 +200,40 @@ struct OpenFile {
     }
 };
 
+// Why a file could not be opened for reading, from the error the C
+// library set.
+const char* open_failure(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "no such file";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENAMETOOLONG: return "name too long";
+    case EISDIR: return "is a directory";
+    default: return std::strerror(error);
+    }
+}
+
 // Opens a file the options read, by the path as given; never a directory.
-bool open_file(OpenFile& open, const char* path) {
-    if (platform::is_directory(path)) return false;
+// nullptr when it is open, else why it is not.
+const char* open_file(OpenFile& open, const char* path) {
+    if (platform::is_directory(path)) return "is a directory";
+    errno = 0;
     open.file = platform::open_for_reading(path);
-    return open.file != nullptr;
+    return open.file != nullptr ? nullptr : open_failure(errno);
+}
+
+// The refusal of a file an option reads: "  ###   Dump file NAME cannot be
+// opened: REASON.  ###", its name printable, and fatal_stop's line.
+int stop_not_opened(OutSink& err, const char* kind, const char* path, const char* reason) {
+    put_text(err, framed::FRAME_OPEN);
+    put_text(err, kind);
+    put_printable(err, path);
+    put_text(err, framed::NOT_OPENED_BECAUSE);
+    put_text(err, reason);
+    put_text(err, ".");
+    put_text(err, framed::FRAME_CLOSE);
+    return fatal_stop(err);
 }
 
 // Claims every file the run writes, together (a signal before the last
@@ -278,11 +309,15 @@ Step create_image_files(RunFiles& files, Console& console) {
 // or ends when one cannot be opened.
 Step open_option_files(const Options& options, OpenFile& vectors, OpenFile& dump,
                        Console& console) {
-    if (options.test_file != nullptr && !open_file(vectors, options.test_file)) {
-        return end_stopped(console.err, framed::VECTORS_NOT_OPENED);
+    if (options.test_file != nullptr) {
+        if (const char* reason = open_file(vectors, options.test_file))
+            return end_with(stop_not_opened(console.err, framed::VECTORS_NOT_OPENED,
+                                            options.test_file, reason));
     }
-    if (options.verify_file != nullptr && !open_file(dump, options.verify_file)) {
-        return end_stopped(console.err, framed::DUMP_NOT_OPENED);
+    if (options.verify_file != nullptr) {
+        if (const char* reason = open_file(dump, options.verify_file))
+            return end_with(
+                stop_not_opened(console.err, framed::DUMP_NOT_OPENED, options.verify_file, reason));
     }
     return GO_ON;
 }
@@ -381,8 +416,9 @@ int decompile_run(WorkArea& work, int argc, const char* const* argv, const Optio
         part = find_chip(eprom_type_of_size(work.eprom_size)->text + 1);
     }
     OpenFile dump;
-    if (!open_file(dump, options.decompile_file))
-        return stop_with(console.err, framed::DUMP_NOT_OPENED);
+    if (const char* reason = open_file(dump, options.decompile_file))
+        return stop_not_opened(console.err, framed::DUMP_NOT_OPENED, options.decompile_file,
+                               reason);
     platform::FileSource source(dump.file);
     const decompile_mode::DecompileRequest request{options.decompile_file, part, options.pla,
                                                    options.diag};

@@ -34,8 +34,6 @@ constexpr const char* NOT_OPENED = "  ###   Equation file cannot be opened.  ###
 constexpr const char* READ_FAILED = "  ###   Equation file cannot be read.  ###\n";
 constexpr const char* NOT_CREATED = "  ###   .HEX file cannot be created.  ###\n";
 constexpr const char* BIN_NOT_CREATED = "  ###   .BIN file cannot be created.  ###\n";
-constexpr const char* VECTORS_NOT_OPENED = "  ###   Test vector file cannot be opened.  ###\n";
-constexpr const char* DUMP_NOT_OPENED = "  ###   Dump file cannot be opened.  ###\n";
 constexpr const char* HEX_IN_USE = "  ###   .HEX file is in use by another run.  ###\n";
 constexpr const char* BIN_IN_USE = "  ###   .BIN file is in use by another run.  ###\n";
 constexpr const char* SAME_IMAGE_FILE = "  ###   .HEX and .BIN files are the same file.  ###\n";
@@ -70,6 +68,14 @@ constexpr const char* UNKNOWN_CHIP_NO_NUMBER = "no part number; --chip=list name
 // ("--chip and /2764 both give the type.").
 constexpr const char* CHIP_AND_TYPE = "--chip and ";
 constexpr const char* CHIP_AND_TYPE_END = " both give the type.";
+// The pieces around the name of a file an option reads that cannot be
+// opened, and the reason ("Test vector file v.vec cannot be opened: no such
+// file."; "Dump file chip.bin cannot be opened: is a directory.").
+constexpr const char* VECTORS_NOT_OPENED = "Test vector file ";
+constexpr const char* DUMP_NOT_OPENED = "Dump file ";
+constexpr const char* NOT_OPENED_BECAUSE = " cannot be opened: ";
+// The line of a --werror run that its warnings fail.
+constexpr const char* WARNINGS_FAIL = "  ###   Warnings fail the run with --werror.  ###\n";
 // The pieces of a dump --decompile reads as no part ("The dump holds 3000
 // bytes, the size of no part.", "The dump holds 4096 bytes; a 2716 holds
 // 2048."), and of the options it refuses beside it ("Option --decompile

@@ -131,7 +131,11 @@ bool apply(const OptionRow& row, const char* value, Options& options, OutSink& e
     case OptionId::VERIFY: return set_value(options.verify_file, value, row, err);
     case OptionId::CHIP: return take_chip(value, row, options, err);
     case OptionId::DECOMPILE: return set_value(options.decompile_file, value, row, err);
-    case OptionId::PLA: options.pla = true; return true;
+    case OptionId::PLA:
+        // As --decompile, whose output it chooses: one of each.
+        if (options.pla) return refuse(err, "Option ", row.name, " given twice.");
+        options.pla = true;
+        return true;
     case OptionId::DIAG:
         if (std::strcmp(value, "plain") == 0) {
             options.diag = DiagStyle::PLAIN;

@@ -108,7 +108,9 @@ Verdict warnings_check(const CheckCall& call) {
         stop_with(call.console.err, framed::NOT_CHECKED);
         return Verdict::STOPPED;
     }
-    return extras.werror && totals.warnings > 0 ? Verdict::FAILED : Verdict::PASSED;
+    if (!extras.werror || totals.warnings == 0) return Verdict::PASSED;
+    put_text(call.console.err, framed::WARNINGS_FAIL);
+    return Verdict::FAILED;
 }
 
 // --test: the vectors' reports, their totals for the caller and on
@@ -182,6 +184,7 @@ int run_sequence(WorkArea& work, CheckStores& stores, platform::TextReader& equa
     RunObserver observer(extras.diag == DiagStyle::GNU ? &gnu : nullptr,
                          any_asked(extras, &CheckRow::reads_statements) ? &statements : nullptr,
                          extras.observer);
+    statements.set_chip_given(work.eprom_size != EPROM_UNCHOSEN);
     if (translate_equations(work, equations, console, &observer) != TRANSLATED) return EXIT_STOPPED;
     if (work.eprom_size == EPROM_UNCHOSEN) work.eprom_size = EPROM_DEFAULT;
     if (work.error_flags != 0) return fatal_stop(console.err);

@@ -285,10 +285,10 @@ void report_failure(const WorkArea& work, const ChipShape& shape, const Vector& 
     }
     char text[128];
     std::snprintf(text, sizeof text,
-                  "O%u is %u at 0x%04X, expected %u (%u of %u matching addresses fail)", output,
-                  (word >> output) & 1u, outcome.first, (v.output_value >> output) & 1u,
-                  outcome.failing, outcome.matching);
-    put_line_diagnostic(err, file, line, text);
+                  "O%u is %u at 0x%0*X, expected %u (%u of %u matching addresses fail)", output,
+                  (word >> output) & 1u, address_digits(shape), outcome.first,
+                  (v.output_value >> output) & 1u, outcome.failing, outcome.matching);
+    put_line_diagnostic(err, file, line, text, FileName::PRINTABLE);
 }
 
 // ---- The vector file's characters -----------------------------------------------------
@@ -721,13 +721,13 @@ void report_error(FileCheck& check, const TextPlace* place, const char* text) {
         char limit[64];
         std::snprintf(limit, sizeof limit, "more than %u errors: read no further",
                       VECTOR_ERROR_LIMIT);
-        put_file_diagnostic(check.err, check.file, "error", limit);
+        put_file_diagnostic(check.err, check.file, "error", limit, FileName::PRINTABLE);
         check.stopped = true;
     } else if (place != nullptr) {
-        put_diagnostic(check.err, check.file, *place, "error", text);
+        put_diagnostic(check.err, check.file, *place, "error", text, FileName::PRINTABLE);
         if (check.observer != nullptr) check.observer->malformed(*place);
     } else {
-        put_file_diagnostic(check.err, check.file, "error", text);
+        put_file_diagnostic(check.err, check.file, "error", text, FileName::PRINTABLE);
     }
 }
 

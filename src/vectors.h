@@ -82,7 +82,7 @@ protected:
 // without a single vector or error is the error "FILE: error: no test
 // vectors". Each failing vector gets "FILE:LINE: On is V at 0xAAAA,
 // expected E (F of M matching addresses fail)" on err: the lowest failing
-// address (at least four hexadecimal digits, five on the parts above 64K
+// address (four hexadecimal digits, five on the parts above 64K
 // addresses), the first output the vector names that is wrong there. file
 // is the path as given. The image's bit planes are built in store, which
 // holds nothing else of the check afterwards; the check allocates nothing.

@@ -441,7 +441,7 @@ bool read_all(platform::ByteSource& source, const char* file, OutSink& err, Read
             room < sizeof block ? static_cast<std::size_t>(room) + 1 : sizeof block;
         const long got = source.read(block, asked);
         if (got < 0) {
-            put_file_diagnostic(err, file, "error", "cannot be read");
+            put_file_diagnostic(err, file, "error", "cannot be read", FileName::PRINTABLE);
             return false;
         }
         if (got == 0) break;
@@ -452,7 +452,7 @@ bool read_all(platform::ByteSource& source, const char* file, OutSink& err, Read
             char text[64];
             std::snprintf(text, sizeof text, "longer than %u MiB: read no further",
                           static_cast<unsigned>(DUMP_READ_LIMIT >> 20));
-            put_file_diagnostic(err, file, "error", text);
+            put_file_diagnostic(err, file, "error", text, FileName::PRINTABLE);
             return false;
         }
     }
@@ -460,7 +460,7 @@ bool read_all(platform::ByteSource& source, const char* file, OutSink& err, Read
     if (r.reading == Reading::BINARY) return true;
     finish_hex(r.hex);
     if (!r.hex.failed) return true;
-    put_line_diagnostic(err, file, r.hex.error_line, r.hex.error);
+    put_line_diagnostic(err, file, r.hex.error_line, r.hex.error, FileName::PRINTABLE);
     return false;
 }
 
@@ -622,7 +622,7 @@ void list_hex_beyond(const DumpStore& d, unsigned size, Listing& list) {
 void put_dump_line(OutSink& out, const char* file, const DumpRead& read, unsigned size,
                    const char* chip) {
     put_text(out, "  Dump: ");
-    put_text(out, file);
+    put_printable(out, file);
     char text[128];
     const bool hex = read.format == DumpFormat::INTEL_HEX;
     std::snprintf(text, sizeof text, ", %s, %llu byte%s%s", hex ? "Intel HEX" : "raw binary",

@@ -240,6 +240,11 @@ struct Message {
         std::snprintf(digits, sizeof digits, format, number);
         put(digits);
     }
+    void put_address(std::uint32_t address, int digits) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(address));
+        put(text);
+    }
 };
 
 struct Reporter {
@@ -310,7 +315,7 @@ void warn_inputs_above(Reporter& reporter, const StatementFacts& facts, const Ch
 }
 
 // Statement i's trees are read again for its message.
-void warn_usual_reading(Reporter& reporter, const WorkArea& work,
+void warn_usual_reading(Reporter& reporter, const WorkArea& work, const ChipShape& shape,
                         const StatementCollector& statements, unsigned i, WarningStore& analysis) {
     const StatementFacts& facts = analysis.facts[i];
     std::uint32_t at = analysis.first_difference[facts.output];
@@ -328,7 +333,7 @@ void warn_usual_reading(Reporter& reporter, const WorkArea& work,
     message.put(", not as ");
     message.put(analysis.usual_text);
     message.put(" as usual precedence reads it; they differ at ");
-    message.put_number("0x%04X", at);
+    message.put_address(at, address_digits(shape));
     reporter.warning(facts.place, message);
 }
 
@@ -356,10 +361,13 @@ void note_unused_outputs(Reporter& reporter, const ChipShape& shape, const Warni
     Message message;
     message.put("no equation for ");
     bool first = true;
+    unsigned missing = 0;
     for (unsigned n = 0; n < shape.outputs; ++n) {
-        if ((defined & (1u << n)) == 0) put_listed(message, "O%u", n, first);
+        if ((defined & (1u << n)) != 0) continue;
+        put_listed(message, "O%u", n, first);
+        ++missing;
     }
-    message.put(": they stay 1");
+    message.put(missing == 1 ? ": it stays 1" : ": they stay 1");
     reporter.note(message);
 }
 
@@ -374,10 +382,8 @@ void note_free_inputs(Reporter& reporter, const WorkArea& work, const ChipShape&
     if (!first) reporter.note(message);
 }
 
-// The part the title line names, when the whole title, its blanks and line
-// end aside, is a part number (a type line the directive's type test did
-// not take, such as /27C512); nullptr otherwise.
-const ChipPart* part_in_title(const WorkArea& work) {
+// The title without its blanks and line end, in name.
+void trimmed_title(const WorkArea& work, char (&name)[TITLE_SIZE]) {
     const char* text = work.title_text;
     std::size_t length = 0;
     while (length < TITLE_SIZE - 1 && text[length] != '\0') ++length;
@@ -388,20 +394,61 @@ const ChipPart* part_in_title(const WorkArea& work) {
     while (length > 0 && (platform::is_blank(text[length - 1]) ||
                           platform::is_line_end(static_cast<unsigned char>(text[length - 1]))))
         --length;
-    char name[TITLE_SIZE];
     std::memcpy(name, text, length);
     name[length] = '\0';
-    return length != 0 ? find_chip(name) : nullptr;
 }
 
-// A title line that names a part is a type the run did not take.
-void warn_title_part(Reporter& reporter, const WorkArea& work) {
-    const ChipPart* part = part_in_title(work);
-    if (part == nullptr) return;
+// The type the title names as a directive line's type test finds it (the
+// line from its first '/', which the title follows): a type line read
+// after the type was chosen, which the title rule took. nullptr otherwise.
+const EpromType* type_in_title(const WorkArea& work) {
+    char line[TITLE_SIZE + 1] = "/";
+    std::size_t length = 0;
+    while (length < TITLE_SIZE - 1 && work.title_text[length] != '\0') ++length;
+    std::memcpy(line + 1, work.title_text, length);
+    line[length + 1] = '\0';
+    for (const EpromType& type : EPROM_TYPES) {
+        if (std::strstr(line, type.text) != nullptr) return &type;
+    }
+    return nullptr;
+}
+
+// Whether a chip of bytes and width is the one the run is for: a part of
+// the same image, the part itself among them.
+bool in_force(const ChipShape& shape, std::uint32_t bytes, unsigned width) {
+    return shape.bytes == bytes && 8 * shape.word_bytes == width;
+}
+
+// A title line that names a part (the whole title a part number, such as
+// /27C512, which names no classic type) of another image than the run's.
+void warn_title_part(Reporter& reporter, const WorkArea& work, const ChipShape& shape) {
+    if (type_in_title(work) != nullptr) return;
+    char name[TITLE_SIZE];
+    trimmed_title(work, name);
+    const ChipPart* part = name[0] != '\0' ? find_chip(name) : nullptr;
+    if (part == nullptr || in_force(shape, part->bytes, part->width)) return;
     Message message;
-    message.put("the title line names a part: give it with --chip=");
+    message.put("the title line names a ");
+    message.put(part->name);
+    message.put(", but the run is for a ");
+    message.put(shape.name);
+    message.put(": give it with --chip=");
     message.put(part->name);
     reporter.file_warning(message);
+}
+
+// A type line of the file that the command line's type or --chip overruled
+// (the title rule took it) is told of, unless it names the chip in force.
+void note_type_overruled(Reporter& reporter, const WorkArea& work, const ChipShape& shape,
+                         bool chip_given) {
+    const EpromType* type = type_in_title(work);
+    if (!chip_given || type == nullptr || in_force(shape, type->size, 8)) return;
+    Message message;
+    message.put("the command line's ");
+    message.put(shape.name);
+    message.put(" wins over the file's ");
+    message.put(type->text);
+    reporter.note(message);
 }
 
 }  // namespace
@@ -422,7 +469,7 @@ WarningTotals report_warnings(const WorkArea& work, WarningStore& store,
     const std::uint16_t constant = constant_outputs(work, shape, same_value);
 
     Reporter reporter{err, file, style, observer};
-    warn_title_part(reporter, work);
+    warn_title_part(reporter, work, shape);
     for (unsigned i = 0; i < store.count; ++i) {
         const StatementFacts& facts = store.facts[i];
         const std::uint16_t bit = data_bit(shape, facts.output);
@@ -430,9 +477,10 @@ WarningTotals report_warnings(const WorkArea& work, WarningStore& store,
         if (bit == 0) warn_not_an_output(reporter, facts);
         warn_inputs_above(reporter, facts, shape);
         if (bit == 0) continue;
-        warn_usual_reading(reporter, work, statements, i, store);
+        warn_usual_reading(reporter, work, shape, statements, i, store);
         warn_constant(reporter, facts, bit, constant, same_value);
     }
+    note_type_overruled(reporter, work, shape, statements.chip_given());
     note_unused_outputs(reporter, shape, store);
     note_free_inputs(reporter, work, shape);
     return reporter.totals;

@@ -5,14 +5,19 @@
 // observer), and they never change the image.
 //
 // First, when the title line is a part number (a directive such as
-// /27C512, which names no classic type):
-//   `the title line names a part: give it with --chip=27C512`
+// /27C512, which names no classic type) of another image than the run's
+// chip (a part of the same image, as /27C64 in a run for a 2764, is the
+// chip in force):
+//   `the title line names a 27C512, but the run is for a 2764: give it with --chip=27C512`
 // Per statement, in file order, each statement's lines in this order:
 //   `O9 is not an output of the EPROM: its equation changes no byte`   (O8..O14, bytewide)
 //   `A13 is not an input of a 2764: it reads 0`        (each such input, lowest first)
 //   `O1 is evaluated as X, not as Y as usual precedence reads it; they differ at 0x0002`
 //   `O3 is 1 at every address`                         (a data line, not a plain constant)
 // then the notes about the whole chip:
+//   `the command line's 2716 wins over the file's /2732`  (a type line the command line's
+//                                                          type or --chip overruled, of
+//                                                          another image than the chip's)
 //   `no equation for O6, O7: they stay 1`
 //   `no output depends on A9, A10`
 //
@@ -60,10 +65,16 @@ struct CollectedStatement {
 };
 
 // Keeps what the warnings need of each statement while the translator
-// reads the file: a fixed table, nothing allocated.
+// reads the file: a fixed table, nothing allocated. Its owner tells it
+// whether the command line chose the chip (a type or --chip) before the
+// file was read: a type line of the file is then the title, and not the
+// file's choice overruled by one before it.
 class StatementCollector final : public TranslationObserver {
 public:
     void statement(const StatementRead& read) override;
+
+    void set_chip_given(bool given) { chip_given_ = given; }
+    bool chip_given() const { return chip_given_; }
 
     unsigned count() const { return count_; }
     const CollectedStatement& at(unsigned i) const { return statements_[i]; }
@@ -74,6 +85,7 @@ private:
     CollectedStatement statements_[STATEMENT_LIMIT];
     unsigned count_ = 0;
     bool complete_ = true;
+    bool chip_given_ = false;
 };
 
 // ---- The report's store --------------------------------------------------------------

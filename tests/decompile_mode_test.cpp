@@ -190,6 +190,9 @@ TEST(DecompileMode, NotesInTheEditorsForm) {
               "the image repeats every 1 KiB\n"
               "dump.hex: note: O0, O1, O3, O4, O6 are 1 at every address: they need no equation\n"
               "dump.hex: note: O5 is 0 at every address\n");
+    // The dump's name printable, a control character never sent raw.
+    const Result odd = decompiling::decompile(helpex(), T2716, false, "u3\n.hex", DiagStyle::GNU);
+    EXPECT_EQ(odd.err.rfind("u3\\n.hex: note: A4, A6, A8, A10 are unused", 0), 0u) << odd.err;
 }
 
 // The whole mode on a dump in memory: read as the part its size or the
@@ -214,8 +217,12 @@ TEST(DecompileMode, TheDumpIsReadAsThePartItsSizeOrTheRequestNames) {
          "  ###   The dump holds 3000 bytes, the size of no part.  ###\n" + expected::FATAL},
         {"chip.bin", std::string(4096, '\xFF'), "2716", nullptr,
          "  ###   The dump holds 4096 bytes; a 2716 holds 2048.  ###\n" + expected::FATAL},
+        {"chip.bin", std::string(1, '\0'), nullptr, nullptr,
+         "  ###   The dump holds 1 byte, the size of no part.  ###\n" + expected::FATAL},
         {"chip.hex", ":0100000000FF\n", nullptr, nullptr,
          "chip.hex:1: error: the file ends without an end record\n" + expected::FATAL},
+        {"u3\r.hex", ":0100000000FF\n", nullptr, nullptr,
+         "u3\\r.hex:1: error: the file ends without an end record\n" + expected::FATAL},
     };
     for (const Case& c : cases) {
         platform::MemorySource dump(c.dump.data(), c.dump.size());

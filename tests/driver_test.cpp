@@ -1,7 +1,8 @@
 // The driver: the clock test that refuses a clock that was never set, the
-// status of a --chip=list that cannot be delivered, and the image files of
-// a run in a real directory: what a --verify run leaves alone, and a run
-// stopped by a file in use that leaves no file behind.
+// status of a --chip=list that cannot be delivered, and the files of a run
+// in a real directory: what a --verify run leaves alone, a run stopped by a
+// file in use that leaves no file behind, and the files the options read
+// that cannot be opened.
 #include "driver.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,49 @@ TEST_F(DriverFiles, FileInUseLeavesNoOtherFileBehind) {
         EXPECT_EQ(read_bytes(c.held), OLDER) << c.held;
         EXPECT_EQ(entries(), (std::set<std::string>{"T.EQU", c.held}))
             << c.held << ": " << c.absent << " was left behind";
+    }
+}
+
+// A vector file or a dump that cannot be opened is named, printable, with
+// the reason; the run ends before the listing, the HEX file left empty.
+TEST_F(DriverFiles, AFileAnOptionReadsThatCannotBeOpenedIsNamedWithTheReason) {
+    ASSERT_TRUE(write_bytes("T.EQU", EQUATIONS));
+    fs::create_directory("dir");
+    ASSERT_TRUE(write_bytes("locked", "; nothing\n"));
+    fs::permissions("locked", fs::perms::none);
+    const bool root = ::geteuid() == 0;  // reads whatever the permissions say
+    struct Case {
+        const char* option;
+        const char* kind;
+        const char* path;
+        const char* shown;
+        const char* reason;
+    } cases[] = {
+        {"--test=", "Test vector file ", "absent.vec", "absent.vec", "no such file"},
+        {"--test=", "Test vector file ", "dir", "dir", "is a directory"},
+        {"--test=", "Test vector file ", "locked", "locked", "permission denied"},
+        {"--test=", "Test vector file ", "T.EQU/v.vec", "T.EQU/v.vec", "no such file"},
+        {"--verify=", "Dump file ", "absent.bin", "absent.bin", "no such file"},
+        {"--verify=", "Dump file ", "dir/", "dir/", "is a directory"},
+        {"--verify=", "Dump file ", "a\nb\tc\x1B[2J\x7F.bin", "a\\nb\\tc\\x1B[2J\\x7F.bin",
+         "no such file"},
+        {"--decompile=", "Dump file ", "absent.bin", "absent.bin", "no such file"},
+        {"--decompile=", "Dump file ", "dir", "dir", "is a directory"},
+        {"--decompile=", "Dump file ", "locked", "locked", "permission denied"},
+        {"--decompile=", "Dump file ", "new\rline", "new\\rline", "no such file"},
+    };
+    for (const Case& c : cases) {
+        if (root && std::string(c.path) == "locked") continue;
+        const std::string option = c.option + std::string(c.path);
+        SCOPED_TRACE(option);
+        const bool decompile = std::string(c.option) == "--decompile=";
+        Ended ended = decompile ? run({option.c_str()}) : run({option.c_str(), "T"});
+        EXPECT_EQ(ended.status, 1);
+        EXPECT_EQ(ended.err, std::string("  ###   ") + c.kind + c.shown +
+                                 " cannot be opened: " + c.reason + ".  ###\n" + expected::FATAL);
+        if (!decompile) {
+            EXPECT_EQ(read_bytes("T.HEX"), "");
+        }
     }
 }
 

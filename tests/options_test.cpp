@@ -127,6 +127,8 @@ TEST(OptionPrePass, TakesOptionsWhereverTheyStandAndLeavesTheRestInOrder) {
          "",
          "",
          "  ###   Option --decompile given twice.  ###\n"},
+        {{"--decompile=a", "--pla", "--pla"}, "", "", "  ###   Option --pla given twice.  ###\n"},
+        {{"--bin", "x", "--bin"}, " bin", "x|", ""},
         // The first bad option is named, even after a valid one.
         {{"--sum", "--x", "--y"}, "", "", "  ###   Unknown option --x.  ###\n"},
     };

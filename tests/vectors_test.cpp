@@ -47,11 +47,11 @@ struct Checked {
 };
 
 Checked check(const WorkArea& work, const std::string& file_text, bool fail_at_end = false,
-              std::size_t piece = Source::SMALL_PIECES) {
+              std::size_t piece = Source::SMALL_PIECES, const char* name = "v.vec") {
     Source source(file_text, piece, fail_at_end ? file_text.size() : Source::NEVER);
     StringSink err;
     auto store = std::make_unique<VectorStore>();
-    Checked result{check_vectors(work, *store, source, "v.vec", err), ""};
+    Checked result{check_vectors(work, *store, source, name, err), ""};
     result.err = err.text;
     return result;
 }
@@ -272,6 +272,19 @@ TEST(TestVectors, AFileWithoutVectorsIsAnError) {
     expect_totals(bad.totals, 0, 0, 1);
 }
 
+TEST(TestVectors, TheFilesNameIsWrittenPrintable) {
+    // Every kind of report: a failing vector, a malformed line, the file's own error.
+    auto work = image_of(2048, low_byte);
+    const char* name = "new\nline\t\x1B[2J.vec";
+    const std::string shown = "new\\nline\\t\\x1B[2J.vec";
+    Checked failing = check(*work, ": O0=0\nA11=1 : O0=1\n", false, Source::SMALL_PIECES, name);
+    EXPECT_EQ(failing.err,
+              shown + ":1: O0 is 1 at 0x0001, expected 0 (1024 of 2048 matching addresses fail)\n" +
+                  shown + ":2:1: error: A11 is not an address line of the 2716 (A0..A10)\n");
+    Checked empty = check(*work, "", false, Source::SMALL_PIECES, name);
+    EXPECT_EQ(empty.err, shown + ": error: no test vectors\n");
+}
+
 TEST(TestVectors, CtrlZEndsTheFileOnlyAsItsLastBytes) {
     // 0x1A bytes that run to the end are padding (a DOS editor, a transfer).
     // A 0x1A with anything after it, even in a comment, is an error at its
@@ -456,9 +469,9 @@ std::string reference_report_of(unsigned words, WordAt word_at, unsigned in_mask
     if (failing == 0) return "";
     char text[128];
     std::snprintf(text, sizeof text,
-                  "v.vec:1: O%u is %u at 0x%04X, expected %u (%u of %u matching addresses fail)\n",
-                  output, (word_at(first) >> output) & 1u, first, (out_value >> output) & 1u,
-                  failing, matching);
+                  "v.vec:1: O%u is %u at 0x%0*X, expected %u (%u of %u matching addresses fail)\n",
+                  output, (word_at(first) >> output) & 1u, words > 0x10000u ? 5 : 4, first,
+                  (out_value >> output) & 1u, failing, matching);
     return text;
 }
 
@@ -592,6 +605,31 @@ TEST(ChipVectors, SixteenBitWordsAreTheLowByteThenTheHighByte) {
               "v.vec:3: O0 is 1 at 0x8001, expected 0 (16384 of 32768 matching addresses fail)\n"
               "v.vec:4: O15 is 1 at 0x0000, expected 0 (32768 of 65536 matching addresses fail)\n");
     expect_totals(c.totals, 2, 2, 0);
+}
+
+TEST(ChipVectors, AddressesHaveFiveDigitsOnPartsAboveSixtyFourKAddresses) {
+    // Every output is 1 everywhere; the claims fail at 0 and at 0x10. A
+    // 27C1024's addresses are its 64K words: four digits.
+    const struct {
+        const char* part;
+        const char* at_zero;
+        const char* at_sixteen;
+    } cases[] = {
+        {"27C512", "0x0000", "0x0010"},    {"27C010", "0x00000", "0x00010"},
+        {"27C080", "0x00000", "0x00010"},  {"27C1024", "0x0000", "0x0010"},
+        {"27C4096", "0x00000", "0x00010"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        auto work = chip_image(c.part, [](unsigned) { return 0xFFFFu; });
+        const unsigned words = find_chip(c.part)->bytes / (find_chip(c.part)->width / 8u);
+        const std::string all = std::to_string(words), half = std::to_string(words / 2);
+        Checked checked = check(*work, ": O0=0\nA4=1 : O1=0\n");
+        EXPECT_EQ(checked.err, std::string("v.vec:1: O0 is 1 at ") + c.at_zero + ", expected 0 (" +
+                                   all + " of " + all + " matching addresses fail)\n" +
+                                   "v.vec:2: O1 is 1 at " + c.at_sixteen + ", expected 0 (" + half +
+                                   " of " + half + " matching addresses fail)\n");
+    }
 }
 
 // The claim checked word by word on a part's image.

@@ -625,6 +625,19 @@ TEST(Verify, ReadErrorIsNeverTakenForTheEnd) {
     }
 }
 
+TEST(Verify, TheDumpsNameIsWrittenPrintable) {
+    const Bytes chip = chip_bytes(2048);
+    auto work = work_with(chip);
+    const Verified v = verify(*work, as_text(chip), "u3\n\x1B[31m\x7F.bin");
+    EXPECT_EQ(v.out,
+              "  Dump: u3\\n\\x1B[31m\\x7F.bin, raw binary, 2048 bytes\n"
+              "  Verify: all 2048 bytes match\n");
+    const Verified record = verify(*work, ":0100000001FF\n", "u3\t.hex");
+    EXPECT_EQ(record.err, "u3\\t.hex:1: error: wrong checksum 0xFF, expected 0xFE\n");
+    const Verified unread = verify(*work, as_text(chip), "u3\r.bin", true);
+    EXPECT_EQ(unread.err, "u3\\r.bin: error: cannot be read\n");
+}
+
 TEST(Verify, EndlessDumpsEndAtTheLimit) {
     // /dev/zero or /dev/urandom as the dump: read to DUMP_READ_LIMIT bytes,
     // then one line says so and nothing is compared.

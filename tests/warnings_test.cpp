@@ -50,6 +50,7 @@ Report evaluated_report(WorkArea& work, const StatementCollector& statements, Di
 Report report_on(const std::string& text, std::uint16_t type = 0,
                  DiagStyle style = DiagStyle::PLAIN) {
     StatementCollector statements;
+    statements.set_chip_given(type != 0);
     auto work = work_areas::translated(text, type, &statements);
     return evaluated_report(*work, statements, style);
 }
@@ -307,6 +308,9 @@ const NoteCase NOTES[] = {
     {"O0 = A0\nO1 = A1\nO2 = A2\nO3 = A3 A4\nO4 = A5 | A6\nO5 = A7 ^ A8\n",
      2048,
      {"no equation for O6, O7: they stay 1", "no output depends on A9, A10"}},
+    {"O0 = A0\nO1 = A1\nO2 = A2\nO3 = A3 A4\nO4 = A5 | A6\nO5 = A7 ^ A8\nO6 = A9 A10\n",
+     2048,
+     {"no equation for O7: it stays 1"}},
     {"O0 = A0\nO1 = A1\nO2 = A2\nO3 = A3 A4\nO4 = A5 | A6\nO5 = A7 ^ A8\nO6 = A9\nO7 = A10\n",
      2048,
      {}},
@@ -365,6 +369,7 @@ TEST(Warnings, OneLineEachInFileOrderThenTheNotes) {
 Report report_on_chip(const std::string& text, const char* name,
                       DiagStyle style = DiagStyle::PLAIN) {
     StatementCollector statements;
+    statements.set_chip_given(true);
     auto work = work_areas::translated(text, 0, &statements, find_chip(name));
     return evaluated_report(*work, statements, style);
 }
@@ -383,6 +388,12 @@ const ChipReportCase CHIP_REPORTS[] = {
      "  Note: no equation for O2, O3, O4, O5, O6, O7: they stay 1\n"
      "  Note: no output depends on A0, A1, A2, A3, A4, A5, A6, A7, A8, A9, A10, A11, A12, A13, "
      "A14, A15\n"},
+    // Above 64K addresses every address has five digits.
+    {"27C010", "O0 = A0\nO1 = A1 | (A2) & A3\nO2 = A16\n",
+     "  Warning: O1 is evaluated as (A1 | A2) & A3, not as A1 | (A2 & A3) as usual precedence "
+     "reads it; they differ at 0x00002\n"
+     "  Note: no equation for O3, O4, O5, O6, O7: they stay 1\n"
+     "  Note: no output depends on A4, A5, A6, A7, A8, A9, A10, A11, A12, A13, A14, A15\n"},
     // A19 is the 27C080's; the readings differ first at 0x80000.
     {"27C080",
      "O7 = A19 | (A18) & A17\nO0 = A0\nO1 = A1\nO2 = A2\nO3 = A3 A4 A5 A6 A7 A8\n"
@@ -428,36 +439,81 @@ TEST(ChipWarnings, InputsOutputsAndNotesOfTheParts) {
     }
 }
 
-TEST(ChipWarnings, ATitleLineThatNamesAPartIsATypeNotTaken) {
+TEST(ChipWarnings, ATitleLineThatNamesAnotherChipThanTheRunIsFor) {
+    // Clean on every chip here: no output depends on A11 and up.
     const std::string design =
-        "O0 = A0\nO1 = A1\nO2 = A2\nO3 = A3\nO4 = A4\nO5 = A5\n"
-        "O6 = A6\nO7 = A7 A8 A9 A10 A11 A12\n";
+        "O0 = A0\nO1 = A1\nO2 = A2\nO3 = A3\nO4 = A4\nO5 = A5\nO6 = A6\nO7 = A7 A8 A9 A10\n";
     struct Case {
         const char* title;
+        std::uint16_t type;   // on the command line; 0: none
+        const char* part;     // of --chip; nullptr: none
         const char* warning;  // nullptr: none
+        const char* note;     // the note before those about outputs and inputs; nullptr: none
     };
     const Case cases[] = {
-        {"/27C512\n", "the title line names a part: give it with --chip=27C512"},
-        {"/at28c256-15pu\r\n", "the title line names a part: give it with --chip=28C256"},
-        {"/ 27C4096 \n", "the title line names a part: give it with --chip=27C4096"},
-        {"/27C512 decoder\n", nullptr},
-        {"/ glue, rev B\n", nullptr},
-        {"/27C999\n", nullptr},
+        // A part number of another image than the run's chip.
+        {"/27C512\n", 0, nullptr,
+         "the title line names a 27C512, but the run is for a 2764: give it with --chip=27C512",
+         nullptr},
+        {"/at28c256-15pu\r\n", 0, nullptr,
+         "the title line names a 28C256, but the run is for a 2764: give it with --chip=28C256",
+         nullptr},
+        {"/ 27C4096 \n", 2048, nullptr,
+         "the title line names a 27C4096, but the run is for a 2716: give it with --chip=27C4096",
+         nullptr},
+        {"/27C010\n", 0, "27C512",
+         "the title line names a 27C010, but the run is for a 27C512: give it with --chip=27C010",
+         nullptr},
+        // The part in force, or one of its image.
+        {"/27C080\n", 0, "27C080", nullptr, nullptr},
+        {"/27C64\n", 0, nullptr, nullptr, nullptr},
+        {"/28C16\n", 2048, nullptr, nullptr, nullptr},
+        {"/27512\n", 0, "27C512", nullptr, nullptr},
+        // Not a part number as a whole.
+        {"/27C512 decoder\n", 0, nullptr, nullptr, nullptr},
+        {"/ glue, rev B\n", 0, nullptr, nullptr, nullptr},
+        {"/27C999\n", 0, nullptr, nullptr, nullptr},
+        // A type line the command line overruled, with a comment or not.
+        {"/2732\n", 2048, nullptr, nullptr, "the command line's 2716 wins over the file's /2732"},
+        {"  /2732   ; 3 outputs\n", 2048, nullptr, nullptr,
+         "the command line's 2716 wins over the file's /2732"},
+        {"/2732\n", 0, "2716", nullptr, "the command line's 2716 wins over the file's /2732"},
+        {"/2764\n", 0, "27C512", nullptr, "the command line's 27C512 wins over the file's /2764"},
+        {"/2716\n", 2048, nullptr, nullptr, nullptr},
+        {"/2716\n", 0, "27C16", nullptr, nullptr},
+        // The file's own first type line took the type.
+        {"/2716\n/2732\n", 0, nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        Report report = report_on(c.title + design);
-        const std::vector<std::string> expected =
-            c.warning != nullptr ? std::vector<std::string>{c.warning} : std::vector<std::string>{};
-        EXPECT_EQ(lines_of(report.err, "  Warning: "), expected);
-        EXPECT_EQ(report.totals.warnings, expected.size());
+        SCOPED_TRACE(std::string(c.title) + (c.part != nullptr ? c.part : ""));
+        Report report = c.part != nullptr ? report_on_chip(c.title + design, c.part)
+                                          : report_on(c.title + design, c.type);
+        const auto one_or_none = [](const char* line) {
+            return line != nullptr ? std::vector<std::string>{line} : std::vector<std::string>{};
+        };
+        EXPECT_EQ(lines_of(report.err, "  Warning: "), one_or_none(c.warning));
+        std::vector<std::string> notes = lines_of(report.err, "  Note: ");
+        if (!notes.empty() && notes.front().compare(0, 3, "no ") == 0) notes.clear();
+        if (notes.size() > 1) notes.resize(1);
+        EXPECT_EQ(notes, one_or_none(c.note));
+        EXPECT_EQ(report.totals.warnings, c.warning != nullptr ? 1u : 0u);
     }
-    // First, about no place: before the statements' warnings.
+    // The title's warning comes first, about no place; the note of a type
+    // overruled comes first of the notes.
     Report gnu = report_on("O9 = A1\n/27C010\n" + design, 0, DiagStyle::GNU);
     EXPECT_EQ(gnu.err,
-              "DESIGN.EQU: warning: the title line names a part: give it with --chip=27C010\n"
+              "DESIGN.EQU: warning: the title line names a 27C010, but the run is for a 2764: give "
+              "it with --chip=27C010\n"
               "DESIGN.EQU:1:1: warning: O9 is not an output of the EPROM: its equation changes "
-              "no byte\n");
+              "no byte\n"
+              "DESIGN.EQU: note: no output depends on A11, A12\n");
+    gnu = report_on("O0 = A0 A3\n/2764\n", 2048, DiagStyle::GNU);
+    EXPECT_EQ(gnu.err,
+              "DESIGN.EQU: note: the command line's 2716 wins over the file's /2764\n"
+              "DESIGN.EQU: note: no equation for O1, O2, O3, O4, O5, O6, O7: they stay 1\n"
+              "DESIGN.EQU: note: no output depends on A1, A2, A4, A5, A6, A7, A8, A9, A10\n");
+    EXPECT_EQ(gnu.totals.warnings, 0u);
+    EXPECT_EQ(gnu.totals.notes, 3u);
 }
 
 TEST(Warnings, NothingToSayWritesNothing) {
