@@ -363,10 +363,11 @@ const ChipPart* word_part_of(const ChipPart& part) {
 }
 
 // Whether a bytewide reading looks like a 16-bit part's words: some output
-// depends on A0 and its even bytes and its odd bytes depend on different
-// address lines of A1 and up, as two outputs of a word do (the low byte's
-// and the high byte's). A design that merely uses A0, and noise, have both
-// halves on the same lines.
+// depends on A0, and of the address lines from A1 up its even bytes depend
+// on one that its odd bytes do not, and its odd bytes on one that its even
+// bytes do not, as two unrelated outputs of a word do (the low byte's and
+// the high byte's). Noise has both halves on every line, and one bit gone
+// wrong in a bytewide image puts one half on every line.
 bool looks_like_words(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
     const unsigned word_inputs = d.part.inputs - 1;
     auto half = [&](unsigned output) {
@@ -375,7 +376,8 @@ bool looks_like_words(const ChipDump& d, const std::vector<DumpOutput>& outputs)
     };
     return std::any_of(outputs.begin(), outputs.end(), [&](const DumpOutput& o) {
         if (o.facts.constant || (o.facts.support & 1u) == 0) return false;
-        return half(o.number) != half(o.number + 8);
+        const std::uint32_t even = half(o.number), odd = half(o.number + 8);
+        return (even & ~odd) != 0 && (odd & ~even) != 0;
     });
 }
 

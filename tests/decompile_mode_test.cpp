@@ -223,9 +223,10 @@ TEST(DecompileMode, OutputsOfAWordAlikeAndTooLong) {
 }
 
 // A dump of a 16-bit part's size read by its size, whose equations do not
-// fit: the 16-bit part is offered where its even and odd bytes depend on
-// different address lines, as a word's low and high bytes do; not where
-// both halves are one function of the same lines, nor where the part was
+// fit: the 16-bit part is offered where its even and odd bytes each depend
+// on an address line the other does not, as a word's low and high bytes
+// do; not where both halves are one function of the same lines, nor where
+// a bit gone wrong puts one half on every line, nor where the part was
 // asked for.
 TEST(DecompileMode, ABytewideReadingOfWordsOffersTheWordPart) {
     const std::vector<bool> noise = noise_of_seven(5);
@@ -240,6 +241,9 @@ TEST(DecompileMode, ABytewideReadingOfWordsOffersTheWordPart) {
     });
     Image bytes_010(c010.bytes);
     for (std::size_t a = 0; a < bytes_010.size(); ++a) bytes_010[a] = bytes[a % bytes.size()];
+    // The same, one bit gone wrong: the even bytes' O1 depends on every line.
+    Image flipped = bytes_010;
+    flipped[0x1F2A4] ^= 2;
     const std::string hint =
         "  Note: the even and odd bytes look like the halves of 16-bit words: try "
         "--chip=27C1024\n";
@@ -253,6 +257,7 @@ TEST(DecompileMode, ABytewideReadingOfWordsOffersTheWordPart) {
         {"words read by their size", words, true, true},
         {"words read as the part asked for", words, false, false},
         {"bytes read by their size", bytes_010, true, false},
+        {"bytes with a bit gone wrong", flipped, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
