@@ -183,6 +183,19 @@ void constant_notes(const std::vector<DumpOutput>& outputs, std::vector<Text>& n
         notes.push_back(zeros + (zero_count > 1 ? " are" : " is") + " 0 at every address");
 }
 
+// Each output that is not constant and equals an output before it:
+// "O9 is O1", the first of them named.
+void same_output_notes(const std::vector<DumpOutput>& outputs, std::vector<Text>& notes) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].facts.constant) continue;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (outputs[j].table != outputs[i].table) continue;
+            notes.push_back("O" + num(outputs[i].number) + " is O" + num(outputs[j].number));
+            break;
+        }
+    }
+}
+
 std::vector<Text> chip_notes(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
     if (every_byte_is(d, 0xFF)) return {"every byte is 0xFF: the chip looks erased"};
     if (every_byte_is(d, 0x00)) return {"every byte is 0x00: every output is 0 at every address"};
@@ -197,6 +210,7 @@ std::vector<Text> chip_notes(const ChipDump& d, const std::vector<DumpOutput>& o
         notes.push_back("O" + num(o.number) + " equals " + (o.facts.positive ? "A" : "!A") +
                         num(o.facts.input));
     }
+    same_output_notes(outputs, notes);
     return notes;
 }
 
@@ -341,6 +355,45 @@ void search_output(const ChipDump& d, DumpOutput& o, WorkArea& scratch) {
     if (m.translated) o.tokens = m.tokens;
 }
 
+// The 16-bit part of a bytewide part's size, or nullptr.
+const ChipPart* word_part_of(const ChipPart& part) {
+    if (part.width != 8) return nullptr;
+    for (const ChipPart& p : CHIP_PARTS) {
+        if (p.width == 16 && p.bytes == part.bytes) return &p;
+    }
+    return nullptr;
+}
+
+// Whether a bytewide reading looks like a 16-bit part's words: some output
+// depends on A0, and of the address lines from A1 up its even bytes depend
+// on one that its odd bytes do not, and its odd bytes on one that its even
+// bytes do not, as two unrelated outputs of a word do (the low byte's and
+// the high byte's). Noise has both halves on every line, and one bit gone
+// wrong in a bytewide image puts one half on every line.
+bool looks_like_words(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
+    const unsigned word_inputs = d.part.inputs - 1;
+    auto half = [&](unsigned output) {
+        const TruthTable t = equation_search::output_table(d.bytes, word_inputs, 2, output);
+        return equation_search::facts_of(t, word_inputs).support;
+    };
+    return std::any_of(outputs.begin(), outputs.end(), [&](const DumpOutput& o) {
+        if (o.facts.constant || (o.facts.support & 1u) == 0) return false;
+        const std::uint32_t even = half(o.number), odd = half(o.number + 8);
+        return (even & ~odd) != 0 && (odd & ~even) != 0;
+    });
+}
+
+// For a dump read by its size whose equations do not fit: the 16-bit part
+// of its size where its bytes look like words.
+void words_note(const ChipDump& d, const std::vector<DumpOutput>& outputs,
+                std::vector<Text>& notes) {
+    const ChipPart* words = d.request.by_size ? word_part_of(d.part) : nullptr;
+    if (words == nullptr || !looks_like_words(d, outputs)) return;
+    notes.push_back(Text("the even and odd bytes look like the halves of 16-bit words: try "
+                         "--chip=") +
+                    words->name);
+}
+
 Text too_long_note(const DumpOutput& o) {
     return "O" + num(o.number) + " needs " + num(o.found.needed_chars) +
            " characters; an equation line holds " + num(equation_text::LINE_CHARACTERS);
@@ -411,6 +464,7 @@ DecompileOutcome equations(const ChipDump& d, std::vector<DumpOutput>& outputs,
         notes.push_back("the equations need " + num(outcome.tokens) + " tokens; one file holds " +
                         num(FILE_TOKENS));
     }
+    if (!outcome.fits) words_note(d, outputs, notes);
     const bool right = file.started ? file.right : write_whole(d, outputs, console.out, outcome);
     put_notes(notes, d, console.err);
     if (!right)
@@ -509,7 +563,8 @@ DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileReques
     if (part == nullptr) part = part_of_size(contents.size);
     if (part == nullptr)
         return not_read(stop_with_text(console.err, holds + framed::DUMP_OF_NO_PART));
-    const DecompileRequest as_part{request.dump_name, part, request.pla, request.diag};
+    const DecompileRequest as_part{request.dump_name, part, request.pla, request.diag,
+                                   request.part == nullptr};
     return decompile_dump(contents.bytes, as_part, console);
 }
 

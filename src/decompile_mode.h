@@ -41,6 +41,7 @@ struct DecompileRequest {
                                         // size where it is nullptr
     bool pla = false;                   // --pla: the covers instead of the equations
     DiagStyle diag = DiagStyle::PLAIN;  // --diag=gnu: "DUMP: note: TEXT"
+    bool by_size = false;               // part was chosen by the dump's size, none given
 };
 
 // What the mode came to, for a host that shows more than the status (the

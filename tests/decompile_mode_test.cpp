@@ -28,12 +28,29 @@ using decompiling::Result;
 const EpromType& T2716 = EPROM_TYPES[0];
 const EpromType& T2732 = EPROM_TYPES[1];
 const EpromType& T2764 = EPROM_TYPES[2];
-const EpromType& T27256 = EPROM_TYPES[4];
 
 Image image_of(const EpromType& type, const std::function<std::uint8_t(unsigned)>& byte) {
     Image image(type.size);
     for (unsigned a = 0; a < type.size; ++a) image[a] = byte(a);
     return image;
+}
+
+// The image of a 16-bit part: word w, low byte first.
+Image words_of(const ChipPart& part, const std::function<std::uint16_t(unsigned)>& word) {
+    Image image(part.bytes);
+    for (unsigned w = 0; w < part.bytes / 2; ++w) {
+        image[2 * w] = static_cast<std::uint8_t>(word(w));
+        image[2 * w + 1] = static_cast<std::uint8_t>(word(w) >> 8);
+    }
+    return image;
+}
+
+// A random function of A0..A6, 1 where its bit of the address is.
+std::vector<bool> noise_of_seven(unsigned seed) {
+    random_cases::Random random(seed);
+    std::vector<bool> truth(128);
+    for (std::size_t i = 0; i < truth.size(); ++i) truth[i] = random.chance(2);
+    return truth;
 }
 
 // The image of the help text's example, as a 2716.
@@ -99,30 +116,35 @@ TEST(DecompileMode, BlankZeroAndConstantChips) {
 
 TEST(DecompileMode, UnusedAddressLinesAndWhatFollows) {
     struct Case {
-        const EpromType& type;
+        const char* part;
         std::uint32_t used;  // the inputs the outputs depend on
         const char* note;
     };
     const Case cases[] = {
-        {T2732, 0x1F, "A5..A11 are unused: the image repeats every 32 bytes; a 2716 holds it"},
-        {T27256, 0x7FF, "A11..A14 are unused: the image repeats every 2 KiB; a 2716 holds it"},
-        {T2764, 0x7F7,
+        {"2732", 0x1F, "A5..A11 are unused: the image repeats every 32 bytes; a 2716 holds it"},
+        {"27256", 0x7FF, "A11..A14 are unused: the image repeats every 2 KiB; a 2716 holds it"},
+        {"2764", 0x7F7,
          "A3, A11, A12 are unused: no output depends on them; above A10 the image repeats every "
          "2 KiB; a 2716 holds it"},
-        {T2764, 0x1FF7, "A3 is unused: no output depends on it"},
-        {T2716, 0x3FF, "A10 is unused: the image repeats every 1 KiB"},
+        {"2764", 0x1FF7, "A3 is unused: no output depends on it"},
+        {"2716", 0x3FF, "A10 is unused: the image repeats every 1 KiB"},
+        // Sixteen words of two bytes each.
+        {"27C1024", 0xF, "A4..A15 are unused: the image repeats every 32 bytes"},
+        {"27C2048", 0x1FFFF & ~0x10u, "A4 is unused: no output depends on it"},
     };
     for (const Case& c : cases) {
-        // Output n is the XOR of the used inputs n, n + 8, ...: every used input counts.
-        const Image image = image_of(c.type, [&](unsigned a) {
-            std::uint8_t byte = 0;
-            for (unsigned i = 0; i < 16; ++i) {
-                if ((c.used >> i & 1u) != 0 && (a >> i & 1u) != 0)
-                    byte = static_cast<std::uint8_t>(byte ^ (1u << (i % 8)));
+        const ChipPart& part = *find_chip(c.part);
+        const unsigned word_bytes = part.width / 8;
+        // Output n is the XOR of the used inputs n, n + width, ...: every used input counts.
+        Image image(part.bytes, 0);
+        for (unsigned a = 0; a < part.bytes / word_bytes; ++a) {
+            for (unsigned i = 0; i < part.inputs; ++i) {
+                if ((c.used >> i & 1u) == 0 || (a >> i & 1u) == 0) continue;
+                const unsigned output = i % part.width;
+                image[a * word_bytes + output / 8] ^= static_cast<std::uint8_t>(1u << output % 8);
             }
-            return byte;
-        });
-        const Result run = decompiling::decompile(image, c.type);
+        }
+        const Result run = decompiling::decompile(image, part);
         EXPECT_EQ(run.outcome.status, 0) << c.note;
         EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
                   "  Note: " + std::string(c.note) + "\n");
@@ -167,6 +189,97 @@ TEST(DecompileMode, WhatDoesNotFitIsPrintedAndNoted) {
     EXPECT_EQ(notes[3].rfind("  Note: the equations need ", 0), 0u) << notes[3];
     EXPECT_NE(notes[3].find(" tokens; one file holds 1495"), std::string::npos);
     EXPECT_EQ(run.err.find("fault"), std::string::npos);
+}
+
+// Number of characters in "  Note: On needs N characters; ...", or 0.
+unsigned needed_chars(const std::string& err, unsigned output) {
+    const std::string head = "  Note: O" + std::to_string(output) + " needs ";
+    const std::size_t at = err.find(head);
+    return at == std::string::npos
+               ? 0u
+               : static_cast<unsigned>(std::stoul(err.substr(at + head.size())));
+}
+
+// A 16-bit part's outputs: O1 and O11 alike, each a function that fits no
+// line, and O12 equal to O4. An output equal to one before it is said to
+// be, and a line's length counts its head, "O11=" four characters.
+TEST(DecompileMode, OutputsOfAWordAlikeAndTooLong) {
+    const std::vector<bool> noise = noise_of_seven(11);
+    const Image image = words_of(*find_chip("27C1024"), [&](unsigned w) {
+        const unsigned n = noise[w & 127] ? 1u : 0u;
+        const unsigned a9 = w >> 9 & 1u, a3 = w >> 3 & 1u;
+        return static_cast<std::uint16_t>(n << 1 | n << 11 | (a9 ^ a3) << 4 | (a9 ^ a3) << 12);
+    });
+    const Result run = decompiling::decompile(image, *find_chip("27C1024"));
+    EXPECT_EQ(run.outcome.status, 1);
+    EXPECT_NE(run.err.find("  Note: O11 is O1\n  Note: O12 is O4\n  Note: O1 needs "),
+              std::string::npos)
+        << run.err;
+    const unsigned o1 = needed_chars(run.err, 1);
+    EXPECT_GT(o1, 79u) << run.err;
+    EXPECT_EQ(needed_chars(run.err, 11), o1 + 1) << run.err;
+    // Constant outputs are noted as constants only.
+    EXPECT_EQ(run.err.find("is O0"), std::string::npos) << run.err;
+}
+
+// A dump of a 16-bit part's size read by its size, whose equations do not
+// fit: the 16-bit part is offered where its even and odd bytes each depend
+// on an address line the other does not, as a word's low and high bytes
+// do; not where both halves are one function of the same lines, nor where
+// a bit gone wrong puts one half on every line, nor where the part was
+// asked for.
+TEST(DecompileMode, ABytewideReadingOfWordsOffersTheWordPart) {
+    const std::vector<bool> noise = noise_of_seven(5);
+    const ChipPart& c010 = *find_chip("27C010");
+    // Words: the low byte's O1 noise of A0..A6, the high byte's O1 (O9) A10.
+    const Image words = words_of(*find_chip("27C1024"), [&](unsigned w) {
+        return static_cast<std::uint16_t>((noise[w & 127] ? 1u : 0u) << 1 | (w >> 10 & 1u) << 9);
+    });
+    // Bytes: O1 noise of A0..A6 at every address.
+    const Image bytes = image_of(T2716, [&](unsigned a) {
+        return static_cast<std::uint8_t>((noise[a & 127] ? 1u : 0u) << 1);
+    });
+    Image bytes_010(c010.bytes);
+    for (std::size_t a = 0; a < bytes_010.size(); ++a) bytes_010[a] = bytes[a % bytes.size()];
+    // The same, one bit gone wrong: the even bytes' O1 depends on every line.
+    Image flipped = bytes_010;
+    flipped[0x1F2A4] ^= 2;
+    const std::string hint =
+        "  Note: the even and odd bytes look like the halves of 16-bit words: try "
+        "--chip=27C1024\n";
+    struct Case {
+        const char* what;
+        const Image& dump;
+        bool by_size;
+        bool hint;
+    };
+    const Case cases[] = {
+        {"words read by their size", words, true, true},
+        {"words read as the part asked for", words, false, false},
+        {"bytes read by their size", bytes_010, true, false},
+        {"bytes with a bit gone wrong", flipped, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        decompile_mode::DecompileRequest request{"chip.bin", &c010};
+        request.by_size = c.by_size;
+        streams::StringSink out, err;
+        platform::Console console{out, err};
+        const decompile_mode::DecompileOutcome outcome =
+            decompile_mode::decompile_dump(c.dump.data(), request, console);
+        EXPECT_FALSE(outcome.fits);
+        EXPECT_EQ(err.text.find(hint) != std::string::npos, c.hint) << err.text;
+    }
+    // A dump that fits gets no hint.
+    const Image fits = words_of(*find_chip("27C1024"), [](unsigned w) {
+        return static_cast<std::uint16_t>((w & 1u) | (w >> 5 & 1u) << 8);
+    });
+    decompile_mode::DecompileRequest request{"chip.bin", &c010};
+    request.by_size = true;
+    streams::StringSink out, err;
+    platform::Console console{out, err};
+    EXPECT_EQ(decompile_mode::decompile_dump(fits.data(), request, console).status, 0);
+    EXPECT_EQ(err.text.find("try --chip"), std::string::npos) << err.text;
 }
 
 TEST(DecompileMode, TheDumpsNameIsPrintableAndFits) {
