@@ -333,6 +333,52 @@ TEST(Installation, TheManualPageNamesItsOwnPrefix) {
         EXPECT_EQ(installed.find(stale), std::string::npos) << "the page names " << stale;
     }
 }
+
+// The relative link targets of a Markdown text, `[text](target)` and
+// `![alt](target)`, without their `#anchor`; web addresses and links
+// within the page are left out.
+std::vector<std::string> relative_links(const std::string& text) {
+    std::vector<std::string> links;
+    for (std::size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+        const std::size_t end = text.find(')', at + 2);
+        if (end == std::string::npos) break;
+        const std::string target = text.substr(at + 2, end - at - 2);
+        const std::string file = target.substr(0, target.find('#'));
+        if (file.empty() || file.find("://") != std::string::npos ||
+            file.rfind("mailto:", 0) == 0) {
+            continue;
+        }
+        links.push_back(file);
+    }
+    return links;
+}
+
+TEST(Installation, TheLinksOfTheInstalledDocsLeadToInstalledFiles) {
+    const std::vector<std::string> links =
+        relative_links("[a](docs/x.md#y) ![p](p.png) [w](https://e.invalid/) [s](#z)");
+    ASSERT_EQ(links, (std::vector<std::string>{"docs/x.md", "p.png"}));
+
+    // What every install holds: the files of the Debian package's and the
+    // plain install's other components differ (`copyright` or `LICENSE`).
+    SKIP_UNLESS_INSTALLED(!tools::find_on_path("cmake").empty(), "cmake");
+    files::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const fs::path build = fs::path(TAVILORN_BINARY).parent_path();
+    ASSERT_EQ(examples::run_in(dir.path(), "cmake --install " + examples::quoted(build.string()) +
+                                               " --component program --prefix \"$PWD/inst\""),
+              0)
+        << read_bytes(dir.path() / "stderr");
+    const fs::path docs = dir.path() / "inst" / "share" / "doc" / "tavilorn";
+    ASSERT_TRUE(fs::exists(docs / "README.md"));
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(docs)) {
+        if (entry.path().extension() != ".md") continue;
+        for (const std::string& link : relative_links(read_bytes(entry.path()))) {
+            EXPECT_TRUE(fs::exists(entry.path().parent_path() / link))
+                << fs::relative(entry.path(), docs).string() << " links " << link
+                << ", which is not installed";
+        }
+    }
+}
 #endif
 
 }  // namespace
