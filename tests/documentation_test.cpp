@@ -307,6 +307,56 @@ TEST(Documentation, TheReadmesCommandsGiveTheOutputItShows) {
     }
 }
 
+// The commands of the code block after at in a page: its lines, each
+// without the blanks that indent it, joined by `&&`.
+std::string shown_commands(const std::string& page, std::size_t at) {
+    std::size_t line = page.find("\n\n", at);
+    if (line == std::string::npos) return "";
+    std::string commands;
+    for (line += 2; page.compare(line, 4, "    ") == 0; line = page.find('\n', line) + 1) {
+        const std::size_t start = page.find_first_not_of(' ', line);
+        commands +=
+            (commands.empty() ? "" : " && ") + page.substr(start, page.find('\n', start) - start);
+    }
+    return commands;
+}
+
+// The check of docs/programmer.md that the HEX file of a large part is what
+// srec_cat makes of its BIN file, run on a part of each kind against the
+// real srec_cat.
+TEST(Documentation, TheSrecCatCheckOfALargePartHolds) {
+    SKIP_UNLESS_INSTALLED(!tools::find_on_path("srec_cat").empty(), "srecord");
+    const std::string page = read_bytes(SOURCE_DIR / "docs" / "programmer.md");
+    struct {
+        const char* sentence;
+        const char* part;
+    } const checks[] = {
+        {"check with a `--bin` run. For a 27C010 and larger:", "27C010"},
+        {"check with a `--bin` run. For a 27C010 and larger:", "27C4096"},
+        {"For a 27512 or 27C512, whose file has no type 04 record, add", "27C512"},
+    };
+    for (const auto& check : checks) {
+        const std::size_t at = page.find(check.sentence);
+        ASSERT_NE(at, std::string::npos) << "the page no longer says: " << check.sentence;
+        std::string commands = shown_commands(page, at);
+        ASSERT_NE(commands.find("srec_cat NAME.BIN"), std::string::npos) << commands;
+        for (std::size_t name = commands.find("NAME"); name != std::string::npos;
+             name = commands.find("NAME", name)) {
+            commands.replace(name, 4, "CHIP");
+        }
+        files::TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        ASSERT_TRUE(files::write_bytes(dir.path() / "chip.equ", "O0 = A0 ^ A15\nO5 = A3 !A12\n"));
+        ASSERT_EQ(examples::run_in(dir.path(), examples::quoted(TAVILORN_BINARY) +
+                                                   " --bin --chip=" + check.part + " chip"),
+                  0)
+            << read_bytes(dir.path() / "stderr");
+        EXPECT_EQ(examples::run_in(dir.path(), commands), 0)
+            << check.part << ": " << commands << "\n"
+            << read_bytes(dir.path() / "stdout") << read_bytes(dir.path() / "stderr");
+    }
+}
+
 // The manual page names the documents' directory under the prefix it is
 // installed with, never a directory it was not installed in.
 TEST(Installation, TheManualPageNamesItsOwnPrefix) {
