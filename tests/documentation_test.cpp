@@ -364,6 +364,15 @@ std::vector<ShownCommand> shown_commands() {
          nullptr,
          nullptr,
          {}},
+        {"docs/decompile.md",
+         "comes back in the shape it was written in:",
+         nullptr,
+         Shown::BLOCK,
+         Stream::OUT,
+         0,
+         nullptr,
+         nullptr,
+         {}},
     };
 }
 
