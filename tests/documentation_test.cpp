@@ -1,7 +1,8 @@
 // The documentation and the set-up it describes: the usage of --help, the
 // manual page, the bash completion, and the README or a page of docs/ each
 // mention every option of the option table; the CMake presets hold what the
-// README says of them.
+// README says of them; the commands the README and docs/ show with their
+// output give that output; and the installed pages link to installed files.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -232,78 +233,330 @@ TEST(Presets, TheToolPresetNeedsNoTestFramework) {
     }
 }
 
-// The README's commands that show their output, run as the README says (in
-// a copy of examples/) and compared with what it shows: the output a
-// fenced block after the sentence shows, or the line indented under it that
-// the output ends with; and the files the sentence says the run rewrites
-// (the checked-in lower-case ones, byte for byte) and writes.
+// The commands of the README and of docs/ that show their output, run as
+// the page says (in a copy of examples/, with the files the page says they
+// read) and compared with what it shows; and the files the page says the run
+// rewrites (the checked-in lower-case ones, byte for byte) and writes, and
+// no other.
+enum class Shown : unsigned char {
+    FENCED,  // the next fenced block: the whole output
+    LINE,    // the next line indented by four blanks: the output's last line
+    BLOCK,   // the next indented block: its `$ ` lines the commands, the rest
+             // the output, where a line `...` stands for any lines
+};
+enum class Stream : unsigned char { OUT, ERR, BOTH };  // BOTH: standard output, then error
+
+struct Fixture {
+    const char* name;
+    std::string bytes;
+};
+
 struct ShownCommand {
-    const char* sentence;  // the README's text that gives the command
-    const char* arguments;
-    bool whole;             // the fenced block is the whole standard output
-    const char* rewritten;  // a checked-in file of examples/ the run rewrites
+    const char* page;
+    const char* sentence;   // the page's text that the shown output follows
+    const char* arguments;  // the command's arguments as the page gives them, or
+                            // nullptr for the `$ ` lines of a BLOCK
+    Shown shown;
+    Stream stream;
+    int status;
+    const char* rewritten;  // a checked-in file of examples/ the run rewrites, or nullptr
     const char* written;    // a file the run makes, or nullptr
+    std::vector<Fixture> fixtures;
 };
 
-const ShownCommand README_COMMANDS[] = {
-    {"The first set-up command, `tavilorn /2716 helpex` in `examples/`, rewrites\n`helpex.hex`",
-     "/2716 helpex", true, "helpex.hex", nullptr},
-    {"`tavilorn --bin --sum /2716 sevenseg` in `examples/` rewrites\n`sevenseg.hex`, writes "
-     "`SEVENSEG.BIN` and ends its output with",
-     "--bin --sum /2716 sevenseg", false, "sevenseg.hex", "SEVENSEG.BIN"},
-};
-
-// The output the README shows after at: the next fenced block's text, or
-// the next line indented by four blanks (without them).
-std::string shown_output(const std::string& readme, std::size_t at, bool whole) {
-    if (whole) {
-        const std::size_t open = readme.find("```\n", at);
-        if (open == std::string::npos) return "";
-        const std::size_t close = readme.find("\n```", open + 3);
-        return readme.substr(open + 4, close + 1 - open - 4);
+// The dump of docs/checks.md: gate's image (O0 = A0, O1 = A0 | A1) of a
+// 2716 read back one byte short, with bytes 0x0010 and 0x07FE wrong.
+std::string damaged_gate_dump() {
+    std::string dump;
+    for (unsigned a = 0; a < 2048; ++a) {
+        dump += static_cast<char>(0xFCU | (a & 1U) | ((a & 3U) != 0 ? 2U : 0U));
     }
-    const std::size_t line = readme.find("\n    ", at);
-    if (line == std::string::npos) return "";
-    return readme.substr(line + 5, readme.find('\n', line + 1) - line - 4);
+    dump[0x0010] = static_cast<char>(0xFE);
+    dump[0x07FE] = static_cast<char>(0x7F);
+    dump.pop_back();
+    return dump;
 }
 
-TEST(Documentation, TheReadmesCommandsGiveTheOutputItShows) {
-    const std::string readme = read_bytes(SOURCE_DIR / "README.md");
-    for (const ShownCommand& command : README_COMMANDS) {
-        const std::size_t at = readme.find(command.sentence);
-        ASSERT_NE(at, std::string::npos) << "the README no longer says: " << command.sentence;
-        const std::string shown = shown_output(readme, at, command.whole);
-        ASSERT_FALSE(shown.empty()) << command.arguments;
+std::vector<ShownCommand> shown_commands() {
+    return {
+        {"README.md",
+         "The first set-up command, `tavilorn /2716 helpex` in `examples/`, rewrites\n"
+         "`helpex.hex`",
+         "/2716 helpex",
+         Shown::FENCED,
+         Stream::OUT,
+         0,
+         "helpex.hex",
+         nullptr,
+         {}},
+        {"README.md",
+         "`tavilorn --bin --sum /2716 sevenseg` in `examples/` rewrites\n`sevenseg.hex`, writes "
+         "`SEVENSEG.BIN` and ends its output with",
+         "--bin --sum /2716 sevenseg",
+         Shown::LINE,
+         Stream::OUT,
+         0,
+         "sevenseg.hex",
+         "SEVENSEG.BIN",
+         {}},
+        {"docs/language.md",
+         "A run of `tavilorn /2716 helpex` prints:",
+         "/2716 helpex",
+         Shown::FENCED,
+         Stream::OUT,
+         0,
+         "helpex.hex",
+         nullptr,
+         {}},
+        {"docs/checks.md",
+         "with `grp.equ` holding `O1 = A1 | A2 ^ A3 & A4` and `O2 = A13` prints, on\n"
+         "standard error after the listing:",
+         "--warn grp",
+         Shown::BLOCK,
+         Stream::ERR,
+         0,
+         nullptr,
+         "GRP.HEX",
+         {{"grp.equ", "O1 = A1 | A2 ^ A3 & A4\nO2 = A13\n"}}},
+        {"docs/checks.md",
+         "`gate.equ` holding `O0 = A0` and `O1 = A0 | A1`, and a `chip.bin` of 2047\n"
+         "bytes whose bytes 0x0010 and 0x07FE came back as 0xFE and 0x7F:",
+         "--verify=chip.bin /2716 gate",
+         Shown::BLOCK,
+         Stream::OUT,
+         1,
+         nullptr,
+         nullptr,
+         {{"gate.equ", "O0 = A0\nO1 = A0 | A1\n"}, {"chip.bin", damaged_gate_dump()}}},
+        {"docs/decompile.md",
+         "The seven-segment decoder's image, `examples/sevenseg.hex`:",
+         nullptr,
+         Shown::BLOCK,
+         Stream::BOTH,
+         0,
+         nullptr,
+         nullptr,
+         {}},
+        {"docs/decompile.md",
+         "Compile it again and compare, as the tool itself did:",
+         nullptr,
+         Shown::BLOCK,
+         Stream::OUT,
+         0,
+         nullptr,
+         "SEVEN.EQU",
+         {}},
+        {"docs/decompile.md",
+         "on XORed pairs, one bit position at a time, the way it was written:",
+         nullptr,
+         Shown::BLOCK,
+         Stream::OUT,
+         0,
+         nullptr,
+         nullptr,
+         {}},
+        {"docs/decompile.md",
+         "(a 0 in the output part: the term is not in that output's cover):",
+         nullptr,
+         Shown::BLOCK,
+         Stream::OUT,
+         0,
+         nullptr,
+         nullptr,
+         {}},
+        {"docs/decompile.md",
+         "comes back in the shape it was written in:",
+         nullptr,
+         Shown::BLOCK,
+         Stream::OUT,
+         0,
+         nullptr,
+         nullptr,
+         {}},
+    };
+}
 
+// What a page shows after at: the output, and for a BLOCK the commands of
+// its `$ ` lines, each a run of the tool, joined by `&&`.
+struct ShownRun {
+    std::string output;
+    std::string commands;
+};
+
+ShownRun shown_run(const std::string& page, std::size_t at, Shown shown) {
+    ShownRun run;
+    if (shown == Shown::FENCED) {
+        const std::size_t open = page.find("```\n", at);
+        if (open == std::string::npos) return run;
+        const std::size_t close = page.find("\n```", open + 3);
+        run.output = page.substr(open + 4, close + 1 - open - 4);
+    } else if (shown == Shown::LINE) {
+        const std::size_t line = page.find("\n    ", at);
+        if (line == std::string::npos) return run;
+        run.output = "...\n" + page.substr(line + 5, page.find('\n', line + 1) - line - 4);
+    } else {
+        std::size_t line = page.find("\n\n", at);
+        if (line == std::string::npos) return run;
+        for (line += 2; page.compare(line, 4, "    ") == 0; line = page.find('\n', line) + 1) {
+            const std::string text = page.substr(line + 4, page.find('\n', line) - line - 4);
+            if (text.rfind("$ tavilorn ", 0) == 0) {
+                run.commands += (run.commands.empty() ? "" : " && ") +
+                                examples::quoted(TAVILORN_BINARY) + text.substr(10);
+            } else {
+                run.output += text + "\n";
+            }
+        }
+    }
+    return run;
+}
+
+// Whether out is what the page shows: the same text, where each line `...`
+// of shown stands for any lines (none included).
+bool shows(const std::string& shown, const std::string& out) {
+    std::vector<std::string> pieces{""};
+    for (std::size_t line = 0; line < shown.size(); line = shown.find('\n', line) + 1) {
+        const std::string text = shown.substr(line, shown.find('\n', line) + 1 - line);
+        if (text == "...\n") {
+            pieces.emplace_back();
+        } else {
+            pieces.back() += text;
+        }
+    }
+    if (pieces.size() == 1) return out == shown;
+    const std::string& last = pieces.back();
+    if (out.compare(0, pieces.front().size(), pieces.front()) != 0) return false;
+    if (out.size() < pieces.front().size() + last.size()) return false;
+    const std::size_t end = out.size() - last.size();
+    if (out.compare(end, last.size(), last) != 0) return false;
+    std::size_t from = pieces.front().size();
+    for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+        from = out.find(pieces[i], from);
+        if (from == std::string::npos || from + pieces[i].size() > end) return false;
+        from += pieces[i].size();
+    }
+    return true;
+}
+
+TEST(Documentation, ShownOutputMatchesWithItsElisions) {
+    const struct {
+        const char* shown;
+        const char* out;
+        bool match;
+    } cases[] = {
+        {"a\nb\n", "a\nb\n", true},
+        {"a\nb\n", "a\nb\nc\n", false},
+        {"...\nc\n", "a\nb\nc\n", true},
+        {"...\nc\n", "a\nc\nb\n", false},
+        {"a\n...\nc\n", "a\nc\n", true},
+        {"a\n...\nb\n...\n", "a\nx\nb\ny\n", true},
+        {"a\n...\nb\n...\n", "a\nx\ny\n", false},
+        {"...\nb\n...\nb\n", "b\n", false},  // the pieces may not overlap
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shows(c.shown, c.out), c.match) << c.shown << "against\n" << c.out;
+    }
+}
+
+void expect_the_output_shown(const ShownCommand& command) {
+    const std::string page = read_bytes(SOURCE_DIR / command.page);
+    const std::size_t at = page.find(command.sentence);
+    ASSERT_NE(at, std::string::npos) << command.page << " no longer says: " << command.sentence;
+    ShownRun run = shown_run(page, at, command.shown);
+    ASSERT_FALSE(run.output.empty());
+    if (command.arguments != nullptr) {
+        ASSERT_TRUE(run.commands.empty()) << run.commands;
+        ASSERT_NE(page.find(std::string("tavilorn ") + command.arguments), std::string::npos)
+            << command.page << " no longer gives the command";
+        run.commands = examples::quoted(TAVILORN_BINARY) + " " + command.arguments;
+    }
+    ASSERT_FALSE(run.commands.empty()) << "no `$ tavilorn` line in the block";
+
+    files::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    for (const fs::directory_entry& entry : fs::directory_iterator(examples::examples_dir())) {
+        fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
+    for (const Fixture& fixture : command.fixtures) {
+        ASSERT_TRUE(files::write_bytes(dir.path() / fixture.name, fixture.bytes));
+    }
+    ASSERT_EQ(examples::run_in(dir.path(), "{ " + run.commands + "; }"), command.status)
+        << read_bytes(dir.path() / "stderr");
+    const std::string out = read_bytes(dir.path() / "stdout");
+    const std::string err = read_bytes(dir.path() / "stderr");
+    const std::string& compared =
+        command.stream == Stream::OUT ? out : (command.stream == Stream::ERR ? err : out + err);
+    EXPECT_TRUE(shows(run.output, compared)) << "shown:\n" << run.output << "given:\n" << compared;
+
+    if (command.rewritten != nullptr) {
+        EXPECT_EQ(read_bytes(dir.path() / command.rewritten),
+                  read_bytes(examples::examples_dir() / command.rewritten));
+    }
+    if (command.written != nullptr) {
+        EXPECT_TRUE(fs::exists(dir.path() / command.written)) << command.written;
+    }
+    const auto count = [](const fs::path& path) {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(path), {}));
+    };
+    // The examples, the fixtures, stdout and stderr, and the file the run makes.
+    EXPECT_EQ(count(dir.path()), count(examples::examples_dir()) + command.fixtures.size() + 2 +
+                                     (command.written != nullptr ? 1 : 0))
+        << "a file the page does not name";
+}
+
+TEST(Documentation, TheCommandsOfTheReadmeAndDocsGiveTheOutputTheyShow) {
+    for (const ShownCommand& command : shown_commands()) {
+        SCOPED_TRACE(std::string(command.page) + ": " + command.sentence);
+        expect_the_output_shown(command);
+    }
+}
+
+// The commands of the code block after at in a page: its lines, each
+// without the blanks that indent it, joined by `&&`.
+std::string shown_commands(const std::string& page, std::size_t at) {
+    std::size_t line = page.find("\n\n", at);
+    if (line == std::string::npos) return "";
+    std::string commands;
+    for (line += 2; page.compare(line, 4, "    ") == 0; line = page.find('\n', line) + 1) {
+        const std::size_t start = page.find_first_not_of(' ', line);
+        commands +=
+            (commands.empty() ? "" : " && ") + page.substr(start, page.find('\n', start) - start);
+    }
+    return commands;
+}
+
+// The check of docs/programmer.md that the HEX file of a large part is what
+// srec_cat makes of its BIN file, run on a part of each kind against the
+// real srec_cat.
+TEST(Documentation, TheSrecCatCheckOfALargePartHolds) {
+    SKIP_UNLESS_INSTALLED(!tools::find_on_path("srec_cat").empty(), "srecord");
+    const std::string page = read_bytes(SOURCE_DIR / "docs" / "programmer.md");
+    struct {
+        const char* sentence;
+        const char* part;
+    } const checks[] = {
+        {"check with a `--bin` run. For a 27C010 and larger:", "27C010"},
+        {"check with a `--bin` run. For a 27C010 and larger:", "27C4096"},
+        {"For a 27512 or 27C512, whose file has no type 04 record, add", "27C512"},
+    };
+    for (const auto& check : checks) {
+        const std::size_t at = page.find(check.sentence);
+        ASSERT_NE(at, std::string::npos) << "the page no longer says: " << check.sentence;
+        std::string commands = shown_commands(page, at);
+        ASSERT_NE(commands.find("srec_cat NAME.BIN"), std::string::npos) << commands;
+        for (std::size_t name = commands.find("NAME"); name != std::string::npos;
+             name = commands.find("NAME", name)) {
+            commands.replace(name, 4, "CHIP");
+        }
         files::TempDir dir;
         ASSERT_TRUE(dir.ok());
-        for (const fs::directory_entry& entry : fs::directory_iterator(examples::examples_dir())) {
-            fs::copy_file(entry.path(), dir.path() / entry.path().filename());
-        }
-        ASSERT_EQ(examples::run_in(dir.path(),
-                                   examples::quoted(TAVILORN_BINARY) + " " + command.arguments),
+        ASSERT_TRUE(files::write_bytes(dir.path() / "chip.equ", "O0 = A0 ^ A15\nO5 = A3 !A12\n"));
+        ASSERT_EQ(examples::run_in(dir.path(), examples::quoted(TAVILORN_BINARY) +
+                                                   " --bin --chip=" + check.part + " chip"),
                   0)
-            << command.arguments;
-        const std::string out = read_bytes(dir.path() / "stdout");
-        if (command.whole) {
-            EXPECT_EQ(out, shown) << command.arguments;
-        } else {
-            ASSERT_GE(out.size(), shown.size()) << command.arguments;
-            EXPECT_EQ(out.substr(out.size() - shown.size()), shown) << command.arguments;
-        }
-        EXPECT_EQ(read_bytes(dir.path() / command.rewritten),
-                  read_bytes(examples::examples_dir() / command.rewritten))
-            << command.arguments;
-        const auto count = [](const fs::path& path) {
-            return static_cast<std::size_t>(std::distance(fs::directory_iterator(path), {}));
-        };
-        // The examples, stdout and stderr, and the one file the run makes.
-        EXPECT_EQ(count(dir.path()),
-                  count(examples::examples_dir()) + 2 + (command.written != nullptr ? 1 : 0))
-            << command.arguments << ": a file beside the rewritten one";
-        if (command.written != nullptr) {
-            EXPECT_TRUE(fs::exists(dir.path() / command.written)) << command.written;
-        }
+            << read_bytes(dir.path() / "stderr");
+        EXPECT_EQ(examples::run_in(dir.path(), commands), 0)
+            << check.part << ": " << commands << "\n"
+            << read_bytes(dir.path() / "stdout") << read_bytes(dir.path() / "stderr");
     }
 }
 
@@ -331,6 +584,52 @@ TEST(Installation, TheManualPageNamesItsOwnPrefix) {
     EXPECT_NE(installed.find(".IR /opt/tv/share/doc/tavilorn/examples ."), std::string::npos);
     for (const char* stale : {"@DOCDIR@", "/usr/share/doc", "/usr/local/share/doc"}) {
         EXPECT_EQ(installed.find(stale), std::string::npos) << "the page names " << stale;
+    }
+}
+
+// The relative link targets of a Markdown text, `[text](target)` and
+// `![alt](target)`, without their `#anchor`; web addresses and links
+// within the page are left out.
+std::vector<std::string> relative_links(const std::string& text) {
+    std::vector<std::string> links;
+    for (std::size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+        const std::size_t end = text.find(')', at + 2);
+        if (end == std::string::npos) break;
+        const std::string target = text.substr(at + 2, end - at - 2);
+        const std::string file = target.substr(0, target.find('#'));
+        if (file.empty() || file.find("://") != std::string::npos ||
+            file.rfind("mailto:", 0) == 0) {
+            continue;
+        }
+        links.push_back(file);
+    }
+    return links;
+}
+
+TEST(Installation, TheLinksOfTheInstalledDocsLeadToInstalledFiles) {
+    const std::vector<std::string> links =
+        relative_links("[a](docs/x.md#y) ![p](p.png) [w](https://e.invalid/) [s](#z)");
+    ASSERT_EQ(links, (std::vector<std::string>{"docs/x.md", "p.png"}));
+
+    // What every install holds: the files of the Debian package's and the
+    // plain install's other components differ (`copyright` or `LICENSE`).
+    SKIP_UNLESS_INSTALLED(!tools::find_on_path("cmake").empty(), "cmake");
+    files::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const fs::path build = fs::path(TAVILORN_BINARY).parent_path();
+    ASSERT_EQ(examples::run_in(dir.path(), "cmake --install " + examples::quoted(build.string()) +
+                                               " --component program --prefix \"$PWD/inst\""),
+              0)
+        << read_bytes(dir.path() / "stderr");
+    const fs::path docs = dir.path() / "inst" / "share" / "doc" / "tavilorn";
+    ASSERT_TRUE(fs::exists(docs / "README.md"));
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(docs)) {
+        if (entry.path().extension() != ".md") continue;
+        for (const std::string& link : relative_links(read_bytes(entry.path()))) {
+            EXPECT_TRUE(fs::exists(entry.path().parent_path() / link))
+                << fs::relative(entry.path(), docs).string() << " links " << link
+                << ", which is not installed";
+        }
     }
 }
 #endif
