@@ -371,7 +371,11 @@ TEST(DecompileMode, TheDumpIsReadAsThePartItsSizeOrTheRequestNames) {
         {"chip.hex", short_2716, "27C512", "27C512", o0_zero_once,
          "The dump's records end at 0x06FF; 0x0700..0xFFFF read 0xFF",
          erased_but(65536, {{0x6FF, 0xFE}})},
-        // 0xFE at 0x10000: above 64K, five digits.
+        // Above 64K, five digits.
+        {"chip.hex", short_2716, "27C010", "27C010", o0_zero_once,
+         "The dump's records end at 0x006FF; 0x00700..0x1FFFF read 0xFF",
+         erased_but(131072, {{0x6FF, 0xFE}})},
+        // 0xFE at 0x10000: the smallest part that holds it.
         {"chip.hex", ":020000040001F9\n:01000000FE01\n" + end, nullptr, "27C010", o0_zero_once,
          "The dump's records end at 0x10000; 0x10001..0x1FFFF read 0xFF",
          erased_but(131072, {{0x10000, 0xFE}})},
