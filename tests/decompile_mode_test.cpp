@@ -4,8 +4,9 @@
 // outputs equal to an input, equations too long and too many tokens), the
 // dump's name made printable and short enough, the notes in the editors'
 // form, the status, the part a dump is read as (by its size or the one
-// asked for) and a dump that fits none, the proof of the text against the
-// whole dump, and a standard output that cannot be written.
+// asked for; a HEX dump that ends below it, with its comment line) and a
+// dump that fits none, the proof of the text against the whole dump, and a
+// standard output that cannot be written.
 #include "decompile_mode.h"
 
 #include <gtest/gtest.h>
