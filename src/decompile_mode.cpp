@@ -110,18 +110,21 @@ Text input_list(std::uint32_t inputs) {
     return text;
 }
 
+// The smallest part of PART_OF_SIZE that holds the bytes, or nullptr.
+const ChipPart* smallest_part_holding(unsigned long long bytes) {
+    for (const char* name : PART_OF_SIZE) {
+        const ChipPart* p = find_chip(name);
+        if (p != nullptr && p->bytes >= bytes) return p;
+    }
+    return nullptr;
+}
+
 // The smallest part of the same width that holds the bytes, when it is
 // smaller than the part read; nullptr when there is none.
 const char* smaller_part(std::uint32_t bytes, const ChipPart& part) {
     const ChipPart* best = nullptr;
     if (part.width == 8) {
-        for (const char* name : PART_OF_SIZE) {
-            const ChipPart* p = find_chip(name);
-            if (p != nullptr && p->bytes >= bytes) {
-                best = p;
-                break;
-            }
-        }
+        best = smallest_part_holding(bytes);
     } else {
         for (const ChipPart& p : CHIP_PARTS) {
             if (p.width == part.width && p.bytes >= bytes &&
@@ -242,6 +245,16 @@ Text printable_name(const char* name, std::size_t room) {
     return "..." + text.from(text.size() - (room - 3));
 }
 
+// Where a HEX dump's records end below the part: "The dump's records end
+// at 0x06FF; 0x0700..0x07FF read 0xFF".
+Text records_end_line(const ChipDump& d) {
+    const int digits = d.part.bytes > 0x10000u ? 5 : 4;
+    const std::uint32_t end = d.request.records_end;
+    const Text rest = hex(end, digits) + ".." + hex(d.part.bytes - 1u, digits) + " read 0xFF";
+    if (end == 0) return "The dump's records give no byte; " + rest;
+    return "The dump's records end at " + hex(end - 1u, digits) + "; " + rest;
+}
+
 std::vector<Text> header_lines(const ChipDump& d, bool proven) {
     const Text from = "From the dump ";
     std::vector<Text> lines;
@@ -249,6 +262,7 @@ std::vector<Text> header_lines(const ChipDump& d, bool proven) {
     lines.push_back(from + printable_name(d.request.dump_name,
                                           equation_text::LINE_CHARACTERS - 2 - from.size()));
     lines.push_back(num(d.part.bytes) + " bytes, CRC-32 " + hex(crc32(d.bytes, d.part.bytes), 8));
+    if (d.request.ends_short) lines.push_back(records_end_line(d));
     Text chip = Text("Chip: ") + d.part.name;
     if (proven) chip += ", compiles to the same " + num(d.part.bytes) + " bytes";
     lines.push_back(chip);
@@ -553,18 +567,29 @@ DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileReques
                               bytes.size(), console.err);
     if (!read.read) return not_read(fatal_stop(console.err));
     const DumpContents contents{bytes.data(), read.size};
+    // A HEX dump may leave out its trailing erased records: it falls short
+    // of its part. A binary dump is its part's size exactly.
+    const bool may_end_short = read.format == DumpFormat::INTEL_HEX;
     const Text holds =
         framed::DUMP_HOLDS + num(contents.size) + (contents.size == 1 ? " byte" : " bytes");
     const ChipPart* part = request.part;
-    if (part != nullptr && part->bytes != contents.size) {
+    if (part != nullptr &&
+        (part->bytes < contents.size || (part->bytes != contents.size && !may_end_short))) {
         return not_read(stop_with_text(
             console.err, holds + "; a " + part->name + " holds " + num(part->bytes) + "."));
     }
-    if (part == nullptr) part = part_of_size(contents.size);
+    if (part == nullptr) {
+        part = may_end_short && contents.size > 0 ? smallest_part_holding(contents.size)
+                                                  : part_of_size(contents.size);
+    }
     if (part == nullptr)
         return not_read(stop_with_text(console.err, holds + framed::DUMP_OF_NO_PART));
-    const DecompileRequest as_part{request.dump_name, part, request.pla, request.diag,
-                                   request.part == nullptr};
+    DecompileRequest as_part{request.dump_name, part, request.pla, request.diag,
+                             request.part == nullptr};
+    if (contents.size < part->bytes) {
+        as_part.ends_short = true;
+        as_part.records_end = static_cast<std::uint32_t>(contents.size);
+    }
     return decompile_dump(contents.bytes, as_part, console);
 }
 

@@ -1,8 +1,9 @@
 // Decompile mode: --decompile as a whole. A chip's dump becomes the
 // equation file that gives it back (or, with --pla, the covers of its
 // outputs in the Berkeley PLA format), with
-//   - comment lines first: the dump's name, its size and CRC-32, the chip,
-//     and "compiles to the same N bytes" once that is proven; then the type
+//   - comment lines first: the dump's name, its size and CRC-32, where a
+//     HEX dump's records end when they end below the part, the chip, and
+//     "compiles to the same N bytes" once that is proven; then the type
 //     line of a classic part ("/2716") or "; compile with --chip=27C512";
 //     then one equation per output, O0 first (equation_search.h), none for an
 //     output that is 1 at every address;
@@ -42,6 +43,11 @@ struct DecompileRequest {
     bool pla = false;                   // --pla: the covers instead of the equations
     DiagStyle diag = DiagStyle::PLAIN;  // --diag=gnu: "DUMP: note: TEXT"
     bool by_size = false;               // part was chosen by the dump's size, none given
+    // A HEX dump whose records end below the part's size (programmers leave
+    // out erased records): where they end, its highest address + 1 (0: no
+    // record gives a byte); every address from there on reads 0xFF.
+    bool ends_short = false;
+    std::uint32_t records_end = 0;
 };
 
 // What the mode came to, for a host that shows more than the status (the
@@ -75,7 +81,11 @@ const ChipPart* part_of_size(unsigned long long bytes);
 // errors reported on console.err), its size checked against the part given
 // or its part chosen by its size ("  ###   The dump holds 3000 bytes, the
 // size of no part.  ###", "  ###   The dump holds 4096 bytes; a 2716 holds
-// 2048.  ###", each then fatal_stop's line), then decompile_dump.
+// 2048.  ###", each then fatal_stop's line), then decompile_dump. A binary
+// dump's size is its length, and must be the part's. A HEX dump's is its
+// highest address + 1: with a part given it may be less (a dump that leaves
+// out its trailing erased records is read as the part, the rest 0xFF);
+// without one, the smallest part of part_of_size that holds it is read.
 DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileRequest& request,
                                platform::Console& console);
 

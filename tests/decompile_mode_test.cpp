@@ -4,21 +4,26 @@
 // outputs equal to an input, equations too long and too many tokens), the
 // dump's name made printable and short enough, the notes in the editors'
 // form, the status, the part a dump is read as (by its size or the one
-// asked for) and a dump that fits none, the proof of the text against the
-// whole dump, and a standard output that cannot be written.
+// asked for; a HEX dump that ends below it, with its comment line) and a
+// dump that fits none, the proof of the text against the whole dump, and a
+// standard output that cannot be written.
 #include "decompile_mode.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/decompiling.h"
 #include "support/expected_messages.h"
 #include "support/memory_streams.h"
+#include "support/reference_crc32.h"
 
 namespace {
 
@@ -311,6 +316,13 @@ TEST(DecompileMode, NotesInTheEditorsForm) {
 // The whole mode on a dump in memory: read as the part its size or the
 // request names. Where the dump is not read, or its size is no part's, the
 // outcome names no part, and says nothing proven.
+// An erased image of that size with the bytes given.
+Image erased_but(unsigned size, std::initializer_list<std::pair<unsigned, std::uint8_t>> bytes) {
+    Image image(size, 0xFF);
+    for (const auto& b : bytes) image[b.first] = b.second;
+    return image;
+}
+
 TEST(DecompileMode, TheDumpIsReadAsThePartItsSizeOrTheRequestNames) {
     struct Case {
         const char* name;
@@ -318,8 +330,18 @@ TEST(DecompileMode, TheDumpIsReadAsThePartItsSizeOrTheRequestNames) {
         const char* given;    // the request's part, or none
         const char* read_as;  // the outcome's part, or none
         std::string err;      // standard error
+        // Where the dump is read: the comment line on where a HEX dump's
+        // records end, or none, and the bytes read (the dump's own where
+        // none are given).
+        const char* records = nullptr;
+        Image read = {};
     };
     const std::string erased = "  Note: every byte is 0xFF: the chip looks erased\n";
+    const std::string end = ":00000001FF\n";
+    // 0xFE at 0x06FF: a 2716's image that leaves out its last 256 bytes.
+    const std::string short_2716 = ":0106FF00FEFC\n" + end;
+    const std::string o0_zero_once =
+        "  Note: O1, O2, O3, O4, O5, O6, O7 are 1 at every address: they need no equation\n";
     const Case cases[] = {
         {"chip.bin", std::string(2048, '\xFF'), nullptr, "2716", erased},
         {"chip.bin", std::string(65536, '\xFF'), nullptr, "27C512", erased},
@@ -330,12 +352,50 @@ TEST(DecompileMode, TheDumpIsReadAsThePartItsSizeOrTheRequestNames) {
          "  ###   The dump holds 3000 bytes, the size of no part.  ###\n" + expected::FATAL},
         {"chip.bin", std::string(4096, '\xFF'), "2716", nullptr,
          "  ###   The dump holds 4096 bytes; a 2716 holds 2048.  ###\n" + expected::FATAL},
+        // A binary dump is its part's size exactly.
+        {"chip.bin", std::string(2047, '\xFF'), "2716", nullptr,
+         "  ###   The dump holds 2047 bytes; a 2716 holds 2048.  ###\n" + expected::FATAL},
         {"chip.bin", std::string(1, '\0'), nullptr, nullptr,
          "  ###   The dump holds 1 byte, the size of no part.  ###\n" + expected::FATAL},
         {"chip.hex", ":0100000000FF\n", nullptr, nullptr,
          "chip.hex:1: error: the file ends without an end record\n" + expected::FATAL},
         {"u3\r.hex", ":0100000000FF\n", nullptr, nullptr,
          "u3\\r.hex:1: error: the file ends without an end record\n" + expected::FATAL},
+        // A HEX dump that leaves out its trailing erased records: read as
+        // the part given, or by its highest address, the rest 0xFF.
+        {"chip.hex", short_2716, nullptr, "2716", o0_zero_once,
+         "The dump's records end at 0x06FF; 0x0700..0x07FF read 0xFF",
+         erased_but(2048, {{0x6FF, 0xFE}})},
+        {"chip.hex", short_2716, "2716", "2716", o0_zero_once,
+         "The dump's records end at 0x06FF; 0x0700..0x07FF read 0xFF",
+         erased_but(2048, {{0x6FF, 0xFE}})},
+        {"chip.hex", short_2716, "27C512", "27C512", o0_zero_once,
+         "The dump's records end at 0x06FF; 0x0700..0xFFFF read 0xFF",
+         erased_but(65536, {{0x6FF, 0xFE}})},
+        // Above 64K, five digits.
+        {"chip.hex", short_2716, "27C010", "27C010", o0_zero_once,
+         "The dump's records end at 0x006FF; 0x00700..0x1FFFF read 0xFF",
+         erased_but(131072, {{0x6FF, 0xFE}})},
+        // 0xFE at 0x10000: the smallest part that holds it.
+        {"chip.hex", ":020000040001F9\n:01000000FE01\n" + end, nullptr, "27C010", o0_zero_once,
+         "The dump's records end at 0x10000; 0x10001..0x1FFFF read 0xFF",
+         erased_but(131072, {{0x10000, 0xFE}})},
+        // Holes in the records read 0xFF; records up to the part's last
+        // address need no comment line.
+        {"chip.hex", ":0100000000FF\n:0107FF007F7A\n" + end, nullptr, "2716",
+         "  Note: O1 is O0\n  Note: O2 is O0\n  Note: O3 is O0\n  Note: O4 is O0\n"
+         "  Note: O5 is O0\n  Note: O6 is O0\n",
+         nullptr, erased_but(2048, {{0, 0x00}, {0x7FF, 0x7F}})},
+        // No record: as the part given, erased; without one, no size.
+        {"chip.hex", end, "2764", "2764", erased,
+         "The dump's records give no byte; 0x0000..0x1FFF read 0xFF", Image(8192, 0xFF)},
+        {"chip.hex", end, nullptr, nullptr,
+         "  ###   The dump holds 0 bytes, the size of no part.  ###\n" + expected::FATAL},
+        // A record beyond the part, or beyond the largest.
+        {"chip.hex", ":01080000FEF9\n" + end, "2716", nullptr,
+         "  ###   The dump holds 2049 bytes; a 2716 holds 2048.  ###\n" + expected::FATAL},
+        {"chip.hex", ":020000040010EA\n:01000000FE01\n" + end, nullptr, nullptr,
+         "  ###   The dump holds 1048577 bytes, the size of no part.  ###\n" + expected::FATAL},
     };
     for (const Case& c : cases) {
         platform::MemorySource dump(c.dump.data(), c.dump.size());
@@ -345,7 +405,7 @@ TEST(DecompileMode, TheDumpIsReadAsThePartItsSizeOrTheRequestNames) {
             c.name, c.given != nullptr ? find_chip(c.given) : nullptr};
         const decompile_mode::DecompileOutcome outcome =
             decompile_mode::run_decompile(dump, request, console);
-        SCOPED_TRACE(c.err);
+        SCOPED_TRACE(c.dump.size() < 200 ? c.dump : c.err);
         EXPECT_EQ(err.text, c.err);
         if (c.read_as == nullptr) {
             EXPECT_EQ(outcome.part, nullptr);
@@ -358,9 +418,16 @@ TEST(DecompileMode, TheDumpIsReadAsThePartItsSizeOrTheRequestNames) {
         EXPECT_STREQ(outcome.part->name, c.read_as);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_TRUE(outcome.proven && outcome.fits);
-        EXPECT_NE(out.text.find("; Chip: " + std::string(c.read_as) + ", compiles to the same"),
-                  std::string::npos)
-            << out.text;
+        const Image read = c.read.empty() ? Image(c.dump.begin(), c.dump.end()) : c.read;
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "0x%08X",
+                      static_cast<unsigned>(checksums::reference_crc32(read)));
+        const std::string head =
+            "; From the dump " + std::string(c.name) + "\n; " + std::to_string(read.size()) +
+            " bytes, CRC-32 " + crc + "\n" +
+            (c.records != nullptr ? "; " + std::string(c.records) + "\n" : "") +
+            "; Chip: " + c.read_as + ", compiles to the same";
+        EXPECT_EQ(out.text.substr(0, head.size()), head) << out.text;
     }
 }
 

@@ -492,8 +492,12 @@ TEST(WebEntry, DecompilesEveryDumpAsTheCommandLineDoes) {
                              }),
                      "", false, false, "2716", true});
     cases.push_back({"a size of no part", std::string(3000, '\0'), "", false, false, "", true});
-    cases.push_back({"another part's size", read_bytes(examples_dir() / "sevenseg.hex"), "/27256",
-                     false, false, "", true});
+    cases.push_back(
+        {"another part's size", std::string(2048, '\xFF'), "/27256", false, false, "", true});
+    // A HEX dump is read as the part given, the addresses beyond its records 0xFF.
+    cases.push_back({"a HEX dump shorter than its part",
+                     read_bytes(examples_dir() / "sevenseg.hex"), "/27256", true, true, "27256",
+                     true});
     cases.push_back(
         {"a malformed HEX dump", ":10000000FF\r\n:00000001FF\r\n", "", false, false, "", true});
     cases.push_back({"empty", "", "", false, false, "", true});
