@@ -164,13 +164,14 @@ describe('from a chip', () => {
     await afterDecompile(page, () => dropFile(page, '#decompile-drop', 'odd.bin', odd));
     await messageShown('odd.bin', odd, '');
 
-    // A chip chosen decompiles the dump there again, as that chip.
-    const hex = exampleHex('sevenseg');
-    await afterDecompile(page, () => dropFile(page, '#decompile-drop', 'sevenseg.hex', hex));
+    // A chip chosen decompiles the dump there again, as that chip: a binary
+    // dump must have its size (a HEX dump that ends below it reads 0xFF).
+    const bin = Buffer.from(imageOfHex(exampleHex('sevenseg')));
+    await afterDecompile(page, () => dropFile(page, '#decompile-drop', 'sevenseg.bin', bin));
     assert.equal((await shown(page)).kind, 'proven');
     const chip = await page.$eval('#type option[data-argument="--chip=27C512"]', (o) => o.value);
     await afterDecompile(page, () => page.selectOption('#decompile-chip', chip));
-    await messageShown('sevenseg.hex', hex, '--chip=27C512');
+    await messageShown('sevenseg.bin', bin, '--chip=27C512');
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
