@@ -111,6 +111,7 @@ void build_block(const Planes& planes, const std::uint8_t* image, unsigned b) {
 
 void build_planes(const Planes& planes, const std::uint8_t* image) {
     std::memset(planes.store.any_level, 0, sizeof planes.store.any_level);
+    planes.store.folded = 0;
     for (unsigned b = 0; b < planes.shape.words / BLOCK_ADDRESSES; ++b)
         build_block(planes, image, b);
 }
@@ -235,6 +236,66 @@ std::uint64_t group_pattern(const Vector& v) {
     return pattern;
 }
 
+// ---- Folds over the blocks -------------------------------------------------------------
+// A vector that fixes a line among A0..A8 matches addresses in every block
+// its lines above A8 leave it, and where its outputs take both levels in
+// each of those blocks, the group words pass over none of them. Folded over
+// the blocks, an output's planes tell at once whether such a vector holds:
+// folds[n].any_block[e] has bit i of word j set where output n is e at
+// address 64j + i of some block, and by_line[k][l][e] the same over the
+// blocks where line A(9 + k) is l. Built for an output the first time a
+// vector asks, once per image.
+constexpr unsigned BLOCK_LINES = 9;  // A0..A8 pick an address within a block
+constexpr std::uint32_t WITHIN_BLOCK = (std::uint32_t{1} << BLOCK_LINES) - 1;
+
+void fold_into(std::uint64_t (&fold)[2][BLOCK_WORDS], const std::uint64_t* plane) {
+    for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
+        fold[0][j] |= ~plane[j];
+        fold[1][j] |= plane[j];
+    }
+}
+
+void fold_output(const Planes& planes, unsigned n) {
+    VectorFolds& folds = planes.store.folds[n];
+    std::memset(&folds, 0, sizeof folds);
+    const unsigned blocks = planes.shape.words / BLOCK_ADDRESSES;
+    const unsigned lines = planes.shape.inputs - BLOCK_LINES;
+    const std::uint64_t* plane = planes.of_output(n);
+    for (unsigned b = 0; b < blocks; ++b, plane += BLOCK_WORDS) {
+        fold_into(folds.any_block, plane);
+        for (unsigned k = 0; k < lines; ++k) fold_into(folds.by_line[k][(b >> k) & 1u], plane);
+    }
+    planes.store.folded |= std::uint32_t{1} << n;
+}
+
+// True when the folds show that no address the vector matches has a named
+// output at the other level than the one expected. The fold of the lowest
+// line above A8 the vector fixes, or of all blocks when it fixes none: for
+// a vector that fixes at most one of those lines the answer is exact, for
+// one that fixes more a wrong level in the fold may lie in a block it does
+// not match, and the blocks are read to know. False for a vector that fixes
+// no line among A0..A8: the group words serve it.
+bool holds_by_folds(const Planes& planes, const Vector& v) {
+    if ((v.input_mask & WITHIN_BLOCK) == 0) return false;
+    std::uint64_t pattern[BLOCK_WORDS];
+    block_pattern(v, pattern);
+    const std::uint32_t high = v.input_mask >> BLOCK_LINES;
+    const unsigned k = high != 0 ? bits::lowest_bit(high) : 0;
+    const unsigned level = (v.input_value >> (BLOCK_LINES + k)) & 1u;
+    for (unsigned n = 0; n < planes.shape.outputs; ++n) {
+        if (((v.output_mask >> n) & 1u) == 0) continue;
+        if (((planes.store.folded >> n) & 1u) == 0) fold_output(planes, n);
+        const VectorFolds& folds = planes.store.folds[n];
+        const unsigned wrong = ((v.output_value >> n) & 1u) ^ 1u;
+        const std::uint64_t* fold =
+            high != 0 ? folds.by_line[k][level][wrong] : folds.any_block[wrong];
+        std::uint64_t any = 0;
+        for (unsigned j = 0; j < BLOCK_WORDS; ++j) any |= fold[j] & pattern[j];
+        if (any != 0) return false;
+    }
+    return true;
+}
+
 // Walks the blocks whose addresses match the vector's lines A9 and up, in
 // increasing order, so the first failing block found holds the lowest
 // failing address; a block where none of the vector's planes has a bit
@@ -247,10 +308,11 @@ Outcome run_vector(const Planes& planes, const Vector& v) {
     const std::uint64_t in_chip =
         blocks < GROUP_BLOCKS ? (std::uint64_t{1} << blocks) - 1u : ~std::uint64_t{0};
     const std::uint64_t matching_blocks = group_pattern(v) & in_chip;
+    Outcome outcome{size >> bits::popcount(v.input_mask), 0, 0};
+    if (holds_by_folds(planes, v)) return outcome;
     std::uint64_t pattern[BLOCK_WORDS];
     block_pattern(v, pattern);
     const WrongPlanes read = wrong_planes(planes, v);
-    Outcome outcome{size >> bits::popcount(v.input_mask), 0, 0};
     for (unsigned g = 0; g * GROUP_BLOCKS < blocks; ++g) {
         if ((g & group_mask) != group_value) continue;
         std::uint64_t candidates = 0;
