@@ -269,17 +269,17 @@ void fold_output(const Planes& planes, unsigned n) {
 }
 
 // True when the folds show that no address the vector matches has a named
-// output at the other level than the one expected. The fold of the lowest
-// line above A8 the vector fixes, or of all blocks when it fixes none: for
-// a vector that fixes at most one of those lines the answer is exact, for
-// one that fixes more a wrong level in the fold may lie in a block it does
-// not match, and the blocks are read to know. False for a vector that fixes
-// no line among A0..A8: the group words serve it.
+// output at the other level than the one expected, for a vector that fixes
+// a line among A0..A8 and at most one line above: the fold of that line, or
+// of all blocks when it fixes none, holds the answer. False for the others:
+// the group words serve a vector that fixes no line among A0..A8, and one
+// that fixes two lines above A8 or more matches a quarter of the blocks or
+// fewer, which are read.
 bool holds_by_folds(const Planes& planes, const Vector& v) {
-    if ((v.input_mask & WITHIN_BLOCK) == 0) return false;
+    const std::uint32_t high = v.input_mask >> BLOCK_LINES;
+    if ((v.input_mask & WITHIN_BLOCK) == 0 || (high & (high - 1)) != 0) return false;
     std::uint64_t pattern[BLOCK_WORDS];
     block_pattern(v, pattern);
-    const std::uint32_t high = v.input_mask >> BLOCK_LINES;
     const unsigned k = high != 0 ? bits::lowest_bit(high) : 0;
     const unsigned level = (v.input_value >> (BLOCK_LINES + k)) & 1u;
     for (unsigned n = 0; n < planes.shape.outputs; ++n) {
@@ -296,28 +296,41 @@ bool holds_by_folds(const Planes& planes, const Vector& v) {
     return true;
 }
 
+// The blocks of group g that the vector matches, matching_blocks those of
+// any group its lines above A14 leave it, where a named output has a level
+// it does not expect somewhere.
+std::uint64_t candidate_blocks(const WrongPlanes& read, const Vector& v, unsigned g,
+                               std::uint64_t matching_blocks) {
+    const unsigned group_mask = static_cast<unsigned>(v.input_mask >> (9 + bits::WORD_INPUTS));
+    const unsigned group_value = static_cast<unsigned>(v.input_value >> (9 + bits::WORD_INPUTS));
+    if ((g & group_mask) != group_value) return 0;
+    std::uint64_t candidates = 0;
+    for (unsigned k = 0; k < read.count; ++k) candidates |= read.groups[k][g];
+    return candidates & matching_blocks;
+}
+
 // Walks the blocks whose addresses match the vector's lines A9 and up, in
 // increasing order, so the first failing block found holds the lowest
 // failing address; a block where none of the vector's planes has a bit
-// set is passed over.
+// set is passed over. Where blocks are left to read, the folds may tell
+// first that the vector holds.
 Outcome run_vector(const Planes& planes, const Vector& v) {
     const unsigned size = planes.shape.words;
     const unsigned blocks = size / BLOCK_ADDRESSES;
-    const unsigned group_mask = static_cast<unsigned>(v.input_mask >> (9 + bits::WORD_INPUTS));
-    const unsigned group_value = static_cast<unsigned>(v.input_value >> (9 + bits::WORD_INPUTS));
+    const unsigned groups = (blocks + GROUP_BLOCKS - 1) / GROUP_BLOCKS;
     const std::uint64_t in_chip =
         blocks < GROUP_BLOCKS ? (std::uint64_t{1} << blocks) - 1u : ~std::uint64_t{0};
     const std::uint64_t matching_blocks = group_pattern(v) & in_chip;
+    const WrongPlanes read = wrong_planes(planes, v);
     Outcome outcome{size >> bits::popcount(v.input_mask), 0, 0};
-    if (holds_by_folds(planes, v)) return outcome;
+    unsigned g = 0;
+    while (g < groups && candidate_blocks(read, v, g, matching_blocks) == 0) ++g;
+    if (g == groups || holds_by_folds(planes, v)) return outcome;
     std::uint64_t pattern[BLOCK_WORDS];
     block_pattern(v, pattern);
-    const WrongPlanes read = wrong_planes(planes, v);
-    for (unsigned g = 0; g * GROUP_BLOCKS < blocks; ++g) {
-        if ((g & group_mask) != group_value) continue;
-        std::uint64_t candidates = 0;
-        for (unsigned k = 0; k < read.count; ++k) candidates |= read.groups[k][g];
-        for (candidates &= matching_blocks; candidates != 0; candidates &= candidates - 1) {
+    for (; g < groups; ++g) {
+        std::uint64_t candidates = candidate_blocks(read, v, g, matching_blocks);
+        for (; candidates != 0; candidates &= candidates - 1) {
             const unsigned b = GROUP_BLOCKS * g + bits::lowest_bit(candidates);
             std::uint64_t wrong[BLOCK_WORDS];
             const unsigned count = wrong_in_block(read, b, pattern, wrong);
