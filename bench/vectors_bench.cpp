@@ -2,7 +2,9 @@
 // run they follow: 1000 whole-chip vectors on a 27256 (no inputs named, so
 // each one speaks about all 32768 addresses) checked over the image's bit
 // planes, alone and after the whole run in process, on the worst-case and
-// the empty equation file; and a full dump of a 27256, binary and HEX.
+// the empty equation file; 1000 vectors of one or two lines that hold on
+// outputs that follow those lines; and a full dump of a 27256, binary and
+// HEX.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -28,6 +30,24 @@ CheckStores stores;  // static beside the work areas, as the tool's are
 std::string one_output_file() {
     std::string text;
     for (unsigned i = 0; i < VECTORS; ++i) text += ": O" + std::to_string(i % 8) + "=1\n";
+    return text;
+}
+
+// Outputs that follow a line or two, one of them among A0..A8, so that each
+// has both levels in every block of 512 addresses; and 1000 vectors that fix
+// one or two lines each and name an output they decide, all holding.
+const char* const LINES_EQUATIONS =
+    "O0 = A0\nO1 = A1 & A12\nO2 = A2 | A14\nO3 = A3 ^ A9\n"
+    "O4 = A4 & A5\nO5 = A6 | A10\nO6 = A7 ^ A8\nO7 = A8 & A13\n";
+
+std::string few_lines_file() {
+    static const char* const LINES[] = {
+        "A0=1 : O0=1",      "A0=0 : O0=0",      "A1=1 A12=1 : O1=1", "A1=0 : O1=0",
+        "A12=0 : O1=0",     "A2=1 : O2=1",      "A14=1 : O2=1",      "A2=0 A14=0 : O2=0",
+        "A3=1 A9=0 : O3=1", "A3=0 A9=1 : O3=1", "A4=1 A5=1 : O4=1",  "A4=0 : O4=0",
+        "A6=1 : O5=1",      "A10=1 : O5=1",     "A7=1 A8=1 : O6=0",  "A8=0 : O7=0"};
+    std::string text;
+    for (unsigned i = 0; i < VECTORS; ++i) text += std::string(LINES[i % 16]) + "\n";
     return text;
 }
 
@@ -87,6 +107,9 @@ void vectors_all_outputs_fail(benchmark::State& state) {
 void vectors_one_output_fail(benchmark::State& state) {
     vectors_alone(state, bench::worst_case_text(), one_output_file(), VECTORS);
 }
+void vectors_few_lines_hold(benchmark::State& state) {
+    vectors_alone(state, LINES_EQUATIONS, few_lines_file(), 0);
+}
 
 // The whole run in process, then the vectors, as `tavilorn /27256
 // --test=WHOLE.VEC FILE` does it without the process and the files; and the
@@ -110,6 +133,10 @@ void run_worst(benchmark::State& state) {
 }
 void run_worst_then_vectors(benchmark::State& state) {
     run_then_vectors(state, bench::worst_case_text(), bench::whole_chip_vectors(), VECTORS);
+}
+void run_lines(benchmark::State& state) { run_then_vectors(state, LINES_EQUATIONS, "", 0); }
+void run_lines_then_vectors(benchmark::State& state) {
+    run_then_vectors(state, LINES_EQUATIONS, few_lines_file(), 0);
 }
 void run_empty(benchmark::State& state) { run_then_vectors(state, "", "", 0); }
 void run_empty_then_vectors(benchmark::State& state) {
@@ -145,8 +172,11 @@ void verify_hex(benchmark::State& state) { verify(state, true); }
 BENCHMARK(vectors_all_outputs_hold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(vectors_all_outputs_fail)->Unit(benchmark::kMicrosecond);
 BENCHMARK(vectors_one_output_fail)->Unit(benchmark::kMicrosecond);
+BENCHMARK(vectors_few_lines_hold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(run_worst)->Unit(benchmark::kMicrosecond);
 BENCHMARK(run_worst_then_vectors)->Unit(benchmark::kMicrosecond);
+BENCHMARK(run_lines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(run_lines_then_vectors)->Unit(benchmark::kMicrosecond);
 BENCHMARK(run_empty)->Unit(benchmark::kMicrosecond);
 BENCHMARK(run_empty_then_vectors)->Unit(benchmark::kMicrosecond);
 BENCHMARK(verify_binary)->Unit(benchmark::kMicrosecond);

@@ -111,6 +111,7 @@ void build_block(const Planes& planes, const std::uint8_t* image, unsigned b) {
 
 void build_planes(const Planes& planes, const std::uint8_t* image) {
     std::memset(planes.store.any_level, 0, sizeof planes.store.any_level);
+    planes.store.folded = 0;
     for (unsigned b = 0; b < planes.shape.words / BLOCK_ADDRESSES; ++b)
         build_block(planes, image, b);
 }
@@ -235,27 +236,101 @@ std::uint64_t group_pattern(const Vector& v) {
     return pattern;
 }
 
+// ---- Folds over the blocks -------------------------------------------------------------
+// A vector that fixes a line among A0..A8 matches addresses in every block
+// its lines above A8 leave it, and where its outputs take both levels in
+// each of those blocks, the group words pass over none of them. Folded over
+// the blocks, an output's planes tell at once whether such a vector holds:
+// folds[n].any_block[e] has bit i of word j set where output n is e at
+// address 64j + i of some block, and by_line[k][l][e] the same over the
+// blocks where line A(9 + k) is l. Built for an output the first time a
+// vector asks, once per image.
+constexpr unsigned BLOCK_LINES = 9;  // A0..A8 pick an address within a block
+constexpr std::uint32_t WITHIN_BLOCK = (std::uint32_t{1} << BLOCK_LINES) - 1;
+
+void fold_into(std::uint64_t (&fold)[2][BLOCK_WORDS], const std::uint64_t* plane) {
+    for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
+        fold[0][j] |= ~plane[j];
+        fold[1][j] |= plane[j];
+    }
+}
+
+void fold_output(const Planes& planes, unsigned n) {
+    VectorFolds& folds = planes.store.folds[n];
+    std::memset(&folds, 0, sizeof folds);
+    const unsigned blocks = planes.shape.words / BLOCK_ADDRESSES;
+    const unsigned lines = planes.shape.inputs - BLOCK_LINES;
+    const std::uint64_t* plane = planes.of_output(n);
+    for (unsigned b = 0; b < blocks; ++b, plane += BLOCK_WORDS) {
+        fold_into(folds.any_block, plane);
+        for (unsigned k = 0; k < lines; ++k) fold_into(folds.by_line[k][(b >> k) & 1u], plane);
+    }
+    planes.store.folded |= std::uint32_t{1} << n;
+}
+
+// True when the folds show that no address the vector matches has a named
+// output at the other level than the one expected, for a vector that fixes
+// a line among A0..A8 and at most one line above: the fold of that line, or
+// of all blocks when it fixes none, holds the answer. False for the others:
+// the group words serve a vector that fixes no line among A0..A8, and one
+// that fixes two lines above A8 or more matches a quarter of the blocks or
+// fewer, which are read.
+bool holds_by_folds(const Planes& planes, const Vector& v) {
+    const std::uint32_t high = v.input_mask >> BLOCK_LINES;
+    if ((v.input_mask & WITHIN_BLOCK) == 0 || (high & (high - 1)) != 0) return false;
+    std::uint64_t pattern[BLOCK_WORDS];
+    block_pattern(v, pattern);
+    const unsigned k = high != 0 ? bits::lowest_bit(high) : 0;
+    const unsigned level = (v.input_value >> (BLOCK_LINES + k)) & 1u;
+    for (unsigned n = 0; n < planes.shape.outputs; ++n) {
+        if (((v.output_mask >> n) & 1u) == 0) continue;
+        if (((planes.store.folded >> n) & 1u) == 0) fold_output(planes, n);
+        const VectorFolds& folds = planes.store.folds[n];
+        const unsigned wrong = ((v.output_value >> n) & 1u) ^ 1u;
+        const std::uint64_t* fold =
+            high != 0 ? folds.by_line[k][level][wrong] : folds.any_block[wrong];
+        std::uint64_t any = 0;
+        for (unsigned j = 0; j < BLOCK_WORDS; ++j) any |= fold[j] & pattern[j];
+        if (any != 0) return false;
+    }
+    return true;
+}
+
+// The blocks of group g that the vector matches, matching_blocks those of
+// any group its lines above A14 leave it, where a named output has a level
+// it does not expect somewhere.
+std::uint64_t candidate_blocks(const WrongPlanes& read, const Vector& v, unsigned g,
+                               std::uint64_t matching_blocks) {
+    const unsigned group_mask = static_cast<unsigned>(v.input_mask >> (9 + bits::WORD_INPUTS));
+    const unsigned group_value = static_cast<unsigned>(v.input_value >> (9 + bits::WORD_INPUTS));
+    if ((g & group_mask) != group_value) return 0;
+    std::uint64_t candidates = 0;
+    for (unsigned k = 0; k < read.count; ++k) candidates |= read.groups[k][g];
+    return candidates & matching_blocks;
+}
+
 // Walks the blocks whose addresses match the vector's lines A9 and up, in
 // increasing order, so the first failing block found holds the lowest
 // failing address; a block where none of the vector's planes has a bit
-// set is passed over.
+// set is passed over. Where blocks are left to read, the folds may tell
+// first that the vector holds.
 Outcome run_vector(const Planes& planes, const Vector& v) {
     const unsigned size = planes.shape.words;
     const unsigned blocks = size / BLOCK_ADDRESSES;
-    const unsigned group_mask = static_cast<unsigned>(v.input_mask >> (9 + bits::WORD_INPUTS));
-    const unsigned group_value = static_cast<unsigned>(v.input_value >> (9 + bits::WORD_INPUTS));
+    const unsigned groups = (blocks + GROUP_BLOCKS - 1) / GROUP_BLOCKS;
     const std::uint64_t in_chip =
         blocks < GROUP_BLOCKS ? (std::uint64_t{1} << blocks) - 1u : ~std::uint64_t{0};
     const std::uint64_t matching_blocks = group_pattern(v) & in_chip;
-    std::uint64_t pattern[BLOCK_WORDS];
-    block_pattern(v, pattern);
     const WrongPlanes read = wrong_planes(planes, v);
     Outcome outcome{size >> bits::popcount(v.input_mask), 0, 0};
-    for (unsigned g = 0; g * GROUP_BLOCKS < blocks; ++g) {
-        if ((g & group_mask) != group_value) continue;
-        std::uint64_t candidates = 0;
-        for (unsigned k = 0; k < read.count; ++k) candidates |= read.groups[k][g];
-        for (candidates &= matching_blocks; candidates != 0; candidates &= candidates - 1) {
+    unsigned g = 0;
+    while (g < groups && candidate_blocks(read, v, g, matching_blocks) == 0) ++g;
+    if (g == groups || holds_by_folds(planes, v)) return outcome;
+    std::uint64_t pattern[BLOCK_WORDS];
+    block_pattern(v, pattern);
+    for (; g < groups; ++g) {
+        std::uint64_t candidates = candidate_blocks(read, v, g, matching_blocks);
+        for (; candidates != 0; candidates &= candidates - 1) {
             const unsigned b = GROUP_BLOCKS * g + bits::lowest_bit(candidates);
             std::uint64_t wrong[BLOCK_WORDS];
             const unsigned count = wrong_in_block(read, b, pattern, wrong);

@@ -41,9 +41,24 @@ constexpr std::size_t VECTOR_PLANE_WORDS = ROM_CAPACITY * 8 / WORD_ADDRESSES;
 constexpr unsigned VECTOR_GROUP_BLOCKS = 64;
 constexpr std::size_t VECTOR_GROUP_WORDS = ROM_CAPACITY / BLOCK_ADDRESSES / VECTOR_GROUP_BLOCKS;
 
+// And, for the vectors that fix lines among A0..A8, each output's levels
+// folded over the blocks: for each address of a block (A0..A8), whether the
+// output has a level there in any block, and in any block where one line
+// above A8 has a given level. Folded for an output only when a vector asks.
+constexpr unsigned VECTOR_HIGH_LINES = 11;  // A9..A19, the lines that pick a block
+static_assert(std::size_t{BLOCK_ADDRESSES} << VECTOR_HIGH_LINES == ROM_CAPACITY,
+              "a high line for each bit of a block's number");
+
+struct VectorFolds {
+    std::uint64_t any_block[2][BLOCK_WORDS];                      // [level]
+    std::uint64_t by_line[VECTOR_HIGH_LINES][2][2][BLOCK_WORDS];  // [line - 9][its level][level]
+};
+
 struct VectorStore {
     alignas(64) std::uint64_t planes[VECTOR_PLANE_WORDS];  // a block's plane a cache line
     std::uint64_t any_level[VECTOR_OUTPUT_LINES][2][VECTOR_GROUP_WORDS];
+    VectorFolds folds[VECTOR_OUTPUT_LINES];
+    std::uint32_t folded;  // bit n: folds[n] is built for this image
 };
 
 // What checking a vector file found.

@@ -13,6 +13,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chips.h"
@@ -683,6 +684,73 @@ TEST(ChipVectors, WordWideCheckAgreesWithAWordByWordCheck) {
                 reference_word_report(*work, part, in_mask, in_value, outputs, out_value);
             ASSERT_EQ(c.err, expected);
             expect_totals(c.totals, expected.empty() ? 1 : 0, expected.empty() ? 0 : 1, 0);
+        }
+    }
+}
+
+TEST(ChipVectors, VectorsOfFewLinesAgreeWithAWordByWordCheck) {
+    // Each output follows one address line, A0..A7 or one above A8, so a
+    // vector that fixes the lines of the outputs it names holds but where a
+    // fault lies among the addresses it matches; the faults are flipped
+    // bits, half of them at a matching address. One store for every check,
+    // as the tool's is.
+    std::mt19937 random(20270101);
+    auto store = std::make_unique<VectorStore>();
+    for (const char* name : {"2716", "27C512", "27C080", "27C4096"}) {
+        SCOPED_TRACE(name);
+        const ChipPart& part = *find_chip(name);
+        const unsigned word_bytes = part.width / 8u, words = part.bytes / word_bytes;
+        const unsigned high_lines = part.inputs - 9u;
+        auto line_of = [&](unsigned n) { return n % 2 == 0 ? n / 2 : 9 + n % high_lines; };
+        auto work = chip_image(name, [&](unsigned a) {
+            unsigned w = 0;
+            for (unsigned n = 0; n < part.width; ++n) w |= ((a >> line_of(n)) & 1u) << n;
+            return w;
+        });
+        std::uniform_int_distribution<unsigned> bits(0, 0xFFFFu), address(0, words - 1u);
+        for (int round = 0; round < 60; ++round) {
+            unsigned in_mask = 0, in_value = 0, out_value = 0;
+            std::vector<unsigned> outputs;
+            auto fix = [&](unsigned line) {
+                if ((in_mask >> line) & 1u) return;
+                in_mask |= 1u << line;
+                in_value |= (bits(random) & 1u) << line;
+            };
+            for (unsigned k = 1 + bits(random) % 2; outputs.size() < k;) {
+                const unsigned n = bits(random) % part.width;
+                if (std::find(outputs.begin(), outputs.end(), n) != outputs.end()) continue;
+                outputs.push_back(n);
+                fix(line_of(n));
+                out_value |= ((in_value >> line_of(n)) & 1u) << n;
+            }
+            if (bits(random) % 2 == 0) fix(bits(random) % part.inputs);
+            std::string text;
+            for (unsigned line = 0; line < part.inputs; ++line) {
+                if ((in_mask >> line) & 1u)
+                    text += "A" + std::to_string(line) + "=" +
+                            std::to_string((in_value >> line) & 1u) + " ";
+            }
+            text += ":";
+            for (unsigned n : outputs)
+                text += " O" + std::to_string(n) + "=" + std::to_string((out_value >> n) & 1u);
+            std::vector<std::pair<std::size_t, std::uint8_t>> faults;  // byte, bit
+            for (unsigned f = bits(random) % 3; f > 0; --f) {
+                unsigned a = address(random);
+                if (bits(random) % 2 == 0) a = (a & ~in_mask) | in_value;
+                const unsigned n = outputs[bits(random) % outputs.size()];
+                faults.emplace_back(word_bytes * std::size_t{a} + n / 8,
+                                    static_cast<std::uint8_t>(1u << (n % 8)));
+                work->rom_image[faults.back().first] ^= faults.back().second;
+            }
+            SCOPED_TRACE(text);
+            streams::Source source(text + "\n");
+            StringSink err;
+            const VectorTotals totals = check_vectors(*work, *store, source, "v.vec", err);
+            const std::string expected =
+                reference_word_report(*work, part, in_mask, in_value, outputs, out_value);
+            ASSERT_EQ(err.text, expected);
+            expect_totals(totals, expected.empty() ? 1 : 0, expected.empty() ? 0 : 1, 0);
+            for (const auto& fault : faults) work->rom_image[fault.first] ^= fault.second;
         }
     }
 }
