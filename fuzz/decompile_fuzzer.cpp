@@ -129,6 +129,17 @@ void check_compiles_back(const std::string& text, const Image& image) {
 
 }  // namespace
 
+// What AddressSanitizer keeps from one input to the next: every distinct
+// stack that allocated or freed, up to 30 frames deep by default, in a store
+// that never shrinks, and 256 MB of freed memory held back. The minimiser's
+// search allocates from ever new stacks, so a campaign grew by gigabytes in
+// a few hundred images. Eight frames still name the caller in a report; a
+// quarantine of 32 MB still catches a use after free within an input.
+// ASAN_OPTIONS set in the environment take precedence.
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=8:quarantine_size_mb=32";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const EpromType* type = nullptr;
     const Image image = image_of(data, size, type);

@@ -5,14 +5,15 @@
 # slow input; the input that did it is kept under $BUILD/fuzz-artifacts.
 #
 #   fuzz/run.sh              # after: cmake --preset fuzz && cmake --build --preset fuzz
-#   BUILD=... RUNS_TRANSLATE=... RUNS_RUN=... RUNS_VECTORS=... RUNS_DUMP=... \
-#     RUNS_OPTIONS=... RUNS_DECOMPILE=... fuzz/run.sh
+#   BUILD=... RUNS_TRANSLATE=... RUNS_RUN=... RUNS_CHIP=... RUNS_VECTORS=... \
+#     RUNS_DUMP=... RUNS_OPTIONS=... RUNS_DECOMPILE=... fuzz/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD=${BUILD:-build/fuzz}
 RUNS_TRANSLATE=${RUNS_TRANSLATE:-200000}
 RUNS_RUN=${RUNS_RUN:-150000}
+RUNS_CHIP=${RUNS_CHIP:-20000}
 RUNS_VECTORS=${RUNS_VECTORS:-30000}
 RUNS_DUMP=${RUNS_DUMP:-25000}
 RUNS_OPTIONS=${RUNS_OPTIONS:-200000}
@@ -43,6 +44,8 @@ run_target() {
 
 run_target translate_fuzzer "$RUNS_TRANSLATE" corpus 4096
 run_target run_fuzzer "$RUNS_RUN" corpus 4096
+# Every part, up to a megabyte evaluated and written as HEX an input.
+run_target chip_run_fuzzer "$RUNS_CHIP" corpus_chip 4096
 run_target vectors_fuzzer "$RUNS_VECTORS" corpus_vectors 4096
 # A HEX dump of the smallest chip takes about 5 KB.
 run_target dump_fuzzer "$RUNS_DUMP" corpus_dump 8192

@@ -23,26 +23,44 @@ inline int hex_byte(const char* p) {
     return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
+// The record ":LLAAAATT<data>CC" CR LF at p, its count, address, type and
+// data bytes read and its checksum checked; false when it is not one.
+inline bool read_record(const char* p, int count, unsigned address, int type,
+                        const std::uint8_t* data) {
+    if (p[0] != ':' || hex_byte(p + 1) != count || hex_byte(p + 3) != int(address >> 8) ||
+        hex_byte(p + 5) != int(address & 0xFF) || hex_byte(p + 7) != type) {
+        return false;
+    }
+    unsigned sum = unsigned(count) + (address >> 8) + (address & 0xFF) + unsigned(type);
+    for (int i = 0; i < count; ++i) {
+        if (hex_byte(p + 9 + 2 * i) != data[i]) return false;
+        sum += data[i];
+    }
+    const char* end = p + 9 + 2 * count;
+    return hex_byte(end) == int((0x100 - (sum & 0xFF)) & 0xFF) && end[2] == '\r' && end[3] == '\n';
+}
+
 // True when text is exactly the HEX file of image[0..size): full 32-byte
 // data records at ascending addresses with right checksums, CR LF after
-// every line, the end-of-file record last and nothing after it.
+// every line, the end-of-file record last and nothing after it. Above
+// 64 KiB every 64 KiB segment, the first included, begins with its extended
+// linear address record (type 04, the segment's number), and its data
+// records are addressed within it.
 inline bool hex_file_matches(const char* text, std::size_t length, const std::uint8_t* image,
                              std::size_t size) {
-    constexpr std::size_t LINE = 77;
-    if (length != size / 32 * LINE + 13) return false;
+    constexpr std::size_t LINE = 77, SEGMENT_LINE = 17, SEGMENT = 0x10000;
+    const bool segmented = size > SEGMENT;
+    const std::size_t segments = segmented ? (size + SEGMENT - 1) / SEGMENT : 0;
+    if (length != size / 32 * LINE + segments * SEGMENT_LINE + 13) return false;
     const char* p = text;
     for (std::size_t address = 0; address < size; address += 32, p += LINE) {
-        if (p[0] != ':' || hex_byte(p + 1) != 0x20 || hex_byte(p + 3) != int(address >> 8) ||
-            hex_byte(p + 5) != int(address & 0xFF) || hex_byte(p + 7) != 0) {
-            return false;
+        if (segmented && address % SEGMENT == 0) {
+            const std::uint8_t number[2] = {std::uint8_t(address >> 24),
+                                            std::uint8_t(address >> 16)};
+            if (!read_record(p, 2, 0, 4, number)) return false;
+            p += SEGMENT_LINE;
         }
-        unsigned sum = 0x20 + unsigned(address >> 8) + unsigned(address & 0xFF);
-        for (std::size_t i = 0; i < 32; ++i) {
-            if (hex_byte(p + 9 + 2 * i) != image[address + i]) return false;
-            sum += image[address + i];
-        }
-        if (hex_byte(p + 73) != int((0x100 - (sum & 0xFF)) & 0xFF)) return false;
-        if (p[75] != '\r' || p[76] != '\n') return false;
+        if (!read_record(p, 32, unsigned(address % SEGMENT), 0, image + address)) return false;
     }
     return std::memcmp(p, ":00000001FF\r\n", 13) == 0;
 }
@@ -161,14 +179,15 @@ inline bool has_constant_before_negated_operator(const std::uint8_t* buffer, std
 // the image can be checked against it.
 struct Reference {
     const std::uint8_t* buffer;
-    unsigned address;
-    std::size_t at;  // next token
+    unsigned address;                         // of a data word
+    std::size_t at;                           // next token
+    std::uint8_t highest_input = MAX_NUMBER;  // CHIP_MAX_INPUT in a --chip run
 
     int input(std::uint8_t token) const { return int((address >> token) & 1u); }
 
     int operand() {
         std::uint8_t t = buffer[at++];
-        if (t <= MAX_NUMBER) return input(t);
+        if (t <= highest_input) return input(t);
         if (t == TOK_TRUE) return 1;
         if (t == TOK_FALSE) return 0;
         if (t == TOK_NOT) return 1 - operand();
@@ -202,19 +221,24 @@ struct Reference {
         }
     }
 
-    // The image byte at the address, from the statements from index 1.
-    std::uint8_t byte() {
-        std::uint8_t result = 0xFF;
+    // The data word at the address, from the statements from index 1: bit n
+    // output On, for the outputs below outputs (8 on a bytewide chip, whose
+    // O8 and above change nothing, or 16).
+    std::uint16_t word(unsigned outputs) {
+        std::uint16_t result = 0xFFFF;
         at = 1;
         while (buffer[at] != EXEC_END) {
             std::uint8_t output = buffer[at];
             at += 2;  // the output number and TOK_ASSIGN
             int value = expression();
             ++at;  // TOK_EOS
-            if (value == 0 && output < 8) result = std::uint8_t(result & ~(1u << output));
+            if (value == 0 && output < outputs) result = std::uint16_t(result & ~(1u << output));
         }
-        return result;
+        return std::uint16_t(result & ((1u << outputs) - 1));
     }
+
+    // The image byte at the address of a classic run.
+    std::uint8_t byte() { return std::uint8_t(word(8)); }
 };
 
 }  // namespace harness

@@ -212,6 +212,28 @@ std::string srec_cat_command(const ChipPart& part) {
     return command + "-line-termination=crlf";
 }
 
+// The record of text that begins at at, its line end included; "" at the end.
+std::string record_at(const std::string& text, std::size_t at) {
+    if (at >= text.size()) return "";
+    std::size_t end = text.find('\n', at);
+    return text.substr(at, end == std::string::npos ? end : end + 1 - at);
+}
+
+// The first record, counted from 1, in which the HEX text made differs from
+// the one expected, both shown; "" when the texts are the same.
+std::string first_differing_record(const std::string& made, const std::string& expected) {
+    std::size_t at = 0;
+    for (unsigned record = 1;; ++record) {
+        const std::string line = record_at(made, at), wanted = record_at(expected, at);
+        if (line != wanted) {
+            return "record " + std::to_string(record) + ": " + testing::PrintToString(line) +
+                   ", expected " + testing::PrintToString(wanted);
+        }
+        if (line.empty()) return "";
+        at += line.size();
+    }
+}
+
 // Runs the tool on the design for the part in dir; CHIP.HEX and CHIP.BIN.
 void run_tool(const TempDir& dir, const ChipPart& part, const std::string& text) {
     ASSERT_TRUE(write_bytes(dir.path() / "chip.equ", text));
@@ -235,8 +257,11 @@ TEST(ChipImages, EveryPartsImageIsTheDesignsAndTheToolsReadTheHexFileAsIt) {
         const std::string bin = read_bytes(dir.path() / "CHIP.BIN");
         ASSERT_TRUE(bin == image_of(design, part)) << "BIN differs for\n" << design.text;
         ASSERT_EQ(run_in(dir.path(), srec_cat_command(part)), 0);
-        EXPECT_TRUE(read_bytes(dir.path() / "CHIP.HEX") == read_bytes(dir.path() / "srec.hex"))
-            << "HEX differs from srec_cat's";
+        // A wrong record (a segment's type 04 above all) would make the readers
+        // below fill gigabytes: the first differing record ends the test.
+        const std::string differs = first_differing_record(read_bytes(dir.path() / "CHIP.HEX"),
+                                                           read_bytes(dir.path() / "srec.hex"));
+        ASSERT_EQ(differs, "") << "HEX differs from srec_cat's";
         ASSERT_EQ(run_in(dir.path(), "objcopy -I ihex -O binary CHIP.HEX objcopy.bin"), 0);
         EXPECT_TRUE(read_bytes(dir.path() / "objcopy.bin") == bin) << "objcopy";
         ASSERT_EQ(run_in(dir.path(), std::string(HEX2BIN) + " CHIP.HEX hex2bin.bin"), 0);
