@@ -134,7 +134,12 @@ std::string expected_refusal(int argc, Options& options) {
         if (name == "--werror") options.warn = options.werror = true;
         if (name == "--help") options.help = !options.version;
         if (name == "--version") options.version = !options.help;
-        if (name == "--pla") options.pla = true;
+        if (name == "--pla") {
+            // A flag that changes the mode's output is refused twice, as
+            // --decompile is; --bin and the like may repeat.
+            if (options.pla) return "Option --pla given twice.";
+            options.pla = true;
+        }
         const char** field = name == "--test"        ? &options.test_file
                              : name == "--verify"    ? &options.verify_file
                              : name == "--chip"      ? &options.chip_name
