@@ -26,7 +26,8 @@ using equation_search::TruthTable;
 
 namespace {
 
-// What the execution buffer holds: indices 1 to 1495, EXEC_END behind them.
+// What the classic execution buffer holds: indices 1 to 1495, EXEC_END
+// behind them. Decompiling writes every file within it, a --chip part's too.
 constexpr unsigned FILE_TOKENS = EXEC_LAST_INDEX - 1u;
 // Each statement's output, '=' and end.
 constexpr unsigned STATEMENT_TOKENS = 3;

@@ -177,11 +177,11 @@ void flip_words_by_planes(const BytePlanes& low, const BytePlanes& high, std::ui
 // planes of the flips it makes.
 template <unsigned WORDS>
 struct WidePass {
-    // Every push is an operation of its own, so the stack never holds more
-    // values than a program has operations. Entries 0 and 1 hold no value:
-    // they let an operation name the two entries below the top before it
-    // knows how many it uses.
-    static std::uint64_t stack[EXEC_BUFFER_SIZE + 2][WORDS];
+    // A program holds no more than POSTFIX_DEEPEST values at once
+    // (compile_postfix refuses a deeper buffer; tokens.h). Entries 0 and 1
+    // hold no value: they let an operation name the two entries below the
+    // top before it knows how many it uses.
+    static std::uint64_t stack[EVALUATION_STACK_DEPTH][WORDS];
 
     std::uint64_t inputs[INPUT_COUNT][WORDS];  // address line k, word j
     BytePlanes flips[WORDS] = {};              // where O0..O7's bits are flipped, word j
@@ -219,7 +219,7 @@ struct WidePass {
     // Tag: TOKENS. One case for each postfix operation.
     void run(const PostfixProgram& program) {
         std::uint64_t(*top)[WORDS] = stack + 1;  // the topmost value
-        for (std::uint16_t i = 0; i < program.length; ++i) {
+        for (std::uint32_t i = 0; i < program.length; ++i) {
             std::uint8_t arg = program.arg[i];
             std::uint64_t* a = top[-1];
             std::uint64_t* b = top[0];
@@ -293,7 +293,7 @@ struct WidePass {
 };
 
 template <unsigned WORDS>
-std::uint64_t WidePass<WORDS>::stack[EXEC_BUFFER_SIZE + 2][WORDS];
+std::uint64_t WidePass<WORDS>::stack[EVALUATION_STACK_DEPTH][WORDS];
 
 template <unsigned WORDS>
 void evaluate_pass(const PostfixProgram& program, unsigned first, std::uint8_t* bytes,
@@ -344,13 +344,13 @@ void evaluate_address(WorkArea& work, const ChipShape& shape, std::uint8_t* word
 }
 
 // evaluate_each_address on the run's chip.
-bool each_address(WorkArea& work, const ChipShape& shape, std::uint16_t end_index, OutSink& err) {
+bool each_address(WorkArea& work, const ChipShape& shape, std::uint32_t end_index, OutSink& err) {
     if (shape.bytes > shape.capacity) return false;
     for (std::uint32_t address = 0; address < shape.words; ++address) {
         set_input_values(work, address);
         evaluate_address(work, shape, work.rom_image + std::size_t{address} * shape.word_bytes,
                          err);
-        if (work.exec_index != end_index || work.exec_buffer[0] != EXEC_MARKER) {
+        if (work.exec_index != end_index || token_store(work).tokens[0] != EXEC_MARKER) {
             put_text(err, framed::EXEC_READ_ERROR);
             return false;
         }
@@ -360,7 +360,7 @@ bool each_address(WorkArea& work, const ChipShape& shape, std::uint16_t end_inde
 
 }  // namespace
 
-bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, OutSink& err) {
+bool evaluate_each_address(WorkArea& work, std::uint32_t end_index, OutSink& err) {
     return each_address(work, chip_shape(work), end_index, err);
 }
 
@@ -381,8 +381,8 @@ bool addresses_wide(WorkArea& work, const ChipShape& shape) {
         words % BLOCK_ADDRESSES != 0) {
         return false;
     }
-    PostfixProgram program;
-    if (!compile_postfix(work, program)) return false;
+    const PostfixProgram& program = work.program;
+    if (!compile_postfix(work, work.program)) return false;
     const bool in_passes = words % PASS_ADDRESSES == 0;
     const unsigned step = in_passes ? PASS_ADDRESSES : BLOCK_ADDRESSES;
     for (std::uint32_t first = 0; first < words; first += step) {
@@ -409,7 +409,7 @@ bool compute_rom_image(WorkArea& work, OutSink& err, ImagePath* path) {
     if (size > shape.capacity) return false;
     std::memset(work.rom_image, ERASED, size);
     work.rom_image[size] = IMAGE_GUARD;
-    std::uint16_t end_index = work.exec_index;
+    std::uint32_t end_index = work.exec_index;
     bool intact = true;
     bool wide = addresses_wide(work, shape);
     if (!wide) intact = each_address(work, shape, end_index, err);

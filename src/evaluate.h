@@ -38,12 +38,13 @@ bool compute_rom_image(WorkArea& work, platform::OutSink& err, ImagePath* path =
 // The per-address walk. Returns false after "Error reading Execution
 // Buffer", which ends the loop at once; end_index is where every walk must
 // end (exec_index right after translation).
-bool evaluate_each_address(WorkArea& work, std::uint16_t end_index, platform::OutSink& err);
+bool evaluate_each_address(WorkArea& work, std::uint32_t end_index, platform::OutSink& err);
 //
 // The same image for a well-formed buffer, many addresses at a time; leaves
 // exec_index and input_values as the last walk would. Returns false, with
 // the image untouched, when the buffer does not compile or the chip's words
-// are not a multiple of BLOCK_ADDRESSES.
+// are not a multiple of BLOCK_ADDRESSES. Compiles into the work area's
+// program.
 bool evaluate_addresses_wide(WorkArea& work);
 
 // ---- One address ------------------------------------------------------------------
@@ -52,7 +53,7 @@ bool evaluate_addresses_wide(WorkArea& work);
 // 0 or 1 for a well-formed expression, -1 (or its bitwise combinations) for
 // a malformed one, writing "Software Error" 4 or 5 on err where that applies.
 // Leaves exec_index on the token that ended the expression. Never reads
-// beyond index 1496 of exec_buffer.
+// beyond the last index of the run's store (take_token).
 std::int16_t evaluate_expression(WorkArea& work, platform::OutSink& err);
 
 // Takes exactly one operand: an input, a constant, a negated input, or a

@@ -45,8 +45,9 @@ constexpr const Binding& binding(LevelRecord record) {
 // Tag: TOKENS. The grouping writes TOK_OPEN, TOK_CLOSE, TOK_IF, TOK_ELSE,
 // TOK_TRUE and the operator tokens it is given.
 void store_token(WorkArea& work, std::uint8_t token) {
-    if (work.exec_index <= EXEC_LAST_INDEX) {
-        work.exec_buffer[work.exec_index++] = token;
+    const TokenStore store = token_store(work);
+    if (work.exec_index <= store.last_index) {
+        store.tokens[work.exec_index++] = token;
     }
 }
 
@@ -56,8 +57,9 @@ void OperatorStack::reset() {
     then_group_start_[0] = 0;
 }
 
-// A new level would be the 41st: refused before anything is stored for it.
-bool OperatorStack::level_available() const { return level_ + 1u < OPERATOR_STACK_LEVELS; }
+// A new level would be one beyond the run's (the 41st in a classic run):
+// refused before anything is stored for it.
+bool OperatorStack::level_available() const { return level_ + 1u < levels_; }
 
 bool OperatorStack::binds_tighter(LevelRecord op) const {
     return binding(op).strength > binding(records_[level_]).strength;
@@ -93,15 +95,17 @@ Outcome OperatorStack::join_operator(LevelRecord op, std::uint8_t token, std::ui
 }
 
 // Shifts the tokens from position on by one place and puts TOK_OPEN there,
-// never storing beyond index 1496: a token pushed past it is lost and the
-// translation counts as overflowed, as for any other token that does not fit.
-void OperatorStack::insert_open(std::uint16_t position) {
-    if (position > EXEC_LAST_INDEX) return;
-    std::uint16_t end = work_.exec_index;
-    if (end > EXEC_LAST_INDEX) end = EXEC_LAST_INDEX;
-    std::memmove(work_.exec_buffer + position + 1, work_.exec_buffer + position, end - position);
-    work_.exec_buffer[position] = TOK_OPEN;
-    if (work_.exec_index <= EXEC_LAST_INDEX) ++work_.exec_index;
+// never storing beyond the store's last index (1496 in the classic store):
+// a token pushed past it is lost and the translation counts as overflowed,
+// as for any other token that does not fit.
+void OperatorStack::insert_open(std::uint32_t position) {
+    const TokenStore store = token_store(work_);
+    if (position > store.last_index) return;
+    std::uint32_t end = work_.exec_index;
+    if (end > store.last_index) end = store.last_index;
+    std::memmove(store.tokens + position + 1, store.tokens + position, end - position);
+    store.tokens[position] = TOK_OPEN;
+    if (work_.exec_index <= store.last_index) ++work_.exec_index;
 }
 
 // group op: nothing can be put in front of a written group, except where
@@ -120,7 +124,7 @@ Outcome OperatorStack::join_after_group(LevelRecord op, std::uint8_t token) {
     return Outcome::done();
 }
 
-Outcome OperatorStack::open_group(std::uint16_t start) {
+Outcome OperatorStack::open_group(std::uint32_t start) {
     if (!level_available()) return Outcome::error(ERR_ILLEGAL_CHARACTER);
     bool opens_then_part =
         current() == LevelRecord::BRANCH && level_ > 0 && below() == LevelRecord::CONDITIONAL_MARK;

@@ -34,9 +34,10 @@
 // The stack has one level for each group open, the user's and the implicit
 // ones, and one for an open then part (its else part takes the level of
 // the condition); a level records what binds there (LevelRecord).
-// Tag: NESTING. It has OPERATOR_STACK_LEVELS levels (language_limits.h):
-// an operator, '(' or '?' that would need one more is an illegal character
-// at that place.
+// Tag: NESTING. It has OPERATOR_STACK_LEVELS levels in a classic run,
+// CHIP_STACK_LEVELS in a --chip run (language_limits.h), as its owner
+// gives it: an operator, '(' or '?' that would need one more is an illegal
+// character at that place.
 #pragma once
 
 #include <cstddef>
@@ -79,9 +80,11 @@ private:
 
 // ---- The token writer -------------------------------------------------------------
 
-// Writer discipline: stores token at exec_index, then advances. Once the
-// next place would lie beyond index 1496, exec_index stays at 1497 and
-// nothing more is stored, so that the translation counts as overflowed.
+// Writer discipline: stores token at exec_index in the run's store
+// (token_store, tokens.h), then advances. Once the next place would lie
+// beyond the store's last index (1496 in the classic store), exec_index
+// stays just behind it and nothing more is stored, so that the translation
+// counts as overflowed.
 void store_token(WorkArea& work, std::uint8_t token);
 
 // ---- The operator stack -----------------------------------------------------------
@@ -99,13 +102,16 @@ enum class LevelRecord : std::uint8_t {
 };
 constexpr std::size_t LEVEL_RECORD_COUNT = 7;
 
-// The grouping of one translation: writes into exec_buffer through
+// The grouping of one translation: writes into the run's store through
 // store_token, at exec_index. Each call stands for one character of the
 // statement; an operand, a NOT and the statement's head are the
 // translator's to write.
 class OperatorStack {
 public:
-    explicit OperatorStack(WorkArea& work) : work_(work) {}
+    // levels: OPERATOR_STACK_LEVELS, or CHIP_STACK_LEVELS in a --chip run;
+    // no more than CHIP_STACK_LEVELS.
+    OperatorStack(WorkArea& work, std::size_t levels)
+        : work_(work), levels_(levels < CHIP_STACK_LEVELS ? levels : CHIP_STACK_LEVELS) {}
 
     // A new statement: one level, recording nothing.
     void reset();
@@ -113,19 +119,21 @@ public:
     // An operator (op AND, XOR or OR, written as token) after the operand
     // not yet written: writes the operand and the token, and opens an
     // implicit group before the operand when op binds tighter than what the
-    // level records. ERR_ILLEGAL_CHARACTER when that group would be the
-    // 41st level, with nothing written.
+    // level records. ERR_ILLEGAL_CHARACTER when that group would be one
+    // level beyond the stack's (the 41st in a classic run), with nothing
+    // written.
     Outcome join_operator(LevelRecord op, std::uint8_t token, std::uint8_t operand);
 
     // An operator after a group already written (')'): writes the token,
     // except that after a group that began a then part it first makes the
     // then part one group (ERR_ILLEGAL_CHARACTER, nothing written, when that
-    // would be the 41st level).
+    // would be one level beyond the stack's).
     Outcome join_after_group(LevelRecord op, std::uint8_t token);
 
-    // '(': start is where its operand begins in exec_buffer, its TOK_NOT if
-    // negated. Writes TOK_OPEN. ERR_ILLEGAL_CHARACTER at the 41st level.
-    Outcome open_group(std::uint16_t start);
+    // '(': start is where its operand begins in the run's store, its TOK_NOT
+    // if negated. Writes TOK_OPEN. ERR_ILLEGAL_CHARACTER at one level beyond
+    // the stack's.
+    Outcome open_group(std::uint32_t start);
 
     // ')', the operand before it written: closes the implicit groups and
     // then the user's group, or a then part without ':' and the group
@@ -134,7 +142,8 @@ public:
 
     // '?', the condition written: closes its implicit groups; after a then
     // part without ':' the conditional so far becomes the condition.
-    // ERR_ILLEGAL_CHARACTER when the then part would be the 41st level.
+    // ERR_ILLEGAL_CHARACTER when the then part would be one level beyond
+    // the stack's.
     Outcome begin_conditional();
 
     // ':', the then part written. ERR_MISSING_IF when no then part is open
@@ -153,16 +162,17 @@ private:
     bool binds_tighter(LevelRecord op) const;
     bool implicit_group_open() const;
     void open_level(LevelRecord recorded);
-    void insert_open(std::uint16_t position);
+    void insert_open(std::uint32_t position);
     void close_implicit_groups();
     LevelRecord after_close() const;
     bool leave_to_mark();
 
     WorkArea& work_;
-    LevelRecord records_[OPERATOR_STACK_LEVELS] = {};
+    std::size_t levels_;  // of this run: a level beyond them is refused
+    LevelRecord records_[CHIP_STACK_LEVELS] = {};
     // For a level marked GROUP_MARK: where that group began (its TOK_OPEN,
     // or the TOK_NOT before it) when it opened a then part, else 0. Lets a
     // then part that goes on after such a group be written as one group.
-    std::uint16_t then_group_start_[OPERATOR_STACK_LEVELS] = {};
+    std::uint32_t then_group_start_[CHIP_STACK_LEVELS] = {};
     std::uint16_t level_ = 0;  // index of the current level
 };

@@ -68,16 +68,17 @@ void print_listing(const WorkArea& work, OutSink& out) {
     put_text(out, "      EPROM: ");
     put_type_name(out, chip_shape(work));
 
-    std::uint16_t position = 1;
+    const ConstTokenStore store = token_store(work);
+    std::uint32_t position = 1;
     std::uint8_t previous = 0;
     const std::uint8_t highest = max_input_token(work);  // of the number tokens
-    // The walk also ends at index 1496, so that a buffer without EXEC_END is
-    // never read beyond its end.
-    while (position <= EXEC_LAST_INDEX) {
-        std::uint8_t token = work.exec_buffer[position++];
+    // The walk also ends at the store's last index (1496 in the classic
+    // store), so that a buffer without EXEC_END is never read beyond its end.
+    while (position <= store.last_index) {
+        std::uint8_t token = store.tokens[position++];
         if (token == EXEC_END) break;
         if (is_number_token(token, highest)) {
-            if (position <= EXEC_LAST_INDEX && work.exec_buffer[position] == TOK_ASSIGN) {
+            if (position <= store.last_index && store.tokens[position] == TOK_ASSIGN) {
                 put_number(out, "O%u = ", token);
                 ++position;
             } else {

@@ -11,16 +11,27 @@ std::uint8_t max_output_token(const WorkArea& work) {
     return chip_shape(work).outputs == 16 ? WIDE_MAX_OUTPUT : MAX_NUMBER;
 }
 
+TokenStore token_store(WorkArea& work) {
+    if (run_chip(work) != nullptr) return TokenStore{work.chip_buffer, CHIP_LAST_INDEX};
+    return TokenStore{work.exec_buffer, EXEC_LAST_INDEX};
+}
+
+ConstTokenStore token_store(const WorkArea& work) {
+    if (run_chip(work) != nullptr) return ConstTokenStore{work.chip_buffer, CHIP_LAST_INDEX};
+    return ConstTokenStore{work.exec_buffer, EXEC_LAST_INDEX};
+}
+
 std::uint8_t take_token(WorkArea& work) {
-    if (work.exec_index >= EXEC_LAST_INDEX) {
-        work.exec_index = EXEC_LAST_INDEX + 1;
+    const TokenStore store = token_store(work);
+    if (work.exec_index >= store.last_index) {
+        work.exec_index = store.last_index + 1;
         return EXEC_END;
     }
-    return work.exec_buffer[++work.exec_index];
+    return store.tokens[++work.exec_index];
 }
 
 bool append_op(PostfixProgram& program, PostfixOp op, std::uint8_t arg) {
-    if (program.length >= EXEC_BUFFER_SIZE) return false;
+    if (program.length >= POSTFIX_CAPACITY) return false;
     program.op[program.length] = op;
     program.arg[program.length] = arg;
     ++program.length;
@@ -42,7 +53,7 @@ bool infix_op(int token, PostfixOp& op) {
 
 namespace {
 
-constexpr int NO_TOKEN = -1;  // what the walker sees beyond index 1496
+constexpr int NO_TOKEN = -1;  // what the walker sees beyond the store's last index
 
 // Recursive descent over the buffer, checking the grammar and telling the
 // emitter what it reads. The recursion is as deep as the groups nest.
@@ -53,14 +64,13 @@ template <class Emitter>
 struct GrammarWalker {
     const WorkArea& work;
     Emitter& emitter;
-    std::uint16_t position;                            // index of the last token taken
+    std::uint32_t position;                            // index of the last token taken
     bool ok;                                           // no rule broken so far
+    ConstTokenStore store = token_store(work);         // the run's tokens
     std::uint8_t max_input = max_input_token(work);    // the run's highest input
     std::uint8_t max_output = max_output_token(work);  // and output tokens
 
-    int peek() const {
-        return position < EXEC_LAST_INDEX ? work.exec_buffer[position + 1] : NO_TOKEN;
-    }
+    int peek() const { return position < store.last_index ? store.tokens[position + 1] : NO_TOKEN; }
     int take() {
         int token = peek();
         if (token == NO_TOKEN) {
@@ -149,19 +159,36 @@ struct GrammarWalker {
 
     // buffer := MARKER { statement } END, the END at exec_index
     bool buffer() {
-        if (work.exec_buffer[0] != EXEC_MARKER) return false;
+        if (store.tokens[0] != EXEC_MARKER) return false;
         while (ok && peek() != EXEC_END) statement();
         return ok && position + 1 == work.exec_index;
     }
 };
 
-// compile_postfix's emitter. Every operation stands for a token of its own
-// (the input, the operator, the ELSE of a conditional, the CLOSE of a
+// The change an operation makes to the number of values on the
+// evaluation's stack.
+// Tag: TOKENS. One case for each postfix operation.
+int stack_change(PostfixOp op) {
+    switch (op) {
+    case OP_INPUT:
+    case OP_NOT_INPUT:
+    case OP_FALSE:
+    case OP_TRUE: return 1;
+    case OP_NOT: return 0;
+    case OP_SELECT: return -2;
+    default: return -1;  // the binary operations, OP_STORE
+    }
+}
+
+// compile_postfix's emitter, and without a program the grammar check's,
+// which only follows the stack. Every operation stands for a token of its
+// own (the input, the operator, the ELSE of a conditional, the CLOSE of a
 // negated group, the EOS), so a program never holds more operations than
 // the buffer holds tokens.
 class PostfixEmitter final : public GrammarEmitter {
 public:
-    PostfixEmitter(PostfixProgram& program, const WorkArea& work)
+    // program nullptr: nothing is written.
+    PostfixEmitter(PostfixProgram* program, const WorkArea& work)
         : program_(program), shape_(chip_shape(work)) {}
 
     GrammarValue input(std::uint8_t number, bool negated) override {
@@ -175,29 +202,43 @@ public:
     GrammarValue select(GrammarValue, GrammarValue, GrammarValue) override {
         return emit(OP_SELECT);
     }
-    void begin_statement(std::uint8_t) override { start_ = program_.length; }
+    void begin_statement(std::uint8_t) override {
+        if (program_ != nullptr) start_ = program_->length;
+        depth_ = 0;
+        deepest_ = 0;
+    }
     bool end_statement(std::uint8_t output, GrammarValue) override {
         emit(OP_STORE, output);
-        // Its value would flip no bit: the statement is left out.
-        if (data_bit(shape_, output) == 0) program_.length = start_;
+        // Its value would flip no bit: the statement is left out, however
+        // deep it goes.
+        if (data_bit(shape_, output) == 0) {
+            if (program_ != nullptr) program_->length = start_;
+        } else if (deepest_ > POSTFIX_DEEPEST) {
+            ok_ = false;
+        }
         return ok_;
     }
 
 private:
     GrammarValue emit(PostfixOp op, std::uint8_t arg = 0) {
-        if (!append_op(program_, op, arg)) ok_ = false;
+        // A well-formed statement never takes more values than it has pushed.
+        depth_ += stack_change(op);
+        if (depth_ > deepest_) deepest_ = depth_;
+        if (program_ != nullptr && !append_op(*program_, op, arg)) ok_ = false;
         return 0;
     }
 
-    PostfixProgram& program_;
+    PostfixProgram* program_;
     const ChipShape shape_;    // the run's chip, which tells which outputs are data lines
-    std::uint16_t start_ = 0;  // where the current statement's operations begin
+    std::uint32_t start_ = 0;  // where the current statement's operations begin
+    long depth_ = 0;           // values on the stack after the statement's operations so far
+    long deepest_ = 0;         // the most of them at once
     bool ok_ = true;           // every operation fitted
 };
 
 }  // namespace
 
-bool walk_statement(const WorkArea& work, std::uint16_t& position, GrammarEmitter& emitter) {
+bool walk_statement(const WorkArea& work, std::uint32_t& position, GrammarEmitter& emitter) {
     GrammarWalker<GrammarEmitter> walker{work, emitter, position, true};
     walker.statement();
     position = walker.position;
@@ -206,14 +247,13 @@ bool walk_statement(const WorkArea& work, std::uint16_t& position, GrammarEmitte
 
 bool compile_postfix(const WorkArea& work, PostfixProgram& program) {
     program.length = 0;
-    PostfixEmitter emitter(program, work);
+    PostfixEmitter emitter(&program, work);
     GrammarWalker<PostfixEmitter> walker{work, emitter, 0, true};
     return walker.buffer();
 }
 
 bool exec_buffer_well_formed(const WorkArea& work) {
-    // Static: a program is larger than a stack frame should be, and one run
-    // checks one buffer at a time.
-    static PostfixProgram scratch;
-    return compile_postfix(work, scratch);
+    PostfixEmitter emitter(nullptr, work);
+    GrammarWalker<PostfixEmitter> walker{work, emitter, 0, true};
+    return walker.buffer();
 }

@@ -56,9 +56,26 @@ constexpr bool is_number_token(std::uint8_t token, std::uint8_t highest = MAX_NU
     return token <= highest;
 }
 
+// ---- The run's store ----------------------------------------------------------------
+// Where the run's tokens are: a run without --chip keeps them in the classic
+// exec_buffer (its last index 1496, the guard behind it), a --chip run
+// (run_chip, chips.h) in chip_buffer (its last index 65536). Every writer
+// and reader goes through this view, with exec_index as its position.
+struct TokenStore {
+    std::uint8_t* tokens;
+    std::uint32_t last_index;  // no token is ever stored or read beyond
+};
+struct ConstTokenStore {
+    const std::uint8_t* tokens;
+    std::uint32_t last_index;
+};
+TokenStore token_store(WorkArea& work);
+ConstTokenStore token_store(const WorkArea& work);
+
 // Reader discipline: advances exec_index, then returns the token there. A
-// position beyond index 1496 reads as EXEC_END and leaves exec_index at 1497,
-// so a corrupt buffer can never lead a reader outside exec_buffer.
+// position beyond the store's last index reads as EXEC_END and leaves
+// exec_index just behind it (1497 in the classic store), so a corrupt buffer
+// can never lead a reader outside the store.
 std::uint8_t take_token(WorkArea& work);
 
 // ---- Postfix programs -----------------------------------------------------------
@@ -82,22 +99,31 @@ enum PostfixOp : std::uint8_t {
     OP_STORE,   // pop; where it is 0, output arg's bit is flipped
 };
 
-// One operation at most for every token of the buffer.
-struct PostfixProgram {
-    std::uint8_t op[EXEC_BUFFER_SIZE];
-    std::uint8_t arg[EXEC_BUFFER_SIZE];
-    std::uint16_t length;
-};
+// PostfixProgram, one operation at most for every token of a store, is in
+// workarea.h, where the work area holds the run's.
 
-// Appends one operation; false, with the program unchanged, when it is full.
+// Appends one operation; false, with the program unchanged, when it is full
+// (POSTFIX_CAPACITY operations).
 bool append_op(PostfixProgram& program, PostfixOp op, std::uint8_t arg = 0);
+
+// The wide evaluation's value stack (evaluate.cpp) has this many entries,
+// two of which hold no value: a program may hold EVALUATION_STACK_DEPTH - 2
+// values at once, and compile_postfix refuses a buffer that would need more.
+// The stack is sized by the nesting, not by the tokens: at each level of
+// groups at most two values wait (a condition and its then part) while the
+// group inside is evaluated, and three at the innermost, so a buffer whose
+// groups nest no deeper than the translator's operator stack allows (40
+// levels, 256 in a --chip run; language_limits.h) needs a few hundred
+// entries at most; only a hand-built buffer can reach the limit.
+constexpr std::size_t EVALUATION_STACK_DEPTH = 1499;
+constexpr std::uint32_t POSTFIX_DEEPEST = EVALUATION_STACK_DEPTH - 2u;
 
 // Tag: TOKENS. The postfix operation of an infix operator token; false for
 // any other value.
 bool infix_op(int token, PostfixOp& op);
 
 // ---- The grammar of a well-formed buffer -----------------------------------------
-//   buffer     := MARKER { statement } END      (END at exec_index)
+//   buffer     := MARKER { statement } END      (END at exec_index, in the run's store)
 //   statement  := number '=' expression EOS
 //   expression := operand { infix operand | '?' operand ':' operand }
 //   operand    := number | '0' | '1' | '!' number | group | '!' group
@@ -144,15 +170,18 @@ protected:
 // Walks the one statement after position, the index of the token before it
 // (the marker, or the EOS of the statement before), telling emitter; leaves
 // position on the statement's EOS. False where the statement breaks the
-// grammar or emitter refuses it. Reads nothing beyond index 1496.
-bool walk_statement(const WorkArea& work, std::uint16_t& position, GrammarEmitter& emitter);
+// grammar or emitter refuses it. Reads nothing beyond the store's last index.
+bool walk_statement(const WorkArea& work, std::uint32_t& position, GrammarEmitter& emitter);
 
 // Walks the buffer and compiles it into program. Statements for outputs
 // that are no data lines of the run's chip (data_bit, chips.h: O8..O14 of a
 // bytewide chip) change no byte and are left out. Returns false, with the program
-// unusable, where the buffer breaks the grammar. Reads nothing beyond index
-// 1496.
+// unusable, where the buffer breaks the grammar or a statement it keeps
+// would hold more than POSTFIX_DEEPEST values at once on the evaluation's
+// stack (the run then takes the per-address walk). Reads nothing beyond the
+// store's last index.
 bool compile_postfix(const WorkArea& work, PostfixProgram& program);
 
-// True when exec_buffer follows the grammar above (compile_postfix succeeds).
+// True when the run's store follows the grammar above and compile_postfix
+// succeeds; walks it as compile_postfix does, emitting nothing.
 bool exec_buffer_well_formed(const WorkArea& work);

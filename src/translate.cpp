@@ -1,8 +1,9 @@
-// Translation: the equation file, character by character, into exec_buffer.
+// Translation: the equation file, character by character, into the run's store of tokens.
 #include "translate.h"
 
 #include <cstring>
 
+#include "chips.h"
 #include "diagnostics.h"
 #include "grouping.h"
 #include "messages.h"
@@ -102,7 +103,7 @@ struct Translator {
     std::uint16_t output_mask = 0;           // bit n: output n has had its head
     bool end_of_input = false;               // the end of the file (or 0xFF) was read
     OperatorStack grouping;                  // the groups of the current statement
-    std::uint16_t not_position = 0;          // where the current operand's TOK_NOT stands
+    std::uint32_t not_position = 0;          // where the current operand's TOK_NOT stands
     std::uint8_t number_limit = MAX_NUMBER;  // the highest number of the input or output read
 
     TranslationObserver* observer;      // told of errors and statements, or nullptr
@@ -111,7 +112,11 @@ struct Translator {
     std::uint16_t expression_from = 0;  // where its right-hand side begins in line_buffer
 
     Translator(WorkArea& w, TextReader& in, Console& c, TranslationObserver* o)
-        : work(w), input(in), console(c), grouping(w), observer(o) {}
+        : work(w),
+          input(in),
+          console(c),
+          grouping(w, run_chip(w) != nullptr ? CHIP_STACK_LEVELS : OPERATOR_STACK_LEVELS),
+          observer(o) {}
 
     // Every character of the input is read here.
     int read() {
@@ -400,7 +405,7 @@ struct Translator {
     }
 
     int run() {
-        work.exec_buffer[0] = EXEC_MARKER;
+        token_store(work).tokens[0] = EXEC_MARKER;
         work.exec_index = 1;
         grouping.reset();
         for (;;) {
@@ -476,11 +481,16 @@ struct Translator {
         store_token(work, TOK_EOS);
     }
 
-    // EXEC_END stays where exec_index is; then the capacity check.
+    // EXEC_END stays where exec_index is; then the capacity check: the
+    // classic store's also sees its guard, which nothing may have changed;
+    // a --chip run's store has none.
     void finish_buffer() {
-        if (work.exec_index <= EXEC_LAST_INDEX) work.exec_buffer[work.exec_index] = EXEC_END;
-        bool overflowed = work.exec_index > EXEC_LAST_INDEX ||
-                          std::memcmp(work.exec_guard, EXEC_GUARD, EXEC_GUARD_SIZE) != 0;
+        const TokenStore store = token_store(work);
+        if (work.exec_index <= store.last_index) store.tokens[work.exec_index] = EXEC_END;
+        bool overflowed = run_chip(work) != nullptr
+                              ? work.exec_index > CHIP_LAST_INDEX
+                              : work.exec_index > EXEC_LAST_INDEX ||
+                                    std::memcmp(work.exec_guard, EXEC_GUARD, EXEC_GUARD_SIZE) != 0;
         if (overflowed) {
             platform::put_text(console.err, OVERFLOW_TEXT);
             work.error_flags |= FLAG_EXEC_OVERFLOW;

@@ -60,12 +60,13 @@ protected:
 constexpr int TRANSLATED = 0;           // the whole file was read; see error_flags
 constexpr int TRANSLATION_STOPPED = 1;  // fatal_stop's line was written: end the run
 
-// Reads the whole equation file and fills exec_buffer from index 1, leaving
-// exec_index on EXEC_END. Reports every faulty line on console.err and
-// records errors in error_flags; may set eprom_size (only while 0xFFFF) and
-// title_text. Returns TRANSLATED, or TRANSLATION_STOPPED after a line longer
+// Reads the whole equation file and fills the run's store of tokens
+// (token_store, tokens.h) from index 1, leaving exec_index on EXEC_END.
+// Reports every faulty line on console.err and records errors in
+// error_flags; may set eprom_size (only while 0xFFFF) and title_text. Returns TRANSLATED, or TRANSLATION_STOPPED after a line longer
 // than the limit, a read error or an internal fault, when fatal_stop's line
-// has been written. Never stores beyond index 1496 of exec_buffer. An
+// has been written. Never stores beyond the store's last index (1496 of
+// exec_buffer in a classic run, 65536 of chip_buffer in a --chip run). An
 // observer, when given, is told of every equation error and statement.
 int translate_equations(WorkArea& work, platform::TextReader& input, platform::Console& console,
                         TranslationObserver* observer = nullptr);

@@ -234,6 +234,8 @@ bool read_usual(const char* text, std::size_t length, ExprTree& tree, std::uint8
 namespace {
 
 static_assert(NO_NODE == NO_VALUE, "a failed walk reaches the root as a failed node does");
+// A tree's program holds no more values at once than the tree has nodes.
+static_assert(TREE_NODES <= POSTFIX_DEEPEST, "a tree's program fits the evaluation's stack");
 
 // The walker's emitter of one statement's tree: each operand and operation
 // becomes a node, its operands' nodes its children.
@@ -276,7 +278,7 @@ private:
 
 }  // namespace
 
-bool read_tool_grouping(const WorkArea& work, std::uint16_t& position, std::uint8_t& output,
+bool read_tool_grouping(const WorkArea& work, std::uint32_t& position, std::uint8_t& output,
                         ExprTree& tree) {
     clear_tree(tree);
     TreeEmitter emitter(tree);
@@ -360,7 +362,7 @@ struct Compiler {
 }  // namespace
 
 bool compile_tree(const ExprTree& tree, std::uint8_t output, PostfixProgram& program) {
-    std::uint16_t start = program.length;
+    std::uint32_t start = program.length;
     Compiler compiler{tree, program};
     compiler.node(tree.root);
     compiler.emit(OP_STORE, output);

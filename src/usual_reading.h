@@ -75,7 +75,7 @@ bool read_usual(const char* text, std::size_t length, ExprTree& tree,
 // strictly left to right inside each group. output gets the statement's
 // output; position ends on its EOS. Returns false, with tree.root NO_NODE,
 // where the statement breaks the grammar or its tree does not fit.
-bool read_tool_grouping(const WorkArea& work, std::uint16_t& position, std::uint8_t& output,
+bool read_tool_grouping(const WorkArea& work, std::uint32_t& position, std::uint8_t& output,
                         ExprTree& tree);
 
 // ---- What a tree is used for -------------------------------------------------------

@@ -63,7 +63,7 @@ constexpr std::uint32_t NO_DIFFERENCE = 0xFFFFFFFFu;
 // Reads the statement of the buffer after position into tool_tree and its
 // text into usual_tree; false when either cannot be read or they do not
 // match.
-bool read_both(const WorkArea& work, const CollectedStatement& statement, std::uint16_t& position,
+bool read_both(const WorkArea& work, const CollectedStatement& statement, std::uint32_t& position,
                WarningStore& analysis) {
     std::uint8_t output = 0;
     return read_tool_grouping(work, position, output, analysis.tool_tree) &&
@@ -81,7 +81,7 @@ bool analyse_statements(const WorkArea& work, const ChipShape& shape,
     analysis.count = 0;
     analysis.usual.length = 0;
     analysis.compared = 0;
-    std::uint16_t position = 0;  // the token before the next statement
+    std::uint32_t position = 0;  // the token before the next statement
     for (unsigned i = 0; i < statements.count(); ++i) {
         const CollectedStatement& statement = statements.at(i);
         StatementFacts& facts = analysis.facts[analysis.count++];
@@ -99,8 +99,9 @@ bool analyse_statements(const WorkArea& work, const ChipShape& shape,
         }
     }
     // No statement of the buffer is left over.
-    return position + 1u == work.exec_index && position < EXEC_LAST_INDEX &&
-           work.exec_buffer[position + 1] == EXEC_END;
+    const ConstTokenStore store = token_store(work);
+    return position + 1u == work.exec_index && position < store.last_index &&
+           store.tokens[position + 1] == EXEC_END;
 }
 
 // ---- The image ---------------------------------------------------------------------
@@ -320,7 +321,7 @@ void warn_usual_reading(Reporter& reporter, const WorkArea& work, const ChipShap
     const StatementFacts& facts = analysis.facts[i];
     std::uint32_t at = analysis.first_difference[facts.output];
     if (at == NO_DIFFERENCE) return;
-    std::uint16_t position = facts.before;
+    std::uint32_t position = facts.before;
     Message message;
     if (!read_both(work, statements.at(i), position, analysis) ||
         render_tree(analysis.tool_tree, analysis.tool_text, RENDER_SIZE) == 0 ||

@@ -94,7 +94,7 @@ private:
 struct StatementFacts {
     std::uint8_t output;
     TextPlace place;
-    std::uint16_t before;  // index of the token before it in exec_buffer
+    std::uint32_t before;  // index of the token before it in the run's store
     std::uint32_t inputs;  // bit k: A<k> appears in it
     bool plain_constant;
 };

@@ -15,5 +15,6 @@ void initial_settings(WorkArea& work) {
     std::memcpy(work.exec_guard, EXEC_GUARD, EXEC_GUARD_SIZE);
     work.title_text[0] = '\0';
     work.exec_buffer[0] = 0;
+    work.chip_buffer[0] = 0;
     work.error_flags = 0;
 }

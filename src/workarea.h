@@ -12,10 +12,15 @@
 #include "language_limits.h"
 
 // ---- Sizes ------------------------------------------------------------------
+// The classic execution buffer, the store of a run without --chip.
 constexpr std::size_t EXEC_BUFFER_SIZE = 1497;   // indices 0..1496
-constexpr std::uint16_t EXEC_LAST_INDEX = 1496;  // no token is ever stored beyond
+constexpr std::uint32_t EXEC_LAST_INDEX = 1496;  // no token is ever stored beyond
 constexpr std::size_t EXEC_GUARD_SIZE = 3;
 constexpr std::uint8_t EXEC_GUARD[EXEC_GUARD_SIZE] = {0x05, 0x0A, 0x5C};
+// The store of a --chip run: the marker at index 0, CHIP_TOKENS tokens
+// (language_limits.h) from index 1, and room for EXEC_END behind them.
+constexpr std::size_t CHIP_BUFFER_SIZE = CHIP_TOKENS + 2u;        // indices 0..65536
+constexpr std::uint32_t CHIP_LAST_INDEX = CHIP_BUFFER_SIZE - 1u;  // no token is ever stored beyond
 
 constexpr std::size_t ROM_CAPACITY = 1048576;  // the largest part of --chip, a 27C080
 // A run without --chip never uses more of the image than the largest
@@ -26,9 +31,10 @@ constexpr std::uint8_t ERASED = 0xFF;
 constexpr std::size_t INPUT_COUNT = 20;     // A0..A19, a --chip run's inputs
 constexpr std::size_t FILE_NAME_SIZE = 20;  // 12 characters, an ending up to "_LO.HEX", NUL
 
-// LINE_LIMIT, the characters of a line with its end: language_limits.h.
-constexpr std::size_t LINE_BUFFER_SIZE = 82;  // the 81st character and a NUL
-constexpr std::size_t TITLE_SIZE = 80;        // 79 characters and a NUL
+// LINE_LIMIT and CHIP_LINE_LIMIT, the characters of a line with its end:
+// language_limits.h. Room for the character beyond the longer and a NUL.
+constexpr std::size_t LINE_BUFFER_SIZE = CHIP_LINE_LIMIT + 2u;
+constexpr std::size_t TITLE_SIZE = 80;  // 79 characters and a NUL
 
 // Bits of error_flags.
 constexpr std::uint16_t FLAG_EQUATION_ERROR = 0x0001;
@@ -70,16 +76,32 @@ constexpr std::uint8_t output_bit(std::uint8_t output) {
     return output < 8 ? static_cast<std::uint8_t>(1u << output) : 0;
 }
 
+// ---- Postfix programs ---------------------------------------------------------------
+// A program compiled from a store of tokens: one operation at most for every
+// token of the larger store, each with its argument. Its operations and
+// their format: tokens.h.
+constexpr std::size_t POSTFIX_CAPACITY = CHIP_BUFFER_SIZE;
+struct PostfixProgram {
+    std::uint8_t op[POSTFIX_CAPACITY];
+    std::uint8_t arg[POSTFIX_CAPACITY];
+    std::uint32_t length;
+};
+
 // ---- The work area ----------------------------------------------------------------
 // Static in the process that owns it, beside its check stores; a test
 // builds a fresh one.
 struct WorkArea {
+    // The run's store of tokens is one of two (token_store, tokens.h): the
+    // classic exec_buffer in a run without --chip, chip_buffer in a --chip run.
     std::uint8_t exec_buffer[EXEC_BUFFER_SIZE];  // marker, statements, EXEC_END
-    std::uint8_t exec_guard[EXEC_GUARD_SIZE];    // directly behind index 1496
-    std::uint16_t exec_index;                    // shared position in exec_buffer
-    std::uint8_t rom_image[ROM_CAPACITY + 1];    // the "Hex Buffer" and its guard
-    std::int16_t input_values[INPUT_COUNT];      // levels of A0..A19 at one address
-    std::uint32_t eprom_size;                    // bytes; EPROM_UNCHOSEN until chosen
+    std::uint8_t exec_guard[EXEC_GUARD_SIZE];    // directly behind exec_buffer's index 1496
+    std::uint32_t exec_index;                    // shared position in the run's store
+    std::uint8_t chip_buffer[CHIP_BUFFER_SIZE];  // a --chip run's marker, statements, EXEC_END
+    // The wide evaluation's program: the run's store compiled (compile_postfix).
+    PostfixProgram program;
+    std::uint8_t rom_image[ROM_CAPACITY + 1];  // the "Hex Buffer" and its guard
+    std::int16_t input_values[INPUT_COUNT];    // levels of A0..A19 at one address
+    std::uint32_t eprom_size;                  // bytes; EPROM_UNCHOSEN until chosen
     // The part of --chip, 1 + its row of CHIP_PARTS (chips.h, which tells
     // its width and inputs); NO_CHIP in a run without --chip, whose buffer,
     // image and checks are the classic ones.
@@ -92,5 +114,6 @@ struct WorkArea {
 };
 
 // The initial settings, in their order: no type chosen (nor part), the guard
-// behind the execution buffer, no title, no marker, no errors.
+// behind the classic execution buffer, no title, no marker in either store,
+// no errors.
 void initial_settings(WorkArea& work);

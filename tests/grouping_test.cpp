@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "chips.h"
 #include "support/token_words.h"
 #include "tokens.h"
 #include "workarea.h"
@@ -32,11 +33,13 @@ LevelRecord operator_record(char c) {
     return c == '&' ? LevelRecord::AND : c == '^' ? LevelRecord::XOR : LevelRecord::OR;
 }
 
-// A fresh work area with the buffer's marker written, as a translation starts.
-std::unique_ptr<WorkArea> fresh_work() {
+// A fresh work area with the buffer's marker written, as a translation
+// starts: a classic run's, or with part a --chip run's.
+std::unique_ptr<WorkArea> fresh_work(const ChipPart* part = nullptr) {
     auto work = std::make_unique<WorkArea>();
     initial_settings(*work);
-    work->exec_buffer[0] = EXEC_MARKER;
+    if (part != nullptr) choose_chip(*work, *part);
+    token_store(*work).tokens[0] = EXEC_MARKER;
     work->exec_index = 1;
     return work;
 }
@@ -49,11 +52,11 @@ std::unique_ptr<WorkArea> fresh_work() {
 // then " | ERROR at N" for an equation error at character N (N is the
 // length for the statement's end) or " | fault N".
 std::string drive(OperatorStack& stack, WorkArea& work, const std::string& statement) {
-    std::uint16_t from = work.exec_index;
+    std::uint32_t from = work.exec_index;
     bool pending = false;      // an operand not yet written
     bool negate_next = false;  // '!' after an operand: the operator is negated
     bool prefix_not = false;   // '!' before the operand or group that follows
-    std::uint16_t not_at = 0;  // where that TOK_NOT stands
+    std::uint32_t not_at = 0;  // where that TOK_NOT stands
     std::uint8_t operand = 0;
     Outcome outcome = Outcome::done();
     std::size_t at = 0;
@@ -97,7 +100,8 @@ std::string drive(OperatorStack& stack, WorkArea& work, const std::string& state
         }
         if (!outcome.is_done()) break;
     }
-    std::string text = words(Bytes(work.exec_buffer + from, work.exec_buffer + work.exec_index));
+    const std::uint8_t* tokens = token_store(work).tokens;
+    std::string text = words(Bytes(tokens + from, tokens + work.exec_index));
     switch (outcome.kind()) {
     case Outcome::Kind::DONE: break;
     case Outcome::Kind::EQUATION_ERROR:
@@ -111,10 +115,11 @@ std::string drive(OperatorStack& stack, WorkArea& work, const std::string& state
     return text;
 }
 
-// One statement on a fresh stack and work area.
-std::string grouped(const std::string& statement) {
-    auto work = fresh_work();
-    OperatorStack stack(*work);
+// One statement on a fresh stack and work area, a classic run's, or with
+// part a --chip run's and its stack.
+std::string grouped(const std::string& statement, const ChipPart* part = nullptr) {
+    auto work = fresh_work(part);
+    OperatorStack stack(*work, part != nullptr ? CHIP_STACK_LEVELS : OPERATOR_STACK_LEVELS);
     stack.reset();
     return drive(stack, *work, statement);
 }
@@ -274,10 +279,32 @@ TEST(GroupingErrors, FortyLevels) {
     expect_cases(cases, std::size(cases));
 }
 
+// A --chip run's stack has 256 levels: groups nest 255 deep, and the call
+// that would open a 257th is refused as the 41st is in a classic run.
+TEST(GroupingErrors, ChipRunLevels) {
+    const ChipPart* part = find_chip("27C512");
+    const Case cases[] = {
+        {repeat("(", 100) + "1 | 2 & 3" + repeat(")", 100),
+         repeat("OPEN ", 100) + "1 OR OPEN 2 AND 3 CLOSE" + repeat(" CLOSE", 100)},
+        {repeat("(", 255) + "1" + repeat(")", 255),
+         repeat("OPEN ", 255) + "1" + repeat(" CLOSE", 255)},
+        {repeat("(", 255) + "(1", repeat("OPEN ", 255) + "| ILLEGAL_CHARACTER at 255"},
+        {repeat("(", 255) + "1 ? 2", repeat("OPEN ", 255) + "1 | ILLEGAL_CHARACTER at 257"},
+        {repeat("(", 254) + "1 ? 2",
+         repeat("OPEN ", 254) + "1 IF 2 ELSE TRUE | MISSING_CLOSE at 259"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(grouped(c.statement, part), c.written) << c.statement;
+    }
+    // The same text in a classic run stops at its 41st level.
+    EXPECT_EQ(grouped(repeat("(", 100) + "1" + repeat(")", 100)),
+              repeat("OPEN ", 39) + "| ILLEGAL_CHARACTER at 39");
+}
+
 // reset() starts a statement afresh, whatever the one before left open.
 TEST(GroupingErrors, ResetForgetsTheLevelsLeftOpen) {
     auto work = fresh_work();
-    OperatorStack stack(*work);
+    OperatorStack stack(*work, OPERATOR_STACK_LEVELS);
     stack.reset();
     EXPECT_EQ(drive(stack, *work, repeat("(", 39) + "1 ? 2"),
               repeat("OPEN ", 39) + "1 | ILLEGAL_CHARACTER at 41");
@@ -289,32 +316,41 @@ TEST(GroupingErrors, ResetForgetsTheLevelsLeftOpen) {
 
 // ---- The writer near the buffer's end ----------------------------------------------
 
-// Nothing is stored beyond index 1496; where a then part becomes one group
-// near the end, a token pushed past it is lost like one that does not fit.
+// Nothing is stored beyond the store's last index, 1496 in a classic run,
+// 65536 in a --chip run; where a then part becomes one group near the end,
+// a token pushed past it is lost like one that does not fit.
 TEST(GroupingWriter, NeverBeyondTheLastIndex) {
     const struct {
-        std::uint16_t start;  // exec_index before the statement
-        const char* written;  // from start to index 1496
+        const char* part;     // --chip, or nullptr for a classic run
+        std::uint32_t start;  // exec_index before the statement
+        const char* written;  // from start to the last index
     } cases[] = {
-        {1488, "1 IF OPEN OPEN 2 CLOSE AND 3 CLOSE"},
-        {1489, "1 IF OPEN OPEN 2 CLOSE AND 3"},
-        {1490, "1 IF OPEN OPEN 2 CLOSE AND"},
-        {1491, "1 IF OPEN OPEN 2 CLOSE"},
-        {1492, "1 IF OPEN OPEN 2"},
-        {1496, "1"},
+        {nullptr, 1488, "1 IF OPEN OPEN 2 CLOSE AND 3 CLOSE"},
+        {nullptr, 1489, "1 IF OPEN OPEN 2 CLOSE AND 3"},
+        {nullptr, 1490, "1 IF OPEN OPEN 2 CLOSE AND"},
+        {nullptr, 1491, "1 IF OPEN OPEN 2 CLOSE"},
+        {nullptr, 1492, "1 IF OPEN OPEN 2"},
+        {nullptr, 1496, "1"},
+        {"27C512", CHIP_LAST_INDEX - 8, "1 IF OPEN OPEN 2 CLOSE AND 3 CLOSE"},
+        {"27C512", CHIP_LAST_INDEX - 4, "1 IF OPEN OPEN 2"},
+        {"27C1024", CHIP_LAST_INDEX, "1"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.start);
-        auto work = fresh_work();
+        SCOPED_TRACE(std::string(c.part != nullptr ? c.part : "classic") + " from " +
+                     std::to_string(c.start));
+        auto work = fresh_work(c.part != nullptr ? find_chip(c.part) : nullptr);
+        const TokenStore store = token_store(*work);
         work->exec_index = c.start;
-        OperatorStack stack(*work);
+        OperatorStack stack(*work, c.part != nullptr ? CHIP_STACK_LEVELS : OPERATOR_STACK_LEVELS);
         stack.reset();
         drive(stack, *work, "1 ? (2) & 3 : 4");
-        EXPECT_EQ(work->exec_index, EXEC_LAST_INDEX + 1);
-        EXPECT_EQ(
-            words(Bytes(work->exec_buffer + c.start, work->exec_buffer + EXEC_LAST_INDEX + 1)),
-            c.written);
+        EXPECT_EQ(work->exec_index, store.last_index + 1);
+        EXPECT_EQ(words(Bytes(store.tokens + c.start, store.tokens + store.last_index + 1)),
+                  c.written);
         EXPECT_EQ(0, std::memcmp(work->exec_guard, EXEC_GUARD, EXEC_GUARD_SIZE)) << "guard bytes";
+        // The other store is never written.
+        const std::uint8_t* other = c.part != nullptr ? work->exec_buffer : work->chip_buffer;
+        EXPECT_EQ(other[1], 0) << "the other store";
     }
 }
 

@@ -190,8 +190,7 @@ TEST(Listing, ChipRunsNameTheirPartAndShowTheirNumbers) {
         {"27C1024", {1, TOK_ASSIGN, 20, TOK_EOS}, "27C1024\nO1 =  \xA8  \n"},
     };
     for (const Case& c : cases) {
-        auto work = hand_built(c.tokens);
-        choose_chip(*work, *find_chip(c.part));
+        auto work = hand_built(c.tokens, 8192, find_chip(c.part));
         EXPECT_EQ(listing(*work), std::string("      EPROM: ") + c.listed + "\n") << c.part;
     }
 }

@@ -27,16 +27,24 @@ using token_words::Bytes;
 using token_words::tokens;
 using work_areas::hand_built;
 
+// The reader stops at the last index of the run's store: the classic
+// exec_buffer's 1496, whatever its guard holds, or a --chip run's 65536.
 TEST(TakeToken, StopsAtTheLastIndex) {
-    auto work = hand_built({});
-    work->exec_buffer[EXEC_LAST_INDEX] = TOK_TRUE;
-    work->exec_guard[0] = TOK_FALSE;
-    work->exec_index = EXEC_LAST_INDEX - 1;
-    EXPECT_EQ(take_token(*work), TOK_TRUE);
-    EXPECT_EQ(work->exec_index, EXEC_LAST_INDEX);
-    for (int again = 0; again < 2; ++again) {
-        EXPECT_EQ(take_token(*work), EXEC_END);
-        EXPECT_EQ(work->exec_index, EXEC_LAST_INDEX + 1);
+    for (const char* part : {static_cast<const char*>(nullptr), "2716", "27C1024"}) {
+        SCOPED_TRACE(part != nullptr ? part : "classic");
+        auto work = hand_built({}, 8192, part != nullptr ? find_chip(part) : nullptr);
+        const TokenStore store = token_store(*work);
+        EXPECT_EQ(store.tokens, part != nullptr ? work->chip_buffer : work->exec_buffer);
+        EXPECT_EQ(store.last_index, part != nullptr ? CHIP_LAST_INDEX : EXEC_LAST_INDEX);
+        store.tokens[store.last_index] = TOK_TRUE;
+        work->exec_guard[0] = TOK_FALSE;
+        work->exec_index = store.last_index - 1;
+        EXPECT_EQ(take_token(*work), TOK_TRUE);
+        EXPECT_EQ(work->exec_index, store.last_index);
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(take_token(*work), EXEC_END);
+            EXPECT_EQ(work->exec_index, store.last_index + 1);
+        }
     }
 }
 
@@ -82,7 +90,7 @@ TEST(WellFormed, RefusesMalformedBuffers) {
         auto work = std::make_unique<WorkArea>();
         Bytes bytes = tokens(c.buffer);
         std::copy(bytes.begin(), bytes.end(), work->exec_buffer);
-        work->exec_index = static_cast<std::uint16_t>(static_cast<int>(bytes.size()) - 1 + c.moved);
+        work->exec_index = static_cast<std::uint32_t>(static_cast<int>(bytes.size()) - 1 + c.moved);
         EXPECT_EQ(exec_buffer_well_formed(*work), c.well_formed)
             << "exec_index " << work->exec_index;
     }
@@ -100,8 +108,8 @@ TEST(WellFormed, NumbersAreTheRunsChips) {
     struct Case {
         const char* buffer;
         bool classic, bytewide_chip, wide_chip;  // well formed in each run
-        std::uint16_t bytewide_operations;       // of the bytewide part's program
-        std::uint16_t wide_operations;           // of the 16-bit part's
+        std::uint32_t bytewide_operations;       // of the bytewide part's program
+        std::uint32_t wide_operations;           // of the 16-bit part's
     } cases[] = {
         {"MARKER 1 ASSIGN 14 EOS END", true, true, true, 2, 2},
         {"MARKER 1 ASSIGN 15 EOS END", false, true, true, 2, 2},
@@ -118,18 +126,19 @@ TEST(WellFormed, NumbersAreTheRunsChips) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buffer);
         Bytes bytes = tokens(c.buffer);
-        auto work = hand_built(Bytes(bytes.begin() + 1, bytes.end() - 1));
-        EXPECT_EQ(exec_buffer_well_formed(*work), c.classic);
-        PostfixProgram program;
-        choose_chip(*work, *bytewide);
-        EXPECT_EQ(compile_postfix(*work, program), c.bytewide_chip);
+        const Bytes statements(bytes.begin() + 1, bytes.end() - 1);
+        EXPECT_EQ(exec_buffer_well_formed(*hand_built(statements)), c.classic);
+        auto program = std::make_unique<PostfixProgram>();
+        auto work = hand_built(statements, 8192, bytewide);
+        EXPECT_EQ(compile_postfix(*work, *program), c.bytewide_chip);
         if (c.bytewide_chip) {
-            EXPECT_EQ(program.length, c.bytewide_operations);
+            EXPECT_EQ(program->length, c.bytewide_operations);
         }
-        choose_chip(*work, *wide);
-        EXPECT_EQ(compile_postfix(*work, program), c.wide_chip);
+        choose_chip(*work, *wide);  // the same store
+        EXPECT_EQ(compile_postfix(*work, *program), c.wide_chip);
+        EXPECT_EQ(exec_buffer_well_formed(*work), c.wide_chip);
         if (c.wide_chip) {
-            EXPECT_EQ(program.length, c.wide_operations);
+            EXPECT_EQ(program->length, c.wide_operations);
         }
     }
 }
@@ -140,7 +149,7 @@ TEST(WellFormed, EndsAtTheLastIndex) {
         const char* head;  // from index 3, before the " AND 1" pairs
         const char* tail;  // after them, ending at index 1496
         std::uint8_t behind[EXEC_GUARD_SIZE];
-        std::uint16_t exec_index;
+        std::uint32_t exec_index;
     } cases[] = {
         {"the guard as translation leaves it", "1", "AND", {0x05, 0x0A, 0x5C}, EXEC_LAST_INDEX + 1},
         {"one byte behind ends the buffer",
@@ -233,7 +242,7 @@ TEST(GrammarWalker, PostfixProgramAndTreesAgree) {
         }
 
         std::vector<std::uint8_t> expected(CHIP, ERASED);
-        std::uint16_t position = 0;
+        std::uint32_t position = 0;
         bool fitted = true;
         while (fitted && position + 1u < work->exec_index) {
             std::uint8_t output = 0xFF;
@@ -263,7 +272,7 @@ TEST(GrammarWalker, PostfixProgramAndTreesAgree) {
 // tree.
 TEST(GrammarWalker, ReadsOneStatementAtATime) {
     auto work = hand_built(tokens("3 ASSIGN 1 OR OPEN 2 AND 3 CLOSE EOS 9 ASSIGN NOT 4 EOS"));
-    std::uint16_t position = 0;
+    std::uint32_t position = 0;
     std::uint8_t output = 0;
     auto tree = std::make_unique<ExprTree>();
     ASSERT_TRUE(read_tool_grouping(*work, position, output, *tree));
@@ -289,7 +298,7 @@ TEST(GrammarWalker, ReadsOneStatementAtATime) {
     auto cut = hand_built({});
     cut->exec_buffer[1] = 1;
     cut->exec_buffer[2] = TOK_ASSIGN;
-    for (std::uint16_t i = 3; i <= EXEC_LAST_INDEX; ++i) cut->exec_buffer[i] = TOK_NOT;
+    for (std::uint32_t i = 3; i <= EXEC_LAST_INDEX; ++i) cut->exec_buffer[i] = TOK_NOT;
     cut->exec_buffer[EXEC_LAST_INDEX] = 1;
     cut->exec_guard[0] = TOK_EOS;
     position = 0;

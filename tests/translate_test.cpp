@@ -729,7 +729,9 @@ TEST(ChipRuns, NumbersGoAsFarAsTheRunsChip) {
         platform::Console console{out, err};
         EXPECT_EQ(translate_equations(*t.work, reader, console), TRANSLATED);
         Bytes expected = tokens(c.buffer);
-        Bytes actual(t.work->exec_buffer, t.work->exec_buffer + expected.size());
+        const std::uint8_t* store = token_store(*t.work).tokens;
+        EXPECT_EQ(store, part != nullptr ? t.work->chip_buffer : t.work->exec_buffer);
+        Bytes actual(store, store + expected.size());
         EXPECT_EQ(words(actual), words(expected));
         EXPECT_EQ(err.text, reports_text(c.reports));
         EXPECT_EQ(std::string(t.work->title_text), c.title);

@@ -159,12 +159,12 @@ TEST(UsualReading, CompilesOnlyWhatFits) {
     auto tree = std::make_unique<ExprTree>();
     ASSERT_TRUE(read_usual("A1 & A2", 7, *tree));
     auto program = std::make_unique<PostfixProgram>();
-    program->length = EXEC_BUFFER_SIZE - 3;  // room for three of its four operations
+    program->length = POSTFIX_CAPACITY - 3;  // room for three of its four operations
     EXPECT_FALSE(compile_tree(*tree, 1, *program));
-    EXPECT_EQ(program->length, EXEC_BUFFER_SIZE - 3);
-    program->length = EXEC_BUFFER_SIZE - 4;
+    EXPECT_EQ(program->length, POSTFIX_CAPACITY - 3);
+    program->length = POSTFIX_CAPACITY - 4;
     EXPECT_TRUE(compile_tree(*tree, 1, *program));
-    EXPECT_EQ(program->length, EXEC_BUFFER_SIZE);
+    EXPECT_EQ(program->length, POSTFIX_CAPACITY);
 
     char small[8];
     EXPECT_EQ(render_tree(*tree, small, sizeof small), 7u);

@@ -32,7 +32,7 @@ struct Outcome {
     bool returned;
     std::string messages;
     std::vector<std::uint8_t> image;  // the EPROM's bytes and the guard
-    std::uint16_t exec_index;
+    std::uint32_t exec_index;
     std::vector<std::int16_t> input_values;
     ImagePath path = ImagePath::NONE;  // which evaluation compute_rom_image chose
 };
@@ -227,7 +227,7 @@ TEST(WideEvaluation, DamagedBufferTakesTheWalk) {
     auto damaged_marker = translated("O1 = A1 ^ A2\n");
     damaged_marker->exec_buffer[0] = 0;
     auto moved_end = translated("O1 = A1 ^ A2\n");
-    moved_end->exec_index = static_cast<std::uint16_t>(moved_end->exec_index + 1);
+    moved_end->exec_index = moved_end->exec_index + 1;
     for (const WorkArea* work : {damaged_marker.get(), moved_end.get()}) {
         Outcome walk = fill_image(*work, 2048, Path::PER_ADDRESS);
         EXPECT_EQ(walk.messages, expected::EXEC_READ_ERROR);
@@ -272,15 +272,59 @@ TEST(WideEvaluation, ChipRunsGiveTheWalksImage) {
         const ChipPart& part = *find_chip(name);
         BufferMaker maker(random, CHIP_MAX_INPUT, part.width == 16 ? WIDE_MAX_OUTPUT : MAX_NUMBER);
         for (unsigned round = 0; round < 4; ++round) {
-            auto work = maker.buffer(1 + random.below(8));
-            choose_chip(*work, part);
+            auto work = maker.buffer(1 + random.below(8), &part);
             std::string context = std::string(name) + " round " + std::to_string(round);
             expect_paths_agree(*work, part.bytes, context);
             unsigned at = 1 + random.below(work->exec_index);
-            work->exec_buffer[at] = replacements[random.below(sizeof replacements)];
+            work->chip_buffer[at] = replacements[random.below(sizeof replacements)];
             Outcome chosen = fill_image(*work, part.bytes, Path::AUTOMATIC);
             expect_same(fill_image(*work, part.bytes, Path::PER_ADDRESS), chosen,
                         context + " mutated at " + std::to_string(at));
+        }
+    }
+}
+
+// The evaluation's stack is sized by the nesting, not by the tokens: a
+// hand-built --chip buffer nested deeper than any translation can be,
+// O0 = A0 ? A1 : (A0 ? A1 : ( ... inner ...)), holds two values at each
+// level and the inner ones at the bottom. At POSTFIX_DEEPEST values it
+// still compiles and goes the wide way; one more and the program is
+// refused, and the walk gives the image. Either way the image is the one of
+// A0 ? A1 : inner.
+TEST(WideEvaluation, StackDeeperThanTheLimitTakesTheWalk) {
+    const struct {
+        unsigned levels;
+        std::vector<std::uint8_t> inner;
+        unsigned deepest;  // values on the stack at once
+    } cases[] = {
+        {748, {2}, 1497},
+        {748, {2, TOK_AND, 3}, 1498},
+        {749, {2}, 1499},
+    };
+    const ChipPart& part = *find_chip("28C16");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deepest);
+        std::vector<std::uint8_t> tokens = {0, TOK_ASSIGN};
+        for (unsigned i = 0; i < c.levels; ++i) {
+            tokens.insert(tokens.end(), {0, TOK_IF, 1, TOK_ELSE, TOK_OPEN});
+        }
+        tokens.insert(tokens.end(), c.inner.begin(), c.inner.end());
+        tokens.insert(tokens.end(), c.levels, TOK_CLOSE);
+        tokens.push_back(TOK_EOS);
+        auto work = hand_built(tokens, part.bytes, &part);
+        const bool fits = c.deepest <= POSTFIX_DEEPEST;
+        EXPECT_EQ(compile_postfix(*work, *std::make_unique<PostfixProgram>()), fits);
+        EXPECT_EQ(exec_buffer_well_formed(*work), fits);
+        Outcome chosen = fill_image(*work, part.bytes, Path::AUTOMATIC);
+        EXPECT_EQ(chosen.path, fits ? ImagePath::WIDE : ImagePath::WALK);
+        EXPECT_TRUE(chosen.returned);
+        EXPECT_EQ(chosen.messages, "");
+        const bool and_inner = c.inner.size() > 1;
+        for (unsigned a = 0; a < part.bytes; ++a) {
+            unsigned inner =
+                and_inner ? (work_areas::bit(a, 2) & work_areas::bit(a, 3)) : work_areas::bit(a, 2);
+            unsigned value = work_areas::bit(a, 0) != 0 ? work_areas::bit(a, 1) : inner;
+            ASSERT_EQ(chosen.image[a], value != 0 ? ERASED : ERASED ^ 1u) << "address " << a;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "chips.h"
 #include "random.h"
 #include "tokens.h"
 #include "workarea.h"
@@ -64,12 +65,15 @@ public:
         }
     }
 
-    // Up to `statements` statements, as many as fit in the buffer.
-    std::unique_ptr<WorkArea> buffer(unsigned statements) {
+    // Up to `statements` statements, as many as fit in the classic buffer;
+    // with part, chosen as --chip chooses it, in that run's store.
+    std::unique_ptr<WorkArea> buffer(unsigned statements, const ChipPart* part = nullptr) {
         auto work = std::make_unique<WorkArea>();  // zeroed
         initial_settings(*work);
-        std::uint16_t at = 1;
-        work->exec_buffer[0] = EXEC_MARKER;
+        if (part != nullptr) choose_chip(*work, *part);
+        const TokenStore store = token_store(*work);
+        std::uint32_t at = 1;
+        store.tokens[0] = EXEC_MARKER;
         for (unsigned i = 0; i < statements; ++i) {
             std::vector<std::uint8_t> tokens;
             tokens.push_back(number(max_output_));
@@ -77,10 +81,10 @@ public:
             expression(tokens, 0);
             tokens.push_back(TOK_EOS);
             if (at + tokens.size() > EXEC_LAST_INDEX) break;
-            std::memcpy(work->exec_buffer + at, tokens.data(), tokens.size());
-            at = static_cast<std::uint16_t>(at + tokens.size());
+            std::memcpy(store.tokens + at, tokens.data(), tokens.size());
+            at = static_cast<std::uint32_t>(at + tokens.size());
         }
-        work->exec_buffer[at] = EXEC_END;
+        store.tokens[at] = EXEC_END;
         work->exec_index = at;
         return work;
     }

@@ -22,16 +22,21 @@
 namespace work_areas {
 
 // A fresh work area whose buffer holds the tokens from index 1, then
-// EXEC_END, with exec_index on it, as a translation would leave it.
+// EXEC_END, with exec_index on it, as a translation would leave it: a
+// classic run's exec_buffer, or with part (chosen as --chip chooses it, its
+// size then the part's) a --chip run's store.
 inline std::unique_ptr<WorkArea> hand_built(const std::vector<std::uint8_t>& tokens,
-                                            std::uint32_t eprom_size = 8192) {
+                                            std::uint32_t eprom_size = 8192,
+                                            const ChipPart* part = nullptr) {
     auto work = std::make_unique<WorkArea>();
     initial_settings(*work);
     work->eprom_size = eprom_size;
-    work->exec_buffer[0] = EXEC_MARKER;
-    if (!tokens.empty()) std::memcpy(work->exec_buffer + 1, tokens.data(), tokens.size());
-    work->exec_index = static_cast<std::uint16_t>(tokens.size() + 1);
-    work->exec_buffer[work->exec_index] = EXEC_END;
+    if (part != nullptr) choose_chip(*work, *part);
+    const TokenStore store = token_store(*work);
+    store.tokens[0] = EXEC_MARKER;
+    if (!tokens.empty()) std::memcpy(store.tokens + 1, tokens.data(), tokens.size());
+    work->exec_index = static_cast<std::uint32_t>(tokens.size() + 1);
+    store.tokens[work->exec_index] = EXEC_END;
     return work;
 }
 
