@@ -94,6 +94,35 @@ Outcome OperatorStack::join_operator(LevelRecord op, std::uint8_t token, std::ui
     return Outcome::done();
 }
 
+Outcome OperatorStack::join_operator(LevelRecord op, std::uint8_t token,
+                                     const OperandSpan& operand) {
+    if (binds_tighter(op)) {
+        if (!level_available()) return Outcome::error(ERR_ILLEGAL_CHARACTER);
+        store_token(work_, TOK_OPEN);
+        write_operand(operand);
+        store_token(work_, token);
+        open_level(LevelRecord::NOTHING);
+    } else {
+        write_operand(operand);
+        store_token(work_, token);
+        current() = op;
+    }
+    return Outcome::done();
+}
+
+void OperatorStack::write_operand(const OperandSpan& operand) {
+    if (operand.grouped) store_token(work_, TOK_OPEN);
+    for (std::uint32_t i = 0; i < operand.length; ++i) store_token(work_, operand.tokens[i]);
+    if (operand.grouped) store_token(work_, TOK_CLOSE);
+}
+
+bool OperatorStack::user_group_open() const {
+    for (std::uint16_t i = 0; i < level_; ++i) {
+        if (records_[i] == LevelRecord::GROUP_MARK) return true;
+    }
+    return false;
+}
+
 // Shifts the tokens from position on by one place and puts TOK_OPEN there,
 // never storing beyond the store's last index (1496 in the classic store):
 // a token pushed past it is lost and the translation counts as overflowed,

@@ -102,6 +102,14 @@ enum class LevelRecord : std::uint8_t {
 };
 constexpr std::size_t LEVEL_RECORD_COUNT = 7;
 
+// An operand of more than one token (an input named active low, a LET, a
+// match), written in one piece where a single operand token would be.
+struct OperandSpan {
+    const std::uint8_t* tokens;
+    std::uint32_t length;
+    bool grouped;  // written inside '(' and ')', since it is no single operand
+};
+
 // The grouping of one translation: writes into the run's store through
 // store_token, at exec_index. Each call stands for one character of the
 // statement; an operand, a NOT and the statement's head are the
@@ -123,6 +131,17 @@ public:
     // level beyond the stack's (the 41st in a classic run), with nothing
     // written.
     Outcome join_operator(LevelRecord op, std::uint8_t token, std::uint8_t operand);
+    // The same for an operand of several tokens, which groups as one.
+    Outcome join_operator(LevelRecord op, std::uint8_t token, const OperandSpan& operand);
+
+    // Whether op after the pending operand opens an implicit group before it.
+    bool opens_group(LevelRecord op) const { return binds_tighter(op); }
+
+    // Writes an operand of several tokens where nothing opens before it.
+    void write_operand(const OperandSpan& operand);
+
+    // Whether a group the user opened is still open.
+    bool user_group_open() const;
 
     // An operator after a group already written (')'): writes the token,
     // except that after a group that began a then part it first makes the

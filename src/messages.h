@@ -127,7 +127,23 @@ enum EquationError : std::uint8_t {
     ERR_ILLEGAL_CHARACTER = 5,
     ERR_DUPLICATE_OUTPUT = 6,
     ERR_LINE_TOO_LONG = 7,
+    // The extended language of --chip runs.
+    ERR_UNKNOWN_NAME = 8,
+    ERR_NAME_TOO_LONG = 9,
+    ERR_NAME_TAKEN = 10,
+    ERR_RESERVED_WORD = 11,
+    ERR_BAD_DECLARATION = 12,
+    ERR_FIELD_OPERAND = 13,
+    ERR_VALUE_TOO_WIDE = 14,
+    ERR_BAD_VALUE = 15,
+    ERR_LET_ITSELF = 16,
+    ERR_VALUE_TWICE = 17,
+    ERR_TABLE_OPEN = 18,
+    ERR_TOO_DEEP = 19,
+    ERR_NAMES_FULL = 20,
+    ERR_NOT_OUTPUT = 21,
+    ERR_NOT_INPUT = 22,
 };
-constexpr std::size_t EQUATION_ERROR_COUNT = 8;
+constexpr std::size_t EQUATION_ERROR_COUNT = 23;
 // Tag: EQUATION_ERRORS. The message of each EquationError, by its value.
 extern const char* const equation_error_message[EQUATION_ERROR_COUNT];

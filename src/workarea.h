@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "language_limits.h"
+#include "names.h"
 
 // ---- Sizes ------------------------------------------------------------------
 // The classic execution buffer, the store of a run without --chip.
@@ -111,6 +112,8 @@ struct WorkArea {
     char line_buffer[LINE_BUFFER_SIZE];  // the current line, 7-bit, line end kept
     std::uint16_t line_length;           // characters in line_buffer
     char file_name[FILE_NAME_SIZE];      // equation file's name, later each image file's
+    // The declarations of a --chip run's extended language (names.h).
+    NameTable names;
 };
 
 // The initial settings, in their order: no type chosen (nor part), the guard

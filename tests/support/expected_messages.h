@@ -52,6 +52,22 @@ inline const std::string EQUATION_ERRORS[] = {
     "illegal character",
     "duplicate equation for Output",
     "read too many chars in equation",
+    // The extended language of --chip runs.
+    "undeclared name",
+    "name longer than 31 characters",
+    "name or line declared twice",
+    "reserved word where a name is expected",
+    "malformed declaration",
+    "a field is no operand: match it with  :",
+    "value wider than the field",
+    "malformed number or range",
+    "LET uses itself",
+    "value named twice in the table",
+    "TABLE without END",
+    "nested too deeply",
+    "too many names, LET tokens or table rows",
+    "not an output: only an output or its name stands before  =",
+    "an output where an input is expected",
 };
 inline const std::string REPORT_LINE = "  Error in equation: ";
 
