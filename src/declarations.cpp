@@ -152,8 +152,7 @@ LineOutcome read_new_name(LineCursor& c, const NameTable& table, std::size_t& st
 }
 
 // A line reference at the cursor: sets output and number.
-LineOutcome read_line(LineCursor& c, const LineLimits& limits, bool& output,
-                      std::uint8_t& number) {
+LineOutcome read_line(LineCursor& c, const LineLimits& limits, bool& output, std::uint8_t& number) {
     skip_blanks(c);
     std::size_t start = c.at;
     int letter = peek(c);
@@ -310,7 +309,8 @@ LineOutcome read_field(LineCursor& cursor, NameTable& table, const LineLimits& l
     if (!r.ok) return r;
     r = expect_end(cursor);
     if (!r.ok) return r;
-    std::uint16_t index = add_name(table, cursor.text + start, length, NameKind::FIELD, source_line);
+    std::uint16_t index =
+        add_name(table, cursor.text + start, length, NameKind::FIELD, source_line);
     if (index == NO_NAME) return fault(ERR_NAMES_FULL, start);
     Name& stored = table.names[index];
     stored.output_field = field.output_field;
@@ -390,7 +390,8 @@ LineOutcome read_table_head(LineCursor& cursor, NameTable& table, const LineLimi
     LineOutcome r = read_known_name(cursor, table, index);
     if (!r.ok) return r;
     const Name& field = table.names[index];
-    if (field.kind != NameKind::FIELD || field.output_field) return fault(ERR_BAD_DECLARATION, start);
+    if (field.kind != NameKind::FIELD || field.output_field)
+        return fault(ERR_BAD_DECLARATION, start);
     head.input = index;
     if (!take_arrow(cursor)) return fault(ERR_BAD_DECLARATION, cursor.at);
     r = read_table_outputs(cursor, table, limits, head);

@@ -57,8 +57,13 @@ void clear_names(NameTable& table) {
     table.let_used = 0;
     table.row_count = 0;
     table.extended = false;
+    table.statement_length = 0;
+    table.statement_continued = false;
+    table.statement_truncated = false;
+    table.dead_row_count = 0;
     for (std::uint16_t& n : table.input_name) n = NO_NAME;
     for (std::uint16_t& n : table.output_name) n = NO_NAME;
+    for (std::uint16_t& n : table.table_input) n = NO_NAME;
 }
 
 std::uint16_t find_name(const NameTable& table, const char* text, std::size_t length) {

@@ -12,14 +12,16 @@
 #include "language_limits.h"
 
 // ---- Capacities ---------------------------------------------------------------
-constexpr std::size_t NAME_CHARS = 31;         // the longest name
-constexpr std::size_t NAME_CAPACITY = 256;     // pins, fields and LETs together
-constexpr std::size_t FIELD_WIDTH = 64;        // lines of a field: 20 inputs, 64 outputs at most
-constexpr std::uint32_t LET_TOKENS = 65535;    // the tokens of all LETs together
-constexpr std::uint32_t TABLE_ROWS = 8192;     // rows of one table
-constexpr std::size_t NAMED_OUTPUTS = 64;      // O0..O63 can be named
-constexpr std::size_t NAMED_INPUTS = 20;       // A0..A19 can be named
+constexpr std::size_t NAME_CHARS = 31;       // the longest name
+constexpr std::size_t NAME_CAPACITY = 256;   // pins, fields and LETs together
+constexpr std::size_t FIELD_WIDTH = 64;      // lines of a field: 20 inputs, 64 outputs at most
+constexpr std::uint32_t LET_TOKENS = 65535;  // the tokens of all LETs together
+constexpr std::uint32_t TABLE_ROWS = 8192;   // rows of one table
+constexpr std::size_t NAMED_OUTPUTS = 64;    // O0..O63 can be named
+constexpr std::size_t NAMED_INPUTS = 20;     // A0..A19 can be named
 constexpr std::uint32_t EXPANSION_TOKENS = 16384;  // the tokens of one match
+constexpr std::uint32_t STATEMENT_CHARS = 65536;   // the text of one statement over lines
+constexpr std::size_t DEAD_ROWS = 64;              // rows that can never match, recorded
 
 // The reserved words, read only where a statement starts (END and ELSE
 // only inside a table) and refused as names everywhere.
@@ -43,7 +45,7 @@ struct Name {
     // FIELD: bit k set where lines[k] reads negated (an active-low input
     // name in the field's list).
     std::uint64_t negated;
-    std::uint32_t let_start;   // LET: its tokens in let_tokens
+    std::uint32_t let_start;  // LET: its tokens in let_tokens
     std::uint32_t let_length;
     std::uint32_t source_line;  // where it was declared, counted from 1
 };
@@ -65,10 +67,24 @@ struct NameTable {
     // The name of each line, an index into names, or NO_NAME.
     std::uint16_t input_name[NAMED_INPUTS];
     std::uint16_t output_name[NAMED_OUTPUTS];
+    // The input field of the table each output's statement came from, or
+    // NO_NAME.
+    std::uint16_t table_input[NAMED_OUTPUTS];
     TableRow rows[TABLE_ROWS];
     std::uint32_t row_count;
     // The tokens of the match being read, until it is written in place.
     std::uint8_t expansion[EXPANSION_TOKENS];
+    // The text of the statement being read, from after its '=' (its line
+    // ends and comments kept), for a statement that goes over several
+    // lines; truncated when it is longer than STATEMENT_CHARS.
+    char statement_text[STATEMENT_CHARS];
+    std::uint32_t statement_length;
+    bool statement_continued;
+    bool statement_truncated;
+    // The source lines of table rows whose every value needs an input line
+    // above the part, which reads 0 there: they can never match.
+    std::uint32_t dead_rows[DEAD_ROWS];
+    std::uint32_t dead_row_count;
     // The text used a name or a keyword: its listing is the named one.
     bool extended;
 };

@@ -22,8 +22,9 @@ void put_type_name(OutSink& out, const ChipShape& shape) {
     put_text(out, "\n");
 }
 
-// Tag: TOKENS. The text of every token that prints as itself or as a pair;
-// nullptr for numbers, TOK_EOS and values outside the token set.
+}  // namespace
+
+// Tag: TOKENS. The text of every token that prints as itself or as a pair.
 const char* token_text(std::uint8_t token) {
     switch (token) {
     case TOK_NOT: return "!";
@@ -43,6 +44,8 @@ const char* token_text(std::uint8_t token) {
     }
 }
 
+namespace {
+
 // A byte that is no token: a space, the inverted question mark of code page
 // 437, a space.
 constexpr char UNKNOWN_TOKEN[] = {' ', static_cast<char>(0xA8), ' '};
@@ -55,7 +58,7 @@ void put_number(OutSink& out, const char* format, unsigned number) {
 
 }  // namespace
 
-void print_listing(const WorkArea& work, OutSink& out) {
+void print_listing_head(const WorkArea& work, OutSink& out) {
     if (work.title_text[0] != '\0') {
         put_text(out, "\n   ");
         const void* end = std::memchr(work.title_text, '\0', TITLE_SIZE);
@@ -67,6 +70,10 @@ void print_listing(const WorkArea& work, OutSink& out) {
     }
     put_text(out, "      EPROM: ");
     put_type_name(out, chip_shape(work));
+}
+
+void print_listing(const WorkArea& work, OutSink& out) {
+    print_listing_head(work, out);
 
     const ConstTokenStore store = token_store(work);
     std::uint32_t position = 1;

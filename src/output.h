@@ -17,6 +17,14 @@ struct WorkArea;
 // before an image is written.
 void print_listing(const WorkArea& work, platform::OutSink& out);
 
+// The listing's text of a token that prints as itself or as a pair (an
+// operator, a parenthesis, a constant, '?', ':'); nullptr for numbers,
+// TOK_EOS and values outside the token set.
+const char* token_text(std::uint8_t token);
+
+// The title line and the EPROM line with which every listing opens.
+void print_listing_head(const WorkArea& work, platform::OutSink& out);
+
 // A record: ':', count, address, type, 32 data bytes, checksum, CR LF, NUL.
 constexpr std::size_t HEX_LINE_SIZE = 78;
 constexpr std::uint8_t HEX_RECORD_BYTES = 32;

@@ -7,6 +7,7 @@
 #include "evaluate.h"
 #include "image_formats.h"
 #include "messages.h"
+#include "named_listing.h"
 #include "output.h"
 #include "streams.h"
 #include "translate.h"
@@ -188,7 +189,11 @@ int run_sequence(WorkArea& work, CheckStores& stores, platform::TextReader& equa
     if (translate_equations(work, equations, console, &observer) != TRANSLATED) return EXIT_STOPPED;
     if (work.eprom_size == EPROM_UNCHOSEN) work.eprom_size = EPROM_DEFAULT;
     if (work.error_flags != 0) return fatal_stop(console.err);
-    print_listing(work, console.out);
+    if (work.names.extended) {
+        print_named_listing(work, console.out);
+    } else {
+        print_listing(work, console.out);
+    }
     const ChipShape shape = chip_shape(work);
     if (shape.bytes > shape.capacity) {
         put_software_error(console.err, SoftwareError::IMAGE_TOO_LARGE);

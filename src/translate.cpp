@@ -12,8 +12,8 @@
 #include "diagnostics.h"
 #include "expansions.h"
 #include "grouping.h"
-#include "names.h"
 #include "messages.h"
+#include "names.h"
 #include "streams.h"
 #include "tokens.h"
 #include "workarea.h"
@@ -46,13 +46,13 @@ enum class TranslatorState : std::uint8_t {
     TYPE_LINE,          // a directive that names "/27": type or title at the line end
     TITLE_LINE,         // a directive that names no type: the title rule at the line end
     // The extended language of a --chip run.
-    NAME,            // the characters of a name or keyword; what ends it decides
-    AFTER_HEAD,      // after a statement's output name or a LET's name: blanks, '=' -> OPERAND
-    DECLARATION,     // the rest of a PIN, FIELD or TABLE line, read whole at the line end
-    TABLE_ROW,       // a row of a table, read whole at the line end; END ends the table
-    MATCH_VALUE,     // after "FIELD:": the value, up to a blank, operator, ')', '?', ':', ';', line end
-    COMMENT_ON,      // a comment inside a statement that goes on: up to the line end -> CONTINUATION
-    CONTINUATION,    // the start of the line after one that leaves its statement open
+    NAME,         // the characters of a name or keyword; what ends it decides
+    AFTER_HEAD,   // after a statement's output name or a LET's name: blanks, '=' -> OPERAND
+    DECLARATION,  // the rest of a PIN, FIELD or TABLE line, read whole at the line end
+    TABLE_ROW,    // a row of a table, read whole at the line end; END ends the table
+    MATCH_VALUE,  // after "FIELD:": the value, up to a blank, operator, ')', '?', ':', ';', line end
+    COMMENT_ON,   // a comment inside a statement that goes on: up to the line end -> CONTINUATION
+    CONTINUATION,  // the start of the line after one that leaves its statement open
 };
 
 // What a name just read is for.
@@ -160,13 +160,13 @@ struct Translator {
     std::uint16_t expression_from = 0;  // where its right-hand side begins in line_buffer
 
     // ---- The extended language (a --chip run) ----
-    bool extended;        // the run reads the extended language
-    NameTable& names;     // its declarations
+    bool extended;     // the run reads the extended language
+    NameTable& names;  // its declarations
     NameUse name_use = NameUse::HEAD;
     char word[NAME_CHARS + 2] = {};  // the name being read, cut at NAME_CHARS + 1
     std::size_t word_length = 0;
-    std::uint16_t word_column = 0;  // its first character's index in line_buffer
-    bool head_active_low = false;   // the statement's output is named active low
+    std::uint16_t word_column = 0;         // its first character's index in line_buffer
+    bool head_active_low = false;          // the statement's output is named active low
     std::uint16_t defining_let = NO_NAME;  // the LET whose expression is read
     std::uint32_t statement_tokens = 0;    // where the statement's tokens begin in the store
     // The operand not yet written, when it is more than one token: a LET's
@@ -194,14 +194,15 @@ struct Translator {
     char held[HELD_LIMIT] = {};
     SourcePlace held_place[HELD_LIMIT] = {};
     std::size_t held_count = 0;
-    std::size_t replay_next = 0;     // the held character to be read next
-    std::size_t replay_count = 0;    // held characters to be read again
+    std::size_t replay_next = 0;   // the held character to be read next
+    std::size_t replay_count = 0;  // held characters to be read again
     HeldPhase held_phase = HeldPhase::BLANKS;
-    std::size_t held_word = 0;       // letters of the held word
-    bool replaying = false;          // place_now is the place of the character read last
+    std::size_t held_word = 0;  // letters of the held word
+    bool replaying = false;     // place_now is the place of the character read last
     SourcePlace place_now{};
-    bool again = false;                 // the character ended a name: act on it again
-    bool error_column_set = false;      // the error's marker stands under error_column
+    bool again = false;             // the character ended a name: act on it again
+    bool collecting = false;        // the statement's text is being kept
+    bool error_column_set = false;  // the error's marker stands under error_column
     std::uint16_t error_column = 0;
     std::uint16_t closest = NO_NAME;    // the name an undeclared one is closest to
     std::uint8_t head_output = 0;       // the output a named statement is for
@@ -234,6 +235,14 @@ struct Translator {
     // The statement that the ';' or line end just read ends, to the observer.
     void tell_statement() {
         if (observer == nullptr) return;
+        if (names.statement_continued) {
+            // Its text is the whole statement, over its lines.
+            std::uint32_t length = names.statement_length > 0 ? names.statement_length - 1u : 0u;
+            StatementRead read{static_cast<std::uint8_t>(statement_output), statement_start,
+                               last_place(), names.statement_text, length};
+            observer->statement(read);
+            return;
+        }
         std::size_t to = work.line_length > 0 ? work.line_length - 1u : 0u;
         std::size_t from = expression_from < to ? expression_from : to;
         StatementRead read{static_cast<std::uint8_t>(statement_output), statement_start,
@@ -263,7 +272,8 @@ struct Translator {
             --work.exec_index;
             ++span.tokens;
             --span.length;
-        } else if (span.length == 1 && (span.tokens[0] == TOK_TRUE || span.tokens[0] == TOK_FALSE)) {
+        } else if (span.length == 1 &&
+                   (span.tokens[0] == TOK_TRUE || span.tokens[0] == TOK_FALSE)) {
             --work.exec_index;
             span.tokens = span.tokens[0] == TOK_TRUE ? &FALSE_TOKEN : &TRUE_TOKEN;
         }
@@ -292,6 +302,7 @@ struct Translator {
             next = TranslatorState::START_OF_STATEMENT;
         }
         bool let_stored = !reported && defining_let != NO_NAME;
+        collecting = false;
         defining_let = NO_NAME;
         head_active_low = false;
         if (!reported && !let_stored) tell_statement();
@@ -335,7 +346,8 @@ struct Translator {
             next = S::INPUT_START;
             return join(pending, LevelRecord::AND, TOK_AND);
         }
-        if (extended && is_name_start(c) && (state == S::AFTER_OPERAND || state == S::AFTER_GROUP)) {
+        if (extended && is_name_start(c) &&
+            (state == S::AFTER_OPERAND || state == S::AFTER_GROUP)) {
             Outcome joined = join(pending, LevelRecord::AND, TOK_AND);
             if (joined.is_done()) begin_word(c, NameUse::OPERAND, next);
             return joined;
@@ -411,6 +423,7 @@ struct Translator {
         output_mask = static_cast<std::uint16_t>(output_mask | bit);
         statement_output = pending_operand;
         expression_from = work.line_length;
+        begin_statement_text();
         emit(operand());
         emit(TOK_ASSIGN);
         next = TranslatorState::OPERAND;
@@ -592,8 +605,8 @@ struct Translator {
     Outcome finish_let_name(TranslatorState& next) {
         bool line_word = word_length >= 2 && is_digit(word[1]) &&
                          (is_input_letter(word[0]) || word[0] == 'O' || word[0] == 'o');
-        bool letter_alone = word_length == 1 && (is_input_letter(word[0]) || word[0] == 'O' ||
-                                                 word[0] == 'o');
+        bool letter_alone =
+            word_length == 1 && (is_input_letter(word[0]) || word[0] == 'O' || word[0] == 'o');
         if (line_word || letter_alone) return error_at(ERR_BAD_DECLARATION, word_column);
         if (keyword_of(word, word_length) != Keyword::NONE)
             return error_at(ERR_RESERVED_WORD, word_column);
@@ -673,6 +686,7 @@ struct Translator {
         next = TranslatorState::OPERAND;
         if (defining_let != NO_NAME) {
             statement_tokens = work.exec_index;
+            begin_statement_text();
             return Outcome::done();
         }
         return begin_named_statement();
@@ -685,6 +699,7 @@ struct Translator {
         output_mask = static_cast<std::uint16_t>(output_mask | bit);
         statement_output = head_output;
         expression_from = work.line_length;
+        begin_statement_text();
         statement_tokens = work.exec_index;
         emit(head_output);
         emit(TOK_ASSIGN);
@@ -709,7 +724,8 @@ struct Translator {
         ConstTokenStore store = token_store(static_cast<const WorkArea&>(work));
         unsigned depth = 0;
         unsigned deepest = 0;
-        std::uint32_t end = work.exec_index <= store.last_index ? work.exec_index : store.last_index;
+        std::uint32_t end =
+            work.exec_index <= store.last_index ? work.exec_index : store.last_index;
         for (std::uint32_t i = statement_tokens; i < end; ++i) {
             if (store.tokens[i] == TOK_OPEN) ++depth;
             if (store.tokens[i] == TOK_CLOSE && depth > 0) --depth;
@@ -828,8 +844,8 @@ struct Translator {
         const Name& field = names.names[table.input];
         RowKind kind = RowKind::EMPTY;
         std::uint64_t else_value = 0;
-        LineOutcome r = read_row(cursor, names, field.width, table.width, places.last.line, kind,
-                                 else_value);
+        LineOutcome r =
+            read_row(cursor, names, field.width, table.width, places.last.line, kind, else_value);
         if (!r.ok) return line_fault(r, 0);
         work.line_length = 0;
         if (kind == RowKind::ELSE_ROW) {
@@ -840,8 +856,33 @@ struct Translator {
         if (kind != RowKind::END) return Outcome::done();
         in_table = false;
         next = TranslatorState::START_OF_STATEMENT;
+        record_dead_rows();
         write_table();
         return Outcome::done();
+    }
+
+    // A value of the input field that the chip can present: every member
+    // on a line above the part reads 0 there (1 where it is active low).
+    bool reachable(const Name& field, std::uint64_t v, unsigned inputs) const {
+        for (unsigned k = 0; k < field.width; ++k) {
+            bool bit = ((v >> (field.width - 1u - k)) & 1u) != 0;
+            bool low = ((field.negated >> k) & 1u) != 0;
+            if (field.lines[k] >= inputs && bit != low) return false;
+        }
+        return true;
+    }
+
+    void record_dead_rows() {
+        const Name& field = names.names[table.input];
+        const unsigned inputs = chip_shape(work).inputs;
+        for (std::uint32_t r = 0; r < names.row_count; ++r) {
+            const TableRow& row = names.rows[r];
+            bool dead = true;
+            for (std::uint64_t v = row.lo; v <= row.hi && dead; ++v)
+                dead = !reachable(field, v, inputs);
+            if (dead && names.dead_row_count < DEAD_ROWS)
+                names.dead_rows[names.dead_row_count++] = row.source_line;
+        }
     }
 
     // Each output of the table as one statement, its line level minimised
@@ -851,6 +892,7 @@ struct Translator {
         std::vector<std::uint64_t> words(bits::table_words(field.width));
         for (unsigned k = 0; k < table.width; ++k) {
             table_function(names, table, k, table_has_else, table_else, words.data());
+            if (table.outputs[k] < NAMED_OUTPUTS) names.table_input[table.outputs[k]] = table.input;
             emit(table.outputs[k]);
             emit(TOK_ASSIGN);
             TokenStore store = token_store(work);
@@ -969,6 +1011,7 @@ struct Translator {
     // The held line goes on with the open statement: it is read again in
     // the state the statement was left in, as a line of its own.
     void go_on() {
+        names.statement_continued = true;
         state = open_state;
         work.line_length = 0;
         replay_next = 0;
@@ -1135,10 +1178,28 @@ struct Translator {
         return end_open_statement();
     }
 
+    // The text of a statement is kept from its '=' on, for the checks.
+    void begin_statement_text() {
+        names.statement_length = 0;
+        names.statement_continued = false;
+        names.statement_truncated = false;
+        collecting = extended;
+    }
+
+    void collect(int c) {
+        if (!collecting) return;
+        if (names.statement_length < STATEMENT_CHARS) {
+            names.statement_text[names.statement_length++] = static_cast<char>(c);
+        } else {
+            names.statement_truncated = true;
+        }
+    }
+
     // One character through its state's table, and again where a name that
     // it ended hands it on.
     int character(int c) {
         work.line_buffer[work.line_length++] = static_cast<char>(c);
+        collect(c);
         if (work.line_length > line_limit()) {
             report_equation_error(ERR_LINE_TOO_LONG);
             fatal_stop(console.err);
