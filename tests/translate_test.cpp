@@ -1065,6 +1065,8 @@ const ExtensionError EXTENSION_ERRORS[] = {
     {"O0 = A1\nFIELD F = [A1..A0]\nTABLE F => O0\n", ERR_DUPLICATE_OUTPUT, 5},
     {"PIN O0 = Q\nO0 = A1\nQ = A2\n", ERR_DUPLICATE_OUTPUT, 2},
     {"END\n", ERR_BAD_DECLARATION, 0},
+    {"FIELD F = [A1..A0]\nTABLE F => O0\nELSE => 1\n ELSE => 0\nEND\n", ERR_VALUE_TWICE, 0},
+    {"FIELD F = [A1..A0]\n  TABLE F => O0\n1 => 1\n", ERR_TABLE_OPEN, 2},
 };
 
 TEST(TranslateExtended, EachErrorHasItsCodeMessageAndMarker) {
