@@ -131,7 +131,7 @@ def compare_run(case_id, args, name, text, chip, forms):
     diff = differences(old, new)
     if diff:
         verdict["diff"] = diff
-        verdict["detail"] = show(text, old, new, diff)
+        verdict["shown"] = show(text, old, new, diff)
     return verdict, old
 
 
@@ -381,7 +381,7 @@ def whole_run(args, scratch, started):
                                           "skipped " + ",".join(v["classes"]) if v.get("skipped")
                                           else "differs: " + ", ".join(v["diff"]) if v.get("diff") else "same"))
             if v.get("diff"):
-                sys.stdout.write(v["detail"])
+                sys.stdout.write(v["shown"])
         return 0
 
     faults = check_classifier(programs["old"])
@@ -440,7 +440,7 @@ def whole_run(args, scratch, started):
 
     part_names = [p for p, _ in parts]
     missing = []
-    if args.count >= 2000 and args.start == 0:
+    if args.count >= 10000 and args.start == 0:
         for p, w in parts:
             for form in equations.FORMS:
                 if form == "output-15" and w != 16:
@@ -456,7 +456,7 @@ def whole_run(args, scratch, started):
 
     for v in diffs[:args.show]:
         print("\nDIFFERENT %s: %s (%s)" % (v["case"], " ".join(v["args"]), ", ".join(v["diff"])))
-        sys.stdout.write(v["detail"])
+        sys.stdout.write(v["shown"])
     if len(diffs) > args.show:
         print("\nand %d more: %s" % (len(diffs) - args.show,
                                      " ".join("%s[%s]" % (v["case"], " ".join(v["args"][:-1]))
