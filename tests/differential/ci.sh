@@ -18,7 +18,8 @@ new=$(realpath "$1")
 shift
 cd "$(dirname "$0")/../.."
 
-if ! git rev-parse -q --verify "$BASE^{commit}" >/dev/null 2>&1; then
+top=$(git rev-parse --show-toplevel 2>/dev/null || true)
+if [ "$top" != "$(pwd -P)" ] || ! git rev-parse -q --verify "$BASE^{commit}" >/dev/null 2>&1; then
   echo "differential: commit $BASE is not in this tree's git history (a tarball or a shallow" >&2
   echo "clone): the previous program cannot be built, so nothing is compared." >&2
   exit 1
