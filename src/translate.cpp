@@ -205,6 +205,7 @@ struct Translator {
     SourcePlace place_now{};
     bool again = false;             // the character ended a name: act on it again
     bool collecting = false;        // the statement's text is being kept
+    bool a_after_number = false;    // the 'A' read stands directly after a line's number
     bool error_column_set = false;  // the error's marker stands under error_column
     std::uint16_t error_column = 0;
     std::uint16_t closest = NO_NAME;    // the name an undeclared one is closest to
@@ -347,6 +348,9 @@ struct Translator {
         }
         if (is_input_letter(c)) {
             next = S::INPUT_START;
+            // Directly after a line's number an 'A' starts a line: "A1AB"
+            // is today's error, never A1 and a name.
+            a_after_number = state == S::INPUT_NUMBER;
             return join(pending, LevelRecord::AND, TOK_AND);
         }
         if (extended && is_name_start(c) &&
@@ -456,7 +460,9 @@ struct Translator {
     }
 
     Outcome number_start(int c, TranslatorState number_state, TranslatorState& next) {
-        if (!is_digit(c) && extended && is_name_start(c)) {
+        bool name_here = number_state == TranslatorState::OUTPUT_NUMBER || !a_after_number;
+        a_after_number = false;
+        if (!is_digit(c) && extended && is_name_start(c) && name_here) {
             // "A" or "O" and a letter or '_': a name, not a line.
             bool output = number_state == TranslatorState::OUTPUT_NUMBER;
             begin_word(work.line_buffer[work.line_length - 2u],

@@ -1123,3 +1123,37 @@ TEST(TranslateExtended, RoomBeyondTheClassicLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The errors of the 1992 language that the extension gives no meaning stay
+// what they are in a --chip run: the same report, byte for byte.
+TEST(TranslateExtended, TodaysErrorsStayTodaysInAChipRun) {
+    const char* const texts[] = {
+        "O1 = A1 0\n",
+        "O1 = 1A2\n",
+        "O1 = A1 2\n",
+        "O1 = A1B\n",
+        "O1 = A20\n",
+        "O = A1\n",
+        "O1 = A x\n",
+        "O1 = A1AA16\n",
+        "O1 = A1RW\n",
+        "A1 = A2\n",
+        "O1 = A1 &\n",
+        "O1 = (A1\n",
+        "O1 = (A1 ; c\nO2 = A2\n",
+        "O1 = A1 !\nA2\n",
+        "O1 = !\nA2\n",
+        "O1 = A1\nO1 = A2\n",
+        "O1 = A1 &\nO2 = A2\n",
+    };
+    for (const char* text : texts) {
+        Translation classic = translate(text, Options{8192});
+        Translation chip = translate_on_chip(text, "27C64");
+        EXPECT_EQ(chip.err, classic.err) << text;
+        EXPECT_EQ(chip.work->error_flags, classic.work->error_flags) << text;
+    }
+}
+
+}  // namespace

@@ -189,6 +189,15 @@ def classify_report(line, index, message):
     return None
 
 
+def has_long_line(text):
+    """Whether a physical line of the text holds more than 79 characters."""
+    data = text if isinstance(text, bytes) else text.encode("latin-1")
+    for line in data.replace(b"\r\n", b"\n").replace(b"\r", b"\n").split(b"\n"):
+        if len(line) > 79:
+            return True
+    return False
+
+
 def classify(stderr):
     """The classes of the old program's errors in stderr, as a sorted list."""
     found = set()

@@ -123,6 +123,11 @@ def compare_run(case_id, args, name, text, chip, forms):
     finally:
         shutil.rmtree(base, ignore_errors=True)
     classes = classify.classify(old["stderr"]) if chip else []
+    # A line over 80 characters in a text the old program refused: what it
+    # made of the rest of that line (a new line, today) is the long-line
+    # class too, whatever error it met first.
+    if chip and old["status"] != 0 and classify.has_long_line(text) and "long-line" not in classes:
+        classes = sorted(classes + ["long-line"])
     verdict = {"case": case_id, "args": args, "chip": chip, "classes": classes, "forms": forms,
                "old_status": old["status"], "digest": digest(old)}
     if classes:
