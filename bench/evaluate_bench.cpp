@@ -42,7 +42,7 @@ void count_addresses(benchmark::State& state) {
 void per_address(benchmark::State& state) {
     auto work = std::make_unique<WorkArea>(worst_case_work());
     work->eprom_size = static_cast<std::uint16_t>(state.range(0));
-    const std::uint16_t end_index = work->exec_index;
+    const std::uint32_t end_index = work->exec_index;
     platform::NullSink err;
     for (auto _ : state) {
         erase_image(*work);

@@ -77,7 +77,7 @@ bool checked_word(unsigned word, unsigned words, unsigned word_bytes) {
 void check_image(const WorkArea& work, const ChipPart& part) {
     const unsigned word_bytes = part.width / 8u;
     const unsigned words = part.bytes / word_bytes;
-    harness::Reference reference{work.exec_buffer, 0, 0, CHIP_MAX_INPUT};
+    harness::Reference reference{work.chip_buffer, 0, 0, CHIP_MAX_INPUT};
     for (unsigned w = 0; w < words; ++w) {
         if (!checked_word(w, words, word_bytes)) continue;
         reference.address = w;

@@ -91,13 +91,20 @@ inline void check_writes(const FencedWorkArea& fenced) {
     require(untouched(fenced.after, FENCE_SIZE), "write behind the work area");
     require(std::memcmp(work.exec_guard, EXEC_GUARD, EXEC_GUARD_SIZE) == 0,
             "execution buffer guard bytes changed");
-    require(work.exec_index <= EXEC_LAST_INDEX + 1u, "exec_index beyond the buffer");
+    // The run's store: the classic exec_buffer, or a --chip run's own.
+    const ConstTokenStore store = token_store(work);
+    require(work.exec_index <= store.last_index + 1u, "exec_index beyond the buffer");
     // Writers store at exec_index and advance; nothing lands behind the end.
-    if (work.exec_index < EXEC_LAST_INDEX) {
-        require(
-            untouched(work.exec_buffer + work.exec_index + 1, EXEC_LAST_INDEX - work.exec_index),
-            "write behind EXEC_END in the execution buffer");
+    if (work.exec_index < store.last_index) {
+        require(untouched(store.tokens + work.exec_index + 1, store.last_index - work.exec_index),
+                "write behind EXEC_END in the execution buffer");
     }
+    // The other store is never written beyond the index 0 that
+    // initial_settings clears.
+    const bool chip_run = store.tokens == work.chip_buffer;
+    require(chip_run ? untouched(work.exec_buffer + 1, EXEC_LAST_INDEX)
+                     : untouched(work.chip_buffer + 1, CHIP_LAST_INDEX),
+            "write into the store of the other kind of run");
     // A title line may hold NUL bytes of its own, which are copied with it;
     // the listing shows the title up to the first.
     require(std::memchr(work.title_text, '\0', TITLE_SIZE) != nullptr,

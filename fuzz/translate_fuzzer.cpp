@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          "stopped translation without fatal line");
     } else {
         harness::require(result == TRANSLATED, "unknown result of translate_equations");
+        const ConstTokenStore store = token_store(work);
         harness::require(
-            work.exec_index > EXEC_LAST_INDEX || work.exec_buffer[work.exec_index] == EXEC_END,
+            work.exec_index > store.last_index || store.tokens[work.exec_index] == EXEC_END,
             "exec_index not on EXEC_END");
         // The check comes last, so its message ends standard error; an echoed
         // line may hold the same words anywhere.

@@ -213,7 +213,7 @@ public:
         // deep it goes.
         if (data_bit(shape_, output) == 0) {
             if (program_ != nullptr) program_->length = start_;
-        } else if (deepest_ > POSTFIX_DEEPEST) {
+        } else if (deepest_ > std::int64_t{POSTFIX_DEEPEST}) {
             ok_ = false;
         }
         return ok_;
@@ -229,11 +229,11 @@ private:
     }
 
     PostfixProgram* program_;
-    const ChipShape shape_;    // the run's chip, which tells which outputs are data lines
-    std::uint32_t start_ = 0;  // where the current statement's operations begin
-    long depth_ = 0;           // values on the stack after the statement's operations so far
-    long deepest_ = 0;         // the most of them at once
-    bool ok_ = true;           // every operation fitted
+    const ChipShape shape_;     // the run's chip, which tells which outputs are data lines
+    std::uint32_t start_ = 0;   // where the current statement's operations begin
+    std::int64_t depth_ = 0;    // values on the stack after the statement's operations so far
+    std::int64_t deepest_ = 0;  // the most of them at once
+    bool ok_ = true;            // every operation fitted
 };
 
 }  // namespace

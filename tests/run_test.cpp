@@ -58,10 +58,13 @@ struct ToolRun {
     int status = -1;
 
     // The run sequence on an equation file, with the type from the command
-    // line (0 when none) set before it as the entry routine does.
-    void on(const std::string& file, std::uint16_t command_line_type = 0) {
+    // line (0 when none) or the part of --chip (nullptr when none) set
+    // before it as the entry routine does.
+    void on(const std::string& file, std::uint16_t command_line_type = 0,
+            const ChipPart* part = nullptr) {
         initial_settings(*work);
         if (command_line_type != 0) work->eprom_size = command_line_type;
+        if (part != nullptr) choose_chip(*work, *part);
         streams::Source source(file, streams::Source::SMALL_PIECES);
         platform::TextReader reader(source);
         platform::Console console{out, err};
@@ -135,6 +138,52 @@ TEST(RunSequence, ImagesOfSmallFiles) {
         EXPECT_TRUE(image_is(*run.work, c.model)) << c.what;
         EXPECT_EQ(run.hex.bytes.size(), (c.size / 32u) * 77u + 13u) << c.what;
     }
+}
+
+// A --chip run's store holds far more than the classic buffer's 1495
+// tokens. Lines of 79 visible characters, each then part without ':' four
+// tokens of two characters: O8..O14 first, whose equations change no byte,
+// then On = An ^ A(n+7) & (A(n+1)?1?1...?1), which is An ^ A(n+7), for the
+// data lines, whose tokens lie beyond index 1496. On a 27C512 the run
+// translates, lists every statement and computes the image; a run without
+// --chip stops on the same text with the overflow of its buffer.
+TEST(RunSequence, ChipRunHoldsMoreTokensThanTheClassicBuffer) {
+    std::string text;
+    for (unsigned n : {8u, 9u, 10u, 11u, 12u, 13u, 14u, 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
+        const std::string o = std::to_string(n);
+        std::string head = "O" + o + "=1", tail;
+        if (n < 8) {
+            head =
+                "O" + o + "=A" + o + "^A" + std::to_string(n + 7) + "&(A" + std::to_string(n + 1);
+            tail = ")";
+        }
+        std::string line = head;
+        while (line.size() + 2 + tail.size() <= 79) line += "?1";
+        text += line + tail + "\n";
+    }
+    ToolRun chip;
+    chip.on(text, 0, find_chip("27C512"));
+    EXPECT_EQ(chip.status, EXIT_COMPLETE);
+    EXPECT_EQ(chip.err.text, "");
+    EXPECT_GT(chip.work->exec_index - 1u, 2000u) << "tokens";
+    EXPECT_EQ(chip.work->chip_buffer[chip.work->exec_index], EXEC_END);
+    EXPECT_NE(chip.out.text.find("\nO7 = A7^(A14&(A8?1:1?1:1?1:1?"), std::string::npos);
+    EXPECT_EQ(chip.out.text.substr(chip.out.text.size() - 13), "?1:1?1:1)) \n\n");
+    EXPECT_TRUE(image_is(*chip.work, [](unsigned a) {
+        unsigned flipped = 0;
+        for (unsigned n = 0; n < 8; ++n) {
+            if (bit(a, n) == bit(a, n + 7)) flipped |= 1u << n;
+        }
+        return static_cast<std::uint8_t>(0xFFu ^ flipped);
+    }));
+    EXPECT_EQ(chip.hex.bytes.size(), 65536u / 32u * 77u + 13u);
+
+    ToolRun classic;
+    classic.on(text);
+    EXPECT_EQ(classic.status, EXIT_STOPPED);
+    EXPECT_EQ(classic.err.text, expected::EXEC_OVERFLOW + FATAL);
+    EXPECT_EQ(classic.work->exec_index, EXEC_LAST_INDEX + 1);
+    EXPECT_EQ(classic.hex.bytes, "");
 }
 
 TEST(RunSequence, NoEquationsLeaveOnlyMarkerAndEnd) {

@@ -83,7 +83,7 @@ Translation translate(const std::string& text, const Options& options = {}) {
 struct Expected {
     std::string buffer;  // token words from index 0
     std::uint16_t error_flags = 0;
-    std::uint16_t eprom_size = EPROM_UNCHOSEN;
+    std::uint32_t eprom_size = EPROM_UNCHOSEN;
     std::string title;
     std::string err;
     int result = TRANSLATED;
@@ -96,18 +96,20 @@ Expected clean(const std::string& buffer) {
     return e;
 }
 
-// Compares everything the translator leaves behind. A finished translation
-// has EXEC_END at exec_index, the last word of the expected buffer; after an
-// overflow or a stop exec_index lies just behind the expected bytes.
+// Compares everything the translator leaves behind in the run's store. A
+// finished translation has EXEC_END at exec_index, the last word of the
+// expected buffer; after an overflow or a stop exec_index lies just behind
+// the expected bytes.
 void expect_translation(const Translation& t, const Expected& e) {
     const WorkArea& work = *t.work;
+    const ConstTokenStore store = token_store(work);
     Bytes expected = tokens(e.buffer);
     bool finished = e.result == TRANSLATED && (e.error_flags & FLAG_EXEC_OVERFLOW) == 0;
     std::size_t expected_index = finished ? expected.size() - 1 : expected.size();
     EXPECT_EQ(t.result, e.result);
     EXPECT_EQ(work.exec_index, expected_index);
-    ASSERT_LE(expected.size(), EXEC_BUFFER_SIZE);
-    Bytes actual(work.exec_buffer, work.exec_buffer + expected.size());
+    ASSERT_LE(expected.size(), store.last_index + 1u);
+    Bytes actual(store.tokens, store.tokens + expected.size());
     EXPECT_EQ(words(actual), words(expected));
     EXPECT_EQ(work.error_flags, e.error_flags);
     EXPECT_EQ(work.eprom_size, e.eprom_size);
@@ -737,6 +739,30 @@ TEST(ChipRuns, NumbersGoAsFarAsTheRunsChip) {
         EXPECT_EQ(err.text, reports_text(c.reports));
         EXPECT_EQ(std::string(t.work->title_text), c.title);
         EXPECT_EQ(t.work->eprom_size, part != nullptr ? part->bytes : EPROM_UNCHOSEN);
+    }
+}
+
+// A --chip run's operator stack has CHIP_STACK_LEVELS levels: a text that
+// opens more than a classic run's forty is read on, where the same text in
+// a classic run is refused at the character that needs the 41st level.
+TEST(ChipRuns, NestDeeperThanAClassicRun) {
+    const std::string line = "O1=" + std::string(45, '(') + "A1";
+    Options chip;
+    chip.prepare = [](WorkArea& work) { choose_chip(work, *find_chip("27C512")); };
+    const struct {
+        const Options& options;
+        std::string buffer;
+        Report report;
+        std::uint32_t eprom_size;
+    } cases[] = {
+        {chip, repeat("OPEN ", 45) + "1 EOS EOS", {line, 51, ERR_MISSING_CLOSE}, 65536},
+        {Options{}, repeat("OPEN ", 39) + "EOS", {line, 43, ERR_ILLEGAL_CHARACTER}, EPROM_UNCHOSEN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buffer);
+        expect_translation(translate(line + "\n", c.options),
+                           {"MARKER 1 ASSIGN " + c.buffer + " END", FLAG_EQUATION_ERROR,
+                            c.eprom_size, "", report_text(c.report)});
     }
 }
 
