@@ -1364,16 +1364,11 @@ struct Translator {
         constexpr std::size_t SHOWN = 60;
         std::size_t from = width > SHOWN / 2 ? width - SHOWN / 2 : 0;
         char part[LINE_LIMIT + 8] = {};
-        std::size_t n = 0;
-        if (from > 0) {
-            std::memcpy(part, "...", 3);
-            n = 3;
-        }
         std::size_t length = std::strlen(work.line_buffer);
         std::size_t to = from + SHOWN < length ? from + SHOWN : length;
-        std::memcpy(part + n, work.line_buffer + from, to - from);
-        n += to - from;
-        if (to < length) std::memcpy(part + n, "...", 3);
+        std::snprintf(part, sizeof part, "%s%.*s%s", from > 0 ? "..." : "",
+                      static_cast<int>(to - from), work.line_buffer + from,
+                      to < length ? "..." : "");
         put_echo(err, part, width - from + (from > 0 ? 3u : 0u));
         char text[32];
         int written = std::snprintf(text, sizeof text, "  (column %u)\n", column);
