@@ -9,6 +9,7 @@
 #include "decompile_mode.h"
 #include "evaluate.h"
 #include "grouping.h"
+#include "language_limits.h"
 #include "messages.h"
 #include "run.h"
 #include "streams.h"
@@ -485,6 +486,10 @@ unsigned web_type_inputs(int type_index) {
     return type != nullptr ? type->address_lines : 0;
 }
 
+int web_language_extended(int type_index) {
+    const WorkArea* area = language_of(type_index);
+    return area != nullptr && run_chip(*area) != nullptr ? 1 : 0;
+}
 unsigned web_language_highest_input(int type_index) {
     const WorkArea* area = language_of(type_index);
     return area != nullptr ? max_input_token(*area) : 0u;
@@ -498,10 +503,15 @@ unsigned web_language_data_width(int type_index) {
     return area != nullptr ? chip_shape(*area).outputs : 0u;
 }
 unsigned web_language_line_limit(int type_index) {
-    return language_of(type_index) != nullptr ? LINE_LIMIT : 0u;
+    const WorkArea* area = language_of(type_index);
+    if (area == nullptr) return 0u;
+    return run_chip(*area) != nullptr ? CHIP_LINE_LIMIT : LINE_LIMIT;
 }
 unsigned web_language_nesting_limit(int type_index) {
-    return language_of(type_index) != nullptr ? static_cast<unsigned>(OPERATOR_STACK_LEVELS) : 0u;
+    const WorkArea* area = language_of(type_index);
+    if (area == nullptr) return 0u;
+    std::size_t levels = run_chip(*area) != nullptr ? CHIP_STACK_LEVELS : OPERATOR_STACK_LEVELS;
+    return static_cast<unsigned>(levels);
 }
 
 int web_run(const unsigned char* text, std::size_t length, int type_index) {

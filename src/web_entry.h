@@ -117,12 +117,18 @@ unsigned web_type_inputs(int type_index);
 // ---- The language of a run, by type ----------------------------------------
 // What a text run with the type of type_index (as web_run takes it; 0: from
 // the file, a classic run whatever its type line chooses) may hold, so that
-// a host names the limits the run applies: the highest n of an input An and
-// of an output On a statement may name (beyond it, "Addr # too large"), the
-// bits of a data word (the outputs below that number reach the chip), the
-// characters of a line with its line end (beyond them, "read too many chars
-// in equation") and the levels of the translator's operator stack that an
-// equation's groups may take. 0 for an index out of range.
+// a host names the limits the run applies: whether the run reads the
+// extended language (names, fields, LETs, tables, statements over lines:
+// 1 for a --chip run, 0 for a classic one, which reads the 1992 language),
+// the highest n of an input An and of an output On a statement may name
+// (beyond it, "Addr # too large"), the bits of a data word (the outputs
+// below that number reach the chip), the characters of a statement's line
+// with its line end (beyond them, "read too many chars in equation"; a
+// directive line keeps LINE_LIMIT) and the levels of the translator's
+// operator stack that an equation's groups may take, one of them the
+// statement's own (OPERATOR_STACK_LEVELS, or CHIP_STACK_LEVELS in a --chip
+// run). 0 for an index out of range.
+int web_language_extended(int type_index);
 unsigned web_language_highest_input(int type_index);
 unsigned web_language_highest_output(int type_index);
 unsigned web_language_data_width(int type_index);
