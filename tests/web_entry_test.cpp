@@ -754,6 +754,69 @@ TEST(WebEntry, StatementPlacesSpanFromTheirOToTheirEnd) {
     EXPECT_EQ(web_statement_output(web_statement_count()), 0u);
 }
 
+// The declared names of the last run, each as "NAME kind lines (line)"
+// with its lines most significant first, '!' before a line read negated,
+// ' used' when read.
+std::vector<std::string> declared_names() {
+    static const char* const kinds[] = {"input", "output", "field", "let"};
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < web_name_count(); ++i) {
+        std::string text = web_name_text(i);
+        text += std::string(" ") + kinds[web_name_kind(i)];
+        const char letter = web_name_outputs(i) != 0 ? 'O' : 'A';
+        for (unsigned k = 0; k < web_name_width(i); ++k) {
+            text += std::string(k == 0 ? " " : ",") + (web_name_negated(i, k) != 0 ? "!" : "") +
+                    letter + std::to_string(web_name_line(i, k));
+        }
+        text += " (" + std::to_string(web_name_declared(i)) + ")";
+        if (web_name_used(i) != 0) text += " used";
+        names.push_back(text);
+    }
+    return names;
+}
+
+TEST(WebEntry, NamesAreThoseTheTextDeclared) {
+    const int chip = type_index_of("--chip=27C512");
+    ASSERT_NE(chip, 0);
+    struct Case {
+        const char* label;
+        std::string text;
+        int type_index;
+        std::vector<std::string> names;
+    };
+    const std::string pins = "PIN A7 = RW\nPIN A8 = !CS\nPIN O0 = !CASRAM\nPIN O1 = IO\n";
+    const std::vector<Case> cases = {
+        {"pins, fields and a LET",
+         pins + "FIELD CPU = [A3..A0]\nFIELD BUS = [CS, A9, RW]\nFIELD SEG = [O5..O3]\n"
+                "LET SEL = CPU:0xD & CS\nCASRAM = SEL & RW\nIO = A1\n",
+         chip,
+         {"RW input A7 (1) used", "CS input !A8 (2) used", "CASRAM output !O0 (3) used",
+          "IO output O1 (4) used", "CPU field A3,A2,A1,A0 (5) used", "BUS field !A8,A9,A7 (6)",
+          "SEG field O5,O4,O3 (7)", "SEL let (8) used"}},
+        // What was read up to an error is kept; the run stopped there.
+        {"up to an error",
+         "PIN A1 = X\nO0 = Y\nPIN A2 = Z\n",
+         chip,
+         {"X input A1 (1)", "Z input A2 (3)"}},
+        {"a classic run declares none", pins, 0, {}},
+        {"the next run's own", "O0 = A1\n", chip, {}},
+    };
+    for (const auto& c : cases) {
+        web_run_text(c.text, c.type_index);
+        EXPECT_EQ(declared_names(), c.names) << c.label;
+    }
+    // A type out of range leaves no name of the run before.
+    web_run_text(cases[0].text, chip);
+    ASSERT_GT(web_name_count(), 0u);
+    EXPECT_EQ(web_run_text(cases[0].text, -1).status, WEB_NOT_RUN);
+    EXPECT_EQ(web_name_count(), 0u);
+    const std::size_t out = web_name_count();
+    EXPECT_STREQ(web_name_text(out), "");
+    EXPECT_EQ(web_name_kind(out), WEB_NO_NAME);
+    EXPECT_EQ(web_name_width(out) + web_name_line(out, 0) + web_name_declared(out), 0u);
+    EXPECT_EQ(web_name_negated(out, 0) + web_name_outputs(out) + web_name_used(out), 0);
+}
+
 TEST(WebEntry, TypeIndexIsTheCommandLineArgument) {
     const std::string text = "/2732 the file's type\nO0 = A0\n";
     EXPECT_EQ(web_run_text(text).image.size(), 4096u);
