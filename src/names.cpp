@@ -76,7 +76,7 @@ std::uint16_t find_name(const NameTable& table, const char* text, std::size_t le
 
 std::uint16_t closest_name(const NameTable& table, const char* text, std::size_t length) {
     std::uint16_t best = NO_NAME;
-    unsigned best_distance = static_cast<unsigned>(length / 3 + 1);
+    unsigned best_distance = static_cast<unsigned>((length + 2) / 3 + 1);
     for (std::uint16_t i = 0; i < table.count; ++i) {
         const char* name = table.names[i].text;
         unsigned d = distance(text, length, name, std::strlen(name));

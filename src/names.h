@@ -97,7 +97,7 @@ void clear_names(NameTable& table);
 std::uint16_t find_name(const NameTable& table, const char* text, std::size_t length);
 
 // The declared name closest to text[0..length) in spelling (at most a third
-// of its letters changed, added or dropped), or NO_NAME.
+// of its letters, rounded up, changed, added or dropped), or NO_NAME.
 std::uint16_t closest_name(const NameTable& table, const char* text, std::size_t length);
 
 // Adds a name of kind; NO_NAME when the table is full. The caller has

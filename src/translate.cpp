@@ -182,6 +182,9 @@ struct Translator {
     bool in_table = false;                // rows are read until END
     TableHead table{};
     bool table_has_else = false;
+    char table_line[LINE_LIMIT + 1] = {};  // the TABLE line, cut at 80 characters
+    std::uint16_t table_column = 0;        // of its keyword
+    SourcePlace table_place{};
     std::uint64_t table_else = 0;
     // A line end or comment that leaves a statement open: the state it came
     // in, where it stood, and the characters of the next line held until
@@ -810,19 +813,19 @@ struct Translator {
         LineCursor cursor = line_from(declaration_from);
         LineOutcome r = LINE_OK;
         next = TranslatorState::START_OF_STATEMENT;
-        work.line_length = 0;
         if (declaring == Keyword::PIN) r = read_pin(cursor, names, line_limits(), places.last.line);
         if (declaring == Keyword::FIELD)
             r = read_field(cursor, names, line_limits(), places.last.line);
         if (declaring == Keyword::TABLE) r = begin_table(cursor, next);
-        if (r.ok) return Outcome::done();
-        work.line_length = static_cast<std::uint16_t>(declaration_from + cursor.length + 1u);
-        return line_fault(r, declaration_from);
+        if (!r.ok) return line_fault(r, declaration_from);
+        work.line_length = 0;
+        return Outcome::done();
     }
 
     LineOutcome begin_table(LineCursor& cursor, TranslatorState& next) {
         LineOutcome r = read_table_head(cursor, names, line_limits(), table);
         if (!r.ok) return r;
+        remember_table_line();
         for (unsigned k = 0; k < table.width; ++k) {
             std::uint16_t bit = static_cast<std::uint16_t>(1u << table.outputs[k]);
             if (output_mask & bit) return LineOutcome{false, ERR_DUPLICATE_OUTPUT, 0, NO_NAME};
@@ -837,6 +840,22 @@ struct Translator {
         return LINE_OK;
     }
 
+    // The head line of a table, for the report of a table the file leaves
+    // open: its start, and the place of its keyword.
+    void remember_table_line() {
+        std::size_t end = declaration_from + cursor_end();
+        if (end > sizeof table_line - 1u) end = sizeof table_line - 1u;
+        std::memcpy(table_line, work.line_buffer, end);
+        table_line[end] = '\0';
+        table_column = static_cast<std::uint16_t>(declaration_from - 5u);
+        table_place = place_of_column(table_column);
+    }
+
+    std::size_t cursor_end() const {
+        LineCursor whole = line_from(declaration_from);
+        return whole.length;
+    }
+
     // The table of TABLE_ROW: at the line end, the row read whole.
     Outcome table_row(int c, TranslatorState& next) {
         if (!is_line_end(c)) return Outcome::done();
@@ -847,9 +866,9 @@ struct Translator {
         LineOutcome r =
             read_row(cursor, names, field.width, table.width, places.last.line, kind, else_value);
         if (!r.ok) return line_fault(r, 0);
+        if (kind == RowKind::ELSE_ROW && table_has_else) return error_at(ERR_VALUE_TWICE, 0);
         work.line_length = 0;
         if (kind == RowKind::ELSE_ROW) {
-            if (table_has_else) return Outcome::error(ERR_VALUE_TWICE);
             table_has_else = true;
             table_else = else_value;
         }
@@ -1241,9 +1260,16 @@ struct Translator {
     // The end of the file inside a table: reported on the file's last line.
     void report_open_table() {
         in_table = false;
-        work.line_length = 0;
-        work.line_buffer[work.line_length++] = '\n';
+        std::size_t n = std::strlen(table_line);
+        std::memcpy(work.line_buffer, table_line, n);
+        work.line_buffer[n] = '\n';
+        work.line_length = static_cast<std::uint16_t>(n + 1u);
+        place_now = table_place;
+        replaying = true;
+        error_column_set = true;
+        error_column = table_column;
         report_equation_error(ERR_TABLE_OPEN);
+        replaying = false;
     }
 
     // Reads the rest of the offending line into line_buffer, unmasked, up to 80

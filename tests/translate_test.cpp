@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chips.h"
+#include "evaluate.h"
 #include "streams.h"
 #include "support/expected_messages.h"
 #include "support/files.h"
@@ -915,6 +916,210 @@ TEST(TranslationObserver, IsToldOfStatementsAndErrorsWithTheirPlaces) {
         {"; only a comment\n/2716\n", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(observed(c.text), c.log) << c.text;
+}
+
+}  // namespace
+
+// ---- The extended language of a --chip run -----------------------------------------
+
+namespace {
+
+// The text translated in a --chip run on part (a 27C512 unless named).
+Translation translate_on_chip(const std::string& text, const char* part = "27C512") {
+    Translation t;
+    initial_settings(*t.work);
+    choose_chip(*t.work, *find_chip(part));
+    Source source(text, Source::SMALL_PIECES);
+    platform::TextReader reader(source);
+    StringSink out;
+    StringSink err;
+    platform::Console console{out, err};
+    t.result = translate_equations(*t.work, reader, console);
+    t.out = out.text;
+    t.err = err.text;
+    return t;
+}
+
+// The byte at each address of the image a text written with names gives,
+// against the same design written by hand below.
+struct NamedDesign {
+    const char* name;
+    std::string text;
+    std::uint8_t (*byte)(std::uint32_t address);
+};
+
+bool bit(std::uint32_t a, unsigned n) { return ((a >> n) & 1u) != 0; }
+std::uint8_t level(bool value, unsigned output) {
+    return static_cast<std::uint8_t>(value ? 1u << output : 0u);
+}
+// Outputs without an equation read 1.
+std::uint8_t with_rest_erased(std::uint8_t bits, std::uint8_t written) {
+    return static_cast<std::uint8_t>(bits | (~written & 0xFFu));
+}
+
+const NamedDesign NAMED_DESIGNS[] = {
+    {"active_low_names", "PIN A7 = RW\nPIN A8 = !CS\nPIN O0 = !RAM\nRAM = RW & CS\nO1 = !CS\n",
+     [](std::uint32_t a) {
+         bool cs = !bit(a, 8);
+         return with_rest_erased(level(!(bit(a, 7) && cs), 0) | level(!cs, 1), 0x03);
+     }},
+    {"field_matches_and_ranges",
+     "FIELD CPU = [A3..A0]\nO0 = CPU:0xD\nO1 = CPU:[0x8..0x9]\nO2 = CPU:[0, 4, 8..9] | A5\n",
+     [](std::uint32_t a) {
+         unsigned v = a & 0xF;
+         bool o2 = v == 0 || v == 4 || v == 8 || v == 9 || bit(a, 5);
+         return with_rest_erased(level(v == 0xD, 0) | level(v == 8 || v == 9, 1) | level(o2, 2),
+                                 0x07);
+     }},
+    {"field_of_names_and_lines_most_significant_first",
+     "PIN A9 = !E\nFIELD F = [A0, E, A4]\nO0 = F:0b110\nO1 = F:1\n",
+     [](std::uint32_t a) {
+         unsigned v = (bit(a, 0) ? 4u : 0u) | (!bit(a, 9) ? 2u : 0u) | (bit(a, 4) ? 1u : 0u);
+         return with_rest_erased(level(v == 6, 0) | level(v == 1, 1), 0x03);
+     }},
+    {"lets_group_as_an_input",
+     "LET X = A2 | A3\nLET Y = !X & A4\nO0 = A1 | X & A5\nO1 = Y ^ A6\nO2 = !X\n",
+     [](std::uint32_t a) {
+         bool x = bit(a, 2) || bit(a, 3);
+         bool y = !x && bit(a, 4);
+         return with_rest_erased(
+             level(bit(a, 1) || (x && bit(a, 5)), 0) | level(y != bit(a, 6), 1) | level(!x, 2),
+             0x07);
+     }},
+    {"table_with_ranges_else_and_an_active_low_output",
+     "PIN O2 = !LOW\nFIELD IN = [A2..A0]\nTABLE IN => [O0, O1, LOW]\n0 => 0b001\n1..3 => 0b110 ; "
+     "rows\n\nELSE => 0b010\nEND\n",
+     [](std::uint32_t a) {
+         unsigned v = a & 7u;
+         unsigned asserted = v == 0 ? 1u : v <= 3 ? 6u : 2u;
+         // The first output is the most significant bit of a row's value.
+         bool o0 = (asserted & 4u) != 0;
+         bool o1 = (asserted & 2u) != 0;
+         bool low = (asserted & 1u) == 0;  // active low: asserted reads 0
+         return with_rest_erased(level(o0, 0) | level(o1, 1) | level(low, 2), 0x07);
+     }},
+    {"table_without_else_leaves_unnamed_values_erased",
+     "PIN O1 = !N\nFIELD IN = [A1..A0]\nTABLE IN => O0, N\n2 => 0b11\nEND\n",
+     [](std::uint32_t a) {
+         unsigned v = a & 3u;
+         return with_rest_erased(v == 2 ? 0x01 : 0x03, 0x03);
+     }},
+    {"statements_over_lines",
+     "O0 = A1 &\n   ; a comment inside\n\n   A2 |\n   A3\nO1 = (A4 |\n A5) & A6 ; end\n",
+     [](std::uint32_t a) {
+         return with_rest_erased(level((bit(a, 1) && bit(a, 2)) || bit(a, 3), 0) |
+                                     level((bit(a, 4) || bit(a, 5)) && bit(a, 6), 1),
+                                 0x03);
+     }},
+    {"names_in_any_case_and_beside_parentheses",
+     "pin a7 = Rw\nlet Both = rw A1\nO0 = RW(A2) | both\n",
+     [](std::uint32_t a) {
+         return with_rest_erased(level((bit(a, 7) && bit(a, 2)) || (bit(a, 7) && bit(a, 1)), 0),
+                                 0x01);
+     }},
+};
+
+class NamedDesigns : public ::testing::TestWithParam<NamedDesign> {};
+
+TEST_P(NamedDesigns, GiveTheImageOfTheDesign) {
+    const NamedDesign& d = GetParam();
+    Translation t = translate_on_chip(d.text, "27C16");
+    ASSERT_EQ(t.result, TRANSLATED);
+    ASSERT_EQ(t.err, "") << d.text;
+    ASSERT_EQ(t.work->error_flags, 0);
+    StringSink err;
+    ASSERT_TRUE(compute_rom_image(*t.work, err)) << err.text;
+    for (std::uint32_t a = 0; a < 2048; ++a) {
+        ASSERT_EQ(t.work->rom_image[a], d.byte(a)) << d.name << " at " << a;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Translate, NamedDesigns, ::testing::ValuesIn(NAMED_DESIGNS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An extension's error: its code, and the column its marker stands under
+// (counted from 0 in the echoed line).
+struct ExtensionError {
+    std::string text;  // the faulty line is its last
+    EquationError code;
+    std::size_t column;
+};
+
+const ExtensionError EXTENSION_ERRORS[] = {
+    {"PIN A1 = RW\nO0 = RX & A2\n", ERR_UNKNOWN_NAME, 5},
+    {"O0 = A1 & name_that_is_far_too_long_to_be_a_name\n", ERR_NAME_TOO_LONG, 41},
+    {"PIN A1 = RW\nPIN A2 = rw\n", ERR_NAME_TAKEN, 9},
+    {"PIN A1 = RW\nPIN A1 = RX\n", ERR_NAME_TAKEN, 4},
+    {"PIN A1 = Table\n", ERR_RESERVED_WORD, 9},
+    {"PIN A1 RW\n", ERR_BAD_DECLARATION, 7},
+    {"PIN A1 = A2\n", ERR_BAD_DECLARATION, 9},
+    {"FIELD F = [A1..A0]\nO0 = F & A2\n", ERR_FIELD_OPERAND, 5},
+    {"FIELD F = [A1..A0]\nO0 = F:4\n", ERR_VALUE_TOO_WIDE, 7},
+    {"FIELD F = [A1..A0]\nO0 = F:[1,\n", ERR_BAD_VALUE, 10},
+    {"FIELD F = [A1..A0]\nO0 = F:0x\n", ERR_BAD_VALUE, 9},
+    {"LET X = A1 | X\n", ERR_LET_ITSELF, 13},
+    {"FIELD F = [A1..A0]\nTABLE F => O0\n1 => 1\n0..1 => 0\nEND\n", ERR_VALUE_TWICE, 0},
+    {"FIELD F = [A1..A0]\nTABLE F => O0\n1 => 2\nEND\n", ERR_VALUE_TOO_WIDE, 5},
+    {"PIN A1 = RW\nRW = A2\n", ERR_NOT_OUTPUT, 0},
+    {"PIN O1 = Q\nO0 = Q\n", ERR_NOT_INPUT, 5},
+    {"O0 = A1\nFIELD F = [A1..A0]\nTABLE F => O0\n", ERR_DUPLICATE_OUTPUT, 5},
+    {"PIN O0 = Q\nO0 = A1\nQ = A2\n", ERR_DUPLICATE_OUTPUT, 2},
+    {"END\n", ERR_BAD_DECLARATION, 0},
+    {"FIELD F = [A1..A0]\nTABLE F => O0\nELSE => 1\n ELSE => 0\nEND\n", ERR_VALUE_TWICE, 0},
+    {"FIELD F = [A1..A0]\n  TABLE F => O0\n1 => 1\n", ERR_TABLE_OPEN, 2},
+};
+
+TEST(TranslateExtended, EachErrorHasItsCodeMessageAndMarker) {
+    for (const ExtensionError& e : EXTENSION_ERRORS) {
+        Translation t = translate_on_chip(e.text);
+        EXPECT_EQ(t.work->error_flags & FLAG_EQUATION_ERROR, FLAG_EQUATION_ERROR) << e.text;
+        const std::string message = expected::EQUATION_ERRORS[e.code];
+        EXPECT_NE(t.err.find(expected::REPORT_LINE + message), std::string::npos)
+            << e.text << t.err;
+        // The marker line: column + 1 spaces (the echo's own leading one), the marker.
+        const std::string marker = "\n" + std::string(e.column + 1, ' ') + ERROR_MARKER + "\n";
+        EXPECT_NE(t.err.find(marker), std::string::npos) << e.text << t.err;
+    }
+}
+
+TEST(TranslateExtended, AnUndeclaredNameNamesTheClosestDeclaredOne) {
+    Translation t = translate_on_chip("PIN A7 = CASRAM\nO0 = CASRM\n");
+    EXPECT_NE(t.err.find("undeclared name; did you mean CASRAM?"), std::string::npos) << t.err;
+    t = translate_on_chip("PIN A7 = CASRAM\nO0 = XYZ\n");
+    EXPECT_NE(t.err.find("undeclared name\n"), std::string::npos) << t.err;
+}
+
+// A statement left open before a line that starts a statement, a
+// declaration or a directive ends with today's error there, and the next
+// line is read on its own.
+TEST(TranslateExtended, AnOpenStatementNeverSwallowsTheNextHead) {
+    const char* const heads[] = {"O2 = A2\n", "PIN A2 = X\n", "/ title\n", "  Q = A2\n",
+                                 "LET X = A3\n"};
+    for (const char* head : heads) {
+        Translation t = translate_on_chip(std::string("PIN O2 = Q\nO1 = (A1 |\n") + head);
+        EXPECT_NE(t.err.find(" O1 = (A1 |\n"), std::string::npos) << head << t.err;
+        EXPECT_EQ(t.err.find("Error in equation", t.err.find("Error in equation") + 1),
+                  std::string::npos)
+            << "one error only: " << head << t.err;
+    }
+}
+
+// Nesting and tokens beyond the classic limits translate in a --chip run,
+// and lines beyond 80 characters; the operator stack's 256 levels end it.
+TEST(TranslateExtended, RoomBeyondTheClassicLimits) {
+    std::string deep = "O0 = " + repeat("(", 200) + "A1" + repeat(")", 200) + "\n";
+    Translation t = translate_on_chip(deep);
+    EXPECT_EQ(t.err, "");
+    std::string too_deep = "O0 = " + repeat("(", 300) + "A1" + repeat(")", 300) + "\n";
+    t = translate_on_chip(too_deep);
+    EXPECT_NE(t.err.find("illegal character"), std::string::npos);
+    std::string wide = "O0 = A1" + repeat(" | A2", 150) + "\n";  // 757 characters
+    t = translate_on_chip(wide);
+    EXPECT_EQ(t.err, "");
+    // A LET nested 200 deep, used 100 deep: 301 levels in the buffer.
+    std::string let = "LET X = " + repeat("(", 200) + "A1" + repeat(")", 200) + " | A2\n";
+    t = translate_on_chip(let + "O0 = " + repeat("(", 100) + "X" + repeat(")", 100) + "\n");
+    EXPECT_NE(t.err.find(expected::EQUATION_ERRORS[ERR_TOO_DEEP]), std::string::npos);
 }
 
 }  // namespace
