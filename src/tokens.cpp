@@ -213,7 +213,7 @@ public:
         // deep it goes.
         if (data_bit(shape_, output) == 0) {
             if (program_ != nullptr) program_->length = start_;
-        } else if (deepest_ > POSTFIX_DEEPEST) {
+        } else if (deepest_ > static_cast<long>(POSTFIX_DEEPEST)) {
             ok_ = false;
         }
         return ok_;
