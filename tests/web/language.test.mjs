@@ -241,7 +241,11 @@ describe('the extended language', () => {
     for (const [text, sentence] of cases) {
       await setText(page, text);
       const tool = runCli(text, '--chip=27C512', 'errors');
-      const message = /Error in equation: (.*)/.exec(tool.stderr)[1].trim();
+      // The report's fixed text; the closest name it adds is the sentence's.
+      const message = /Error in equation: (.*)/
+        .exec(tool.stderr)[1]
+        .replace(/; did you mean .*\?$/, '')
+        .trim();
       messages.add(message);
       assert.ok((await page.textContent('#error-places li.error button')).endsWith(message), text);
       assert.equal(await page.textContent('#error-places .explain'), sentence, text.slice(0, 40));
