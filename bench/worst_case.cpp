@@ -139,6 +139,85 @@ std::string statements(unsigned bonus, unsigned& tokens) {
     return text;
 }
 
+// ---- Long statements -------------------------------------------------------------
+// The worst case's pieces in a --chip run's long statements: each
+// statement continues on a new line after an operator where its line
+// reaches LONG_LINE characters.
+constexpr std::size_t LONG_LINE = 1000;  // within a --chip line's 1,024
+
+// Characters of the operator that begins an expanded piece, after which its
+// line may end; 0 for a piece that begins with an operand.
+std::size_t operator_length(const std::string& piece) {
+    const bool binary = std::strchr("&|^?", piece[0]) != nullptr;
+    if (binary) return 1;
+    return piece[0] == '!' && piece.size() > 1 && std::strchr("&|^", piece[1]) != nullptr ? 2 : 0;
+}
+
+// A statement being written over lines: its text and where its last line
+// begins.
+struct LongStatement {
+    std::string text;
+    std::size_t line_start = 0;
+};
+
+// Appends piece as append does, ending the line after the piece's operator
+// where the line would grow beyond LONG_LINE.
+bool append_long(LongStatement& s, const char* piece, unsigned& next, unsigned budget) {
+    unsigned saved = next;
+    std::string added = expand(piece, next, input_count());
+    LongStatement longer = s;
+    if (s.text.size() - s.line_start + added.size() > LONG_LINE) {
+        std::size_t split = operator_length(added);
+        if (split == 0) {
+            next = saved;
+            return false;
+        }
+        longer.text += added.substr(0, split) + "\n";
+        longer.line_start = longer.text.size();
+        added.erase(0, split);
+    }
+    longer.text += added;
+    Translation t = translate_text(longer.text + "\n", made_for);
+    if (!t.clean || t.tokens > budget) {
+        next = saved;
+        return false;
+    }
+    s = longer;
+    return true;
+}
+
+// Appends pieces in turn, as fill does, over as many lines as they take.
+template <std::size_t N>
+void fill_long(LongStatement& s, const char* const (&pieces)[N], unsigned& next, unsigned budget) {
+    for (std::size_t misses = 0, i = 0; misses < N; ++i) {
+        misses = append_long(s, pieces[i % N], next, budget) ? 0 : misses + 1;
+    }
+}
+
+// Rounds of the worst case's mix: two operator pieces, then dense ones.
+constexpr unsigned DENSE_PIECES_PER_ROUND = 8;
+
+// One long statement of at most budget tokens: rounds of the worst case's
+// mix while they fit, then small pieces.
+std::string long_statement(unsigned output, unsigned budget, unsigned& next) {
+    LongStatement s;
+    s.text = "O" + std::to_string(output) + "=!" + input_name(next, input_count());
+    for (unsigned round = 0;; ++round) {
+        std::size_t before = s.text.size();
+        for (unsigned i = 0; i < OPERATOR_PIECES_PER_STATEMENT; ++i) {
+            std::size_t piece =
+                (round * OPERATOR_PIECES_PER_STATEMENT + i) % count_of(OPERATOR_PIECES);
+            append_long(s, OPERATOR_PIECES[piece], next, budget);
+        }
+        for (unsigned i = 0; i < DENSE_PIECES_PER_ROUND; ++i) {
+            append_long(s, DENSE_PIECES[(round + i) % count_of(DENSE_PIECES)], next, budget);
+        }
+        if (s.text.size() == before) break;
+    }
+    fill_long(s, SMALL_PIECES, next, budget);
+    return s.text + "\n";
+}
+
 }  // namespace
 
 Translation translate_text(const std::string& text, const ChipPart* part) {
@@ -172,6 +251,32 @@ std::string worst_case_text(const ChipPart* part) {
         if (tokens > best_tokens) {
             best = text;
             best_tokens = tokens;
+        }
+    }
+    return best;
+}
+
+std::string long_statements_text(const ChipPart& part, unsigned tokens) {
+    made_for = &part;
+    // The last statement's small pieces may miss the count by a token or
+    // two; a first statement a little shorter moves what is left.
+    std::string best;
+    unsigned best_tokens = 0;
+    for (unsigned shave = 0; shave <= 16 && best_tokens != tokens; ++shave) {
+        std::string text;
+        unsigned used = 0;
+        unsigned next = 0;
+        for (unsigned output = 0; output < output_count(); ++output) {
+            unsigned left = output_count() - output;
+            unsigned budget = left == 1 ? tokens - used : (tokens - used) / left;
+            if (output == 0) budget -= shave;
+            std::string statement = long_statement(output, budget, next);
+            used += translate_text(statement, made_for).tokens;
+            text += statement;
+        }
+        if (used > best_tokens) {
+            best = text;
+            best_tokens = used;
         }
     }
     return best;

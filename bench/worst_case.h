@@ -42,6 +42,17 @@ Translation translate_text(const std::string& text, const ChipPart* part = nullp
 // part has a statement for O15 too.
 std::string worst_case_text(const ChipPart* part = nullptr);
 
+// Most tokens the store of a --chip run holds before EXEC_END.
+constexpr unsigned CHIP_STORE_TOKENS = 65535;
+
+// Long statements of the extended language for part: one for each output
+// the worst case writes, of the worst case's pieces in the same mix (two
+// operator pieces, then dense ones, in rounds), continued over lines of up
+// to 1,000 characters, together as close to tokens tokens as the pieces
+// come (exactly CHIP_STORE_TOKENS for the parts measured; the benchmarks
+// check the count).
+std::string long_statements_text(const ChipPart& part, unsigned tokens);
+
 // Whole-chip test vectors: WHOLE_CHIP_VECTORS lines ": O7..O0=0xFF", each
 // naming every data output and no input, so each one speaks about every
 // address. All of them hold on the empty file's image and fail on nearly
