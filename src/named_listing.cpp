@@ -216,9 +216,9 @@ void print_named_listing(const WorkArea& work, OutSink& out) {
     WrappedLine line(out);
     char comment[2 * NAME_CHARS + 32];
     while (position + 1 <= store.last_index) {
-        std::uint8_t output = store.tokens[position];
-        if (output == EXEC_END) break;
-        if (!is_number_token(output, highest) || store.tokens[position + 1] != TOK_ASSIGN) {
+        if (store.tokens[position] == EXEC_END) break;
+        const int head = head_output(store.tokens[position]);
+        if (head < 0 || head > highest || store.tokens[position + 1] != TOK_ASSIGN) {
             ++position;
             continue;
         }
@@ -227,9 +227,10 @@ void print_named_listing(const WorkArea& work, OutSink& out) {
                store.tokens[end] != EXEC_END) {
             ++end;
         }
-        char head[16];
-        std::snprintf(head, sizeof head, "O%u = ", output);
-        line.piece(head, true);
+        const unsigned output = static_cast<unsigned>(head);
+        char head_text[16];
+        std::snprintf(head_text, sizeof head_text, "O%u = ", output);
+        line.piece(head_text, true);
         put_expression(line, work, store.tokens, position + 2, end);
         output_comment(work.names, output, comment, sizeof comment);
         line.finish(comment);

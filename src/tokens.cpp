@@ -88,7 +88,11 @@ struct GrammarWalker {
         return NO_VALUE;
     }
     bool is_input(int token) const { return token >= 0 && token <= max_input; }
-    bool is_output(int token) const { return token >= 0 && token <= max_output; }
+    // A head token (head_output) whose output the run has.
+    bool is_output(int token) const {
+        int output = token >= 0 ? head_output(static_cast<std::uint8_t>(token)) : -1;
+        return output >= 0 && output <= max_output;
+    }
     static std::uint8_t number(int token) { return static_cast<std::uint8_t>(token); }
 
     // group := '(' expression ')'      (the '(' already taken)
@@ -150,11 +154,12 @@ struct GrammarWalker {
             ok = false;
             return;
         }
-        emitter.begin_statement(number(output));
+        const std::uint8_t line = number(head_output(number(output)));
+        emitter.begin_statement(line);
         expect(TOK_ASSIGN);
         GrammarValue value = ok ? expression() : NO_VALUE;
         expect(TOK_EOS);
-        if (ok && !emitter.end_statement(number(output), value)) ok = false;
+        if (ok && !emitter.end_statement(line, value)) ok = false;
     }
 
     // buffer := MARKER { statement } END, the END at exec_index

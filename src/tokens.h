@@ -43,6 +43,24 @@ constexpr std::uint8_t EXEC_END = 0xFF;     // behind the last statement
 constexpr std::uint8_t CHIP_MAX_INPUT = 0x13;   // A19
 constexpr std::uint8_t WIDE_MAX_OUTPUT = 0x0F;  // O15 of a 16-bit part
 
+// A statement's head: output n is the token n while it lies below the
+// operators (O0..O31; every run today names at most O15), and 0x80 + n
+// from O32 to O63, the outputs of several chips, clear of the operators,
+// the marker (0xCA) and EXEC_END. The walker, the evaluators and the
+// listings read a head through head_output.
+constexpr std::uint8_t HEAD_HIGH_BASE = 0x80;
+constexpr std::uint8_t FIRST_HIGH_HEAD = 32;
+constexpr std::uint8_t head_token(std::uint8_t output) {
+    return output < FIRST_HIGH_HEAD ? output : static_cast<std::uint8_t>(HEAD_HIGH_BASE + output);
+}
+// The output a head token names, or -1 for a token that is no head.
+constexpr int head_output(std::uint8_t token) {
+    if (token < FIRST_HIGH_HEAD) return token;
+    if (token >= HEAD_HIGH_BASE + FIRST_HIGH_HEAD && token < HEAD_HIGH_BASE + 64)
+        return token - HEAD_HIGH_BASE;
+    return -1;
+}
+
 // The highest input token of the run's buffer: CHIP_MAX_INPUT in a --chip
 // run, else MAX_NUMBER.
 std::uint8_t max_input_token(const WorkArea& work);

@@ -431,7 +431,7 @@ struct Translator {
         statement_output = pending_operand;
         expression_from = work.line_length;
         begin_statement_text();
-        emit(operand());
+        emit(head_token(operand()));
         emit(TOK_ASSIGN);
         next = TranslatorState::OPERAND;
         return Outcome::done();
@@ -710,7 +710,7 @@ struct Translator {
         expression_from = work.line_length;
         begin_statement_text();
         statement_tokens = work.exec_index;
-        emit(head_output);
+        emit(head_token(head_output));
         emit(TOK_ASSIGN);
         if (head_active_low) {
             emit(TOK_NOT);
@@ -918,7 +918,7 @@ struct Translator {
         for (unsigned k = 0; k < table.width; ++k) {
             table_function(names, table, k, table_has_else, table_else, words.data());
             if (table.outputs[k] < NAMED_OUTPUTS) names.table_input[table.outputs[k]] = table.input;
-            emit(table.outputs[k]);
+            emit(head_token(table.outputs[k]));
             emit(TOK_ASSIGN);
             TokenStore store = token_store(work);
             if (work.exec_index <= store.last_index) {

@@ -10,6 +10,7 @@
 #include "chips.h"
 #include "diagnostics.h"
 #include "messages.h"
+#include "names.h"
 #include "streams.h"
 #include "workarea.h"
 
@@ -346,7 +347,15 @@ Outcome run_vector(const Planes& planes, const Vector& v) {
     return outcome;
 }
 
-// "FILE:LINE: On is V at 0xAAAA, expected E (F of M matching addresses fail)".
+// The declarations a vector may name: those of a --chip run whose text
+// declared names, else none (nullptr), and the file is read as ever.
+const NameTable* declared_names(const WorkArea& work, const ChipShape& shape) {
+    return shape.part != nullptr && work.names.count > 0 ? &work.names : nullptr;
+}
+
+// "FILE:LINE: On is V at 0xAAAA, expected E (F of M matching addresses
+// fail)", or for an output with a name "NAME (On) is asserted at ..." (is
+// not asserted), by the name's polarity.
 void report_failure(const WorkArea& work, const ChipShape& shape, const Vector& v,
                     const Outcome& outcome, const char* file, unsigned line, OutSink& err) {
     const unsigned word = data_word(work, shape, outcome.first);
@@ -358,11 +367,22 @@ void report_failure(const WorkArea& work, const ChipShape& shape, const Vector& 
             break;
         }
     }
-    char text[128];
-    std::snprintf(text, sizeof text,
-                  "O%u is %u at 0x%0*X, expected %u (%u of %u matching addresses fail)", output,
-                  (word >> output) & 1u, address_digits(shape), outcome.first,
-                  (v.output_value >> output) & 1u, outcome.failing, outcome.matching);
+    const unsigned level = (word >> output) & 1u;
+    const NameTable* names = declared_names(work, shape);
+    const Name* named = names != nullptr ? output_line_name(*names, output) : nullptr;
+    char text[160];
+    if (named != nullptr) {
+        const bool asserted = level != (named->active_low ? 1u : 0u);
+        std::snprintf(text, sizeof text,
+                      "%s (O%u) is %s at 0x%0*X (%u of %u matching addresses fail)", named->text,
+                      output, asserted ? "asserted" : "not asserted", address_digits(shape),
+                      outcome.first, outcome.failing, outcome.matching);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "O%u is %u at 0x%0*X, expected %u (%u of %u matching addresses fail)", output,
+                      level, address_digits(shape), outcome.first, (v.output_value >> output) & 1u,
+                      outcome.failing, outcome.matching);
+    }
     put_line_diagnostic(err, file, line, text, FileName::PRINTABLE);
 }
 
@@ -520,6 +540,7 @@ constexpr int END = -1;
 struct Parse {
     const Line& line;
     const ChipShape& shape;  // the chip, which decides the lines and addresses there are
+    const NameTable* names;  // the names a vector may use, or nullptr (declared_names)
     unsigned at;             // index of the next character
     bool after_colon;        // the ':' has been read
     bool any_item;           // the line holds more than blanks and a comment
@@ -718,8 +739,117 @@ bool take_address(Parse& p) {
     return item_ends(p);
 }
 
+// ---- Names ----------------------------------------------------------------------------
+// With a --chip run's names, NAME=B gives an input or output name its
+// level and FIELD=N a field its value, the first line of the field N's
+// most significant bit. A value is a signal's asserted level: an
+// active-low name's line gets its negation, as a field's member named so
+// does. An A or an O and a digit is a line, as ever, and a lone A or O
+// keeps its error.
+
+bool is_name_start(int c) { return is_letter(c) || c == '_'; }
+bool is_name_char(int c) { return is_name_start(c) || is_digit(c); }
+
+bool at_name(const Parse& p) {
+    const int c = peek(p);
+    if (p.names == nullptr || !is_name_start(c)) return false;
+    const char kind = upper_of(c);
+    if (kind != 'A' && kind != 'O') return true;
+    return is_name_char(peek(p, 1)) && !is_digit(peek(p, 1));
+}
+
+bool undeclared(Parse& p, unsigned start, unsigned length) {
+    const char* text = p.line.text + start;
+    const std::uint16_t closest = closest_name(*p.names, text, length);
+    if (closest == NO_NAME)
+        return fail(p, start, "undeclared name %.*s", static_cast<int>(length), text);
+    return fail(p, start, "undeclared name %.*s; did you mean %s?", static_cast<int>(length), text,
+                p.names->names[closest].text);
+}
+
+bool output_named(const Name& n) {
+    return n.kind == NameKind::OUTPUT || (n.kind == NameKind::FIELD && n.output_field);
+}
+
+// Line j of a name (its only line, or a field's j-th from the first), and
+// whether the name reads it negated.
+struct NamedLine {
+    unsigned line;
+    bool low;
+};
+
+NamedLine named_line(const NameTable& names, const Name& n, unsigned j) {
+    if (n.kind != NameKind::FIELD) return NamedLine{n.line, n.active_low};
+    const unsigned line = n.lines[j];
+    if (!n.output_field) return NamedLine{line, ((n.negated >> j) & 1u) != 0};
+    const Name* named = output_line_name(names, line);
+    return NamedLine{line, named != nullptr && named->active_low};
+}
+
+// A named line the chip lacks: "RW (A19) is not ...", "CPU's A19 is not ...".
+bool line_beyond_chip(Parse& p, const Name& n, unsigned line, unsigned start) {
+    const char* const of = n.kind == NameKind::FIELD ? "'s " : " (";
+    const char* const close = n.kind == NameKind::FIELD ? "" : ")";
+    const ChipShape& shape = p.shape;
+    if (output_named(n)) {
+        return fail(p, start, "%s%sO%u%s is not a data output (O0..O%u)", n.text, of, line, close,
+                    shape.outputs - 1u);
+    }
+    return fail(p, start, "%s%sA%u%s is not an address line of the %s (A0..A%u)", n.text, of, line,
+                close, shape.name, shape.inputs - 1u);
+}
+
+// The value of a name, n.start its first character: 0 or 1 for a line,
+// one that fits for a field.
+bool value_fits(Parse& p, const Name& n, const Number& value) {
+    const int written = static_cast<int>(value.length);
+    const char* text = p.line.text + value.start;
+    if (n.kind != NameKind::FIELD) {
+        if (value.value <= 1) return true;
+        return fail(p, value.start, "%.*s is not 0 or 1", written, text);
+    }
+    if (n.width >= 32 || (value.value >> n.width) == 0) return true;
+    return fail(p, value.start, "%.*s does not fit in %s (%u lines)", written, text, n.text,
+                n.width);
+}
+
+bool set_name(Parse& p, const Name& n, std::uint32_t value, unsigned start) {
+    const bool output = output_named(n);
+    const unsigned width = n.kind == NameKind::FIELD ? n.width : 1u;
+    for (unsigned j = 0; j < width; ++j) {
+        const NamedLine l = named_line(*p.names, n, j);
+        if (l.line >= (output ? p.shape.outputs : p.shape.inputs))
+            return line_beyond_chip(p, n, l.line, start);
+        const unsigned shift = width - 1 - j;
+        const unsigned bit = shift < 32 ? (value >> shift) & 1u : 0u;
+        if (!set_line(p, output ? 'O' : 'A', l.line, bit ^ (l.low ? 1u : 0u), start)) return false;
+    }
+    return true;
+}
+
+// NAME=B or FIELD=N, the name's first character at p.at.
+bool take_named(Parse& p) {
+    const unsigned start = p.at;
+    while (is_name_char(peek(p))) ++p.at;
+    const unsigned length = p.at - start;
+    const std::uint16_t index = find_name(*p.names, p.line.text + start, length);
+    if (index == NO_NAME) return undeclared(p, start, length);
+    const Name& n = p.names->names[index];
+    if (n.kind == NameKind::LET)
+        return fail(p, start, "%s is a LET, not a line or a field", n.text);
+    if (output_named(n) && !p.after_colon) return fail(p, start, "outputs come after ':'");
+    if (!output_named(n) && p.after_colon) return fail(p, start, "inputs come before ':'");
+    if (peek(p) != '=') return fail(p, p.at, "expected '='");
+    ++p.at;
+    Number value;
+    if (!take_number(p, value) || !value_fits(p, n, value)) return false;
+    if (!set_name(p, n, value.value, start)) return false;
+    return item_ends(p);
+}
+
 bool take_item(Parse& p) {
     p.any_item = true;
+    if (at_name(p)) return take_named(p);
     switch (upper_of(peek(p))) {
     case ':':
         if (p.after_colon) return fail(p, p.at, "a second ':'");
@@ -813,7 +943,8 @@ void report_at(FileCheck& check, unsigned line, unsigned column, const char* tex
 
 // One line of the file that was read whole.
 void check_line(FileCheck& check, const Line& line) {
-    Parse p{line, check.planes.shape, 0, false, false, Vector{}, 0, {}};
+    const ChipShape& shape = check.planes.shape;
+    Parse p{line, shape, declared_names(check.work, shape), 0, false, false, Vector{}, 0, {}};
     if (!parse_vector(p)) {
         report_at(check, line.number, column_of(line, p.error_at), p.message);
         return;

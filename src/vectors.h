@@ -98,9 +98,16 @@ protected:
 // vectors". Each failing vector gets "FILE:LINE: On is V at 0xAAAA,
 // expected E (F of M matching addresses fail)" on err: the lowest failing
 // address (four hexadecimal digits, five on the parts above 64K
-// addresses), the first output the vector names that is wrong there. file
-// is the path as given. The image's bit planes are built in store, which
-// holds nothing else of the check afterwards; the check allocates nothing.
+// addresses), the first output the vector names that is wrong there. In a
+// --chip run whose text declared names (work.names), a vector may also
+// give an input or output name its asserted level (NAME=B) and a field
+// its value (FIELD=N, its first line N's top bit), an active-low line
+// getting the negation; an undeclared name is an error naming the closest
+// declared one; and a failing output with a name is reported as "FILE:
+// LINE: NAME (On) is asserted at 0xAAAA (F of M matching addresses fail)",
+// or "is not asserted", by its polarity. file is the path as given. The
+// image's bit planes are built in store, which holds nothing else of the
+// check afterwards; the check allocates nothing.
 VectorTotals check_vectors(const WorkArea& work, VectorStore& store, platform::ByteSource& vectors,
                            const char* file, platform::OutSink& err,
                            VectorObserver* observer = nullptr);

@@ -7,6 +7,7 @@
 #include "bits.h"
 #include "chips.h"
 #include "diagnostics.h"
+#include "names.h"
 #include "streams.h"
 
 using platform::OutSink;
@@ -501,6 +502,7 @@ struct ChipImage {
     unsigned size;              // the bytes compared: eprom_size, at most DUMP_CAPACITY
     bool odd_bytes_high;        // a 16-bit part's: the odd bytes are the high bytes of its words
     const char* name;           // as the first line names it
+    const NameTable* names;     // a --chip run's declared names, or nullptr
 };
 
 // The outputs whose bits differ in the byte at address a: O0..O7, or on a
@@ -510,17 +512,25 @@ std::uint16_t outputs_of(const ChipImage& chip, unsigned a, unsigned differ) {
     return static_cast<std::uint16_t>(high_byte ? differ << 8 : differ);
 }
 
-// "O2, O5" for the bits set in outputs.
-void name_outputs(std::uint16_t outputs, char* text, std::size_t size) {
+// "O2, O5" for the bits set in outputs; with names, each named line with
+// its signal beside it, "O0 (CASRAM), O5".
+void name_outputs(std::uint16_t outputs, const NameTable* names, char* text, std::size_t size) {
     std::size_t length = 0;
     text[0] = '\0';
-    for (unsigned n = 0; n < 16; ++n) {
+    for (unsigned n = 0; n < 16 && length < size; ++n) {
         if (((outputs >> n) & 1u) == 0) continue;
-        int wrote =
-            std::snprintf(text + length, size - length, "%sO%u", length == 0 ? "" : ", ", n);
+        const Name* named = names != nullptr ? output_line_name(*names, n) : nullptr;
+        const char* separator = length == 0 ? "" : ", ";
+        int wrote = named != nullptr
+                        ? std::snprintf(text + length, size - length, "%sO%u (%s)", separator, n,
+                                        named->text)
+                        : std::snprintf(text + length, size - length, "%sO%u", separator, n);
         if (wrote > 0) length += static_cast<std::size_t>(wrote);
     }
 }
+
+// Each of O0..O15 with its name and ", ": the longest list of names.
+constexpr std::size_t OUTPUT_LIST_CHARS = 16 * (NAME_CHARS + 8);
 
 // The dump as the comparison looks at it, either reading.
 struct DumpView {
@@ -554,7 +564,7 @@ void list_line(Listing& list, const char* line) {
 // One address that is missing or differs.
 void compare_address(const ChipImage& chip, const DumpView& d, unsigned a, VerifyResult& result,
                      Listing& list) {
-    char line[192];  // room for every name of O0..O15
+    char line[OUTPUT_LIST_CHARS + 96];  // room for every name of O0..O15
     const unsigned expected = chip.bytes[a];
     if (!d.present(a)) {
         ++result.missing;
@@ -567,8 +577,8 @@ void compare_address(const ChipImage& chip, const DumpView& d, unsigned a, Verif
         ++result.changed;
         result.changed_outputs = static_cast<std::uint16_t>(result.changed_outputs | outputs);
         if (list.shown >= VERIFY_LIST_LIMIT) return;
-        char names[96];
-        name_outputs(outputs, names, sizeof names);
+        char names[OUTPUT_LIST_CHARS];
+        name_outputs(outputs, chip.names, names, sizeof names);
         std::snprintf(line, sizeof line, "  0x%04X: chip 0x%02X, equations 0x%02X, differs in %s\n",
                       a, d.byte(a), expected, names);
         list_line(list, line);
@@ -645,7 +655,7 @@ void put_closing(OutSink& out, const VerifyResult& result, unsigned size) {
         std::snprintf(line, sizeof line, "  Verify: %u of %u bytes differ\n", differ, size);
     } else {
         char names[96];
-        name_outputs(result.changed_outputs, names, sizeof names);
+        name_outputs(result.changed_outputs, nullptr, names, sizeof names);
         std::snprintf(line, sizeof line, "  Verify: %u of %u bytes differ (%s)\n", differ, size,
                       names);
     }
@@ -698,8 +708,11 @@ VerifyResult verify_dump(const WorkArea& work, DumpStore& store, platform::ByteS
     const unsigned size = shape.bytes <= DUMP_CAPACITY ? shape.bytes : DUMP_CAPACITY;
     // The part of --chip named as the table does, a classic type as its
     // type text does.
+    // A --chip run's names, where its text declared any, stand beside
+    // their lines in the list.
+    const NameTable* names = shape.part != nullptr && work.names.count > 0 ? &work.names : nullptr;
     const ChipImage chip{work.rom_image, size, shape.word_bytes == 2,
-                         shape.name != nullptr ? shape.name : "chip"};
+                         shape.name != nullptr ? shape.name : "chip", names};
     const DumpRead read = read_into_store(store, dump, file, console.err);
     result.format = read.format;
     result.dump_bytes = read.given;

@@ -112,6 +112,8 @@ struct VerifyResult {
 //   "  0x1F20: chip 0xFB, equations 0xFF, differs in O2, O5"
 //   "  0x07FF: missing from the dump, equations 0xFF"
 //   "  0x0800: beyond the chip in the dump"
+// (in a --chip run whose text declared names, a named line with its
+// signal beside it: "differs in O0 (CASRAM), O5")
 // then "  ... and N more" when there are more, then the closing line about
 // the chip's addresses, "  Verify: all S bytes match" or "  Verify: N of S
 // bytes differ (O2, O5)", S the chip's size, N its changed and missing

@@ -9,7 +9,9 @@
 #include "decompile_mode.h"
 #include "evaluate.h"
 #include "grouping.h"
+#include "language_limits.h"
 #include "messages.h"
+#include "names.h"
 #include "run.h"
 #include "streams.h"
 #include "tokens.h"
@@ -331,6 +333,7 @@ void clear_run_outputs() {
     run_hex.clear();
     run_bin.clear();
     checksum_line[0] = '\0';
+    clear_names(work.names);
     last_run = LastRun{};
     findings.clear_warnings();
     findings.clear_vectors();
@@ -441,6 +444,18 @@ int type_index_of(const ChipPart& part) {
     return 0;
 }
 
+// The last run's declared name of that index, or nullptr.
+const Name* declared_name(std::size_t index) {
+    const NameTable& table = work.names;
+    return index < table.count ? &table.names[index] : nullptr;
+}
+
+// The lines a name names: one for an input or output name, none for a LET.
+unsigned name_width(const Name& name) {
+    if (name.kind == NameKind::FIELD) return name.width;
+    return name.kind == NameKind::LET ? 0u : 1u;
+}
+
 }  // namespace
 
 platform::Console& begin_pane_output() {
@@ -485,6 +500,10 @@ unsigned web_type_inputs(int type_index) {
     return type != nullptr ? type->address_lines : 0;
 }
 
+int web_language_extended(int type_index) {
+    const WorkArea* area = language_of(type_index);
+    return area != nullptr && run_chip(*area) != nullptr ? 1 : 0;
+}
 unsigned web_language_highest_input(int type_index) {
     const WorkArea* area = language_of(type_index);
     return area != nullptr ? max_input_token(*area) : 0u;
@@ -498,10 +517,15 @@ unsigned web_language_data_width(int type_index) {
     return area != nullptr ? chip_shape(*area).outputs : 0u;
 }
 unsigned web_language_line_limit(int type_index) {
-    return language_of(type_index) != nullptr ? LINE_LIMIT : 0u;
+    const WorkArea* area = language_of(type_index);
+    if (area == nullptr) return 0u;
+    return run_chip(*area) != nullptr ? CHIP_LINE_LIMIT : LINE_LIMIT;
 }
 unsigned web_language_nesting_limit(int type_index) {
-    return language_of(type_index) != nullptr ? static_cast<unsigned>(OPERATOR_STACK_LEVELS) : 0u;
+    const WorkArea* area = language_of(type_index);
+    if (area == nullptr) return 0u;
+    std::size_t levels = run_chip(*area) != nullptr ? CHIP_STACK_LEVELS : OPERATOR_STACK_LEVELS;
+    return static_cast<unsigned>(levels);
 }
 
 int web_run(const unsigned char* text, std::size_t length, int type_index) {
@@ -593,6 +617,53 @@ std::size_t web_statement_end(std::size_t index) {
 unsigned web_statement_line(std::size_t index) {
     const RunStructure::Statement* st = run_structure.statement_at(index);
     return st != nullptr ? st->start.text.line : 0;
+}
+
+std::size_t web_name_count(void) { return work.names.count; }
+const char* web_name_text(std::size_t index) {
+    const Name* name = declared_name(index);
+    return name != nullptr ? name->text : "";
+}
+int web_name_kind(std::size_t index) {
+    const Name* name = declared_name(index);
+    if (name == nullptr) return WEB_NO_NAME;
+    switch (name->kind) {
+    case NameKind::INPUT: return WEB_NAME_INPUT;
+    case NameKind::OUTPUT: return WEB_NAME_OUTPUT;
+    case NameKind::FIELD: return WEB_NAME_FIELD;
+    case NameKind::LET: break;
+    }
+    return WEB_NAME_LET;
+}
+int web_name_outputs(std::size_t index) {
+    const Name* name = declared_name(index);
+    if (name == nullptr) return 0;
+    return name->kind == NameKind::OUTPUT || (name->kind == NameKind::FIELD && name->output_field)
+               ? 1
+               : 0;
+}
+unsigned web_name_width(std::size_t index) {
+    const Name* name = declared_name(index);
+    return name != nullptr ? name_width(*name) : 0u;
+}
+unsigned web_name_line(std::size_t index, unsigned k) {
+    const Name* name = declared_name(index);
+    if (name == nullptr || k >= name_width(*name)) return 0u;
+    return name->kind == NameKind::FIELD ? name->lines[k] : name->line;
+}
+int web_name_negated(std::size_t index, unsigned k) {
+    const Name* name = declared_name(index);
+    if (name == nullptr || k >= name_width(*name)) return 0;
+    if (name->kind != NameKind::FIELD) return name->active_low ? 1 : 0;
+    return ((name->negated >> k) & 1u) != 0 ? 1 : 0;
+}
+unsigned web_name_declared(std::size_t index) {
+    const Name* name = declared_name(index);
+    return name != nullptr ? name->source_line : 0u;
+}
+int web_name_used(std::size_t index) {
+    const Name* name = declared_name(index);
+    return name != nullptr && name->used ? 1 : 0;
 }
 
 int web_warnings(void) {

@@ -63,6 +63,14 @@ constexpr int WEB_NOT_RUN = -1;
 // web_error_code's answer for an index out of range.
 constexpr int WEB_NO_ERROR = -1;
 
+// web_name_kind's answers: the kinds of a declared name, and an index out
+// of range.
+constexpr int WEB_NAME_INPUT = 0;
+constexpr int WEB_NAME_OUTPUT = 1;
+constexpr int WEB_NAME_FIELD = 2;
+constexpr int WEB_NAME_LET = 3;
+constexpr int WEB_NO_NAME = -1;
+
 // web_pane_piece_stream's answers.
 constexpr int WEB_STDOUT = 1;
 constexpr int WEB_STDERR = 2;
@@ -117,12 +125,18 @@ unsigned web_type_inputs(int type_index);
 // ---- The language of a run, by type ----------------------------------------
 // What a text run with the type of type_index (as web_run takes it; 0: from
 // the file, a classic run whatever its type line chooses) may hold, so that
-// a host names the limits the run applies: the highest n of an input An and
-// of an output On a statement may name (beyond it, "Addr # too large"), the
-// bits of a data word (the outputs below that number reach the chip), the
-// characters of a line with its line end (beyond them, "read too many chars
-// in equation") and the levels of the translator's operator stack that an
-// equation's groups may take. 0 for an index out of range.
+// a host names the limits the run applies: whether the run reads the
+// extended language (names, fields, LETs, tables, statements over lines:
+// 1 for a --chip run, 0 for a classic one, which reads the 1992 language),
+// the highest n of an input An and of an output On a statement may name
+// (beyond it, "Addr # too large"), the bits of a data word (the outputs
+// below that number reach the chip), the characters of a statement's line
+// with its line end (beyond them, "read too many chars in equation"; a
+// directive line keeps LINE_LIMIT) and the levels of the translator's
+// operator stack that an equation's groups may take, one of them the
+// statement's own (OPERATOR_STACK_LEVELS, or CHIP_STACK_LEVELS in a --chip
+// run). 0 for an index out of range.
+int web_language_extended(int type_index);
 unsigned web_language_highest_input(int type_index);
 unsigned web_language_highest_output(int type_index);
 unsigned web_language_data_width(int type_index);
@@ -196,6 +210,34 @@ unsigned web_statement_output(std::size_t index);
 std::size_t web_statement_start(std::size_t index);
 std::size_t web_statement_end(std::size_t index);
 unsigned web_statement_line(std::size_t index);
+
+// The names the text declared (PIN, FIELD, LET), as the translator read
+// them, in the order of their declarations: those of a --chip run's
+// extended language, none in a classic run (and those read up to the end
+// of a run that stopped). Up to NAME_CAPACITY; an index out of range gives
+// "", 0 and WEB_NO_NAME.
+//   web_name_text: the name as declared, NUL-terminated;
+//   web_name_kind: WEB_NAME_INPUT, WEB_NAME_OUTPUT, WEB_NAME_FIELD or
+//     WEB_NAME_LET;
+//   web_name_outputs: 1 when its lines are outputs (an output name, a field
+//     of outputs), else 0;
+//   web_name_width: the lines it names (1 for an input or output name, a
+//     field's lines, 0 for a LET);
+//   web_name_line: the number n of its line k (An or On), k from 0, a
+//     field's first line its most significant bit;
+//   web_name_negated: 1 when line k reads negated (an active-low name, a
+//     field's member named active low), else 0;
+//   web_name_declared: the text line of its declaration, counted from 1;
+//   web_name_used: 1 when a statement, a LET, a table or a field read it.
+std::size_t web_name_count(void);
+const char* web_name_text(std::size_t index);
+int web_name_kind(std::size_t index);
+int web_name_outputs(std::size_t index);
+unsigned web_name_width(std::size_t index);
+unsigned web_name_line(std::size_t index, unsigned k);
+int web_name_negated(std::size_t index, unsigned k);
+unsigned web_name_declared(std::size_t index);
+int web_name_used(std::size_t index);
 
 // ---- Further checks ---------------------------------------------------------------
 // Each check runs the text and type of the last web_run again as the command

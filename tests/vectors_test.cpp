@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "chips.h"
+#include "names.h"
 #include "streams.h"
 #include "support/examples.h"
 #include "support/memory_streams.h"
@@ -752,6 +754,192 @@ TEST(ChipVectors, VectorsOfFewLinesAgreeWithAWordByWordCheck) {
             expect_totals(totals, expected.empty() ? 1 : 0, expected.empty() ? 0 : 1, 0);
             for (const auto& fault : faults) work->rom_image[fault.first] ^= fault.second;
         }
+    }
+}
+
+// ---- Names of a --chip run ----------------------------------------------------------------
+
+// Declares a line's name as a PIN line does.
+void declare_pin(NameTable& names, const char* text, NameKind kind, unsigned line, bool low) {
+    const std::uint16_t index = add_name(names, text, std::strlen(text), kind, 1);
+    names.names[index].line = static_cast<std::uint8_t>(line);
+    names.names[index].active_low = low;
+    name_line(names, index);
+}
+
+// Declares a field as a FIELD line does: its lines from the most
+// significant, negated bit k where lines[k] is an active-low input name.
+void declare_field(NameTable& names, const char* text, bool outputs,
+                   const std::vector<unsigned>& lines, std::uint64_t negated = 0) {
+    const std::uint16_t index = add_name(names, text, std::strlen(text), NameKind::FIELD, 1);
+    Name& field = names.names[index];
+    field.output_field = outputs;
+    field.width = static_cast<std::uint8_t>(lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        field.lines[k] = static_cast<std::uint8_t>(lines[k]);
+    field.negated = negated;
+}
+
+// A 27C512 as a text with these names would give it:
+//   PIN A7 = RW, PIN A8 = !CS, PIN A9 = _HI2, PIN A19 = HIGH (above the part)
+//   PIN O0 = !CASRAM, PIN O1 = IO, PIN O12 = LAMP (above the part)
+//   FIELD CPU = [A3..A0], FIELD BUS = [CS, A5], FIELD WIDE = [A17..A14]
+//   FIELD SEG = [O4..O2], FIELD CTL = [O1, O0], LET SEL = ...
+//   CASRAM = CPU:0xD & RW, IO = CS, SEG = A2..A0, O7 = A9 (no name)
+std::unique_ptr<WorkArea> named_chip() {
+    auto work = chip_image("27C512", [](unsigned a) {
+        const bool casram = (a & 0xFu) == 0xDu && ((a >> 7) & 1u) != 0;
+        const bool cs = ((a >> 8) & 1u) == 0;
+        return (casram ? 0u : 1u) | (cs ? 2u : 0u) | ((a & 7u) << 2) | (((a >> 9) & 1u) << 7);
+    });
+    NameTable& names = work->names;
+    clear_names(names);
+    declare_pin(names, "RW", NameKind::INPUT, 7, false);
+    declare_pin(names, "CS", NameKind::INPUT, 8, true);
+    declare_pin(names, "_HI2", NameKind::INPUT, 9, false);
+    declare_pin(names, "HIGH", NameKind::INPUT, 19, false);
+    declare_pin(names, "CASRAM", NameKind::OUTPUT, 0, true);
+    declare_pin(names, "IO", NameKind::OUTPUT, 1, false);
+    declare_pin(names, "LAMP", NameKind::OUTPUT, 12, false);
+    declare_field(names, "CPU", false, {3, 2, 1, 0});
+    declare_field(names, "BUS", false, {8, 5}, 0b01);
+    declare_field(names, "WIDE", false, {17, 16, 15, 14});
+    declare_field(names, "SEG", true, {4, 3, 2});
+    declare_field(names, "CTL", true, {1, 0});
+    add_name(names, "SEL", 3, NameKind::LET, 1);
+    return work;
+}
+
+TEST(NamedVectors, NamesAndFieldsSayWhereAndWhatTheSignalsAre) {
+    // Each line below is a true claim about the named chip.
+    auto work = named_chip();
+    const char* const lines[] = {
+        "CPU=0xD RW=1 : CASRAM=1",  // asserted: O0 reads 0
+        "cpu=0xd rw=1 : casram=1",  // names in any case
+        "CPU=0xD RW=1 : O0=0",      // a line name is its level
+        "CPU=0b1101 A7=1 : O0=0",   // a field beside the line it names
+        "CPU=13 RW=0 : CASRAM=0",   // decimal
+        "CPU=0xD RW=1 A7=1 : CASRAM=1",
+        "CS=1 : IO=1",  // CS is active low: A8 = 0
+        "A8=1 : IO=0",
+        "BUS=0b10 : IO=1",  // CS asserted, A5 = 0
+        "BUS=0b01 : IO=0",  // CS not asserted
+        "CPU=5 : SEG=5",    // an output field, its first line the top bit
+        "A2..A0=6 : SEG=0b110",
+        "CPU=0xD RW=1 CS=1 : CTL=3",  // CASRAM's line of CTL reads 0 when asserted
+        "_HI2=1 : O7=1",
+        "A0=1 : O2=1",  // lines keep their grammar
+        "@0x008D : CASRAM=1 IO=1 SEG=5\t; a comment",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        Checked c = check(*work, std::string(line) + "\n");
+        EXPECT_EQ(c.err, "");
+        expect_totals(c.totals, 1, 0, 0);
+    }
+}
+
+TEST(NamedVectors, ANamedOutputIsReportedByNameLineAndPolarity) {
+    auto work = named_chip();
+    struct Case {
+        const char* line;
+        const char* report;  // after "v.vec:1: "
+    } cases[] = {
+        {"CPU=0xD RW=0 : CASRAM=1",
+         "CASRAM (O0) is not asserted at 0x000D (2048 of 2048 matching addresses fail)"},
+        {"CPU=0xD RW=1 : CASRAM=0",
+         "CASRAM (O0) is asserted at 0x008D (2048 of 2048 matching addresses fail)"},
+        // However the vector names the line, its report names the signal.
+        {"CPU=0xD RW=1 : O0=1",
+         "CASRAM (O0) is asserted at 0x008D (2048 of 2048 matching addresses fail)"},
+        {"CS=0 : IO=1",
+         "IO (O1) is not asserted at 0x0100 (32768 of 32768 matching addresses fail)"},
+        {"A8=0 : O1=0", "IO (O1) is asserted at 0x0000 (32768 of 32768 matching addresses fail)"},
+        {"CPU=0xD RW=1 CS=1 : CTL=0",
+         "IO (O1) is asserted at 0x008D (1024 of 1024 matching addresses fail)"},
+        // Lines without a name of their own keep today's report.
+        {"A9=0 : O7=1", "O7 is 0 at 0x0000, expected 1 (32768 of 32768 matching addresses fail)"},
+        {"CPU=5 : SEG=4", "O2 is 1 at 0x0005, expected 0 (4096 of 4096 matching addresses fail)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Checked got = check(*work, std::string(c.line) + "\n");
+        EXPECT_EQ(got.err, std::string("v.vec:1: ") + c.report + "\n");
+        expect_totals(got.totals, 0, 1, 0);
+    }
+}
+
+TEST(NamedVectors, MalformedNamesAreErrorsAtTheirColumn) {
+    auto work = named_chip();
+    struct Case {
+        const char* line;
+        unsigned column;
+        const char* error;
+    } cases[] = {
+        {"CPX=1 : O0=1", 1, "undeclared name CPX; did you mean CPU?"},
+        {"RWX=1 : O0=1", 1, "undeclared name RWX; did you mean RW?"},
+        {"A0=1 ZZZZZZ=1 : O0=1", 6, "undeclared name ZZZZZZ"},
+        {"B0=1 : O0=1", 1, "undeclared name B0"},
+        {"CPU=0x10 : O0=1", 5, "0x10 does not fit in CPU (4 lines)"},
+        {": SEG=8", 7, "8 does not fit in SEG (3 lines)"},
+        {"RW=2 : O0=1", 4, "2 is not 0 or 1"},
+        {": CASRAM=0b10", 10, "0b10 is not 0 or 1"},
+        {": RW=1", 3, "inputs come before ':'"},
+        {": CPU=1", 3, "inputs come before ':'"},
+        {"CASRAM=1 : O0=1", 1, "outputs come after ':'"},
+        {"SEG=1 : O0=1", 1, "outputs come after ':'"},
+        {"SEL=1 : O0=1", 1, "SEL is a LET, not a line or a field"},
+        {"RW : O0=1", 3, "expected '='"},
+        {"CPU:0xD : O0=1", 4, "expected '='"},
+        {"RW=x : O0=1", 4, "expected a number"},
+        {"RW=1x : O0=1", 5, "'x' is not a decimal digit"},
+        {"RW=1,CS=1 : O0=1", 5, "unexpected ','"},
+        {"RW=1 A7=0 : O0=1", 6, "A7 is given as 1 and as 0"},
+        {"CS=1 BUS=0 : O0=1", 6, "A8 is given as 0 and as 1"},
+        {": CASRAM=1 O0=1", 12, "O0 is given as 0 and as 1"},
+        {"HIGH=1 : O0=1", 1, "HIGH (A19) is not an address line of the 27C512 (A0..A15)"},
+        {"WIDE=0 : O0=1", 1, "WIDE's A17 is not an address line of the 27C512 (A0..A15)"},
+        {": LAMP=1", 3, "LAMP (O12) is not a data output (O0..O7)"},
+        // An A or an O and a digit is a line, and a lone A or O is no name.
+        {"A1B=1 : O0=1", 3, "expected '='"},
+        {"A=1 : O0=1", 2, "expected a line number after 'A'"},
+        {": O=1", 4, "expected a line number after 'O'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Checked got = check(*work, std::string(c.line) + "\n");
+        EXPECT_EQ(got.err, "v.vec:1:" + std::to_string(c.column) + ": error: " + c.error + "\n");
+        expect_totals(got.totals, 0, 0, 1);
+    }
+}
+
+TEST(NamedVectors, WithoutDeclaredNamesOfAChipRunTheFileReadsAsEver) {
+    // The same lines on a chip whose text declared no names, and on a
+    // classic run whose table holds names all the same: today's errors,
+    // and a failing output's report by its line.
+    auto none = named_chip();
+    clear_names(none->names);
+    auto classic = image_of(2048, low_byte);
+    clear_names(classic->names);
+    declare_pin(classic->names, "RW", NameKind::INPUT, 7, false);
+    declare_pin(classic->names, "CASRAM", NameKind::OUTPUT, 0, true);
+    struct Case {
+        const WorkArea& work;
+        const char* failing;  // a vector that fails on O0, and its report
+        const char* report;
+    } cases[] = {
+        {*none, "A0=0 : O0=0", "O0 is 1 at 0x0000, expected 0 (32768 of 32768"},
+        {*classic, "A0=0 : O0=1", "O0 is 0 at 0x0000, expected 1 (1024 of 1024"},
+    };
+    for (const Case& c : cases) {
+        Checked got =
+            check(c.work, "RW=1 : O0=1\nA0=1 : CASRAM=1\n" + std::string(c.failing) + "\n");
+        EXPECT_EQ(got.err,
+                  "v.vec:1:1: error: unexpected 'R'\n"
+                  "v.vec:2:8: error: unexpected 'C'\n"
+                  "v.vec:3: " +
+                      std::string(c.report) + " matching addresses fail)\n");
+        expect_totals(got.totals, 0, 1, 2);
     }
 }
 

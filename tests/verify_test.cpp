@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chips.h"
+#include "names.h"
 #include "streams.h"
 #include "support/memory_streams.h"
 #include "workarea.h"
@@ -494,6 +495,68 @@ TEST(ChipVerify, OddBytesOfSixteenBitPartsAreO8ToO15) {
     EXPECT_NE(v.out.find("  ... and 23 more\n  Verify: 43 of 131072 bytes differ (O2, O14)\n"),
               std::string::npos)
         << v.out;
+}
+
+// Names a line as a PIN line does: O0 = !CASRAM is ("CASRAM", 0, true).
+void declare_output(WorkArea& work, const std::string& name, unsigned line, bool low) {
+    const std::uint16_t index =
+        add_name(work.names, name.c_str(), name.size(), NameKind::OUTPUT, 1);
+    work.names.names[index].line = static_cast<std::uint8_t>(line);
+    work.names.names[index].active_low = low;
+    name_line(work.names, index);
+}
+
+TEST(ChipVerify, ANamedLineHasItsSignalBesideIt) {
+    // A 16-bit part whose text names O0, O9 and O15 (the odd bytes' O1 and
+    // O7) and, with the longest names, every line of the high byte: a
+    // difference names each named line's signal, the closing line the
+    // lines alone.
+    const Bytes chip = chip_bytes(131072);
+    auto work = chip_work_with("27C1024", chip);
+    clear_names(work->names);
+    declare_output(*work, "CASRAM", 0, true);
+    declare_output(*work, "IO", 9, false);
+    const std::string longest(NAME_CHARS, 'N');
+    declare_output(*work, longest, 15, false);
+    const Bytes faulty =
+        with_faults(chip, {{0x10000, 0x03}, {0x10001, 0x02}, {0x1FFFF, 0x81}, {0x20, 0x80}});
+    char expected[512];
+    std::snprintf(expected, sizeof expected,
+                  "  Dump: d.bin, raw binary, 131072 bytes\n"
+                  "  0x0020: chip 0x%02X, equations 0x%02X, differs in O7\n"
+                  "  0x10000: chip 0x%02X, equations 0x%02X, differs in O0 (CASRAM), O1\n"
+                  "  0x10001: chip 0x%02X, equations 0x%02X, differs in O9 (IO)\n"
+                  "  0x1FFFF: chip 0x%02X, equations 0x%02X, differs in O8, O15 (%s)\n"
+                  "  Verify: 4 of 131072 bytes differ (O0, O1, O7, O8, O9, O15)\n",
+                  faulty[0x20], chip[0x20], faulty[0x10000], chip[0x10000], faulty[0x10001],
+                  chip[0x10001], faulty[0x1FFFF], chip[0x1FFFF], longest.c_str());
+    EXPECT_EQ(verify(*work, as_text(faulty), "d.bin").out, expected);
+    // Every line of a byte named with the longest names: the line holds them all.
+    clear_names(work->names);
+    std::string all = "differs in";
+    for (unsigned n = 8; n < 16; ++n) {
+        const std::string name = std::string(NAME_CHARS - 1, 'A' + n) + "_";
+        declare_output(*work, name, n, n % 2 == 0);
+        all += std::string(n == 8 ? " " : ", ") + "O" + std::to_string(n) + " (" + name + ")";
+    }
+    const std::string out = verify(*work, as_text(with_faults(chip, {{0x101, 0xFF}})), "d.bin").out;
+    EXPECT_NE(out.find(all + "\n"), std::string::npos) << out;
+}
+
+TEST(Verify, NamesOfAClassicRunsTableAreNeverShown) {
+    // Only a --chip run reads names; a classic run's list is today's,
+    // whatever its table holds.
+    const Bytes chip = chip_bytes(2048);
+    auto work = work_with(chip);
+    clear_names(work->names);
+    declare_output(*work, "CASRAM", 0, true);
+    const Bytes faulty = with_faults(chip, {{0x10, 0x01}});
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  "  0x0010: chip 0x%02X, equations 0x%02X, differs in O0\n", faulty[0x10],
+                  chip[0x10]);
+    EXPECT_EQ(verify(*work, as_text(faulty)).out,
+              binary_line(2048) + expected + "  Verify: 1 of 2048 bytes differ (O0)\n");
 }
 
 TEST(Verify, EmptyDumpLacksEveryByte) {

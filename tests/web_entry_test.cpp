@@ -653,19 +653,66 @@ TEST(WebEntry, ErrorPlacesAreTheOffendingCharacters) {
     EXPECT_EQ(web_error_code(web_error_count()), WEB_NO_ERROR);
 }
 
+// A statement nested deeper than a --chip run takes: a LET's group within
+// groups, each level of which the operator stack holds.
+std::string nested_too_deeply() {
+    const std::string open(200, '('), close(200, ')');
+    return "LET X = " + open + "A1" + close + "\nO0 = " + open + "X" + close + "\n";
+}
+
+// More names than a --chip run's table holds.
+std::string too_many_names() {
+    std::string text;
+    for (int i = 0; i < 257; ++i) text += "LET L" + std::to_string(i) + " = A1\n";
+    return text;
+}
+
 TEST(WebEntry, ErrorMessagesAreTheReportsMessages) {
-    // Every code's message is the one its report writes.
+    // Every code's message is the one its report writes: the classic codes
+    // in a classic run, those of the extended language in a --chip run.
+    struct Case {
+        EquationError code;
+        std::string text;
+        bool chip;
+    };
+    const std::string field = "FIELD F = [A1, A2]\n";
+    const std::vector<Case> cases = {
+        {ERR_NON_DIGIT, "O1 = AB\n", false},
+        {ERR_NUMBER_TOO_LARGE, "O1 = A99\n", false},
+        {ERR_MISSING_OPEN, "O1 = A1)\n", false},
+        {ERR_MISSING_CLOSE, "O1 = (A1\n", false},
+        {ERR_MISSING_IF, "O1 = A1 : A2\n", false},
+        {ERR_ILLEGAL_CHARACTER, "O1 = $\n", false},
+        {ERR_DUPLICATE_OUTPUT, "O1 = A1\nO1 = A2\n", false},
+        {ERR_LINE_TOO_LONG, std::string(90, ' ') + "\n", false},
+        {ERR_UNKNOWN_NAME, "O0 = FOO\n", true},
+        {ERR_NAME_TOO_LONG, "PIN A1 = " + std::string(32, 'N') + "\n", true},
+        {ERR_NAME_TAKEN, "PIN A1 = X\nPIN A2 = X\n", true},
+        {ERR_RESERVED_WORD, "PIN A1 = END\n", true},
+        {ERR_BAD_DECLARATION, "PIN A1\n", true},
+        {ERR_FIELD_OPERAND, field + "O0 = F\n", true},
+        {ERR_VALUE_TOO_WIDE, field + "O0 = F:7\n", true},
+        {ERR_BAD_VALUE, field + "O0 = F:0x\n", true},
+        {ERR_LET_ITSELF, "LET X = X\n", true},
+        {ERR_VALUE_TWICE, field + "TABLE F => [O0]\n0 => 1\n0 => 0\nEND\n", true},
+        {ERR_TABLE_OPEN, field + "TABLE F => [O0]\n0 => 1\n", true},
+        {ERR_TOO_DEEP, nested_too_deeply(), true},
+        {ERR_NAMES_FULL, too_many_names(), true},
+        {ERR_NOT_OUTPUT, "PIN A1 = X\nX = A2\n", true},
+        {ERR_NOT_INPUT, "PIN O1 = Y\nO0 = Y\n", true},
+    };
+    const int chip = type_index_of("--chip=27C512");
+    ASSERT_NE(chip, 0);
     std::set<int> codes;
-    const std::vector<std::string> texts = {
-        "O1 = AB\n",      "O1 = A99\n", "O1 = A1)\n",         "O1 = (A1\n",
-        "O1 = A1 : A2\n", "O1 = $\n",   "O1 = A1\nO1 = A2\n", std::string(90, ' ') + "\n"};
-    for (const auto& text : texts) {
-        WebRun r = web_run_text(text);
-        ASSERT_EQ(web_error_count(), 1u) << text;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        WebRun r = web_run_text(c.text, c.chip ? chip : 0);
+        ASSERT_EQ(web_error_count(), 1u);
         int code = web_error_code(0);
+        EXPECT_EQ(code, c.code);
         codes.insert(code);
         std::string line = std::string("  Error in equation: ") + web_error_message(code) + "\n";
-        EXPECT_NE(r.err.find(line), std::string::npos) << text << r.err;
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
     }
     EXPECT_EQ(codes.size(), EQUATION_ERROR_COUNT);
     EXPECT_STREQ(web_error_message(-1), "");
@@ -705,6 +752,69 @@ TEST(WebEntry, StatementPlacesSpanFromTheirOToTheirEnd) {
     }
     EXPECT_EQ(web_statement_start(web_statement_count()), 0u);
     EXPECT_EQ(web_statement_output(web_statement_count()), 0u);
+}
+
+// The declared names of the last run, each as "NAME kind lines (line)"
+// with its lines most significant first, '!' before a line read negated,
+// ' used' when read.
+std::vector<std::string> declared_names() {
+    static const char* const kinds[] = {"input", "output", "field", "let"};
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < web_name_count(); ++i) {
+        std::string text = web_name_text(i);
+        text += std::string(" ") + kinds[web_name_kind(i)];
+        const char letter = web_name_outputs(i) != 0 ? 'O' : 'A';
+        for (unsigned k = 0; k < web_name_width(i); ++k) {
+            text += std::string(k == 0 ? " " : ",") + (web_name_negated(i, k) != 0 ? "!" : "") +
+                    letter + std::to_string(web_name_line(i, k));
+        }
+        text += " (" + std::to_string(web_name_declared(i)) + ")";
+        if (web_name_used(i) != 0) text += " used";
+        names.push_back(text);
+    }
+    return names;
+}
+
+TEST(WebEntry, NamesAreThoseTheTextDeclared) {
+    const int chip = type_index_of("--chip=27C512");
+    ASSERT_NE(chip, 0);
+    struct Case {
+        const char* label;
+        std::string text;
+        int type_index;
+        std::vector<std::string> names;
+    };
+    const std::string pins = "PIN A7 = RW\nPIN A8 = !CS\nPIN O0 = !CASRAM\nPIN O1 = IO\n";
+    const std::vector<Case> cases = {
+        {"pins, fields and a LET",
+         pins + "FIELD CPU = [A3..A0]\nFIELD BUS = [CS, A9, RW]\nFIELD SEG = [O5..O3]\n"
+                "LET SEL = CPU:0xD & CS\nCASRAM = SEL & RW\nIO = A1\n",
+         chip,
+         {"RW input A7 (1) used", "CS input !A8 (2) used", "CASRAM output !O0 (3) used",
+          "IO output O1 (4) used", "CPU field A3,A2,A1,A0 (5) used", "BUS field !A8,A9,A7 (6)",
+          "SEG field O5,O4,O3 (7)", "SEL let (8) used"}},
+        // What was read up to an error is kept; the run stopped there.
+        {"up to an error",
+         "PIN A1 = X\nO0 = Y\nPIN A2 = Z\n",
+         chip,
+         {"X input A1 (1)", "Z input A2 (3)"}},
+        {"a classic run declares none", pins, 0, {}},
+        {"the next run's own", "O0 = A1\n", chip, {}},
+    };
+    for (const auto& c : cases) {
+        web_run_text(c.text, c.type_index);
+        EXPECT_EQ(declared_names(), c.names) << c.label;
+    }
+    // A type out of range leaves no name of the run before.
+    web_run_text(cases[0].text, chip);
+    ASSERT_GT(web_name_count(), 0u);
+    EXPECT_EQ(web_run_text(cases[0].text, -1).status, WEB_NOT_RUN);
+    EXPECT_EQ(web_name_count(), 0u);
+    const std::size_t out = web_name_count();
+    EXPECT_STREQ(web_name_text(out), "");
+    EXPECT_EQ(web_name_kind(out), WEB_NO_NAME);
+    EXPECT_EQ(web_name_width(out) + web_name_line(out, 0) + web_name_declared(out), 0u);
+    EXPECT_EQ(web_name_negated(out, 0) + web_name_outputs(out) + web_name_used(out), 0);
 }
 
 TEST(WebEntry, TypeIndexIsTheCommandLineArgument) {
@@ -770,6 +880,7 @@ TEST(WebEntry, LanguageLimitsAreThoseTheRunApplies) {
     const std::vector<int> none;
     const std::vector<int> too_large = {ERR_NUMBER_TOO_LARGE};
     const std::vector<int> too_long = {ERR_LINE_TOO_LONG};
+    const std::vector<int> illegal = {ERR_ILLEGAL_CHARACTER};
     for (int i = 0; i <= web_type_count(); ++i) {
         SCOPED_TRACE(i);
         const std::string input = std::to_string(web_language_highest_input(i));
@@ -785,7 +896,21 @@ TEST(WebEntry, LanguageLimitsAreThoseTheRunApplies) {
         ASSERT_GT(limit, 2u);
         EXPECT_EQ(error_codes(";" + std::string(limit - 2, 'c') + "\n", i), none);
         EXPECT_EQ(error_codes(";" + std::string(limit - 1, 'c') + "\n", i), too_long);
-        EXPECT_GT(web_language_nesting_limit(i), 0u);
+        // A run of a part reads the extended language, a classic one not.
+        const bool chip = web_language_extended(i) != 0;
+        EXPECT_EQ(chip, std::string(web_type_text(i)).rfind("--chip=", 0) == 0);
+        EXPECT_EQ(error_codes("PIN A0 = X\n", i), chip ? none : illegal);
+
+        // The stack's levels: one for the statement, the rest for groups,
+        // as far as a line holds them.
+        const unsigned levels = web_language_nesting_limit(i);
+        ASSERT_GT(levels, 1u);
+        if (2 * levels + 8 < limit) {
+            const std::string deepest(levels - 1, '(');
+            const std::string closing(levels - 1, ')');
+            EXPECT_EQ(error_codes("O0 = " + deepest + "A1" + closing + "\n", i), none);
+            EXPECT_EQ(error_codes("O0 = (" + deepest + "A1" + closing + ")\n", i), illegal);
+        }
 
         const unsigned width = web_language_data_width(i);
         ASSERT_GT(width, 0u);
@@ -798,7 +923,7 @@ TEST(WebEntry, LanguageLimitsAreThoseTheRunApplies) {
     for (int bad : {-1, web_type_count() + 1}) {
         EXPECT_EQ(web_language_highest_input(bad) + web_language_highest_output(bad) +
                       web_language_data_width(bad) + web_language_line_limit(bad) +
-                      web_language_nesting_limit(bad),
+                      web_language_nesting_limit(bad) + web_language_extended(bad),
                   0u)
             << bad;
     }

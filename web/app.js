@@ -10,6 +10,7 @@ import { setUpDownloads, showFileNames } from './files.js';
 import { buildMapControls } from './map-panel.js';
 import { inTypingWindows, onRunDone, requestRun, runNow, showCheckedVerdict } from './run.js';
 import { $, state } from './state.js';
+import { EXTENDED_LANGUAGE, showLanguage } from './syntax-card.js';
 import {
   equationsEdited,
   isReplacing,
@@ -18,31 +19,6 @@ import {
   setUpSaving,
   vectorsEdited,
 } from './work.js';
-
-// The limits the syntax card gives, those of a run from the file. An
-// element's data-limits names the limit each number of its own text stands
-// for, in their order ('-': a number kept as written); each text node is
-// kept whole, so that the card is laid out as before.
-function showLanguage() {
-  const language = state.core.fileLanguage;
-  const limits = {
-    'highest-input': language.highestInput,
-    'highest-output': language.highestOutput,
-    'highest-data-output': language.dataWidth - 1,
-    'line-limit': language.lineLimit,
-    'nesting-limit': language.nestingLimit,
-  };
-  for (const element of $('syntax-card').querySelectorAll('[data-limits]')) {
-    const names = element.dataset.limits.split(' ');
-    const texts = [...element.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE);
-    for (const text of texts) {
-      text.data = text.data.replace(/\d+/g, (number) => {
-        const name = names.shift();
-        return name in limits ? String(limits[name]) : number;
-      });
-    }
-  }
-}
 
 async function start() {
   state.core = await loadCore();
@@ -54,13 +30,18 @@ async function start() {
     document.querySelector('.vector-marks-text'),
   );
   const type = $('type');
+  // The types by the language their runs read: Auto and the classic types
+  // the 1992 language, the parts the extended one.
+  const parts = document.createElement('optgroup');
+  parts.label = EXTENDED_LANGUAGE;
   for (const t of state.core.types) {
     const option = new Option(t.name, String(t.index));
     option.dataset.argument = t.text;
-    type.append(option);
+    (t.language.extended ? parts : $('classic-types')).append(option);
   }
+  type.append(parts);
 
-  showLanguage();
+  showLanguage(state.core.fileLanguage);
   buildMapControls();
   setUpChipMap();
   setUpChecks(showCheckedVerdict);

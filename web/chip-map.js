@@ -4,6 +4,7 @@
 // address under the cursor and follows every change (another output, a new
 // run, a run that stopped).
 import { chipShape, dataWords, hexAddress, renderChipMap } from './maps.js';
+import { lineNames, namedLine } from './names.js';
 import { $, state } from './state.js';
 
 const CHIP_COLOURS = {
@@ -26,16 +27,23 @@ function showTicks(axis, count, label) {
   axis.replaceChildren(...ticks);
 }
 
-// The data words of each run's image, made once a run.
+// The data words of each run's image and the names of its lines, made once
+// a run.
 const wordsOfRun = new WeakMap();
 function shown(result, stale) {
-  if (!wordsOfRun.has(result)) wordsOfRun.set(result, dataWords(result.image, result.width));
-  return { image: wordsOfRun.get(result), width: result.width, stale };
+  if (!wordsOfRun.has(result)) {
+    wordsOfRun.set(result, {
+      image: dataWords(result.image, result.width),
+      names: lineNames(result),
+    });
+  }
+  return { ...wordsOfRun.get(result), width: result.width, stale };
 }
 
 // The image the maps show, as its data words: the last run's, or while the
 // text has an error the last one that had an image (stale). { image (the
-// words), width (8 or 16), stale } or null.
+// words), names (of its lines, see lineNames), width (8 or 16), stale } or
+// null.
 export function shownImage() {
   if (state.result && state.result.status === 0) return shown(state.result, false);
   return state.lastImage ? shown(state.lastImage, true) : null;
@@ -62,7 +70,8 @@ export function showChipLine() {
     const word = shown.image[state.chipAt];
     const value = (word >> state.output) & 1;
     const what = wordText(word, shown.width);
-    line.textContent = `${hexAddress(state.chipAt)}: O${state.output} = ${value} (${what})`;
+    const output = namedLine('O', state.output, shown.names);
+    line.textContent = `${hexAddress(state.chipAt)}: ${output} = ${value} (${what})`;
   }
   showCursor();
 }
@@ -101,7 +110,8 @@ export function showChipMap() {
   } else {
     const lit = renderChipMap(canvas, shown.image, state.output, CHIP_COLOURS);
     canvas.dataset.lit = String(lit);
-    const of = `O${state.output} is 1 at ${lit} of ${shown.image.length} addresses`;
+    const output = namedLine('O', state.output, shown.names);
+    const of = `${output} is 1 at ${lit} of ${shown.image.length} addresses`;
     $('chip-summary').textContent = shown.stale
       ? `${of} in the last complete run (the text has an error now).`
       : `${of}.`;

@@ -44,11 +44,14 @@ export async function loadCore() {
   };
 
   // What a text run with the type of that index (0: from the file) may
-  // hold, as the run applies it: { highestInput, highestOutput (the highest
-  // n of An and On), dataWidth (the outputs O0 up to it reach the chip),
-  // lineLimit (characters of a line with its end), nestingLimit (levels of
-  // groups) }.
+  // hold, as the run applies it: { extended (a --chip run, which reads
+  // names, fields, LETs, tables and statements over lines), highestInput,
+  // highestOutput (the highest n of An and On), dataWidth (the outputs O0
+  // up to it reach the chip), lineLimit (characters of a statement's line
+  // with its end), nestingLimit (levels of the operator stack, one of them
+  // the statement's) }.
   const languageOf = (i) => ({
+    extended: m._web_language_extended(i) === 1,
     highestInput: m._web_language_highest_input(i) >>> 0,
     highestOutput: m._web_language_highest_output(i) >>> 0,
     dataWidth: m._web_language_data_width(i) >>> 0,
@@ -201,6 +204,24 @@ export async function loadCore() {
     return statements;
   };
 
+  // The names the last run's text declared, in their order: { name, kind
+  // ('input' | 'output' | 'field' | 'let'), outputs (its lines are
+  // outputs), lines [{ line, negated }] (a field's most significant
+  // first), declared (its text line), used }.
+  const KINDS = ['input', 'output', 'field', 'let'];
+  const runNames = () =>
+    Array.from({ length: m._web_name_count() >>> 0 }, (_, i) => ({
+      name: cString(m._web_name_text(i)),
+      kind: KINDS[m._web_name_kind(i)],
+      outputs: m._web_name_outputs(i) === 1,
+      lines: Array.from({ length: m._web_name_width(i) >>> 0 }, (_, k) => ({
+        line: m._web_name_line(i, k) >>> 0,
+        negated: m._web_name_negated(i, k) === 1,
+      })),
+      declared: m._web_name_declared(i) >>> 0,
+      used: m._web_name_used(i) === 1,
+    }));
+
   // The language of each run, by its type index.
   const languages = [languageOf(0), ...types.map((t) => t.language)];
 
@@ -209,11 +230,16 @@ export async function loadCore() {
     // The language of a run from the file, a classic one whatever its type
     // line chooses.
     fileLanguage: languages[0],
+    // The language of a run with the type of that index.
+    languageOf: (typeIndex) => languages[typeIndex] ?? languages[0],
     inputCapacity: m._web_input_capacity() >>> 0,
+    // The bytes of the module's memory now: its start, until decompiling
+    // grows it.
+    memoryBytes: () => heap().length,
 
     // The run of the text with the type (0: from the file): { status,
     // stdout, stderr, truncated, hex, image, width, language, checksum,
-    // errors, statements }, or null when the text does not fit the module's
+    // errors, statements, names }, or null when the text does not fit the module's
     // input buffer. width is the bits of the image's data words: 16 for a
     // 16-bit part, else 8 (a type from the file is a classic one); language
     // what the run applies (see languageOf).
@@ -233,6 +259,7 @@ export async function loadCore() {
         checksum: cString(m._web_checksum()),
         errors: runErrors(),
         statements: runStatements(),
+        names: runNames(),
       };
     },
 

@@ -13,7 +13,96 @@ const ERROR = {
   ILLEGAL_CHARACTER: 5,
   DUPLICATE_OUTPUT: 6,
   LINE_TOO_LONG: 7,
+  // The extended language of --chip runs.
+  UNKNOWN_NAME: 8,
+  NAME_TOO_LONG: 9,
+  NAME_TAKEN: 10,
+  RESERVED_WORD: 11,
+  BAD_DECLARATION: 12,
+  FIELD_OPERAND: 13,
+  VALUE_TOO_WIDE: 14,
+  BAD_VALUE: 15,
+  LET_ITSELF: 16,
+  VALUE_TWICE: 17,
+  TABLE_OPEN: 18,
+  TOO_DEEP: 19,
+  NAMES_FULL: 20,
+  NOT_OUTPUT: 21,
+  NOT_INPUT: 22,
 };
+
+// The word (a name, a keyword) the character at index is part of, or ''.
+function wordAt(text, index) {
+  let start = index;
+  while (start > 0 && /\w/.test(text[start - 1])) start -= 1;
+  return /^[A-Za-z_]\w*/.exec(text.slice(start))?.[0] ?? '';
+}
+
+// The declared name of that spelling (any case), or undefined.
+const declaredName = (declared, word) =>
+  declared.find((n) => n.name.toUpperCase() === word.toUpperCase());
+
+// The field matched just before index (NAME:value), or undefined.
+function matchedField(text, index, declared) {
+  const head = /([A-Za-z_][A-Za-z0-9_]*):[^:]*$/.exec(text.slice(0, index + 1));
+  const field = head && declaredName(declared, head[1]);
+  return field?.kind === 'field' ? field : undefined;
+}
+
+const VALUES = 'a number (decimal, 0x hex, 0b binary), a range 8..9, or a list [0, 4, 8..9]';
+
+// The sentences of the extended language's errors; '' for another code.
+function explainExtended(code, lines, place, run) {
+  const text = lines[place.line - 1] ?? '';
+  const word = wordAt(text, place.character);
+  const declared = run.declared ?? [];
+  const named = declaredName(declared, word);
+  switch (code) {
+    case ERROR.UNKNOWN_NAME: {
+      const known = declared.map((n) => n.name);
+      const some = known.length
+        ? ` The names declared so far: ${known.slice(0, 8).join(', ')}${known.length > 8 ? ', \u2026' : ''}.`
+        : '';
+      return `${word || 'This name'} is not declared before this line: declare it first (PIN A1 = ${word || 'NAME'}, FIELD or LET), or write a line such as A1.${some}`;
+    }
+    case ERROR.NAME_TOO_LONG:
+      return `${word} has ${word.length} characters: a name has at most 31 (a letter or _, then letters, digits and _).`;
+    case ERROR.NAME_TAKEN:
+      return named
+        ? `${named.name} is declared already, on line ${named.declared}: each name once, and a line has one name at most.`
+        : 'This name or this line is declared already: each name once, and a line has one name at most.';
+    case ERROR.RESERVED_WORD:
+      return `${word || 'This word'} is a keyword (PIN, LET, FIELD, TABLE, END, ELSE), never a name: choose another.`;
+    case ERROR.BAD_DECLARATION:
+      return 'A declaration reads PIN A7 = RW (! before the name for active low), FIELD CPU = [A3..A0], LET X = expression, or TABLE CPU => SEG with its rows and END.';
+    case ERROR.FIELD_OPERAND:
+      return `${word} is a field, several lines: match it against a value right after a :, as ${word}:0xD or ${word}:[0, 4, 8..9].`;
+    case ERROR.VALUE_TOO_WIDE: {
+      const field = matchedField(text, place.character, declared);
+      if (!field) return 'The value needs more bits than the field has lines.';
+      const width = field.lines.length;
+      return `${field.name} has ${width} line${width > 1 ? 's' : ''}: its values go from 0 to ${2 ** width - 1} (0x${(2 ** width - 1).toString(16).toUpperCase()}).`;
+    }
+    case ERROR.BAD_VALUE:
+      return `A value is ${VALUES}, ending at a blank, an operator, ), ?, :, ; or the line end.`;
+    case ERROR.LET_ITSELF:
+      return `${word || 'This LET'} would stand for an expression that uses it, directly or through other LETs: a LET reads only what was declared before it.`;
+    case ERROR.VALUE_TWICE:
+      return 'An earlier row of this table names this input value already: each value in one row only (ELSE once).';
+    case ERROR.TABLE_OPEN:
+      return 'This TABLE has no END: end its rows with a line END before the next statement.';
+    case ERROR.TOO_DEEP:
+      return `With its LETs and matches written out in place, this statement nests deeper than ${run.language.nestingLimit - 1} groups: write some of it without parentheses.`;
+    case ERROR.NAMES_FULL:
+      return 'The text declares more than a run holds: 256 names, 65,535 tokens of LETs together, 8,192 rows a table.';
+    case ERROR.NOT_OUTPUT:
+      return `Only an output or an output's name stands before =${named ? `: ${named.name} is ${named.kind === 'let' ? 'a LET' : `an ${named.kind}`}` : ''}${named?.kind === 'let' ? '; define it with LET' : ''}.`;
+    case ERROR.NOT_INPUT:
+      return `${word || 'This name'} names an output: an equation reads inputs, their names, matched fields and LETs.`;
+    default:
+      return '';
+  }
+}
 
 const OPERATORS = '& ^ | ! ( ) ? :';
 
@@ -120,7 +209,8 @@ function openGroups(text) {
 // lines of the text, the error's { line, character }, and what the run
 // applies: { chip (see tooLarge), language (the run's, see core.js), names
 // (the language whose names the sentences give: a run from the file's, as
-// the syntax card gives them) }.
+// the syntax card gives them), declared (the names the text declared, see
+// core.js) }.
 export function explainError(code, lines, place, run) {
   const text = lines[place.line - 1] ?? '';
   const index = place.character;
@@ -150,6 +240,6 @@ export function explainError(code, lines, place, run) {
     case ERROR.LINE_TOO_LONG:
       return `A line holds ${run.language.lineLimit} characters with its line end (a tab is one, a ; after an equation starts the count again): shorten it. The run ends here.`;
     default:
-      return '';
+      return explainExtended(code, lines, place, run);
   }
 }

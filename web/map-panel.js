@@ -61,7 +61,10 @@ export function buildMapControls() {
       state.output = n;
       showMaps();
     });
-    label.append(radio, ` O${n}`);
+    const named = document.createElement('span');
+    named.className = 'line-name';
+    named.id = `map-output-name-O${n}`;
+    label.append(radio, ` O${n}`, named);
     label.hidden = n >= fileLanguage.dataWidth;
     outputs.append(label);
   }
@@ -74,6 +77,9 @@ export function buildMapControls() {
     name.className = 'input-name';
     name.id = `map-name-A${n}`;
     name.textContent = `A${n}`;
+    const named = document.createElement('span');
+    named.className = 'line-name';
+    name.append(named);
     const role = document.createElement('select');
     role.id = `map-role-A${n}`;
     role.setAttribute('aria-labelledby', name.id);
@@ -108,6 +114,18 @@ export function buildMapControls() {
   $('kmap').addEventListener('click', (event) => {
     const cell = event.target.closest('td[data-address]');
     if (cell) showCell(parseInt(cell.dataset.address, 16));
+  });
+}
+
+// Each line's name beside it, or none (see lineNames in names.js).
+function showLineNames(names) {
+  for (let n = 0; n < outputCount; n += 1) {
+    const name = names?.O?.[n];
+    $(`map-output-name-O${n}`).textContent = name ? ` ${name}` : '';
+  }
+  state.inputs.forEach((_, n) => {
+    const name = names?.A?.[n];
+    $(`map-name-A${n}`).querySelector('.line-name').textContent = name ? ` ${name}` : '';
   });
 }
 
@@ -172,6 +190,7 @@ export function showMaps() {
   const lines = addressLines(shown?.image);
   if (lines) state.mapLines = lines;
   if (shown) showOutputChoice(shown.width);
+  showLineNames(shown?.names);
   if (shown && !state.rolesChosen) defaultRoles(shown.image, lines);
   showMapControls(state.mapLines);
   const table = $('kmap');
@@ -188,7 +207,7 @@ export function showMaps() {
   } else {
     const map = karnaughMap(shown.image, state.output, state.inputs, lines);
     const note = shown.stale ? ' (stale: the last complete run)' : '';
-    renderKarnaughMap(table, map, state.output, '', note);
+    renderKarnaughMap(table, map, state.output, '', note, shown.names);
   }
   showCell(cellAddress);
   showChipMap();

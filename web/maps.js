@@ -60,7 +60,8 @@ export function karnaughMap(image, output, inputs, addressLines) {
 }
 
 const bitsText = (code, length) => (length === 0 ? '' : code.toString(2).padStart(length, '0'));
-const groupText = (group) => group.map((n) => `A${n}`).join(' ');
+const groupText = (group, names) =>
+  group.map((n) => (names?.A?.[n] ? `A${n} (${names.A[n]})` : `A${n}`)).join(' ');
 export const hexAddress = (address) => `0x${address.toString(16).toUpperCase().padStart(4, '0')}`;
 
 // The inputs among the first addressLines on which the output depends, in
@@ -82,14 +83,16 @@ export function dependencies(image, output, addressLines) {
 
 // Fills the table element with the map; each cell carries data-address and
 // data-value. With a note instead of values (no image), the cells stay
-// empty; an addition is said after the caption.
-export function renderKarnaughMap(table, map, output, note = '', addition = '') {
+// empty; an addition is said after the caption. names (see lineNames in
+// names.js) puts each named line's name beside it in the caption.
+export function renderKarnaughMap(table, map, output, note = '', addition = '', names = null) {
   const doc = table.ownerDocument;
   table.replaceChildren();
   const caption = doc.createElement('caption');
-  const rowsName = map.rows.length ? groupText(map.rows) : 'no inputs';
-  const columnsName = map.columns.length ? groupText(map.columns) : 'no inputs';
-  caption.textContent = note || `O${output}: rows ${rowsName}, columns ${columnsName}`;
+  const rowsName = map.rows.length ? groupText(map.rows, names) : 'no inputs';
+  const columnsName = map.columns.length ? groupText(map.columns, names) : 'no inputs';
+  const outputName = names?.O?.[output] ? ` (${names.O[output]})` : '';
+  caption.textContent = note || `O${output}${outputName}: rows ${rowsName}, columns ${columnsName}`;
   if (addition) {
     const said = doc.createElement('span');
     said.className = 'stale-note';

@@ -8,7 +8,9 @@ import { columnOf, placesOfOffsets } from './editor.js';
 import { explainError } from './explain.js';
 import { byteSize, equationContent, showFiles } from './files.js';
 import { showMaps } from './map-panel.js';
+import { showNames } from './names.js';
 import { $, shownText, state } from './state.js';
+import { showLanguage } from './syntax-card.js';
 
 // A keystroke after a pause runs at once; keystrokes that follow within this
 // window are run together once it ends, so a burst costs one run per window.
@@ -104,6 +106,8 @@ export function runNow() {
   if (result === null) {
     // Not run: nothing of an earlier text may be left to download or check.
     showFiles({ status: -1, image: [] });
+    showNames(null);
+    showLanguage(state.core.languageOf(Number($('type').value)));
     showStatus(
       `The text is longer than the page takes (${state.core.inputCapacity} bytes).`,
       'none',
@@ -116,6 +120,8 @@ export function runNow() {
     markEditor(result, []);
     showPlaces(result, []);
     showFiles(result);
+    showNames(result);
+    showLanguage(result.language);
     showVerdict(result, null);
   }
   takeSteps([showMaps, ...CHECK_STEPS, finishRun]);
@@ -201,7 +207,12 @@ function showPlaces(result, warned, findings) {
   const list = $('error-places');
   const lines = state.editor.text.split('\n');
   const run = result.errors.length
-    ? { chip: chipOfRun(), language: result.language, names: state.core.fileLanguage }
+    ? {
+        chip: chipOfRun(),
+        language: result.language,
+        names: state.core.fileLanguage,
+        declared: result.names,
+      }
     : null;
   const items = state.editor.places.map((place, i) => {
     const error = result.errors[i];

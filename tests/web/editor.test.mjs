@@ -235,7 +235,9 @@ describe('the editor', () => {
       await chooseType(page, argument);
       assert.equal(await page.textContent('#error-places .explain'), sentence, line);
     }
-    // The help beside the editor, and a hint in the empty editor.
+    // The help beside the editor, with the limits of a run from the file
+    // (a part's run gives its own), and a hint in the empty editor.
+    await chooseType(page, '');
     const card = await page.textContent('#syntax-card');
     for (const part of ['!&', '?', ';', '/2732', '80 characters', '1495 tokens', 'O14']) {
       assert.ok(card.includes(part), part);
