@@ -639,6 +639,29 @@ TEST(Examples, NamedExamplesCompileToTheImagesOfTheirTwins) {
     }
 }
 
+// The tool's --test takes each named example's vectors in its names: every
+// one of them passes on the image.
+TEST(Examples, NamedExampleVectorsPassTheToolsTest) {
+    for (const NamedExample& named : named_examples()) {
+        SCOPED_TRACE(named.file.name);
+        const std::string vectors = std::string(named.file.name) + ".vec";
+        const std::string text = read_bytes(examples_dir() / vectors);
+        const std::size_t count = read_claims(text, 20, named_signals().at(named.file.name)).size();
+        TempDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        ASSERT_TRUE(write_bytes(dir.path() / vectors, text));
+        ExampleFile run = named.file;
+        const std::string arguments = std::string(run.arguments) + " --test=" + vectors;
+        run.arguments = arguments.c_str();
+        ASSERT_EQ(run_tool_on_example(dir.path(), run), 0) << read_bytes(dir.path() / "stderr");
+        EXPECT_EQ(read_bytes(dir.path() / "stderr"), "");
+        const std::string report =
+            "\n  Test vectors: " + std::to_string(count) + " passed, 0 failed\n";
+        const std::string out = read_bytes(dir.path() / "stdout");
+        EXPECT_NE(out.find(report), std::string::npos) << out.substr(out.rfind("\n\n") + 1);
+    }
+}
+
 #endif  // _WIN32
 
 }  // namespace
