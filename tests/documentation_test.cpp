@@ -277,6 +277,26 @@ std::string damaged_gate_dump() {
     return dump;
 }
 
+// The design in names of docs/language.md, as the page shows it.
+std::string bus_design() {
+    return "/ Bus decoder, in names\n"
+           "PIN A7 = RW             ; 1 = read\n"
+           "PIN A8 = !CS            ; 0 = selected\n"
+           "PIN O0 = !RAM\n"
+           "PIN O1 = !ROM\n"
+           "FIELD PAGE = [A3..A0]   ; the CPU's A15..A12\n"
+           "LET READ = CS & RW\n"
+           "RAM = CS & PAGE:[0..7]\n"
+           "ROM = READ & PAGE:[0xC..0xF]\n"
+           "O2 = READ & (PAGE:0xA |         ; a statement goes on after an operator\n"
+           "             PAGE:0xB)\n"
+           "TABLE PAGE => [O4, O3]\n"
+           "    0x8 => 0b01\n"
+           "    0x9 => 0b10\n"
+           "    ELSE => 0\n"
+           "END\n";
+}
+
 std::vector<ShownCommand> shown_commands() {
     return {
         {"README.md",
@@ -308,6 +328,15 @@ std::vector<ShownCommand> shown_commands() {
          "helpex.hex",
          nullptr,
          {}},
+        {"docs/language.md",
+         "a run of `tavilorn --chip=27C256 bus` prints:",
+         "--chip=27C256 bus",
+         Shown::FENCED,
+         Stream::OUT,
+         0,
+         nullptr,
+         "BUS.HEX",
+         {{"bus.equ", bus_design()}}},
         {"docs/checks.md",
          "with `grp.equ` holding `O1 = A1 | A2 ^ A3 & A4` and `O2 = A13` prints, on\n"
          "standard error after the listing:",

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/examples.h"
@@ -219,14 +220,42 @@ const std::map<std::string, TruthTable>& truth_tables() {
     return tables;
 }
 
+// The examples written in names (the extended language of --chip runs),
+// each the design of a classic example, compiled with the part of --chip
+// whose image is that example's: the same image, byte for byte.
+struct NamedExample {
+    ExampleFile file;
+    const char* same_as;  // the example of the same design and image
+};
+
+const std::vector<NamedExample>& named_examples() {
+    static const std::vector<NamedExample> examples = {
+        {{"pladecn", "--chip=27C512", 65536}, "pladec"},
+        {{"sevsegn", "--chip=2716", 2048}, "sevenseg"},
+        {{"ucoden", "--chip=27C1024", 131072}, "ucode"},
+    };
+    return examples;
+}
+
+// The design whose truth table an equation file's image is held to: its
+// own, or for a named example the one of its classic twin.
+std::string design_of(const std::string& name) {
+    for (const NamedExample& named : named_examples()) {
+        if (name == named.file.name) return named.same_as;
+    }
+    return name;
+}
+
 TEST(Examples, EveryEquationFileIsListedAndFitsTheLineLimit) {
     for (const auto& entry : fs::directory_iterator(examples_dir())) {
         if (entry.path().extension() != ".equ") continue;
         std::string name = entry.path().stem().string();
         bool listed = false;
         for (const ExampleFile& example : all_examples()) listed |= name == example.name;
+        for (const NamedExample& named : named_examples()) listed |= name == named.file.name;
         EXPECT_TRUE(listed) << name << ".equ has no entry in example_files()";
-        EXPECT_TRUE(truth_tables().count(name) == 1) << name << ".equ has no truth table";
+        EXPECT_TRUE(truth_tables().count(design_of(name)) == 1)
+            << name << ".equ has no truth table";
 
         // 80 characters a line, its line end included.
         std::string text = read_bytes(entry.path());
@@ -363,9 +392,47 @@ bool parse_lines(const std::string& token, char letter, std::uint32_t& mask, std
     return true;
 }
 
+// A signal of a named example as its vector file names it: its lines, the
+// first the most significant bit, each with whether it reads negated (an
+// active-low name, or such a name in a field).
+struct Signal {
+    const char* name;
+    bool output;
+    std::vector<std::pair<unsigned, bool>> lines;
+};
+
+// "NAME=V" for a signal of signals on the side given (inputs or outputs):
+// V is the signal's asserted levels, each bit taken as the negation of its
+// line's level where that line reads negated. Adds the lines to mask and
+// their levels to value.
+bool parse_signal(const std::string& token, const std::vector<Signal>& signals, bool output,
+                  std::uint32_t& mask, std::uint32_t& value) {
+    const std::size_t equals = token.find('=');
+    if (equals == std::string::npos) return false;
+    std::uint32_t level = 0;
+    if (!parse_number(token.substr(equals + 1), level)) return false;
+    for (const Signal& signal : signals) {
+        if (signal.output != output || token.compare(0, equals, signal.name) != 0 ||
+            std::string(signal.name).size() != equals) {
+            continue;
+        }
+        const std::size_t width = signal.lines.size();
+        if (width < 32 && (level >> width) != 0) return false;
+        for (std::size_t i = 0; i < width; ++i) {
+            const auto& line = signal.lines[width - 1 - i];  // the line of bit i
+            mask |= 1u << line.first;
+            if ((((level >> i) & 1u) != 0) != line.second) value |= 1u << line.first;
+        }
+        return true;
+    }
+    return false;
+}
+
 // The vectors of text, every input line below inputs; a line that is not a
-// vector is a test failure.
-std::vector<Claim> read_claims(const std::string& text, unsigned inputs) {
+// vector is a test failure. Where signals are given, a vector may name them
+// beside the lines.
+std::vector<Claim> read_claims(const std::string& text, unsigned inputs,
+                               const std::vector<Signal>& signals = {}) {
     std::vector<Claim> claims;
     std::istringstream lines(text);
     std::string row;
@@ -383,11 +450,13 @@ std::vector<Claim> read_claims(const std::string& text, unsigned inputs) {
         for (std::string token; left >> token;) {
             bool whole = token[0] == '@' && parse_number(token.substr(1), claim.in_value);
             if (whole) claim.in_mask = (1u << inputs) - 1;
-            EXPECT_TRUE(whole || parse_lines(token, 'A', claim.in_mask, claim.in_value))
+            EXPECT_TRUE(whole || parse_lines(token, 'A', claim.in_mask, claim.in_value) ||
+                        parse_signal(token, signals, false, claim.in_mask, claim.in_value))
                 << "line " << number << ": " << token;
         }
         for (std::string token; right >> token;) {
-            EXPECT_TRUE(parse_lines(token, 'O', claim.out_mask, claim.out_value))
+            EXPECT_TRUE(parse_lines(token, 'O', claim.out_mask, claim.out_value) ||
+                        parse_signal(token, signals, true, claim.out_mask, claim.out_value))
                 << "line " << number << ": " << token;
         }
         EXPECT_EQ(claim.in_mask >> inputs, 0u) << "line " << number;
@@ -397,38 +466,124 @@ std::vector<Claim> read_claims(const std::string& text, unsigned inputs) {
     return claims;
 }
 
+// Every vector of a vector file holds on the design's truth table (a data
+// width of 8 or 16 bits), and at every address some vector names every
+// output bit.
+void expect_vectors_hold(const std::string& design, std::size_t size, unsigned width,
+                         const std::string& text, const std::vector<Signal>& signals) {
+    unsigned words = static_cast<unsigned>(size) / (width / 8);
+    unsigned inputs = 0;
+    while ((1u << inputs) < words) ++inputs;
+    ASSERT_FALSE(text.empty());
+    std::vector<Claim> claims = read_claims(text, inputs, signals);
+    TruthTable byte = truth_tables().at(design);
+    std::vector<std::uint32_t> named(words, 0);  // the output bits some vector names
+    for (const Claim& claim : claims) {
+        unsigned failing = 0, first = 0;
+        for (unsigned w = 0; w < words; ++w) {
+            if ((w & claim.in_mask) != claim.in_value) continue;
+            std::uint32_t word = byte(w * (width / 8));
+            if (width == 16) word |= static_cast<std::uint32_t>(byte(w * 2 + 1)) << 8;
+            if ((word & claim.out_mask) != claim.out_value && failing++ == 0) first = w;
+            named[w] |= claim.out_mask;
+        }
+        EXPECT_EQ(failing, 0u) << "vector of line " << claim.line << " fails at 0x" << std::hex
+                               << first;
+    }
+    unsigned unnamed = 0;
+    for (unsigned w = 0; w < words; ++w) {
+        if (named[w] != (1u << width) - 1 && unnamed++ == 0) {
+            ADD_FAILURE() << "no vector names every output at 0x" << std::hex << w;
+        }
+    }
+    EXPECT_EQ(unnamed, 0u);
+}
+
+const std::map<std::string, unsigned>& data_widths() {
+    static const std::map<std::string, unsigned> widths = {
+        {"pladec", 8}, {"ucode", 16}, {"sevenseg", 8}};
+    return widths;
+}
+
 TEST(Examples, ChipExampleVectorsHoldOnTheirDesignsAndNameEveryBit) {
-    const std::map<std::string, unsigned> data_widths = {{"pladec", 8}, {"ucode", 16}};
     for (const ExampleFile& example : chip_example_files()) {
         SCOPED_TRACE(example.name);
-        unsigned width = data_widths.at(example.name);
-        unsigned words = static_cast<unsigned>(example.size) / (width / 8);
-        unsigned inputs = 0;
-        while ((1u << inputs) < words) ++inputs;
-        std::string text = read_bytes(examples_dir() / (std::string(example.name) + ".vec"));
-        ASSERT_FALSE(text.empty());
-        std::vector<Claim> claims = read_claims(text, inputs);
-        TruthTable byte = truth_tables().at(example.name);
-        std::vector<std::uint32_t> named(words, 0);  // the output bits some vector names
-        for (const Claim& claim : claims) {
-            unsigned failing = 0, first = 0;
-            for (unsigned w = 0; w < words; ++w) {
-                if ((w & claim.in_mask) != claim.in_value) continue;
-                std::uint32_t word = byte(w * (width / 8));
-                if (width == 16) word |= static_cast<std::uint32_t>(byte(w * 2 + 1)) << 8;
-                if ((word & claim.out_mask) != claim.out_value && failing++ == 0) first = w;
-                named[w] |= claim.out_mask;
-            }
-            EXPECT_EQ(failing, 0u)
-                << "vector of line " << claim.line << " fails at 0x" << std::hex << first;
-        }
-        unsigned unnamed = 0;
-        for (unsigned w = 0; w < words; ++w) {
-            if (named[w] != (1u << width) - 1 && unnamed++ == 0) {
-                ADD_FAILURE() << "no vector names every output at 0x" << std::hex << w;
-            }
-        }
-        EXPECT_EQ(unnamed, 0u);
+        expect_vectors_hold(example.name, example.size, data_widths().at(example.name),
+                            read_bytes(examples_dir() / (std::string(example.name) + ".vec")), {});
+    }
+}
+
+// Lines high down to low, none negated.
+std::vector<std::pair<unsigned, bool>> lines(unsigned high, unsigned low) {
+    std::vector<std::pair<unsigned, bool>> list;
+    for (unsigned n = high + 1; n-- > low;) list.emplace_back(n, false);
+    return list;
+}
+
+// The signals each named example declares, as its equation file says and
+// independently of the tool's reading of it.
+const std::map<std::string, std::vector<Signal>>& named_signals() {
+    static const std::map<std::string, std::vector<Signal>> signals = {
+        {"pladecn",
+         {{"CPU", false, lines(3, 0)},
+          {"LORAM", false, lines(4, 4)},
+          {"HIRAM", false, lines(5, 5)},
+          {"CHAREN", false, lines(6, 6)},
+          {"READ", false, lines(7, 7)},
+          {"PHI2", false, lines(8, 8)},
+          {"AEC", false, lines(9, 9)},
+          {"VA12", false, lines(10, 10)},
+          {"VA13", false, lines(11, 11)},
+          {"VA14", false, {{12, true}}},
+          {"VA", false, {{12, true}, {11, false}, {10, false}}},
+          {"EXROM", false, {{13, true}}},
+          {"GAME", false, {{14, true}}},
+          {"CAS", false, {{15, true}}},
+          {"CASRAM", true, {{0, true}}},
+          {"BASIC", true, {{1, true}}},
+          {"KERNAL", true, {{2, true}}},
+          {"CHAROM", true, {{3, true}}},
+          {"IO", true, {{4, true}}},
+          {"ROML", true, {{5, true}}},
+          {"ROMH", true, {{6, true}}}}},
+        {"sevsegn",
+         {{"DIGIT", false, lines(3, 0)},
+          {"BLANK", false, lines(4, 4)},
+          {"DP", false, lines(5, 5)},
+          {"SHOWN", false, lines(4, 0)},
+          {"POINT", true, lines(7, 7)},
+          {"SEGMENTS", true, lines(6, 0)}}},
+        {"ucoden",
+         {{"STEP", false, lines(3, 0)}, {"OP0", false, lines(4, 4)},  {"OP1", false, lines(5, 5)},
+          {"OP2", false, lines(6, 6)},  {"OP3", false, lines(7, 7)},  {"OP", false, lines(11, 8)},
+          {"Z", false, lines(12, 12)},  {"C", false, lines(13, 13)},  {"N", false, lines(14, 14)},
+          {"V", false, lines(15, 15)},  {"TEST", false, lines(5, 4)}, {"MI", true, lines(0, 0)},
+          {"RO", true, lines(1, 1)},    {"RI", true, lines(2, 2)},    {"II", true, lines(3, 3)},
+          {"AI", true, lines(4, 4)},    {"AO", true, lines(5, 5)},    {"BI", true, lines(6, 6)},
+          {"EO", true, lines(7, 7)},    {"CO", true, lines(8, 8)},    {"CE", true, lines(9, 9)},
+          {"J", true, lines(10, 10)},   {"FI", true, lines(11, 11)},  {"TR", true, lines(12, 12)},
+          {"HLT", true, lines(13, 13)}, {"F0", true, lines(14, 14)},  {"F1", true, lines(15, 15)}}},
+    };
+    return signals;
+}
+
+// The vector files of the named examples say, in names, what their design
+// does: an active-low name is asserted where its line reads 0.
+TEST(Examples, NamedExampleVectorsHoldOnTheirDesignsAndNameEveryBit) {
+    std::uint32_t mask = 0, value = 0;
+    const std::vector<Signal>& pla = named_signals().at("pladecn");
+    ASSERT_TRUE(parse_signal("VA=0b001", pla, false, mask, value));
+    EXPECT_EQ(mask, 0x1C00u);
+    EXPECT_EQ(value, 0x1400u);                                         // VA14 0 is A12 at 1
+    EXPECT_FALSE(parse_signal("VA=0b1000", pla, false, mask, value));  // too wide
+    EXPECT_FALSE(parse_signal("CASRAM=1", pla, false, mask, value));   // an output
+    EXPECT_FALSE(parse_signal("VA1=1", pla, false, mask, value));      // no such name
+
+    for (const NamedExample& named : named_examples()) {
+        SCOPED_TRACE(named.file.name);
+        expect_vectors_hold(named.same_as, named.file.size, data_widths().at(named.same_as),
+                            read_bytes(examples_dir() / (std::string(named.file.name) + ".vec")),
+                            named_signals().at(named.file.name));
     }
 }
 
@@ -446,6 +601,64 @@ TEST(Examples, ToolRegeneratesEveryCheckedInImageFile) {
         EXPECT_FALSE(made.empty());
         EXPECT_TRUE(made == kept) << "examples/" << example.name
                                   << ".hex differs from what the tool writes now";
+    }
+}
+
+// Each named example, compiled with its part of --chip, gives the image of
+// its classic twin compiled as that one is, and so what the design says.
+TEST(Examples, NamedExamplesCompileToTheImagesOfTheirTwins) {
+    for (const NamedExample& named : named_examples()) {
+        SCOPED_TRACE(named.file.name);
+        ExampleFile twin{nullptr, "", 0};
+        for (const ExampleFile& example : all_examples()) {
+            if (named.same_as == std::string(example.name)) twin = example;
+        }
+        ASSERT_NE(twin.name, nullptr);
+        std::vector<std::uint8_t> images[2];
+        const ExampleFile* runs[2] = {&named.file, &twin};
+        for (int i = 0; i < 2; ++i) {
+            TempDir dir;
+            ASSERT_FALSE(dir.path().empty());
+            ASSERT_EQ(run_tool_on_example(dir.path(), *runs[i]), 0)
+                << read_bytes(dir.path() / "stderr");
+            EXPECT_EQ(read_bytes(dir.path() / "stderr"), "");
+            ASSERT_EQ(read_intel_hex(read_bytes(tool_hex_path(dir.path(), *runs[i])), images[i],
+                                     runs[i]->size > 65536),
+                      "");
+        }
+        ASSERT_EQ(images[0].size(), named.file.size);
+        unsigned wrong = 0;
+        for (std::size_t a = 0; a < images[0].size(); ++a) {
+            if (images[0][a] != images[1][a] && wrong++ == 0) {
+                ADD_FAILURE() << "address 0x" << std::hex << a << ": 0x" << unsigned(images[0][a])
+                              << ", " << named.same_as << " 0x" << unsigned(images[1][a]);
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(images[1], images[0]);
+    }
+}
+
+// The tool's --test takes each named example's vectors in its names: every
+// one of them passes on the image.
+TEST(Examples, NamedExampleVectorsPassTheToolsTest) {
+    for (const NamedExample& named : named_examples()) {
+        SCOPED_TRACE(named.file.name);
+        const std::string vectors = std::string(named.file.name) + ".vec";
+        const std::string text = read_bytes(examples_dir() / vectors);
+        const std::size_t count = read_claims(text, 20, named_signals().at(named.file.name)).size();
+        TempDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        ASSERT_TRUE(write_bytes(dir.path() / vectors, text));
+        ExampleFile run = named.file;
+        const std::string arguments = std::string(run.arguments) + " --test=" + vectors;
+        run.arguments = arguments.c_str();
+        ASSERT_EQ(run_tool_on_example(dir.path(), run), 0) << read_bytes(dir.path() / "stderr");
+        EXPECT_EQ(read_bytes(dir.path() / "stderr"), "");
+        const std::string report =
+            "\n  Test vectors: " + std::to_string(count) + " passed, 0 failed\n";
+        const std::string out = read_bytes(dir.path() / "stdout");
+        EXPECT_NE(out.find(report), std::string::npos) << out.substr(out.rfind("\n\n") + 1);
     }
 }
 
