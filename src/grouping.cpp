@@ -43,13 +43,7 @@ constexpr const Binding& binding(LevelRecord record) {
 }  // namespace
 
 // Tag: TOKENS. The grouping writes TOK_OPEN, TOK_CLOSE, TOK_IF, TOK_ELSE,
-// TOK_TRUE and the operator tokens it is given.
-void store_token(WorkArea& work, std::uint8_t token) {
-    const TokenStore store = token_store(work);
-    if (work.exec_index <= store.last_index) {
-        store.tokens[work.exec_index++] = token;
-    }
-}
+// TOK_TRUE and the operator tokens it is given (store_token, grouping.h).
 
 void OperatorStack::reset() {
     level_ = 0;

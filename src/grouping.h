@@ -45,6 +45,7 @@
 
 #include "language_limits.h"
 #include "messages.h"
+#include "tokens.h"
 
 struct WorkArea;
 
@@ -85,7 +86,10 @@ private:
 // beyond the store's last index (1496 in the classic store), exec_index
 // stays just behind it and nothing more is stored, so that the translation
 // counts as overflowed.
-void store_token(WorkArea& work, std::uint8_t token);
+inline void store_token(WorkArea& work, std::uint8_t token) {
+    const TokenStore store = token_store(work);
+    if (work.exec_index <= store.last_index) store.tokens[work.exec_index++] = token;
+}
 
 // ---- The operator stack -----------------------------------------------------------
 

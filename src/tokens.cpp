@@ -11,16 +11,6 @@ std::uint8_t max_output_token(const WorkArea& work) {
     return chip_shape(work).outputs == 16 ? WIDE_MAX_OUTPUT : MAX_NUMBER;
 }
 
-TokenStore token_store(WorkArea& work) {
-    if (run_chip(work) != nullptr) return TokenStore{work.chip_buffer, CHIP_LAST_INDEX};
-    return TokenStore{work.exec_buffer, EXEC_LAST_INDEX};
-}
-
-ConstTokenStore token_store(const WorkArea& work) {
-    if (run_chip(work) != nullptr) return ConstTokenStore{work.chip_buffer, CHIP_LAST_INDEX};
-    return ConstTokenStore{work.exec_buffer, EXEC_LAST_INDEX};
-}
-
 std::uint8_t take_token(WorkArea& work) {
     const TokenStore store = token_store(work);
     if (work.exec_index >= store.last_index) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "chips.h"
 #include "workarea.h"
 
 // ---- Tokens -----------------------------------------------------------------
@@ -87,8 +88,18 @@ struct ConstTokenStore {
     const std::uint8_t* tokens;
     std::uint32_t last_index;
 };
-TokenStore token_store(WorkArea& work);
-ConstTokenStore token_store(const WorkArea& work);
+// Inline: every token a translation writes and a walk reads asks it.
+inline bool uses_chip_store(const WorkArea& work) {
+    return work.chip != NO_CHIP && work.chip <= CHIP_PART_COUNT;  // run_chip(work) != nullptr
+}
+inline TokenStore token_store(WorkArea& work) {
+    if (uses_chip_store(work)) return TokenStore{work.chip_buffer, CHIP_LAST_INDEX};
+    return TokenStore{work.exec_buffer, EXEC_LAST_INDEX};
+}
+inline ConstTokenStore token_store(const WorkArea& work) {
+    if (uses_chip_store(work)) return ConstTokenStore{work.chip_buffer, CHIP_LAST_INDEX};
+    return ConstTokenStore{work.exec_buffer, EXEC_LAST_INDEX};
+}
 
 // Reader discipline: advances exec_index, then returns the token there. A
 // position beyond the store's last index reads as EXEC_END and leaves
