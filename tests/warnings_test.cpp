@@ -618,7 +618,7 @@ TEST(Warnings, AStatementNotKeptIsNoCleanReport) {
     for (std::size_t extra : {STATEMENT_LIMIT, std::size_t{1}}) {
         auto statements = statements_of(text);
         ASSERT_TRUE(statements->complete());
-        StatementRead read{1, {}, {}, long_text.data(), extra == 1 ? long_text.size() : 1};
+        StatementRead read{1, {}, {}, long_text.data(), extra == 1 ? long_text.size() : 1, false};
         for (std::size_t i = 0; i < extra; ++i) statements->statement(read);
         EXPECT_FALSE(statements->complete()) << extra;
         Report report = report_against(text, *statements);
