@@ -147,9 +147,7 @@ struct TextbookParser {
     void skip_blanks(std::size_t& from) const {
         while (from < length) {
             char c = text[from];
-            if (is_blank(c)) {
-                ++from;
-            } else if (names != nullptr && platform::is_line_end(c)) {
+            if (is_blank(c) || (names != nullptr && platform::is_line_end(c))) {
                 ++from;
             } else if (names != nullptr && c == ';') {
                 while (from < length && !platform::is_line_end(text[from])) ++from;

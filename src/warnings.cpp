@@ -460,7 +460,7 @@ std::uint32_t let_difference(const ChipShape& shape, WarningStore& analysis) {
         std::memset(block, ERASED, sizeof block);
         evaluate_wide(program, at, block, wb);
         for (unsigned j = 0; j < BLOCK_ADDRESSES; ++j) {
-            const unsigned word = block[j * wb];
+            const unsigned word = block[static_cast<std::size_t>(j) * wb];
             if (((word ^ (word >> 1)) & 1u) != 0) return at + j;
         }
     }

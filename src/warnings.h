@@ -14,6 +14,15 @@
 //   `A13 is not an input of a 2764: it reads 0`        (each such input, lowest first)
 //   `O1 is evaluated as X, not as Y as usual precedence reads it; they differ at 0x0002`
 //   `O3 is 1 at every address`                         (a data line, not a plain constant)
+// with each LET of a --chip run, in the same order, where it is declared:
+//   `LET IO is evaluated as X, not as Y as usual precedence reads it; they differ at 0x0002`
+// then, in a --chip run, the declarations' warnings in their order, and
+// the table rows that can never match:
+//   `the name SPARE is never used`                      (`the LET OLD is never used`)
+//   `the name HIGH is A17, which is not an input of a 2764: it reads 0`
+//   `the name NINE is O9, which is not an output of the EPROM: its equation changes no byte`
+//   `the field K holds A13, which is not an input of a 2764: it reads 0`
+//   `the table row of line 16 can never match on a 2764: it needs an input the part does not have`
 // then the notes about the whole chip:
 //   `the command line's 2716 wins over the file's /2732`  (a type line the command line's
 //                                                          type or --chip overruled, of
@@ -21,7 +30,10 @@
 //   `no equation for O6, O7: they stay 1`
 //   `no output depends on A9, A10`
 //
-// X is the tool's grouping, read from the statement's tokens, Y the textbook
+// A line that has a name is written with it: `O0 (CASRAM)`, `A5 (SPARE)`.
+// A table's outputs have no text: they are not compared, and their other
+// warnings are about the file. X is the tool's grouping, read from the
+// statement's tokens, Y the textbook
 // reading of its text (both usual_reading.h), both written as render_tree writes
 // them; the address is the lowest at which their values differ, four
 // upper-case hexadecimal digits (five on the parts above 64K addresses).
