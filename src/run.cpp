@@ -42,6 +42,11 @@ public:
             if (to != nullptr) to->statement(statement);
         }
     }
+    void let_read(std::uint16_t let, const StatementRead& statement) override {
+        for (TranslationObserver* to : to_) {
+            if (to != nullptr) to->let_read(let, statement);
+        }
+    }
 
 private:
     TranslationObserver* to_[3];
@@ -186,6 +191,9 @@ int run_sequence(WorkArea& work, CheckStores& stores, platform::TextReader& equa
                          any_asked(extras, &CheckRow::reads_statements) ? &statements : nullptr,
                          extras.observer);
     statements.set_chip_given(work.eprom_size != EPROM_UNCHOSEN);
+    // A --chip run's statements go over lines: their texts are kept in the store.
+    if (run_chip(work) != nullptr)
+        statements.set_text_room(stores.warnings.texts, sizeof stores.warnings.texts);
     if (translate_equations(work, equations, console, &observer) != TRANSLATED) return EXIT_STOPPED;
     if (work.eprom_size == EPROM_UNCHOSEN) work.eprom_size = EPROM_DEFAULT;
     if (work.error_flags != 0) return fatal_stop(console.err);

@@ -240,6 +240,15 @@ bool walk_statement(const WorkArea& work, std::uint32_t& position, GrammarEmitte
     return walker.ok;
 }
 
+bool walk_expression(const WorkArea& work, ConstTokenStore span, GrammarEmitter& emitter,
+                     GrammarValue& value) {
+    GrammarWalker<GrammarEmitter> walker{work, emitter, 0, true, span};
+    value = span.last_index > 0 ? walker.expression() : NO_VALUE;
+    bool whole = walker.ok && walker.position == span.last_index && value != NO_VALUE;
+    if (!whole) value = NO_VALUE;
+    return whole;
+}
+
 bool compile_postfix(const WorkArea& work, PostfixProgram& program) {
     program.length = 0;
     PostfixEmitter emitter(&program, work);

@@ -202,6 +202,15 @@ protected:
 // grammar or emitter refuses it. Reads nothing beyond the store's last index.
 bool walk_statement(const WorkArea& work, std::uint32_t& position, GrammarEmitter& emitter);
 
+// Walks the expression span.tokens[1..span.last_index] (span.tokens[0], as
+// the head before a statement's expression, is not read) and hands back
+// what emitter made of it in value. False, value NO_VALUE, where the
+// tokens are no expression or emitter's calls failed; an input number is a
+// token up to max_input_token of work. For an expression kept apart from the
+// store: a LET's tokens, a match's.
+bool walk_expression(const WorkArea& work, ConstTokenStore span, GrammarEmitter& emitter,
+                     GrammarValue& value);
+
 // Walks the buffer and compiles it into program. Statements for outputs
 // that are no data lines of the run's chip (data_bit, chips.h: O8..O14 of a
 // bytewide chip) change no byte and are left out. Returns false, with the program

@@ -236,22 +236,30 @@ struct Translator {
         return replaying ? place_now : SourcePlace{places.last, input.offset()};
     }
 
-    // The statement that the ';' or line end just read ends, to the observer.
-    void tell_statement() {
+    // The statement (or the LET) that the ';' or line end just read ends,
+    // to the observer.
+    void tell_statement(std::uint16_t let) {
         if (observer == nullptr) return;
+        StatementRead read{static_cast<std::uint8_t>(let == NO_NAME ? statement_output : 0),
+                           statement_start,
+                           last_place(),
+                           names.statement_text,
+                           0,
+                           let == NO_NAME && head_active_low};
         if (names.statement_continued) {
             // Its text is the whole statement, over its lines.
-            std::uint32_t length = names.statement_length > 0 ? names.statement_length - 1u : 0u;
-            StatementRead read{static_cast<std::uint8_t>(statement_output), statement_start,
-                               last_place(), names.statement_text, length};
-            observer->statement(read);
-            return;
+            read.length = names.statement_length > 0 ? names.statement_length - 1u : 0u;
+        } else {
+            std::size_t to = work.line_length > 0 ? work.line_length - 1u : 0u;
+            std::size_t from = expression_from < to ? expression_from : to;
+            read.text = work.line_buffer + from;
+            read.length = to - from;
         }
-        std::size_t to = work.line_length > 0 ? work.line_length - 1u : 0u;
-        std::size_t from = expression_from < to ? expression_from : to;
-        StatementRead read{static_cast<std::uint8_t>(statement_output), statement_start,
-                           last_place(), work.line_buffer + from, to - from};
-        observer->statement(read);
+        if (let == NO_NAME) {
+            observer->statement(read);
+        } else {
+            observer->let_read(let, read);
+        }
     }
 
     void emit(std::uint8_t token) { store_token(work, token); }
@@ -307,9 +315,9 @@ struct Translator {
         }
         bool let_stored = !reported && defining_let != NO_NAME;
         collecting = false;
+        if (!reported) tell_statement(defining_let);
         defining_let = NO_NAME;
         head_active_low = false;
-        if (!reported && !let_stored) tell_statement();
         if (!let_stored) emit(TOK_EOS);
         work.line_length = 0;
         if (!reported) {
@@ -695,6 +703,7 @@ struct Translator {
         next = TranslatorState::OPERAND;
         if (defining_let != NO_NAME) {
             statement_tokens = work.exec_index;
+            expression_from = work.line_length;
             begin_statement_text();
             return Outcome::done();
         }

@@ -39,6 +39,9 @@ struct StatementRead {
     // Valid during the call only.
     const char* text;
     std::size_t length;
+    // The head is an output's name declared active low: the line is the
+    // negation of text.
+    bool active_low;
 };
 
 // Receives each equation error and each statement as the translator meets
@@ -51,6 +54,9 @@ public:
     virtual void equation_error(EquationError, const SourcePlace&) {}
     // A statement that ended without an error.
     virtual void statement(const StatementRead&) {}
+    // A LET (a --chip run's) read without an error: its name's index in the
+    // run's NameTable, its text as a statement's (output 0).
+    virtual void let_read(std::uint16_t, const StatementRead&) {}
 
 protected:
     ~TranslationObserver() = default;

@@ -2,7 +2,12 @@
 #include "usual_reading.h"
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
+#include "bits.h"
+#include "declarations.h"
+#include "expansions.h"
 #include "streams.h"
 
 void clear_tree(ExprTree& tree) {
@@ -32,12 +37,18 @@ enum class Lexeme : std::uint8_t {
     CLOSE,
     IF,
     ELSE,
-    BAD,  // anything the language does not have here
+    NAME,   // a declared name (--chip run): from, length
+    MATCH,  // a field's name, ':' and a value: from, length, value_from, value_to
+    BAD,    // anything the language does not have here
 };
 
 struct Token {
     Lexeme lexeme;
     std::uint8_t value;
+    std::size_t from = 0;        // NAME, MATCH: the name's first character
+    std::size_t length = 0;      //   its characters
+    std::size_t value_from = 0;  // MATCH: the value's first character
+    std::size_t value_to = 0;    //   and the one after its last
 };
 
 using platform::is_blank;
@@ -52,190 +63,6 @@ bool plain_operator(char c, PostfixOp& op) {
     default: return false;
     }
 }
-
-// Tag: TOKENS. OP_NAND, OP_XNOR and OP_NOR follow their plain operators.
-PostfixOp negated(PostfixOp op) { return static_cast<PostfixOp>(op + 1); }
-
-// Tightest first: AND, XOR, OR.
-enum Rank : std::uint8_t { RANK_AND, RANK_XOR, RANK_OR };
-
-Rank rank_of(std::uint8_t op) {
-    switch (op) {
-    case OP_AND:
-    case OP_NAND: return RANK_AND;
-    case OP_XOR:
-    case OP_XNOR: return RANK_XOR;
-    default: return RANK_OR;
-    }
-}
-
-// Recursive descent, one routine a rank:
-//   conditional := or [ '?' conditional [ ':' conditional ] ]
-//   or          := xor { ('|' | '!|') xor }
-//   xor         := and { ('^' | '!^') and }
-//   and         := unary { ('&' | '!&') unary | unary }   (side by side: AND)
-//   unary       := '!' primary | primary
-//   primary     := input | constant | '(' conditional ')'
-// A then part that is itself a conditional takes the nearest ':', which is
-// what makes a ':' belong to the nearest open '?'.
-struct TextbookParser {
-    const char* text;
-    std::size_t length;
-    ExprTree& tree;
-    std::uint8_t highest_input;  // the highest input number the run has
-    std::size_t at = 0;          // the next character to scan
-    unsigned depth = 0;          // conditionals open
-
-    // Deeper than 40 groups and their conditionals is no equation of the language.
-    static constexpr unsigned DEPTH_LIMIT = 100;
-
-    char at_offset(std::size_t i) const { return i < length ? text[i] : '\0'; }
-
-    // The token at from, and where the one after it starts.
-    Token scan(std::size_t& from) const {
-        while (from < length && is_blank(text[from])) ++from;
-        if (from >= length) return {Lexeme::END, 0};
-        char c = text[from++];
-        PostfixOp op;
-        if (plain_operator(c, op)) return {Lexeme::OPERATOR, op};
-        switch (c) {
-        case 'A':
-        case 'a': return scan_number(from);
-        case '0':
-        case '1': return {Lexeme::CONSTANT, static_cast<std::uint8_t>(c - '0')};
-        case '!':
-            // Only directly before its operator character does '!' negate an operator.
-            if (plain_operator(at_offset(from), op)) {
-                ++from;
-                return {Lexeme::OPERATOR, negated(op)};
-            }
-            return {Lexeme::NOT, 0};
-        case '(': return {Lexeme::OPEN, 0};
-        case ')': return {Lexeme::CLOSE, 0};
-        case '?': return {Lexeme::IF, 0};
-        case ':': return {Lexeme::ELSE, 0};
-        default: return {Lexeme::BAD, 0};
-        }
-    }
-
-    // The digits right after an input's letter; a blank ends them.
-    Token scan_number(std::size_t& from) const {
-        if (!is_digit(at_offset(from))) return {Lexeme::BAD, 0};
-        unsigned number = 0;
-        while (is_digit(at_offset(from))) {
-            number = number * 10 + static_cast<unsigned>(at_offset(from) - '0');
-            if (number > highest_input) return {Lexeme::BAD, 0};
-            ++from;
-        }
-        return {Lexeme::INPUT, static_cast<std::uint8_t>(number)};
-    }
-
-    Token peek() const {
-        std::size_t from = at;
-        return scan(from);
-    }
-    Token take() { return scan(at); }
-
-    bool next_is(Lexeme lexeme) const { return peek().lexeme == lexeme; }
-
-    // primary := input | constant | '(' conditional ')'
-    std::uint16_t primary() {
-        Token token = take();
-        switch (token.lexeme) {
-        case Lexeme::INPUT: return add_node(tree, NodeKind::INPUT, token.value);
-        case Lexeme::CONSTANT: return add_node(tree, NodeKind::CONSTANT, token.value);
-        case Lexeme::OPEN: {
-            std::uint16_t inside = conditional();
-            return take().lexeme == Lexeme::CLOSE ? inside : NO_NODE;
-        }
-        default: return NO_NODE;
-        }
-    }
-
-    // unary := '!' primary | primary
-    std::uint16_t unary() {
-        if (!next_is(Lexeme::NOT)) return primary();
-        take();
-        return add_node(tree, NodeKind::NOT, 0, primary());
-    }
-
-    // An operand written right after another, '!' included: implied AND.
-    bool starts_operand(Lexeme lexeme) const {
-        return lexeme == Lexeme::INPUT || lexeme == Lexeme::CONSTANT || lexeme == Lexeme::OPEN ||
-               lexeme == Lexeme::NOT;
-    }
-
-    // and := unary { ('&' | '!&') unary | unary }
-    std::uint16_t and_rank() {
-        std::uint16_t left = unary();
-        while (left != NO_NODE) {
-            Token token = peek();
-            std::uint8_t op = OP_AND;
-            if (token.lexeme == Lexeme::OPERATOR && rank_of(token.value) == RANK_AND) {
-                take();
-                op = token.value;
-            } else if (!starts_operand(token.lexeme)) {
-                break;
-            }
-            left = add_node(tree, NodeKind::BINARY, op, left, unary());
-        }
-        return left;
-    }
-
-    // or  := xor { ('|' | '!|') xor }
-    // xor := and { ('^' | '!^') and }
-    // One of the two looser binary ranks, made of operands of the rank below.
-    std::uint16_t binary_rank(Rank rank) {
-        std::uint16_t left = rank == RANK_OR ? binary_rank(RANK_XOR) : and_rank();
-        while (left != NO_NODE) {
-            Token token = peek();
-            if (token.lexeme != Lexeme::OPERATOR || rank_of(token.value) != rank) break;
-            take();
-            std::uint16_t right = rank == RANK_OR ? binary_rank(RANK_XOR) : and_rank();
-            left = add_node(tree, NodeKind::BINARY, token.value, left, right);
-        }
-        return left;
-    }
-
-    // conditional := or [ '?' conditional [ ':' conditional ] ]
-    std::uint16_t conditional() {
-        if (++depth > DEPTH_LIMIT) return NO_NODE;
-        std::uint16_t result = binary_rank(RANK_OR);
-        if (result != NO_NODE && next_is(Lexeme::IF)) {
-            take();
-            std::uint16_t then_part = conditional();
-            std::uint16_t else_part;
-            if (then_part != NO_NODE && next_is(Lexeme::ELSE)) {
-                take();
-                else_part = conditional();
-            } else {
-                else_part = add_node(tree, NodeKind::CONSTANT, 1);
-            }
-            result = add_node(tree, NodeKind::SELECT, 0, result, then_part, else_part);
-        }
-        --depth;
-        return result;
-    }
-};
-
-}  // namespace
-
-bool read_usual(const char* text, std::size_t length, ExprTree& tree, std::uint8_t highest_input) {
-    clear_tree(tree);
-    TextbookParser parser{text, length, tree, highest_input};
-    std::uint16_t root = parser.conditional();
-    if (root == NO_NODE || !parser.next_is(Lexeme::END)) return false;
-    tree.root = root;
-    return true;
-}
-
-// ---- The tool's grouping -------------------------------------------------------------
-
-namespace {
-
-static_assert(NO_NODE == NO_VALUE, "a failed walk reaches the root as a failed node does");
-// A tree's program holds no more values at once than the tree has nodes.
-static_assert(TREE_NODES <= POSTFIX_DEEPEST, "a tree's program fits the evaluation's stack");
 
 // The walker's emitter of one statement's tree: each operand and operation
 // becomes a node, its operands' nodes its children.
@@ -276,7 +103,302 @@ private:
     std::uint8_t output_ = 0;
 };
 
+// Tag: TOKENS. OP_NAND, OP_XNOR and OP_NOR follow their plain operators.
+PostfixOp negated(PostfixOp op) { return static_cast<PostfixOp>(op + 1); }
+
+// Tightest first: AND, XOR, OR.
+enum Rank : std::uint8_t { RANK_AND, RANK_XOR, RANK_OR };
+
+Rank rank_of(std::uint8_t op) {
+    switch (op) {
+    case OP_AND:
+    case OP_NAND: return RANK_AND;
+    case OP_XOR:
+    case OP_XNOR: return RANK_XOR;
+    default: return RANK_OR;
+    }
+}
+
+// Recursive descent, one routine a rank:
+//   conditional := or [ '?' conditional [ ':' conditional ] ]
+//   or          := xor { ('|' | '!|') xor }
+//   xor         := and { ('^' | '!^') and }
+//   and         := unary { ('&' | '!&') unary | unary }   (side by side: AND)
+//   unary       := '!' primary | primary
+//   primary     := input | constant | '(' conditional ')'
+// A then part that is itself a conditional takes the nearest ':', which is
+// what makes a ':' belong to the nearest open '?'.
+struct TextbookParser {
+    const char* text;
+    std::size_t length;
+    ExprTree& tree;
+    std::uint8_t highest_input;  // the highest input number the run has
+    const UsualNames* names;     // a --chip run's declarations, or nullptr
+    std::size_t at = 0;          // the next character to scan
+    unsigned depth = 0;          // conditionals open
+
+    // Deeper than 40 groups (256 in a --chip run) and their conditionals is
+    // no equation of the language.
+    unsigned depth_limit() const { return names != nullptr ? 3 * CHIP_STACK_LEVELS : 100; }
+
+    char at_offset(std::size_t i) const { return i < length ? text[i] : '\0'; }
+
+    // Blanks, and in a --chip run's statement its line ends and comments.
+    void skip_blanks(std::size_t& from) const {
+        while (from < length) {
+            char c = text[from];
+            if (is_blank(c) || (names != nullptr && platform::is_line_end(c))) {
+                ++from;
+            } else if (names != nullptr && c == ';') {
+                while (from < length && !platform::is_line_end(text[from])) ++from;
+            } else {
+                return;
+            }
+        }
+    }
+
+    // The token at from, and where the one after it starts.
+    Token scan(std::size_t& from) const {
+        skip_blanks(from);
+        if (from >= length) return {Lexeme::END, 0};
+        char c = text[from++];
+        PostfixOp op;
+        if (plain_operator(c, op)) return {Lexeme::OPERATOR, op};
+        bool line = (c == 'A' || c == 'a') && (names == nullptr || is_digit(at_offset(from)));
+        if (names != nullptr && !line && is_name_start(c)) return scan_name(from);
+        switch (c) {
+        case 'A':
+        case 'a': return scan_number(from);
+        case '0':
+        case '1': return {Lexeme::CONSTANT, static_cast<std::uint8_t>(c - '0')};
+        case '!':
+            // Only directly before its operator character does '!' negate an operator.
+            if (plain_operator(at_offset(from), op)) {
+                ++from;
+                return {Lexeme::OPERATOR, negated(op)};
+            }
+            return {Lexeme::NOT, 0};
+        case '(': return {Lexeme::OPEN, 0};
+        case ')': return {Lexeme::CLOSE, 0};
+        case '?': return {Lexeme::IF, 0};
+        case ':': return {Lexeme::ELSE, 0};
+        default: return {Lexeme::BAD, 0};
+        }
+    }
+
+    // The digits right after an input's letter; a blank ends them.
+    Token scan_number(std::size_t& from) const {
+        if (!is_digit(at_offset(from))) return {Lexeme::BAD, 0};
+        unsigned number = 0;
+        while (is_digit(at_offset(from))) {
+            number = number * 10 + static_cast<unsigned>(at_offset(from) - '0');
+            if (number > highest_input) return {Lexeme::BAD, 0};
+            ++from;
+        }
+        return {Lexeme::INPUT, static_cast<std::uint8_t>(number)};
+    }
+
+    // A name (its first character taken), and a match's value after it.
+    Token scan_name(std::size_t& from) const {
+        Token token{Lexeme::NAME, 0};
+        token.from = from - 1u;
+        while (is_name_char(at_offset(from))) ++from;
+        token.length = from - token.from;
+        if (at_offset(from) != ':' || !is_match_field(token)) return token;
+        token.lexeme = Lexeme::MATCH;
+        token.value_from = ++from;
+        int brackets = 0;
+        for (; from < length; ++from) {
+            char c = text[from];
+            if (c == '[') ++brackets;
+            if (c == ']') --brackets;
+            if (brackets <= 0 && c != ']' && ends_value(c)) break;
+        }
+        token.value_to = from;
+        return token;
+    }
+
+    // What ends a match's value outside its brackets.
+    static bool ends_value(char c) {
+        PostfixOp op;
+        return is_blank(c) || platform::is_line_end(c) || plain_operator(c, op) || c == '!' ||
+               c == ')' || c == '?' || c == ':' || c == ';' || c == '(';
+    }
+
+    bool is_match_field(const Token& token) const {
+        const NameTable& table = names->work.names;
+        std::uint16_t index = find_name(table, text + token.from, token.length);
+        return index != NO_NAME && table.names[index].kind == NameKind::FIELD &&
+               !table.names[index].output_field;
+    }
+
+    // Tokens in names->room[1..length], read into the tree as one operand.
+    std::uint16_t span_operand(std::uint32_t length) {
+        TreeEmitter emitter(tree);
+        GrammarValue value = NO_VALUE;
+        walk_expression(names->work, ConstTokenStore{names->room, length}, emitter, value);
+        return value;
+    }
+
+    // An input's name or a LET's.
+    std::uint16_t name_operand(const Token& token) {
+        const NameTable& table = names->work.names;
+        std::uint16_t index = find_name(table, text + token.from, token.length);
+        if (index == NO_NAME) return NO_NODE;
+        const Name& name = table.names[index];
+        if (name.kind == NameKind::INPUT) {
+            std::uint16_t line = add_node(tree, NodeKind::INPUT, name.line);
+            return name.active_low ? add_node(tree, NodeKind::NOT, 0, line) : line;
+        }
+        if (name.kind != NameKind::LET || name.let_length == 0) return NO_NODE;
+        std::memcpy(names->room + 1, table.let_tokens + name.let_start, name.let_length);
+        return span_operand(name.let_length);
+    }
+
+    // FIELD:value, as the minimiser writes it.
+    std::uint16_t match_operand(const Token& token) {
+        const NameTable& table = names->work.names;
+        const Name& field = table.names[find_name(table, text + token.from, token.length)];
+        LineCursor cursor{text + token.value_from, token.value_to - token.value_from, 0};
+        ValueSet values{};
+        LineOutcome read = read_value(cursor, field.width, values);
+        if (!read.ok || cursor.at != cursor.length) return NO_NODE;
+        std::vector<std::uint64_t> words(bits::table_words(field.width));
+        match_function(field, values, words.data());
+        TokenOut out{names->room + 1, static_cast<std::uint32_t>(SPAN_ROOM - 1u), 0};
+        if (!write_field_function(FieldFunction{words.data(), &field}, out)) return NO_NODE;
+        return span_operand(out.length);
+    }
+
+    Token peek() const {
+        std::size_t from = at;
+        return scan(from);
+    }
+    Token take() { return scan(at); }
+
+    bool next_is(Lexeme lexeme) const { return peek().lexeme == lexeme; }
+
+    // primary := input | constant | '(' conditional ')'
+    std::uint16_t primary() {
+        Token token = take();
+        switch (token.lexeme) {
+        case Lexeme::INPUT: return add_node(tree, NodeKind::INPUT, token.value);
+        case Lexeme::CONSTANT: return add_node(tree, NodeKind::CONSTANT, token.value);
+        case Lexeme::NAME: return name_operand(token);
+        case Lexeme::MATCH: return match_operand(token);
+        case Lexeme::OPEN: {
+            std::uint16_t inside = conditional();
+            return take().lexeme == Lexeme::CLOSE ? inside : NO_NODE;
+        }
+        default: return NO_NODE;
+        }
+    }
+
+    // unary := '!' primary | primary
+    std::uint16_t unary() {
+        if (!next_is(Lexeme::NOT)) return primary();
+        take();
+        return add_node(tree, NodeKind::NOT, 0, primary());
+    }
+
+    // An operand written right after another, '!' included: implied AND.
+    bool starts_operand(Lexeme lexeme) const {
+        return lexeme == Lexeme::INPUT || lexeme == Lexeme::CONSTANT || lexeme == Lexeme::OPEN ||
+               lexeme == Lexeme::NOT || lexeme == Lexeme::NAME || lexeme == Lexeme::MATCH;
+    }
+
+    // and := unary { ('&' | '!&') unary | unary }
+    std::uint16_t and_rank() {
+        std::uint16_t left = unary();
+        while (left != NO_NODE) {
+            Token token = peek();
+            std::uint8_t op = OP_AND;
+            if (token.lexeme == Lexeme::OPERATOR && rank_of(token.value) == RANK_AND) {
+                take();
+                op = token.value;
+            } else if (!starts_operand(token.lexeme)) {
+                break;
+            }
+            left = add_node(tree, NodeKind::BINARY, op, left, unary());
+        }
+        return left;
+    }
+
+    // or  := xor { ('|' | '!|') xor }
+    // xor := and { ('^' | '!^') and }
+    // One of the two looser binary ranks, made of operands of the rank below.
+    std::uint16_t binary_rank(Rank rank) {
+        std::uint16_t left = rank == RANK_OR ? binary_rank(RANK_XOR) : and_rank();
+        while (left != NO_NODE) {
+            Token token = peek();
+            if (token.lexeme != Lexeme::OPERATOR || rank_of(token.value) != rank) break;
+            take();
+            std::uint16_t right = rank == RANK_OR ? binary_rank(RANK_XOR) : and_rank();
+            left = add_node(tree, NodeKind::BINARY, token.value, left, right);
+        }
+        return left;
+    }
+
+    // conditional := or [ '?' conditional [ ':' conditional ] ]
+    std::uint16_t conditional() {
+        if (++depth > depth_limit()) return NO_NODE;
+        std::uint16_t result = binary_rank(RANK_OR);
+        if (result != NO_NODE && next_is(Lexeme::IF)) {
+            take();
+            std::uint16_t then_part = conditional();
+            std::uint16_t else_part;
+            if (then_part != NO_NODE && next_is(Lexeme::ELSE)) {
+                take();
+                else_part = conditional();
+            } else {
+                else_part = add_node(tree, NodeKind::CONSTANT, 1);
+            }
+            result = add_node(tree, NodeKind::SELECT, 0, result, then_part, else_part);
+        }
+        --depth;
+        return result;
+    }
+};
+
 }  // namespace
+
+namespace {
+
+bool read_textbook(TextbookParser& parser) {
+    clear_tree(parser.tree);
+    std::uint16_t root = parser.conditional();
+    if (root == NO_NODE || !parser.next_is(Lexeme::END)) return false;
+    // A line's text reads into a line's tree.
+    if (parser.names == nullptr && parser.tree.count > LINE_TREE_NODES) return false;
+    parser.tree.root = root;
+    return true;
+}
+
+}  // namespace
+
+bool read_usual(const char* text, std::size_t length, ExprTree& tree, std::uint8_t highest_input) {
+    TextbookParser parser{text, length, tree, highest_input, nullptr};
+    return read_textbook(parser);
+}
+
+bool read_usual_named(const char* text, std::size_t length, ExprTree& tree,
+                      const UsualNames& names) {
+    TextbookParser parser{text, length, tree, max_input_token(names.work), &names};
+    return read_textbook(parser);
+}
+
+bool read_tool_expression(const WorkArea& work, ConstTokenStore span, ExprTree& tree) {
+    clear_tree(tree);
+    TreeEmitter emitter(tree);
+    GrammarValue value = NO_VALUE;
+    walk_expression(work, span, emitter, value);
+    tree.root = value;
+    return value != NO_NODE;
+}
+
+// ---- The tool's grouping -------------------------------------------------------------
+
+static_assert(NO_NODE == NO_VALUE, "a failed walk reaches the root as a failed node does");
 
 bool read_tool_grouping(const WorkArea& work, std::uint32_t& position, std::uint8_t& output,
                         ExprTree& tree) {
@@ -322,17 +444,54 @@ const ExprNode* checked_node(const ExprTree& tree, std::uint16_t index, bool& ok
     return &tree.node[index];
 }
 
+// The levels of a tree that the compiler and the renderer go down, a call
+// a level: a tree deeper than that (a statement of thousands of operators
+// grouped one inside the other) is refused.
+constexpr unsigned TREE_DEPTH = 4096;
+
+// Counts the levels a walk down the tree is at.
+struct Descent {
+    unsigned& levels;
+    bool& ok;
+    Descent(unsigned& l, bool& o) : levels(l), ok(o) {
+        if (++levels > TREE_DEPTH) ok = false;
+    }
+    ~Descent() { --levels; }
+    Descent(const Descent&) = delete;
+    Descent& operator=(const Descent&) = delete;
+};
+
+// The change an operation makes to the values on the evaluation's stack.
+int values_added(PostfixOp op) {
+    switch (op) {
+    case OP_INPUT:
+    case OP_NOT_INPUT:
+    case OP_FALSE:
+    case OP_TRUE: return 1;
+    case OP_NOT: return 0;
+    case OP_SELECT: return -2;
+    default: return -1;
+    }
+}
+
 // Tag: TOKENS. Each node kind becomes the postfix operations of its kind.
+// A program that would hold more values at once than the evaluation's
+// stack is refused.
 struct Compiler {
     const ExprTree& tree;
     PostfixProgram& program;
     bool ok = true;
+    unsigned levels = 0;
+    long values = 0;
 
     void emit(PostfixOp op, std::uint8_t arg = 0) {
+        values += values_added(op);
+        if (values > static_cast<long>(POSTFIX_DEEPEST)) ok = false;
         if (!append_op(program, op, arg)) ok = false;
     }
 
     void node(std::uint16_t index) {
+        Descent descent(levels, ok);
         const ExprNode* at = checked_node(tree, index, ok);
         if (at == nullptr) return;
         const ExprNode& n = *at;
@@ -393,6 +552,7 @@ struct Renderer {
     std::size_t capacity;
     std::size_t length = 0;
     bool ok = true;
+    unsigned levels = 0;
 
     void put(const char* part) {
         for (; *part != '\0'; ++part) {
@@ -419,6 +579,7 @@ struct Renderer {
     }
 
     void node(std::uint16_t index) {
+        Descent descent(levels, ok);
         const ExprNode* at = checked_node(tree, index, ok);
         if (at == nullptr) return;
         const ExprNode& n = *at;

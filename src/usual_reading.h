@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "names.h"
 #include "tokens.h"
 
 // ---- Expression trees -----------------------------------------------------------
@@ -33,10 +34,13 @@ struct ExprNode {
     std::uint16_t child[3];
 };
 
-// Nodes of one equation's tree. A line of 80 characters reads into fewer
-// than 130 nodes either way; a tree that would need more is refused.
-constexpr std::size_t TREE_NODES = 256;
+// Nodes of one equation's tree: a --chip run's statement of 65,536
+// characters, or its LETs and matches expanded, reads into fewer than the
+// tokens of the run's store either way; a tree that would need more is
+// refused. A line of 80 characters reads into fewer than 130 nodes.
+constexpr std::size_t TREE_NODES = 0xFFFF;
 constexpr std::uint16_t NO_NODE = 0xFFFF;
+constexpr std::size_t LINE_TREE_NODES = 256;
 
 // A tree's nodes stand in the order they were made, every child before its
 // parent, so the leaves stand in the order of the text they were read from.
@@ -62,11 +66,36 @@ std::uint16_t add_node(ExprTree& tree, NodeKind kind, std::uint8_t value, std::u
 // translator takes them: `A1A2` and `A1 A2` are AND, `A1!A2` is AND NOT, a
 // '!' directly before '&', '^' or '|' makes the negated operator, `a`
 // stands for `A`. Returns false, with tree.root NO_NODE, for a text that is
-// not an equation; never reads beyond length. Inputs go up to
+// not an equation or whose tree has more than LINE_TREE_NODES nodes; never
+// reads beyond length. Inputs go up to
 // A(highest_input): a classic run's A14, or a --chip run's A19
 // (max_input_token, tokens.h).
 bool read_usual(const char* text, std::size_t length, ExprTree& tree,
                 std::uint8_t highest_input = MAX_NUMBER);
+
+// Room for the tokens of one LET or match while it is read into a tree.
+constexpr std::size_t SPAN_ROOM = LET_TOKENS + 1u;
+
+// What the textbook reading of a --chip run's statement reads its names
+// with: the run's declarations (work.names) and room for a span's tokens.
+struct UsualNames {
+    const WorkArea& work;
+    std::uint8_t* room;  // SPAN_ROOM bytes
+};
+
+// read_usual for a --chip run's statement, whose text may also hold names,
+// matches and line ends with ';' comments (blanks to the reading): an
+// input's name reads its line, negated where it is declared active low; a
+// LET's name reads its tokens, grouped as the tool groups them; FIELD:value
+// reads the match's tokens (expansions.h). Each is one operand, as an input
+// is. Inputs go up to max_input_token of the run.
+bool read_usual_named(const char* text, std::size_t length, ExprTree& tree,
+                      const UsualNames& names);
+
+// Reads the tokens span.tokens[1..span.last_index], an expression, into
+// tree as the tool groups it (the tree's root); false, the root NO_NODE,
+// where they are no expression or do not fit.
+bool read_tool_expression(const WorkArea& work, ConstTokenStore span, ExprTree& tree);
 
 // ---- The tool's grouping -------------------------------------------------------------
 
@@ -85,8 +114,10 @@ bool read_tool_grouping(const WorkArea& work, std::uint32_t& position, std::uint
 // fit in it or the tree is empty.
 bool compile_tree(const ExprTree& tree, std::uint8_t output, PostfixProgram& program);
 
-// Room that the rendering of any tree fits in, its NUL included.
-constexpr std::size_t RENDER_SIZE = 8 * TREE_NODES + 1;
+// Room that the rendering of any tree fits in, its NUL included; of any
+// tree of LINE_TREE_NODES, as one line reads into.
+constexpr std::size_t TREE_RENDER_SIZE = 8 * TREE_NODES + 1;
+constexpr std::size_t RENDER_SIZE = 8 * LINE_TREE_NODES + 1;
 
 // Writes the tree fully parenthesised into text, NUL-terminated: every binary
 // operation and conditional in parentheses except the outermost; operators

@@ -14,16 +14,37 @@
 
 using platform::OutSink;
 
+bool StatementCollector::keep(CollectedStatement& kept, const StatementRead& read) {
+    char* room = room_ != nullptr ? room_ : line_room_;
+    const std::size_t size = room_ != nullptr ? room_size_ : sizeof line_room_;
+    const std::size_t longest = room_ != nullptr ? STATEMENT_CHARS : STATEMENT_TEXT_SIZE;
+    if (read.length > longest || read.length > size - room_used_) return false;
+    kept.output = read.output;
+    kept.place = read.start.text;
+    kept.offset = read.start.offset;
+    kept.active_low = read.active_low;
+    kept.let = NO_NAME;
+    kept.length = static_cast<std::uint32_t>(read.length);
+    kept.text = room + room_used_;
+    std::memcpy(room + room_used_, read.text, read.length);
+    room_used_ += read.length;
+    return true;
+}
+
 void StatementCollector::statement(const StatementRead& read) {
-    if (count_ >= STATEMENT_LIMIT || read.length > STATEMENT_TEXT_SIZE) {
+    if (count_ >= STATEMENT_LIMIT || !keep(statements_[count_], read)) {
         complete_ = false;
         return;
     }
-    CollectedStatement& kept = statements_[count_++];
-    kept.output = read.output;
-    kept.place = read.start.text;
-    kept.length = static_cast<std::uint8_t>(read.length);
-    std::memcpy(kept.text, read.text, read.length);
+    ++count_;
+}
+
+void StatementCollector::let_read(std::uint16_t let, const StatementRead& read) {
+    if (let_count_ >= LET_LIMIT || !keep(lets_[let_count_], read)) {
+        complete_ = false;
+        return;
+    }
+    lets_[let_count_++].let = let;
 }
 
 namespace {
@@ -60,6 +81,19 @@ bool readable(const ChipShape& shape) {
 
 constexpr std::uint32_t NO_DIFFERENCE = 0xFFFFFFFFu;
 
+// The textbook reading of a statement's or a LET's text into usual_tree:
+// in a --chip run with its names, negated where its head is an
+// active-low output's name.
+bool read_text(const WorkArea& work, const CollectedStatement& statement, WarningStore& analysis) {
+    ExprTree& tree = analysis.usual_tree;
+    if (run_chip(work) == nullptr)
+        return read_usual(statement.text, statement.length, tree, max_input_token(work));
+    UsualNames names{work, analysis.span};
+    if (!read_usual_named(statement.text, statement.length, tree, names)) return false;
+    if (statement.active_low) tree.root = add_node(tree, NodeKind::NOT, 0, tree.root);
+    return tree.root != NO_NODE;
+}
+
 // Reads the statement of the buffer after position into tool_tree and its
 // text into usual_tree; false when either cannot be read or they do not
 // match.
@@ -67,10 +101,50 @@ bool read_both(const WorkArea& work, const CollectedStatement& statement, std::u
                WarningStore& analysis) {
     std::uint8_t output = 0;
     return read_tool_grouping(work, position, output, analysis.tool_tree) &&
-           output == statement.output &&
-           read_usual(statement.text, statement.length, analysis.usual_tree,
-                      max_input_token(work)) &&
+           output == statement.output && read_text(work, statement, analysis) &&
            same_inputs(analysis.tool_tree, analysis.usual_tree);
+}
+
+// A LET's tokens into tool_tree and its text into usual_tree, as read_both.
+bool read_let(const WorkArea& work, const CollectedStatement& let, WarningStore& analysis) {
+    const NameTable& names = work.names;
+    if (let.let >= names.count) return false;
+    const Name& name = names.names[let.let];
+    if (name.kind != NameKind::LET || name.let_length == 0 || name.let_length >= SPAN_ROOM)
+        return false;
+    std::memcpy(analysis.span + 1, names.let_tokens + name.let_start, name.let_length);
+    return read_tool_expression(work, ConstTokenStore{analysis.span, name.let_length},
+                                analysis.tool_tree) &&
+           read_text(work, let, analysis) && same_inputs(analysis.tool_tree, analysis.usual_tree);
+}
+
+// The output of the buffer's statement after position comes from a table:
+// it has no text of its own.
+bool from_table(const WorkArea& work, std::uint32_t position) {
+    const ConstTokenStore store = token_store(work);
+    if (position >= store.last_index || run_chip(work) == nullptr) return false;
+    const std::uint8_t output = store.tokens[position + 1];
+    return output < NAMED_OUTPUTS && work.names.table_input[output] != NO_NAME;
+}
+
+void record_facts(StatementFacts& facts, const WarningStore& analysis) {
+    facts.inputs = inputs_of(analysis.tool_tree);
+    facts.plain_constant =
+        analysis.tool_tree.node[analysis.tool_tree.root].kind == NodeKind::CONSTANT;
+}
+
+// A table's output: its facts from its tokens alone.
+bool analyse_table_output(const WorkArea& work, std::uint32_t& position, WarningStore& analysis,
+                          std::uint64_t offset) {
+    if (analysis.count >= STATEMENT_LIMIT) return false;
+    StatementFacts& facts = analysis.facts[analysis.count++];
+    facts.place = TextPlace{0, 0};
+    facts.offset = offset;
+    facts.statement = NO_STATEMENT;
+    facts.before = position;
+    if (!read_tool_grouping(work, position, facts.output, analysis.tool_tree)) return false;
+    record_facts(facts, analysis);
+    return true;
 }
 
 // Pairs the statements collected with those of the buffer, in file order,
@@ -82,16 +156,22 @@ bool analyse_statements(const WorkArea& work, const ChipShape& shape,
     analysis.usual.length = 0;
     analysis.compared = 0;
     std::uint32_t position = 0;  // the token before the next statement
-    for (unsigned i = 0; i < statements.count(); ++i) {
+    std::uint64_t offset = 0;    // where the statement read last starts
+    for (unsigned i = 0; i <= statements.count(); ++i) {
+        while (from_table(work, position)) {
+            if (!analyse_table_output(work, position, analysis, offset)) return false;
+        }
+        if (i == statements.count()) break;
         const CollectedStatement& statement = statements.at(i);
+        if (analysis.count >= STATEMENT_LIMIT) return false;
         StatementFacts& facts = analysis.facts[analysis.count++];
         facts.output = statement.output;
         facts.place = statement.place;
+        facts.offset = offset = statement.offset;
+        facts.statement = i;
         facts.before = position;
         if (!read_both(work, statement, position, analysis)) return false;
-        facts.inputs = inputs_of(analysis.tool_tree);
-        facts.plain_constant =
-            analysis.tool_tree.node[analysis.tool_tree.root].kind == NodeKind::CONSTANT;
+        record_facts(facts, analysis);
         const std::uint16_t bit = data_bit(shape, statement.output);
         if (bit != 0) {
             if (!compile_tree(analysis.usual_tree, statement.output, analysis.usual)) return false;
@@ -102,6 +182,15 @@ bool analyse_statements(const WorkArea& work, const ChipShape& shape,
     const ConstTokenStore store = token_store(work);
     return position + 1u == work.exec_index && position < store.last_index &&
            store.tokens[position + 1] == EXEC_END;
+}
+
+// Each LET's text read as its tokens are, before anything is written.
+bool lets_readable(const WorkArea& work, const StatementCollector& statements,
+                   WarningStore& analysis) {
+    for (unsigned i = 0; i < statements.let_count(); ++i) {
+        if (!read_let(work, statements.let_at(i), analysis)) return false;
+    }
+    return true;
 }
 
 // ---- The image ---------------------------------------------------------------------
@@ -216,20 +305,21 @@ std::uint32_t lines_depended_on(const WorkArea& work, const ChipShape& shape) {
 
 // ---- Writing ---------------------------------------------------------------------------
 
-// One message, built in place; a part that does not fit is cut, and the
-// message counts as not written.
-constexpr std::size_t MESSAGE_SIZE = 2 * RENDER_SIZE + 128;
-
+// One message, built in place in the store's room; a part that does not
+// fit is cut, and the message counts as not written.
 struct Message {
-    char text[MESSAGE_SIZE];
+    char* text;
+    std::size_t size;
     std::size_t length = 0;
     bool fits = true;
 
-    Message() { text[0] = '\0'; }
+    explicit Message(WarningStore& store) : text(store.message), size(sizeof store.message) {
+        text[0] = '\0';
+    }
 
     void put(const char* part) {
         std::size_t n = std::strlen(part);
-        if (length + n >= MESSAGE_SIZE) {
+        if (length + n >= size) {
             fits = false;
             return;
         }
@@ -246,9 +336,25 @@ struct Message {
         std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(address));
         put(text);
     }
+    // The tree as render_tree writes it.
+    void put_tree(const ExprTree& tree) {
+        std::size_t n = render_tree(tree, text + length, size - length);
+        if (n == 0) fits = false;
+        length += n;
+    }
+    // A line, and its name after it where it has one: "O0 (CASRAM)".
+    void put_line(const char* format, unsigned number, const Name* name) {
+        put_number(format, number);
+        if (name == nullptr) return;
+        put(" (");
+        put(name->text);
+        put(")");
+    }
 };
 
 struct Reporter {
+    WarningStore& store;  // its room for a message
+    const NameTable& names;
     OutSink& err;
     const char* file;
     DiagStyle style;
@@ -260,7 +366,10 @@ struct Reporter {
         if (!ok) totals.complete = false;
     }
 
+    // A warning about a statement at place; one with no place (a table's
+    // output's) is about the file, as file_warning's.
     void warning(TextPlace place, const Message& message) {
+        if (place.line == 0) return file_warning(message);
         written(message.fits);
         ++totals.warnings;
         if (observer != nullptr) observer->warning(statement, message.text);
@@ -297,8 +406,8 @@ struct Reporter {
 };
 
 void warn_not_an_output(Reporter& reporter, const StatementFacts& facts) {
-    Message message;
-    message.put_number("O%u", facts.output);
+    Message message(reporter.store);
+    message.put_line("O%u", facts.output, output_line_name(reporter.names, facts.output));
     message.put(" is not an output of the EPROM: its equation changes no byte");
     reporter.warning(facts.place, message);
 }
@@ -306,8 +415,8 @@ void warn_not_an_output(Reporter& reporter, const StatementFacts& facts) {
 void warn_inputs_above(Reporter& reporter, const StatementFacts& facts, const ChipShape& shape) {
     for (unsigned k = shape.inputs; k < INPUT_COUNT; ++k) {
         if ((facts.inputs & (std::uint32_t{1} << k)) == 0) continue;
-        Message message;
-        message.put_number("A%u", k);
+        Message message(reporter.store);
+        message.put_line("A%u", k, input_line_name(reporter.names, k));
         message.put(" is not an input of a ");
         message.put(shape.name);
         message.put(": it reads 0");
@@ -319,39 +428,81 @@ void warn_inputs_above(Reporter& reporter, const StatementFacts& facts, const Ch
 void warn_usual_reading(Reporter& reporter, const WorkArea& work, const ChipShape& shape,
                         const StatementCollector& statements, unsigned i, WarningStore& analysis) {
     const StatementFacts& facts = analysis.facts[i];
+    if (facts.statement == NO_STATEMENT) return;
     std::uint32_t at = analysis.first_difference[facts.output];
     if (at == NO_DIFFERENCE) return;
     std::uint32_t position = facts.before;
-    Message message;
-    if (!read_both(work, statements.at(i), position, analysis) ||
-        render_tree(analysis.tool_tree, analysis.tool_text, RENDER_SIZE) == 0 ||
-        render_tree(analysis.usual_tree, analysis.usual_text, RENDER_SIZE) == 0) {
-        message.fits = false;
-    }
-    message.put_number("O%u", facts.output);
+    Message message(reporter.store);
+    const bool read = read_both(work, statements.at(facts.statement), position, analysis);
+    message.put_line("O%u", facts.output, output_line_name(reporter.names, facts.output));
     message.put(" is evaluated as ");
-    message.put(analysis.tool_text);
+    if (read) message.put_tree(analysis.tool_tree);
     message.put(", not as ");
-    message.put(analysis.usual_text);
+    if (read) message.put_tree(analysis.usual_tree);
     message.put(" as usual precedence reads it; they differ at ");
     message.put_address(at, address_digits(shape));
+    if (!read) message.fits = false;
     reporter.warning(facts.place, message);
+}
+
+// The lowest address at which a LET's two readings, in tool_tree and
+// usual_tree, differ; NO_DIFFERENCE where they agree, or where they do not
+// compile.
+std::uint32_t let_difference(const ChipShape& shape, WarningStore& analysis) {
+    PostfixProgram& program = analysis.let_readings;
+    program.length = 0;
+    if (!compile_tree(analysis.tool_tree, 0, program) ||
+        !compile_tree(analysis.usual_tree, 1, program))
+        return NO_DIFFERENCE;
+    std::uint8_t block[2 * BLOCK_ADDRESSES];
+    const unsigned wb = shape.word_bytes;
+    for (unsigned at = 0; at < shape.words; at += BLOCK_ADDRESSES) {
+        std::memset(block, ERASED, sizeof block);
+        evaluate_wide(program, at, block, wb);
+        for (unsigned j = 0; j < BLOCK_ADDRESSES; ++j) {
+            const unsigned word = block[static_cast<std::size_t>(j) * wb];
+            if (((word ^ (word >> 1)) & 1u) != 0) return at + j;
+        }
+    }
+    return NO_DIFFERENCE;
+}
+
+// A LET whose grouping is not the textbook one, named as declared.
+void warn_let_reading(Reporter& reporter, const WorkArea& work, const ChipShape& shape,
+                      const CollectedStatement& let, WarningStore& analysis) {
+    if (!read_let(work, let, analysis)) {
+        reporter.written(false);
+        return;
+    }
+    const std::uint32_t at = let_difference(shape, analysis);
+    if (at == NO_DIFFERENCE) return;
+    Message message(reporter.store);
+    message.put("LET ");
+    message.put(work.names.names[let.let].text);
+    message.put(" is evaluated as ");
+    message.put_tree(analysis.tool_tree);
+    message.put(", not as ");
+    message.put_tree(analysis.usual_tree);
+    message.put(" as usual precedence reads it; they differ at ");
+    message.put_address(at, address_digits(shape));
+    reporter.warning(let.place, message);
 }
 
 void warn_constant(Reporter& reporter, const StatementFacts& facts, std::uint16_t bit,
                    std::uint16_t constant, std::uint16_t value) {
     if (facts.plain_constant || (constant & bit) == 0) return;
-    Message message;
-    message.put_number("O%u", facts.output);
+    Message message(reporter.store);
+    message.put_line("O%u", facts.output, output_line_name(reporter.names, facts.output));
     message.put((value & bit) != 0 ? " is 1 at every address" : " is 0 at every address");
     reporter.warning(facts.place, message);
 }
 
-// Appends ", " before every name but the first.
-void put_listed(Message& message, const char* format, unsigned number, bool& first) {
+// Appends ", " before every line but the first, and the line with its name.
+void put_listed(Message& message, const char* format, unsigned number, const Name* name,
+                bool& first) {
     if (!first) message.put(", ");
     first = false;
-    message.put_number(format, number);
+    message.put_line(format, number, name);
 }
 
 void note_unused_outputs(Reporter& reporter, const ChipShape& shape, const WarningStore& analysis) {
@@ -359,13 +510,13 @@ void note_unused_outputs(Reporter& reporter, const ChipShape& shape, const Warni
     for (unsigned i = 0; i < analysis.count; ++i)
         defined |= data_bit(shape, analysis.facts[i].output);
     if (defined == (1u << shape.outputs) - 1u) return;
-    Message message;
+    Message message(reporter.store);
     message.put("no equation for ");
     bool first = true;
     unsigned missing = 0;
     for (unsigned n = 0; n < shape.outputs; ++n) {
         if ((defined & (1u << n)) != 0) continue;
-        put_listed(message, "O%u", n, first);
+        put_listed(message, "O%u", n, output_line_name(reporter.names, n), first);
         ++missing;
     }
     message.put(missing == 1 ? ": it stays 1" : ": they stay 1");
@@ -373,12 +524,13 @@ void note_unused_outputs(Reporter& reporter, const ChipShape& shape, const Warni
 }
 
 void note_free_inputs(Reporter& reporter, const WorkArea& work, const ChipShape& shape) {
-    Message message;
+    Message message(reporter.store);
     message.put("no output depends on ");
     bool first = true;
     const std::uint32_t depended = lines_depended_on(work, shape);
     for (unsigned k = 0; k < shape.inputs; ++k) {
-        if ((depended & (std::uint32_t{1} << k)) == 0) put_listed(message, "A%u", k, first);
+        if ((depended & (std::uint32_t{1} << k)) == 0)
+            put_listed(message, "A%u", k, input_line_name(reporter.names, k), first);
     }
     if (!first) reporter.note(message);
 }
@@ -428,7 +580,7 @@ void warn_title_part(Reporter& reporter, const WorkArea& work, const ChipShape& 
     trimmed_title(work, name);
     const ChipPart* part = name[0] != '\0' ? find_chip(name) : nullptr;
     if (part == nullptr || in_force(shape, part->bytes, part->width)) return;
-    Message message;
+    Message message(reporter.store);
     message.put("the title line names a ");
     message.put(part->name);
     message.put(", but the run is for a ");
@@ -444,12 +596,98 @@ void note_type_overruled(Reporter& reporter, const WorkArea& work, const ChipSha
                          bool chip_given) {
     const EpromType* type = type_in_title(work);
     if (!chip_given || type == nullptr || in_force(shape, type->size, 8)) return;
-    Message message;
+    Message message(reporter.store);
     message.put("the command line's ");
     message.put(shape.name);
     message.put(" wins over the file's ");
     message.put(type->text);
     reporter.note(message);
+}
+
+// ---- The declarations -------------------------------------------------------------
+
+// A declaration's place: its line, from its start.
+TextPlace declared_at(const Name& name) { return TextPlace{name.source_line, 1}; }
+
+void warn_never_used(Reporter& reporter, const Name& name) {
+    if (name.used) return;
+    Message message(reporter.store);
+    message.put(name.kind == NameKind::LET ? "the LET " : "the name ");
+    message.put(name.text);
+    message.put(" is never used");
+    reporter.warning(declared_at(name), message);
+}
+
+// A line of name (its own, or a field's member) that the part does not
+// have: an input at or above its address inputs, an output above its data
+// lines.
+void warn_line_above(Reporter& reporter, const Name& name, const ChipShape& shape, unsigned line,
+                     bool output) {
+    const bool above =
+        output ? data_bit(shape, static_cast<std::uint8_t>(line)) == 0 : line >= shape.inputs;
+    if (!above) return;
+    Message message(reporter.store);
+    message.put(name.kind == NameKind::FIELD ? "the field " : "the name ");
+    message.put(name.text);
+    message.put(name.kind == NameKind::FIELD ? " holds " : " is ");
+    message.put_number(output ? "O%u" : "A%u", line);
+    if (output) {
+        message.put(", which is not an output of the EPROM: its equation changes no byte");
+    } else {
+        message.put(", which is not an input of a ");
+        message.put(shape.name);
+        message.put(": it reads 0");
+    }
+    reporter.warning(declared_at(name), message);
+}
+
+void warn_lines_above(Reporter& reporter, const Name& name, const ChipShape& shape) {
+    switch (name.kind) {
+    case NameKind::INPUT: return warn_line_above(reporter, name, shape, name.line, false);
+    case NameKind::OUTPUT: return warn_line_above(reporter, name, shape, name.line, true);
+    case NameKind::FIELD:
+        for (unsigned k = 0; k < name.width && k < FIELD_WIDTH; ++k)
+            warn_line_above(reporter, name, shape, name.lines[k], name.output_field);
+        return;
+    case NameKind::LET: return;
+    }
+}
+
+void warn_dead_rows(Reporter& reporter, const NameTable& names, const ChipShape& shape) {
+    for (std::uint32_t i = 0; i < names.dead_row_count && i < DEAD_ROWS; ++i) {
+        Message message(reporter.store);
+        message.put("the table row of line ");
+        message.put_number("%u", names.dead_rows[i]);
+        message.put(" can never match on a ");
+        message.put(shape.name);
+        message.put(": it needs an input the part does not have");
+        reporter.warning(TextPlace{names.dead_rows[i], 1}, message);
+    }
+}
+
+// The warnings about the declarations of a --chip run, in their order.
+void warn_declarations(Reporter& reporter, const WorkArea& work, const ChipShape& shape) {
+    reporter.statement = NO_STATEMENT;
+    const NameTable& names = work.names;
+    for (unsigned i = 0; i < names.count && i < NAME_CAPACITY; ++i) {
+        warn_never_used(reporter, names.names[i]);
+        warn_lines_above(reporter, names.names[i], shape);
+    }
+    warn_dead_rows(reporter, names, shape);
+}
+
+// The statement's own warnings, each statement's lines in their order.
+void warn_statement(Reporter& reporter, const WorkArea& work, const ChipShape& shape,
+                    const StatementCollector& statements, unsigned i, WarningStore& store,
+                    std::uint16_t constant, std::uint16_t same_value) {
+    const StatementFacts& facts = store.facts[i];
+    const std::uint16_t bit = data_bit(shape, facts.output);
+    reporter.statement = facts.statement;
+    if (bit == 0) warn_not_an_output(reporter, facts);
+    warn_inputs_above(reporter, facts, shape);
+    if (bit == 0) return;
+    warn_usual_reading(reporter, work, shape, statements, i, store);
+    warn_constant(reporter, facts, bit, constant, same_value);
 }
 
 }  // namespace
@@ -463,24 +701,27 @@ WarningTotals report_warnings(const WorkArea& work, WarningStore& store,
     // store's, gives way to the textbook readings.
     if (!readable(shape) || work.error_flags != 0 || !compile_postfix(work, store.usual))
         return incomplete;
-    if (!statements.complete() || !analyse_statements(work, shape, statements, store))
+    if (!statements.complete() || !analyse_statements(work, shape, statements, store) ||
+        !lets_readable(work, statements, store))
         return incomplete;
     find_differences(work, shape, store);
     std::uint16_t same_value = 0;
     const std::uint16_t constant = constant_outputs(work, shape, same_value);
 
-    Reporter reporter{err, file, style, observer};
+    Reporter reporter{store, work.names, err, file, style, observer};
     warn_title_part(reporter, work, shape);
-    for (unsigned i = 0; i < store.count; ++i) {
-        const StatementFacts& facts = store.facts[i];
-        const std::uint16_t bit = data_bit(shape, facts.output);
-        reporter.statement = i;
-        if (bit == 0) warn_not_an_output(reporter, facts);
-        warn_inputs_above(reporter, facts, shape);
-        if (bit == 0) continue;
-        warn_usual_reading(reporter, work, shape, statements, i, store);
-        warn_constant(reporter, facts, bit, constant, same_value);
+    // The statements and the LETs in the order of the file.
+    unsigned let = 0;
+    for (unsigned i = 0; i <= store.count; ++i) {
+        while (let < statements.let_count() &&
+               (i == store.count || statements.let_at(let).offset < store.facts[i].offset)) {
+            reporter.statement = NO_STATEMENT;
+            warn_let_reading(reporter, work, shape, statements.let_at(let++), store);
+        }
+        if (i < store.count)
+            warn_statement(reporter, work, shape, statements, i, store, constant, same_value);
     }
+    if (run_chip(work) != nullptr) warn_declarations(reporter, work, shape);
     note_type_overruled(reporter, work, shape, statements.chip_given());
     note_unused_outputs(reporter, shape, store);
     note_free_inputs(reporter, work, shape);

@@ -618,7 +618,7 @@ TEST(Warnings, AStatementNotKeptIsNoCleanReport) {
     for (std::size_t extra : {STATEMENT_LIMIT, std::size_t{1}}) {
         auto statements = statements_of(text);
         ASSERT_TRUE(statements->complete());
-        StatementRead read{1, {}, {}, long_text.data(), extra == 1 ? long_text.size() : 1};
+        StatementRead read{1, {}, {}, long_text.data(), extra == 1 ? long_text.size() : 1, false};
         for (std::size_t i = 0; i < extra; ++i) statements->statement(read);
         EXPECT_FALSE(statements->complete()) << extra;
         Report report = report_against(text, *statements);
@@ -663,6 +663,157 @@ TEST(Warnings, AFailedWriteIsNoCompleteReport) {
         EXPECT_FALSE(totals.complete);
         EXPECT_EQ(totals.warnings, 1u);  // still counted: --werror must fail the run
     }
+}
+
+// ---- The extended language of --chip runs --------------------------------------
+
+// The report on text in a --chip run for part, its texts kept in the
+// store's room as the run sequence keeps them.
+Report chip_report(const std::string& text, const char* part, DiagStyle style = DiagStyle::PLAIN) {
+    auto store = std::make_unique<WarningStore>();
+    auto statements = std::make_unique<StatementCollector>();
+    statements->set_chip_given(true);
+    statements->set_text_room(store->texts, sizeof store->texts);
+    auto work = work_areas::translated(text, 0, statements.get(), find_chip(part));
+    StringSink messages;
+    EXPECT_TRUE(compute_rom_image(*work, messages));
+    StringSink err;
+    Report report;
+    report.totals = report_warnings(*work, *store, *statements, "DESIGN.EQU", style, err);
+    report.err = err.text;
+    return report;
+}
+
+struct NamedCase {
+    const char* text;
+    const char* part;
+    std::vector<std::string> warnings;  // every warning line, in order
+};
+
+TEST(ChipWarnings, NamedTextsAgainstTheirTextbookReading) {
+    const NamedCase cases[] = {
+        // A name reads its line; an active-low input reads its negation, so
+        // that both readings agree: no warning.
+        {"PIN A7 = RW\nPIN A6 = !PHI2\nO0 = RW & !PHI2 | A1\n", "27C512", {}},
+        // The 1992 grouping of a named statement, named by output and name.
+        {"PIN A7 = RW\nPIN O1 = SEL\nSEL = A1 | (RW) & A3\n",
+         "27C512",
+         {"O1 (SEL) is evaluated as (A1 | A7) & A3, not as A1 | (A7 & A3) as usual precedence "
+          "reads it; they differ at 0x0002"}},
+        // An active-low head negates the whole reading.
+        {"PIN O0 = !CAS\nCAS = A1 | (A2) & A3\n",
+         "27C64",
+         {"O0 (CAS) is evaluated as !((A1 | A2) & A3), not as !(A1 | (A2 & A3)) as usual "
+          "precedence reads it; they differ at 0x0002"}},
+        // An active-low input in a differing statement reads negated.
+        {"PIN A6 = !PHI2\nO1 = A1 | (PHI2) & A3\n",
+         "27C64",
+         {"O1 is evaluated as (A1 | !A6) & A3, not as A1 | (!A6 & A3) as usual precedence reads "
+          "it; they differ at 0x0002"}},
+        // A LET is one operand, as its tokens group; a LET's own text is
+        // compared where it is declared.
+        {"LET X = A1 | (A2) & A3\nO0 = X & A4\n",
+         "27C64",
+         {"LET X is evaluated as (A1 | A2) & A3, not as A1 | (A2 & A3) as usual precedence reads "
+          "it; they differ at 0x0002"}},
+        {"LET X = A1 | A2\nO0 = A4 | (A5) & X\n",
+         "27C64",
+         {"O0 is evaluated as (A4 | A5) & (A1 | A2), not as A4 | (A5 & (A1 | A2)) as usual "
+          "precedence reads it; they differ at 0x0010"}},
+        // A match is one operand, its value set over the field's lines.
+        {"FIELD CPU = [A3..A0]\nO0 = A4 | (A5) & CPU:[1, 2]\n",
+         "27C64",
+         {"O0 is evaluated as (A4 | A5) & !(((A2 | A3) | (!A0 & !A1)) | (A0 & A1)), not as A4 | "
+          "(A5 & !(((A2 | A3) | (!A0 & !A1)) | (A0 & A1))) as usual precedence reads it; they "
+          "differ at 0x0010"}},
+        {"FIELD CPU = [A3..A0]\nO0 = CPU:0xD & A4 | CPU:[0..3]\n", "27C64", {}},
+        // A statement over lines, with comments and blank lines inside it,
+        // and a line over 79 characters.
+        {"O1 = A1 |   ; first\n\n; between\n  (A2) &\n  A3\n",
+         "27C64",
+         {"O1 is evaluated as (A1 | A2) & A3, not as A1 | (A2 & A3) as usual precedence reads it; "
+          "they differ at 0x0002"}},
+        // A table's outputs have no text: nothing to compare, and no
+        // output is said to have no equation.
+        {"FIELD K = [A1, A0]\nTABLE K => O0, O1\n0 => 0b01\n1..3 => 0b10\nEND\n", "27C64", {}},
+        // Names never used, lines above the part, rows that never match.
+        {"PIN A7 = RW\nLET X = A1\nO0 = A2\n",
+         "27C64",
+         {"the name RW is never used", "the LET X is never used"}},
+        {"PIN A17 = HIGH\nPIN O9 = NINE\nO0 = HIGH\nNINE = A1\n",
+         "27C64",
+         {"A17 (HIGH) is not an input of a 27C64: it reads 0", "O0 is 0 at every address",
+          "O9 (NINE) is not an output of the EPROM: its equation changes no byte",
+          "the name HIGH is A17, which is not an input of a 27C64: it reads 0",
+          "the name NINE is O9, which is not an output of the EPROM: its equation changes no "
+          "byte"}},
+        {"FIELD K = [A13, A0]\nTABLE K => O0\n0b00 => 1\n0b10 => 0\n0b11 => 0\nELSE => 1\nEND\n",
+         "27C64",
+         {"A13 is not an input of a 27C64: it reads 0", "O0 is 1 at every address",
+          "the field K holds A13, which is not an input of a 27C64: it reads 0",
+          "the table row of line 4 can never match on a 27C64: it needs an input the part does "
+          "not have",
+          "the table row of line 5 can never match on a 27C64: it needs an input the part does "
+          "not have"}},
+        // A text of the 1992 language gives in a --chip run what it gives
+        // in a classic run.
+        {"O1 = A1 | (A2) & A3\nO2 = A13\nO3 = A0 & !A0\n",
+         "2764",
+         {"O1 is evaluated as (A1 | A2) & A3, not as A1 | (A2 & A3) as usual precedence reads it; "
+          "they differ at 0x0002",
+          "A13 is not an input of a 2764: it reads 0", "O2 is 0 at every address",
+          "O3 is 0 at every address"}},
+    };
+    for (const NamedCase& c : cases) {
+        Report report = chip_report(c.text, c.part);
+        EXPECT_TRUE(report.totals.complete) << c.text;
+        EXPECT_EQ(lines_of(report.err, "  Warning: "), c.warnings) << c.text;
+        EXPECT_EQ(report.totals.warnings, c.warnings.size()) << c.text;
+    }
+}
+
+// A statement of lines of more than 80 characters, over 17 lines, is
+// read whole.
+TEST(ChipWarnings, AStatementLongerThanALine) {
+    std::string text = "O2 = A1";
+    for (int i = 0; i < 400; ++i) text += i % 25 == 24 ? " | A1 |\n A1" : " | A1";
+    text += " | (A2) & A3\n";
+    std::vector<std::string> warnings = lines_of(chip_report(text, "27C64").err, "  Warning: ");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("O2 is evaluated as ((((", 0), 0u);
+    const std::string end_tail = " | (A2 & A3) as usual precedence reads it; they differ at 0x0002";
+    ASSERT_GT(warnings[0].size(), end_tail.size());
+    EXPECT_EQ(warnings[0].substr(warnings[0].size() - end_tail.size()), end_tail);
+    EXPECT_NE(warnings[0].find("| A1) | A2) & A3, not as (((("), std::string::npos);
+}
+
+// The 1992 text's whole report in a --chip run is the classic run's, notes
+// and all.
+TEST(ChipWarnings, AClassicTextReportsAsInAClassicRun) {
+    const std::string text = "O1 = A1 | (A2) & A3\nO2 = A13\nO3 = A0 & !A0\nO9 = A1\n";
+    Report classic = report_on(text, 8192);
+    Report chip = chip_report(text, "2764");
+    EXPECT_EQ(chip.err, classic.err);
+    EXPECT_EQ(chip.totals.warnings, classic.totals.warnings);
+}
+
+// With --diag=gnu a declaration's warning stands at its line, a table's
+// output's about the file.
+TEST(ChipWarnings, GnuLinesOfNamesAndTables) {
+    const std::string text =
+        "PIN A7 = RW\nFIELD K = [A13, A0]\nTABLE K => O0\n0b10 => 0\nELSE => 1\nEND\n";
+    Report report = chip_report(text, "27C64", DiagStyle::GNU);
+    EXPECT_EQ(report.err,
+              "DESIGN.EQU: warning: A13 is not an input of a 27C64: it reads 0\n"
+              "DESIGN.EQU: warning: O0 is 1 at every address\n"
+              "DESIGN.EQU:1:1: warning: the name RW is never used\n"
+              "DESIGN.EQU:2:1: warning: the field K holds A13, which is not an input of a 27C64: "
+              "it reads 0\n"
+              "DESIGN.EQU:4:1: warning: the table row of line 4 can never match on a 27C64: it "
+              "needs an input the part does not have\n"
+              "DESIGN.EQU: note: no equation for O1, O2, O3, O4, O5, O6, O7: they stay 1\n"
+              "DESIGN.EQU: note: no output depends on A0, A1, A2, A3, A4, A5, A6, A7 (RW), A8, "
+              "A9, A10, A11, A12\n");
 }
 
 }  // namespace
