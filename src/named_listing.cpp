@@ -36,11 +36,15 @@ public:
         if (breakable) break_at_ = length_;
     }
 
-    // Ends the line with its comment, if any.
+    // Ends the line with its comment, if any: where the comment does not
+    // fit beside it, the line breaks once more, and a comment that still
+    // does not fit stands on a line of its own below.
     void finish(const char* comment) {
+        const std::size_t room = comment[0] != '\0' ? std::strlen(comment) + 3 : 0;
+        if (length_ + room > LISTING_WIDTH && break_at_ > INDENT_WIDTH) wrap();
         out_.write(text_, length_);
-        if (comment[0] != '\0') {
-            put_text(out_, " ; ");
+        if (room > 0) {
+            put_text(out_, length_ + room > LISTING_WIDTH ? "\n     ; " : " ; ");
             put_text(out_, comment);
         }
         put_text(out_, "\n");

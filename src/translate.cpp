@@ -51,6 +51,7 @@ enum class TranslatorState : std::uint8_t {
     DECLARATION,  // the rest of a PIN, FIELD or TABLE line, read whole at the line end
     TABLE_ROW,    // a row of a table, read whole at the line end; END ends the table
     MATCH_VALUE,  // after "FIELD:": the value, up to a blank, operator, ')', '?', ':', ';', line end
+    TABLE_SKIP,   // the rows of a table whose head or rows failed, up to its END
     COMMENT_ON,   // a comment inside a statement that goes on: up to the line end -> CONTINUATION
     CONTINUATION,  // the start of the line after one that leaves its statement open
 };
@@ -182,6 +183,7 @@ struct Translator {
     bool in_table = false;                // rows are read until END
     TableHead table{};
     bool table_has_else = false;
+    bool skipping_table = false;           // an error leaves the table's rows to be skipped
     char table_line[LINE_LIMIT + 1] = {};  // the TABLE line, cut at 80 characters
     std::uint16_t table_column = 0;        // of its keyword
     SourcePlace table_place{};
@@ -832,6 +834,9 @@ struct Translator {
         if (declaring == Keyword::FIELD)
             r = read_field(cursor, names, line_limits(), places.last.line);
         if (declaring == Keyword::TABLE) r = begin_table(cursor, next);
+        // The rows of a table whose head failed are read to its END
+        // unchecked: each would only repeat the fault.
+        if (!r.ok && declaring == Keyword::TABLE) skipping_table = true;
         if (!r.ok) return line_fault(r, declaration_from);
         work.line_length = 0;
         return Outcome::done();
@@ -853,6 +858,21 @@ struct Translator {
         names.row_count = 0;
         next = TranslatorState::TABLE_ROW;
         return LINE_OK;
+    }
+
+    // The table of TABLE_SKIP: at each line end, END ends the skipped rows.
+    Outcome skip_table_row(int c, TranslatorState& next) {
+        if (!is_line_end(c)) return Outcome::done();
+        LineCursor cursor = line_from(0);
+        std::size_t at = 0;
+        while (at < cursor.length && is_blank(cursor.text[at])) ++at;
+        std::size_t end = at;
+        while (end < cursor.length && is_name_char(cursor.text[end])) ++end;
+        if (keyword_of(cursor.text + at, end - at) == Keyword::END) {
+            next = TranslatorState::START_OF_STATEMENT;
+        }
+        work.line_length = 0;
+        return Outcome::done();
     }
 
     // The head line of a table, for the report of a table the file leaves
@@ -880,6 +900,12 @@ struct Translator {
         std::uint64_t else_value = 0;
         LineOutcome r =
             read_row(cursor, names, field.width, table.width, places.last.line, kind, else_value);
+        if (!r.ok && r.code == ERR_NAMES_FULL) {
+            // A table of more rows than the store holds: the rest are
+            // read to its END unchecked, and it writes no equation.
+            in_table = false;
+            skipping_table = true;
+        }
         if (!r.ok) return line_fault(r, 0);
         if (kind == RowKind::ELSE_ROW && table_has_else) return error_at(ERR_VALUE_TWICE, 0);
         work.line_length = 0;
@@ -1125,6 +1151,7 @@ struct Translator {
         case S::DECLARATION: return declaration(c, next);
         case S::TABLE_ROW: return table_row(c, next);
         case S::MATCH_VALUE: return match_value(c, next);
+        case S::TABLE_SKIP: return skip_table_row(c, next);
         case S::COMMENT_ON:
             if (is_line_end(c)) begin_holding(next);
             return Outcome::done();
@@ -1166,7 +1193,10 @@ struct Translator {
         case Outcome::Kind::DONE: break;
         case Outcome::Kind::EQUATION_ERROR:
             report_equation_error(outcome.error_code());
-            next = in_table ? TranslatorState::TABLE_ROW : TranslatorState::START_OF_STATEMENT;
+            next = in_table         ? TranslatorState::TABLE_ROW
+                   : skipping_table ? TranslatorState::TABLE_SKIP
+                                    : TranslatorState::START_OF_STATEMENT;
+            skipping_table = false;
             again = false;
             pending_span = nullptr;
             break;

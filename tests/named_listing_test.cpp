@@ -41,6 +41,10 @@ const char* const DESIGNS[] = {
     "LET IO = CPU:0xD & CS\nCASRAM = RW & A6 | IO\nO1 = !CS ^ CPU:[0, 4, 8..9]\n",
     "PIN O3 = !LOW\nFIELD IN = [A5..A2]\nTABLE IN => [O0, O1, O2, LOW]\n0 => 0b0001\n"
     "1..5 => 0b0110\n9 => 0b1111\nELSE => 0b1000\nEND\n",
+    "PIN O6 = !ROMH\nPIN A7 = READ\nPIN A8 = PHI2\nPIN A9 = AEC\nPIN A4 = LORAM\n"
+    "PIN A5 = HIRAM\nPIN A13 = !EXROM\nPIN A14 = !GAME\nFIELD CPU = [A3..A0]\n"
+    "LET CPUREAD = PHI2 & AEC & READ\nLET BANKED = LORAM & HIRAM\n"
+    "LET S_ROMH = CPUREAD & CPU:[0xA..0xB] & BANKED & EXROM & GAME\nROMH = S_ROMH\n",
     "PIN A12 = LONG_NAME_OF_AN_INPUT_LINE\nO0 = LONG_NAME_OF_AN_INPUT_LINE & A1 | "
     "LONG_NAME_OF_AN_INPUT_LINE & A2 |\n LONG_NAME_OF_AN_INPUT_LINE & A3 | "
     "LONG_NAME_OF_AN_INPUT_LINE & A4 | LONG_NAME_OF_AN_INPUT_LINE & A5\n",
@@ -65,7 +69,12 @@ TEST(NamedListing, NamesDeclarationsAndWrapping) {
     auto table = imaged(DESIGNS[1]);
     EXPECT_NE(listing_of(*table).find("; LOW, active low, from TABLE IN\n"), std::string::npos)
         << listing_of(*table);
-    auto wide = imaged(DESIGNS[2]);
+    for (const char* text : DESIGNS) {
+        std::istringstream all(body_of(listing_of(*imaged(text))));
+        std::string each;
+        while (std::getline(all, each)) EXPECT_LE(each.size(), 79u) << each;
+    }
+    auto wide = imaged(DESIGNS[3]);
     std::istringstream lines(body_of(listing_of(*wide)));
     std::string line;
     int statement_lines = 0;

@@ -1183,3 +1183,32 @@ TEST(TranslateExtended, TodaysErrorsStayTodaysInAChipRun) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t reports_in(const std::string& err) {
+    std::size_t count = 0;
+    for (std::size_t at = err.find("Error in equation"); at != std::string::npos;
+         at = err.find("Error in equation", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// A table whose head fails, or whose rows pass the store, is one report:
+// its rows are read to its END unchecked, and the text after it as usual.
+TEST(TranslateExtended, AFailedTableIsOneReport) {
+    std::string rows;
+    for (int i = 0; i < 9000; ++i) rows += std::to_string(i) + " => 1\n";
+    const std::string texts[] = {
+        "TABLE Q => O0\n0 => 1\nELSE => 0\nEND\nO1 = A1\nO2 = B\n",
+        "FIELD F = [A13..A0]\nTABLE F => O0\n" + rows + "END\nO1 = A1\nO2 = B\n",
+    };
+    for (const std::string& text : texts) {
+        Translation t = translate_on_chip(text);
+        EXPECT_EQ(reports_in(t.err), 2u) << t.err.substr(0, 400);
+        EXPECT_NE(t.err.find(" O2 = B\n"), std::string::npos);
+    }
+}
+
+}  // namespace
