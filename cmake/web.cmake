@@ -63,12 +63,14 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 
 # The module: no main, no file system, a factory function createTavilorn()
 # for the page (and its decompile worker, web/decompile-worker.js) to
-# import. The static data is about 15.5 MiB, sized for the largest part:
+# import. The static data is about 18.7 MiB, sized for the largest part:
 # the two work areas (the run's and the checks', each 1.6 MB: a 1 MiB
 # image, a --chip run's token store of 64 KiB, its postfix program of 128
 # KiB and its name table of 370 KB), the equation text (1 MiB), a dump (3
 # MiB), the HEX file (2.5 MB), the BIN file (1 MiB) and the decompiled text
-# (1 MiB); with the 1 MiB stack, 18 MiB hold it with room for the
+# (1 MiB), and the warnings' store of 3.3 MB more for a --chip run's long
+# statements (their texts, two trees of 65,535 nodes, the LETs'); with the 1
+# MiB stack, 21 MiB hold it with room for the
 # allocator's first blocks, and a run or a check takes nothing more (the
 # browser tests hold the memory to its start). Decompiling a dump
 # allocates (a typical dump a few megabytes, the noise of a 27C080 some 60
@@ -100,7 +102,7 @@ target_link_options(tavilorn_web PRIVATE
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createTavilorn
   -sENVIRONMENT=web
   -sFILESYSTEM=0
-  -sINITIAL_MEMORY=18874368 -sTOTAL_STACK=1048576
+  -sINITIAL_MEMORY=22020096 -sTOTAL_STACK=1048576
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=1073741824
   -sMALLOC=emmalloc
   -sEXPORTED_FUNCTIONS=${WEB_EXPORT_LIST}

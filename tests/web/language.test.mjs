@@ -266,7 +266,7 @@ describe('the extended language', () => {
     const image = Buffer.alloc(1048576, 0xff);
     await afterCheck(page, () => dropFile(page, '#verify-drop', 'dump.bin', image));
     assert.equal(await memory(), start);
-    assert.equal(start, 18 * 1024 * 1024);
+    assert.equal(start, 21 * 1024 * 1024);
     await page.context().close();
   });
 });
