@@ -83,6 +83,107 @@ describe('the work is kept', () => {
   });
 });
 
+// Waits until the tab's own slot in the browser's storage holds its text and name.
+const keptNow = (page) =>
+  page.waitForFunction(() => {
+    const key = sessionStorage.getItem('tavilorn-slot');
+    const work = key && JSON.parse(localStorage.getItem(key) ?? 'null');
+    return (
+      work &&
+      work.text === document.getElementById('equations').value &&
+      work.name === document.getElementById('name').value
+    );
+  });
+
+// Another tab of the same browser, on the page and ready.
+async function otherTab(page) {
+  const tab = await page.context().newPage();
+  await tab.goto(page.url());
+  await tab.waitForFunction(() => document.documentElement.dataset.state === 'ready');
+  await tab.waitForFunction(() => document.getElementById('status').dataset.pending === '0');
+  return tab;
+}
+
+// Does action in another tab and waits until this tab heard of its work.
+async function heard(page, action) {
+  const count = () => page.evaluate(() => Number(document.documentElement.dataset.otherSaves ?? 0));
+  const before = await count();
+  await action();
+  await page.waitForFunction(
+    (n) => Number(document.documentElement.dataset.otherSaves ?? 0) > n,
+    before,
+  );
+}
+
+describe('two tabs', () => {
+  test('each keeps its own work, a new tab takes the newest, and a change elsewhere is told', async () => {
+    const first = await browser.newPage();
+    await setText(first, DESIGN);
+    await setName(first, 'mine');
+    await keptNow(first);
+
+    // A second tab opens on the newest work, and changes it.
+    const second = await otherTab(first);
+    assert.equal(await second.inputValue('#equations'), DESIGN);
+    const newer = `${DESIGN}O2 = A4\n`;
+    await heard(first, async () => {
+      await setText(second, newer);
+      await setName(second, 'theirs');
+      await keptNow(second);
+    });
+    // The first tab keeps its text, and is told.
+    await first.waitForSelector('#other-tab', { state: 'visible' });
+    assert.match(await first.textContent('#other-tab'), /changed in another tab/);
+    assert.equal(await first.inputValue('#equations'), DESIGN);
+    // The first tab left later (it keeps its work then) takes nothing from
+    // the newer work: a page opened anew takes that.
+    const saves = await first.evaluate(() => document.documentElement.dataset.saved);
+    await first.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+    assert.notEqual(await first.evaluate(() => document.documentElement.dataset.saved), saves);
+    const third = await otherTab(first);
+    assert.equal(await third.inputValue('#equations'), newer);
+    assert.equal(await third.inputValue('#name'), 'theirs');
+    // The older version stays kept, to reopen, with its name and date.
+    const kept = await third.$$eval('#recent option', (all) =>
+      all.filter((o) => o.value).map((o) => o.textContent),
+    );
+    assert.equal(kept.length, 1, kept.join(', '));
+    assert.match(kept[0], /^mine \u2014 .*\d/);
+    await third.selectOption('#recent', { index: 1 });
+    assert.equal(await dialogOpen(third), true);
+    assert.match(await third.textContent('#confirm-replace'), /the design mine kept/);
+    await afterRun(third, () => third.click('#replace-text'));
+    assert.equal(await third.inputValue('#equations'), DESIGN);
+    assert.equal(await third.inputValue('#name'), 'mine');
+    await third.close();
+
+    // Taken: the other version, one Ctrl+Z away.
+    await afterRun(first, () => first.click('#take-other'));
+    assert.equal(await first.isHidden('#other-tab'), true);
+    assert.equal(await first.inputValue('#equations'), newer);
+    assert.equal(await first.inputValue('#name'), 'theirs');
+    await keptNow(first);
+    // Still one design: changed again, the first tab is told again; kept,
+    // this tab's version goes on alone, and is told no more.
+    const newest = `${newer}O3 = A5\n`;
+    await heard(first, async () => {
+      await setText(second, newest);
+      await keptNow(second);
+    });
+    await first.waitForSelector('#other-tab', { state: 'visible' });
+    await first.click('#keep-this');
+    assert.equal(await first.isHidden('#other-tab'), true);
+    await heard(first, async () => {
+      await setText(second, `${newest}O4 = A6\n`);
+      await keptNow(second);
+    });
+    assert.equal(await first.isHidden('#other-tab'), true);
+    assert.equal(await first.inputValue('#equations'), newer);
+    assert.deepEqual(first.errors, []);
+    await first.context().close();
+  });
+});
+
 describe('replacing edited work', () => {
   test('an arrow key on the example list asks; keeping puts the list back', async () => {
     const page = await browser.newPage();
