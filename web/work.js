@@ -301,6 +301,7 @@ function leaveDesign(kept) {
 // runs it.
 export function replaceWork(design) {
   leaveDesign(design.kept);
+  const before = snapshot();
   state.bytewise = design.bytewise;
   // The textarea holds line ends as LF, as the page documents.
   // The browser keeps one list of edits for the page: the equations go
@@ -323,14 +324,80 @@ export function replaceWork(design) {
   $('example').value = design.origin ?? '';
   if (design.type !== undefined) $('type').value = String(design.type);
   showFileNames();
+  replacements.push({ before, after: snapshot() });
+  if (replacements.length > REPLACEMENTS_KEPT) replacements.shift();
+  runNow();
+}
+
+// ---- Undo and redo of a replacement -------------------------------------------------
+// The editor's undo brings a replaced text back, and its redo the text that
+// replaced it; the rest of the work (the name, the vectors, the type, where
+// it came from) follows from what each replacement replaced and put.
+const REPLACEMENTS_KEPT = 32;
+const replacements = [];
+
+function snapshot() {
+  return {
+    text: state.editor.text,
+    vectors: state.vectorEditor.text,
+    name: $('name').value,
+    type: $('type').value,
+    nameChosen: state.nameChosen,
+    origin: state.origin,
+    pristine: state.pristine,
+    vectorsOf: state.vectorsOf,
+    bytewise: state.bytewise,
+  };
+}
+
+// After an undo (side 'before') or a redo ('after') of the editor: the work
+// of the replacement whose text the editor now holds; false when none is.
+function undidReplacement(side) {
+  const text = state.editor.text;
+  const found = replacements.findLast((r) => r[side].text === text);
+  if (!found) return false;
+  undone = side === 'before' ? found : null;
+  takeSnapshot(found[side]);
+  return true;
+}
+
+function takeSnapshot(work) {
+  if (state.vectorEditor.text !== work.vectors) state.vectorEditor.text = work.vectors;
+  $('name').value = work.name;
+  $('type').value = work.type;
+  state.nameChosen = work.nameChosen;
+  state.origin = work.origin;
+  state.pristine = work.pristine;
+  state.vectorsOf = work.vectorsOf;
+  state.bytewise = work.bytewise;
+  $('example').value = state.origin ?? '';
+  followDependencies();
+  showFileNames();
+}
+
+// The browser's own redo of a replacement does not always give its text
+// back whole: the redo of the replacement the last undo brought back is
+// made here, as the replacement was made.
+let undone = null;
+export function redoReplacement(event) {
+  if (event.inputType !== 'historyRedo' || !undone) return;
+  const replacement = undone;
+  undone = null;
+  if (state.editor.text !== replacement.before.text) return;
+  event.preventDefault();
+  replaceText(state.editor, replacement.after.text);
+  takeSnapshot(replacement.after);
   runNow();
 }
 
 // ---- Edits --------------------------------------------------------------------------
-// The equations edited by the user: a text that came from an example is the
+// The equations edited by the user (inputType: the input event's): a text that came from an example is the
 // user's own (UNTITLED, unless named) until it is that example's again, and
 // an example's vectors go once nothing of the example's equations is left.
-export function equationsEdited() {
+export function equationsEdited(inputType = '') {
+  if (inputType === 'historyUndo' && undidReplacement('before')) return;
+  if (inputType === 'historyRedo' && undidReplacement('after')) return;
+  undone = null;
   const text = state.editor.text;
   const example = state.pristine.origin ?? null;
   if (example) {

@@ -208,18 +208,42 @@ describe('replacing edited work', () => {
     assert.equal(await page.inputValue('#equations'), edited);
     assert.equal(await page.inputValue('#example'), '');
 
-    // Replaced: the example with its vectors; Ctrl+Z brings the text back.
+    // Replaced: the example with its vectors; Ctrl+Z brings the text back
+    // with its name, and redo the example with its own, each exactly.
+    await setName(page, 'mine');
     await page.focus('#example');
     await afterRun(page, async () => {
       await page.keyboard.press('ArrowDown');
       await page.click('#replace-text');
     });
-    assert.equal(await page.inputValue('#equations'), exampleText('compare'));
-    assert.equal(await page.inputValue('#vector-input'), exampleVectors('compare'));
-    assert.equal(await page.inputValue('#name'), 'COMPARE');
+    const example = {
+      text: exampleText('compare'),
+      vectors: exampleVectors('compare'),
+      name: 'COMPARE',
+      type: '0',
+      example: 'compare',
+    };
+    const mine = {
+      text: edited,
+      vectors: exampleVectors('sevenseg'),
+      name: 'mine',
+      type: '0',
+      example: '',
+    };
+    assert.deepEqual(await work(page), example);
     await page.focus('#equations');
-    await afterRun(page, () => page.keyboard.press('Control+z'));
-    assert.equal(await page.inputValue('#equations'), edited);
+    for (const [keys, expected] of [
+      ['Control+z', mine],
+      ['Control+Shift+z', example],
+      ['Control+z', mine],
+      ['Control+y', example],
+    ]) {
+      await afterRun(page, () => page.keyboard.press(keys));
+      assert.deepEqual(await work(page), expected, keys);
+    }
+    // The example as it came: replacing it asks nothing.
+    await afterRun(page, () => page.selectOption('#example', 'glue'));
+    assert.equal(await dialogOpen(page), false);
     await page.context().close();
   });
 
