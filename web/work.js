@@ -24,9 +24,8 @@ const newId = () => `${Date.now().toString(36)}${Math.random().toString(36).slic
 
 let tabId = '';
 let workId = newId();
-// The work as last saved (null: as restored, not yet saved) and when it last
-// changed.
-let saved = { content: null, editedAt: 0 };
+// The work as last saved, or as restored, and when it last changed.
+let saved = { content: '', editedAt: 0 };
 let saves = 0;
 let otherSaves = 0;
 let exampleOf = () => null;
@@ -133,7 +132,6 @@ function saveNow() {
   saveTimer = 0;
   const work = currentWork();
   const content = JSON.stringify(work);
-  if (saved.content === null) saved.content = content;
   if (content !== saved.content) saved = { content, editedAt: Date.now() };
   // Said only when it fails: the line stays as it is while one types.
   const kept = $('load-state');
@@ -208,7 +206,6 @@ export function restoreWork(example) {
   if (!slot) return false;
   const { work } = slot;
   workId = work.workId ?? newId();
-  saved = { content: null, editedAt: work.editedAt ?? 0 };
   if (slot.key === OLD_KEY) removeSlot(OLD_KEY);
   state.bytewise = Boolean(work.bytewise);
   state.editor.text = work.text;
@@ -216,6 +213,7 @@ export function restoreWork(example) {
   $('name').value = typeof work.name === 'string' ? work.name : UNTITLED;
   if (knownType(work.type)) $('type').value = work.type;
   takeOrigin(work);
+  saved = { content: JSON.stringify(currentWork()), editedAt: work.editedAt ?? 0 };
   return true;
 }
 
@@ -283,16 +281,17 @@ function replaceText(editor, value) {
   else area.blur();
 }
 
-// The work is about to be replaced by a kept design ({ workId, editedAt }),
-// or by a new one (kept undefined): work that was edited stays in its slot,
-// work as it came goes.
+
+// The work is about to be replaced by a kept design ({ workId }), or by a
+// new one (kept undefined): work that was edited stays in its slot, work as
+// it came goes.
 function leaveDesign(kept) {
   if (kept?.workId !== workId) {
     if (edited()) saveNow();
     else removeSlot(slotKey());
     workId = kept?.workId ?? newId();
   }
-  saved = kept ? { content: null, editedAt: kept.editedAt ?? 0 } : { content: '', editedAt: 0 };
+  saved = { content: '', editedAt: 0 };
 }
 
 // Replaces the work with a design: { text, vectors, name, origin (an
@@ -446,6 +445,7 @@ function takeWork(work) {
     kept: work,
   });
   takeOrigin(work);
+  saved = { content: JSON.stringify(currentWork()), editedAt: work.editedAt ?? 0 };
   showFileNames();
 }
 
