@@ -281,7 +281,6 @@ function replaceText(editor, value) {
   else area.blur();
 }
 
-
 // The work is about to be replaced by a kept design ({ workId }), or by a
 // new one (kept undefined): work that was edited stays in its slot, work as
 // it came goes.
