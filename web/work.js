@@ -133,14 +133,18 @@ function saveNow() {
   const work = currentWork();
   const content = JSON.stringify(work);
   if (content !== saved.content) saved = { content, editedAt: Date.now() };
-  // Said only when it fails: the line stays as it is while one types.
-  const kept = $('load-state');
+  // Said only while it fails, under the status line.
+  const kept = $('kept-state');
   try {
     localStorage.setItem(slotKey(), JSON.stringify({ ...work, workId, editedAt: saved.editedAt }));
     forgetOldDesigns();
-    kept.textContent = 'Ready.';
-  } catch {
-    kept.textContent = 'Ready. This text is too large to be kept in the browser: download it.';
+    kept.hidden = true;
+  } catch (error) {
+    kept.textContent =
+      error?.name === 'QuotaExceededError'
+        ? 'The browser\u2019s storage for this page is full, so it cannot keep your work: download it.'
+        : 'The browser does not let this page keep your work: download it.';
+    kept.hidden = false;
   }
   try {
     sessionStorage.setItem('tavilorn-slot', slotKey());

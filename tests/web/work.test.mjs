@@ -184,6 +184,46 @@ describe('two tabs', () => {
   });
 });
 
+describe('storage the page may not use', () => {
+  // How the browser refuses: storage denied (the page may not touch it) or full.
+  const cases = [
+    {
+      label: 'denied',
+      refuse: () =>
+        Object.defineProperty(window, 'localStorage', {
+          get() {
+            throw new DOMException('denied', 'SecurityError');
+          },
+        }),
+      said: 'The browser does not let this page keep your work: download it.',
+    },
+    {
+      label: 'full',
+      refuse: () => {
+        Storage.prototype.setItem = () => {
+          throw new DOMException('full', 'QuotaExceededError');
+        };
+      },
+      said: 'The browser\u2019s storage for this page is full, so it cannot keep your work: download it.',
+    },
+  ];
+  for (const c of cases) {
+    test(`${c.label}: said under the status line, and the page works on`, async () => {
+      const page = await browser.newPage();
+      await page.addInitScript(c.refuse);
+      await page.reload();
+      await page.waitForFunction(() => document.documentElement.dataset.state === 'ready');
+      await setText(page, DESIGN);
+      await page.waitForSelector('#status + #kept-state', { state: 'visible' });
+      assert.equal(await page.textContent('#kept-state'), c.said);
+      assert.equal(await page.textContent('#load-state'), 'Ready.');
+      assert.match(await page.textContent('#status'), /^Exit status 0: complete/);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
+});
+
 describe('replacing edited work', () => {
   test('an arrow key on the example list asks; keeping puts the list back', async () => {
     const page = await browser.newPage();
