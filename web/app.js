@@ -15,6 +15,7 @@ import {
   equationsEdited,
   isReplacing,
   nameEdited,
+  redoReplacement,
   saveWork,
   setUpSaving,
   vectorsEdited,
@@ -48,9 +49,10 @@ async function start() {
   setUpDecompile();
   setUpDownloads();
   onRunDone(saveWork);
-  $('equations').addEventListener('input', () => {
+  $('equations').addEventListener('beforeinput', redoReplacement);
+  $('equations').addEventListener('input', (event) => {
     if (isReplacing()) return;
-    equationsEdited();
+    equationsEdited(event.inputType);
     requestRun();
   });
   const checkVectors = inTypingWindows(() => {

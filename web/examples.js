@@ -12,8 +12,34 @@ const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
 // The bundled example of that name, or undefined.
 export const exampleNamed = (name) => EXAMPLES.find((e) => e.name === name);
 
-// An example brings its own vectors and the type Auto, so that its own type
-// line holds.
+// The type an example is for: the part its header (the comment and
+// directive lines before its first statement) names as "--chip=NAME", else
+// Auto, so that its own type line holds.
+function typeOfExample(example) {
+  for (const line of example.equations.split('\n')) {
+    const trimmed = line.trim();
+    if (trimmed !== '' && !trimmed.startsWith(';') && !trimmed.startsWith('/')) break;
+    const named = /--chip=([^\s:;,]+)/i.exec(trimmed);
+    if (!named) continue;
+    const part = named[1].toUpperCase();
+    const type = state.core.types.find((t) => t.chip && t.part.toUpperCase() === part);
+    if (type) return type.index;
+  }
+  return 0;
+}
+
+// An example brings its own vectors and the type it is for.
+function takeExample(example) {
+  replaceWork({
+    text: example.equations,
+    vectors: example.vectors,
+    name: example.name.toUpperCase(),
+    origin: example.name,
+    bytewise: false,
+    type: typeOfExample(example),
+  });
+}
+
 async function chooseExample(name) {
   const example = exampleNamed(name);
   const select = $('example');
@@ -21,14 +47,7 @@ async function chooseExample(name) {
     select.value = state.origin ?? '';
     return;
   }
-  replaceWork({
-    text: example.equations,
-    vectors: example.vectors,
-    name: name.toUpperCase(),
-    origin: name,
-    bytewise: false,
-    type: 0,
-  });
+  takeExample(example);
 }
 
 // Fills the example list: "(your design)", shown while the text is the
@@ -47,14 +66,7 @@ export function setUpExamples() {
   }
   const first = exampleNamed('sevenseg') ?? EXAMPLES[0];
   if (first) {
-    replaceWork({
-      text: first.equations,
-      vectors: first.vectors,
-      name: first.name.toUpperCase(),
-      origin: first.name,
-      bytewise: false,
-      type: 0,
-    });
+    takeExample(first);
   } else {
     select.value = '';
     runNow();

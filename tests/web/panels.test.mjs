@@ -7,6 +7,7 @@ import { describe, test } from 'node:test';
 import {
   browserForThisFile,
   download,
+  exampleFiles,
   exampleText,
   exampleVectors,
   loadExample,
@@ -75,16 +76,35 @@ describe('the maps', () => {
 });
 
 describe('offline', () => {
-  test('the examples are in the page: chosen without the network', async () => {
+  test('every example is in the page, chosen without the network, and runs complete for its part', async () => {
     const page = await browser.newPage();
     const asked = [];
     page.on('request', (r) => asked.push(r.url()));
     await page.context().setOffline(true);
-    for (const name of ['glue', 'helpex', 'compare']) {
+    // The part a --chip example is made for, as the command line makes its HEX file.
+    const parts = new Map(
+      exampleFiles()
+        .filter((e) => e.argument.startsWith('--chip='))
+        .map((e) => [e.name, e.argument]),
+    );
+    assert.ok(parts.size > 0, 'examples made for a part');
+    const names = await page.$$eval('#example option', (all) =>
+      all.map((o) => o.value).filter((v) => v !== ''),
+    );
+    assert.deepEqual(
+      [...names].sort(),
+      exampleFiles()
+        .map((e) => e.name)
+        .sort(),
+    );
+    // sevenseg is loaded at start: another first, so that each one is chosen.
+    for (const name of names.filter((n) => n !== 'sevenseg').concat('sevenseg')) {
       await loadExample(page, name);
       assert.equal(await page.inputValue('#equations'), exampleText(name));
       assert.equal(await page.inputValue('#vector-input'), exampleVectors(name));
-      assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
+      assert.equal(await page.getAttribute('#status', 'data-exit'), '0', `${name}: exit status`);
+      const type = await page.$eval('#type', (s) => s.selectedOptions[0].dataset.argument ?? '');
+      assert.equal(type, parts.get(name) ?? '', `${name}: the type`);
     }
     assert.deepEqual(asked, []);
     assert.deepEqual(page.errors, []);

@@ -83,6 +83,147 @@ describe('the work is kept', () => {
   });
 });
 
+// Waits until the tab's own slot in the browser's storage holds its text and name.
+const keptNow = (page) =>
+  page.waitForFunction(() => {
+    const key = sessionStorage.getItem('tavilorn-slot');
+    const work = key && JSON.parse(localStorage.getItem(key) ?? 'null');
+    return (
+      work &&
+      work.text === document.getElementById('equations').value &&
+      work.name === document.getElementById('name').value
+    );
+  });
+
+// Another tab of the same browser, on the page and ready.
+async function otherTab(page) {
+  const tab = await page.context().newPage();
+  await tab.goto(page.url());
+  await tab.waitForFunction(() => document.documentElement.dataset.state === 'ready');
+  await tab.waitForFunction(() => document.getElementById('status').dataset.pending === '0');
+  return tab;
+}
+
+// Does action in another tab and waits until this tab heard of its work.
+async function heard(page, action) {
+  const count = () => page.evaluate(() => Number(document.documentElement.dataset.otherSaves ?? 0));
+  const before = await count();
+  await action();
+  await page.waitForFunction(
+    (n) => Number(document.documentElement.dataset.otherSaves ?? 0) > n,
+    before,
+  );
+}
+
+describe('two tabs', () => {
+  test('each keeps its own work, a new tab takes the newest, and a change elsewhere is told', async () => {
+    const first = await browser.newPage();
+    await setText(first, DESIGN);
+    await setName(first, 'mine');
+    await keptNow(first);
+
+    // A second tab opens on the newest work, and changes it.
+    const second = await otherTab(first);
+    assert.equal(await second.inputValue('#equations'), DESIGN);
+    const newer = `${DESIGN}O2 = A4\n`;
+    await heard(first, async () => {
+      await setText(second, newer);
+      await setName(second, 'theirs');
+      await keptNow(second);
+    });
+    // The first tab keeps its text, and is told.
+    await first.waitForSelector('#other-tab', { state: 'visible' });
+    assert.match(await first.textContent('#other-tab'), /changed in another tab/);
+    assert.equal(await first.inputValue('#equations'), DESIGN);
+    // The first tab left later (it keeps its work then) takes nothing from
+    // the newer work: a page opened anew takes that.
+    const saves = await first.evaluate(() => document.documentElement.dataset.saved);
+    await first.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+    assert.notEqual(await first.evaluate(() => document.documentElement.dataset.saved), saves);
+    const third = await otherTab(first);
+    assert.equal(await third.inputValue('#equations'), newer);
+    assert.equal(await third.inputValue('#name'), 'theirs');
+    // The older version stays kept, to reopen, with its name and date.
+    const kept = await third.$$eval('#recent option', (all) =>
+      all.filter((o) => o.value).map((o) => o.textContent),
+    );
+    assert.equal(kept.length, 1, kept.join(', '));
+    assert.match(kept[0], /^mine \u2014 .*\d/);
+    await third.selectOption('#recent', { index: 1 });
+    assert.equal(await dialogOpen(third), true);
+    assert.match(await third.textContent('#confirm-replace'), /the design mine kept/);
+    await afterRun(third, () => third.click('#replace-text'));
+    assert.equal(await third.inputValue('#equations'), DESIGN);
+    assert.equal(await third.inputValue('#name'), 'mine');
+    await third.close();
+
+    // Taken: the other version, one Ctrl+Z away.
+    await afterRun(first, () => first.click('#take-other'));
+    assert.equal(await first.isHidden('#other-tab'), true);
+    assert.equal(await first.inputValue('#equations'), newer);
+    assert.equal(await first.inputValue('#name'), 'theirs');
+    await keptNow(first);
+    // Still one design: changed again, the first tab is told again; kept,
+    // this tab's version goes on alone, and is told no more.
+    const newest = `${newer}O3 = A5\n`;
+    await heard(first, async () => {
+      await setText(second, newest);
+      await keptNow(second);
+    });
+    await first.waitForSelector('#other-tab', { state: 'visible' });
+    await first.click('#keep-this');
+    assert.equal(await first.isHidden('#other-tab'), true);
+    await heard(first, async () => {
+      await setText(second, `${newest}O4 = A6\n`);
+      await keptNow(second);
+    });
+    assert.equal(await first.isHidden('#other-tab'), true);
+    assert.equal(await first.inputValue('#equations'), newer);
+    assert.deepEqual(first.errors, []);
+    await first.context().close();
+  });
+});
+
+describe('storage the page may not use', () => {
+  // How the browser refuses: storage denied (the page may not touch it) or full.
+  const cases = [
+    {
+      label: 'denied',
+      refuse: () =>
+        Object.defineProperty(window, 'localStorage', {
+          get() {
+            throw new DOMException('denied', 'SecurityError');
+          },
+        }),
+      said: 'The browser does not let this page keep your work: download it.',
+    },
+    {
+      label: 'full',
+      refuse: () => {
+        Storage.prototype.setItem = () => {
+          throw new DOMException('full', 'QuotaExceededError');
+        };
+      },
+      said: 'The browser\u2019s storage for this page is full, so it cannot keep your work: download it.',
+    },
+  ];
+  for (const c of cases) {
+    test(`${c.label}: said under the status line, and the page works on`, async () => {
+      const page = await browser.newPage();
+      await page.addInitScript(c.refuse);
+      await page.reload();
+      await page.waitForFunction(() => document.documentElement.dataset.state === 'ready');
+      await setText(page, DESIGN);
+      await page.waitForSelector('#status + #kept-state', { state: 'visible' });
+      assert.equal(await page.textContent('#kept-state'), c.said);
+      assert.equal(await page.textContent('#load-state'), 'Ready.');
+      assert.match(await page.textContent('#status'), /^Exit status 0: complete/);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
+});
+
 describe('replacing edited work', () => {
   test('an arrow key on the example list asks; keeping puts the list back', async () => {
     const page = await browser.newPage();
@@ -107,18 +248,42 @@ describe('replacing edited work', () => {
     assert.equal(await page.inputValue('#equations'), edited);
     assert.equal(await page.inputValue('#example'), '');
 
-    // Replaced: the example with its vectors; Ctrl+Z brings the text back.
+    // Replaced: the example with its vectors; Ctrl+Z brings the text back
+    // with its name, and redo the example with its own, each exactly.
+    await setName(page, 'mine');
     await page.focus('#example');
     await afterRun(page, async () => {
       await page.keyboard.press('ArrowDown');
       await page.click('#replace-text');
     });
-    assert.equal(await page.inputValue('#equations'), exampleText('compare'));
-    assert.equal(await page.inputValue('#vector-input'), exampleVectors('compare'));
-    assert.equal(await page.inputValue('#name'), 'COMPARE');
+    const example = {
+      text: exampleText('compare'),
+      vectors: exampleVectors('compare'),
+      name: 'COMPARE',
+      type: '0',
+      example: 'compare',
+    };
+    const mine = {
+      text: edited,
+      vectors: exampleVectors('sevenseg'),
+      name: 'mine',
+      type: '0',
+      example: '',
+    };
+    assert.deepEqual(await work(page), example);
     await page.focus('#equations');
-    await afterRun(page, () => page.keyboard.press('Control+z'));
-    assert.equal(await page.inputValue('#equations'), edited);
+    for (const [keys, expected] of [
+      ['Control+z', mine],
+      ['Control+Shift+z', example],
+      ['Control+z', mine],
+      ['Control+y', example],
+    ]) {
+      await afterRun(page, () => page.keyboard.press(keys));
+      assert.deepEqual(await work(page), expected, keys);
+    }
+    // The example as it came: replacing it asks nothing.
+    await afterRun(page, () => page.selectOption('#example', 'glue'));
+    assert.equal(await dialogOpen(page), false);
     await page.context().close();
   });
 
