@@ -95,8 +95,15 @@ inline void check_writes(const FencedWorkArea& fenced) {
     const ConstTokenStore store = token_store(work);
     require(work.exec_index <= store.last_index + 1u, "exec_index beyond the buffer");
     // Writers store at exec_index and advance; nothing lands behind the end.
-    if (work.exec_index < store.last_index) {
-        require(untouched(store.tokens + work.exec_index + 1, store.last_index - work.exec_index),
+    // A --chip run's translator writes a LET's tokens where a statement
+    // would stand and then moves them to the name table, so the statements
+    // after it may leave some of them behind the end: never more than the
+    // LETs' tokens together.
+    const std::uint32_t moved = store.tokens == work.chip_buffer ? work.names.let_used : 0u;
+    const std::uint64_t first_untouched = std::uint64_t{work.exec_index} + 1u + moved;
+    if (first_untouched <= store.last_index) {
+        require(untouched(store.tokens + first_untouched,
+                          static_cast<std::size_t>(store.last_index + 1u - first_untouched)),
                 "write behind EXEC_END in the execution buffer");
     }
     // The other store is never written beyond the index 0 that

@@ -1199,6 +1199,10 @@ struct Translator {
             skipping_table = false;
             again = false;
             pending_span = nullptr;
+            // The statement the error ended is no LET, no named head.
+            defining_let = NO_NAME;
+            head_active_low = false;
+            collecting = false;
             break;
         case Outcome::Kind::INTERNAL_FAULT: return stop_on_software_error(outcome.fault_code());
         }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -1208,6 +1209,26 @@ TEST(TranslateExtended, AFailedTableIsOneReport) {
         Translation t = translate_on_chip(text);
         EXPECT_EQ(reports_in(t.err), 2u) << t.err.substr(0, 400);
         EXPECT_NE(t.err.find(" O2 = B\n"), std::string::npos);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An error inside a LET or a named statement leaves the statement after it
+// a statement of its own: written into the store, never taken for a LET.
+TEST(TranslateExtended, AnErrorEndsTheLetItStoodIn) {
+    const char* const texts[] = {"LET X = Q\nO0 = A1\n", "LET X = A1 &\n/ title\nO0 = A1\n",
+                                 "PIN O1 = !N\nN = Q\nO0 = A1\n"};
+    for (const char* text : texts) {
+        Translation t = translate_on_chip(text);
+        ASSERT_NE(t.work->error_flags, 0) << text;
+        const ConstTokenStore store = token_store(static_cast<const WorkArea&>(*t.work));
+        const std::uint8_t statement[] = {0, TOK_ASSIGN, 1, TOK_EOS};
+        const std::uint8_t* end = store.tokens + t.work->exec_index;
+        EXPECT_NE(std::search(store.tokens, end, std::begin(statement), std::end(statement)), end)
+            << text;
     }
 }
 
