@@ -14,7 +14,7 @@
 // The inputs the function flips with wherever the others stand (f = Ai ^
 // g, a parity or a code's check bit, which an XOR chain writes in a few
 // tokens) are taken out first: the bound is g's, with two tokens for each
-// input of the chain.
+// input of the chain (one fewer where g is a constant).
 //
 // Bit-parallel over the truth table (bits.h), 64 combinations a word; no
 // allocation beyond one count table of the function's size.
