@@ -9,9 +9,11 @@
 
 #include "bits.h"
 #include "checksum.h"
+#include "cover_bound.h"
 #include "equation_search.h"
 #include "equation_text.h"
 #include "evaluate.h"
+#include "extended_text.h"
 #include "messages.h"
 #include "minimize.h"
 #include "pla.h"
@@ -294,15 +296,6 @@ bool write_file(platform::OutSink& out, const ChipDump& d, bool proven, const Te
     return out.write(text.c_str(), text.size());
 }
 
-// An output's line: an equation too long for a line can take megabytes, and
-// is made only when it is written.
-bool write_line(platform::OutSink& out, const DumpOutput& o) {
-    if (!o.written) return true;
-    const Text text =
-        (o.found.fits ? o.found.line : equation_search::flat_line(o.found, o.number)) + "\n";
-    return out.write(text.c_str(), text.size());
-}
-
 // ---- The proof -----------------------------------------------------------------------------
 
 // Translates text in work as the text says it is to be compiled, with
@@ -331,30 +324,6 @@ bool whole_round_trip(const ChipDump& d, const Text& text) {
     WarningTotals totals =
         report_warnings(*work, *store, statements, d.request.dump_name, DiagStyle::PLAIN, quiet);
     return totals.complete && totals.warnings == 0;
-}
-
-// An output on its own: its equation's image where it fits, its cover
-// where not.
-bool output_right(const ChipDump& d, const DumpOutput& o, WorkArea& work) {
-    const ChipPart& p = d.part;
-    TruthTable got;
-    if (o.found.fits) {
-        if (!image_of(work, type_text(d) + o.found.line + "\n", p, nullptr)) return false;
-        got = equation_search::output_table(work.rom_image, p.inputs, word_bytes(p), o.number);
-    } else {
-        const equation_text::Form& f = o.found.forms[o.found.form];
-        got = equation_search::cover_table(f.products, p.inputs);
-        if (f.kind == equation_text::FormKind::NOT_SUM)
-            bits::complement(got.data(), got.size(), bits::valid_bits(p.inputs), got.data());
-    }
-    return got == o.table;
-}
-
-bool each_output_right(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
-    auto work = std::make_unique<WorkArea>();
-    return std::all_of(outputs.begin(), outputs.end(), [&](const DumpOutput& o) {
-        return !o.written || output_right(d, o, *work);
-    });
 }
 
 // ---- The two outputs of the mode -----------------------------------------------------------------
@@ -414,78 +383,169 @@ Text too_long_note(const DumpOutput& o) {
            " characters; an equation line holds " + num(equation_text::LINE_CHARACTERS);
 }
 
-// The equation file written as the outputs come, from the first equation
-// that does not fit: the text can no longer be proven whole, so each
-// output is checked on its own and its forms let go once its line is out
-// (a chip of noise has hundreds of thousands of products an output).
-struct StreamedFile {
-    const ChipDump& dump;
-    platform::OutSink& out;
-    WorkArea& scratch;
-    bool started = false;
-    bool right = true;  // every output written gives the dump's bits back
-
-    // Writes the comment lines, the type line and the outputs before
-    // `first`, searched already.
-    void start(const std::vector<DumpOutput>& outputs, std::size_t first) {
-        started = true;
-        write_file(out, dump, false, type_text(dump));
-        for (std::size_t j = 0; j < first; ++j) {
-            if (outputs[j].written && !output_right(dump, outputs[j], scratch)) right = false;
-            write_line(out, outputs[j]);
-        }
-    }
-    void add(DumpOutput& o) {
-        right = output_right(dump, o, scratch) && right;
-        write_line(out, o);
-        o.found.forms = equation_text::Forms();
-    }
-};
-
-// The file that waited for the proof, every equation searched (or the text
-// given instead): proven whole where every one fits and the file holds their
-// tokens, else each output checked on its own; then written. Returns whether it gives the dump back.
+// The file that waited for the proof, every equation searched and fitting
+// its line (or the text given instead): proven whole, then written.
+// Returns whether it gives the dump back.
 bool write_whole(const ChipDump& d, const std::vector<DumpOutput>& outputs, platform::OutSink& out,
                  DecompileOutcome& outcome) {
     const Text text = d.instead != nullptr ? *d.instead : body(d, outputs);
-    outcome.proven = outcome.fits && whole_round_trip(d, text);
-    const bool right = outcome.proven || (!outcome.fits && each_output_right(d, outputs));
+    outcome.proven = whole_round_trip(d, text);
     write_file(out, d, outcome.proven, text);
-    return right;
+    return outcome.proven;
 }
 
-// The equations, an output at a time. While every one fits the file may
-// yet be proven, so it waits for the proof; from the first that does not
-// fit it cannot be, and it is streamed.
+// ---- Data, not logic -----------------------------------------------------------------------
+
+// What the cover bound says of the dump before any search: the tokens of
+// the equations at least, and each written output's products at least.
+struct DataBound {
+    std::uint64_t tokens = 0;
+    std::vector<std::uint64_t> output_tokens;  // each output's statement's, at least
+    Text products;                             // "O0 5210, O1 5188"
+};
+
+DataBound data_bound(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
+    DataBound bound;
+    bound.output_tokens.assign(outputs.size(), 0);
+    for (const DumpOutput& o : outputs) {
+        if (!o.written) continue;
+        const cover_bound::Bound b = cover_bound::output_bound(o.table.data(), d.part.inputs);
+        bound.output_tokens[o.number] = b.tokens + STATEMENT_TOKENS;
+        bound.tokens += b.tokens + STATEMENT_TOKENS;
+        if (!bound.products.empty()) bound.products += ", ";
+        bound.products += "O" + num(o.number) + " " + num(b.products);
+    }
+    return bound;
+}
+
+// The dump's equations cannot fit a --chip run's store: the comment lines
+// and the note, on both streams, and status 1. `found`: the figure is the
+// tokens of the equations found so far and the bound of the others, else
+// the bound's alone.
+DecompileOutcome data_stop(const ChipDump& d, const DataBound& bound, std::uint64_t tokens,
+                           bool found, platform::Console& console) {
+    const std::vector<Text> notes = {Text("data, not logic: the equations ") +
+                                         (found ? "found " : "") + "need at least " + num(tokens) +
+                                         " tokens; a --chip run holds " + num(CHIP_TOKENS),
+                                     "products at least: " + bound.products};
+    Text rest;
+    for (const Text& n : notes) rest += "; " + n + "\n";
+    write_file(console.out, d, false, rest);
+    put_notes(notes, d, console.err);
+    return DecompileOutcome{EXIT_STOPPED,
+                            &d.part,
+                            false,
+                            false,
+                            static_cast<unsigned>(std::min<std::uint64_t>(tokens, ~0u)),
+                            false};
+}
+
+// ---- The extended language ------------------------------------------------------------------
+
+// The line that opens a text of the extended language.
+Text compile_line(const ChipDump& d) { return Text("; compile with --chip=") + d.part.name + "\n"; }
+
+// Every written output's statement, a line too long continued over lines.
+Text extended_equations(const std::vector<DumpOutput>& outputs) {
+    Text text;
+    for (const DumpOutput& o : outputs) {
+        if (!o.written) continue;
+        text += extended_text::continued(
+            o.found.fits ? o.found.line : equation_search::flat_line(o.found, o.number));
+    }
+    return text;
+}
+
+// The text translated as `tavilorn --chip=PART` does gives the dump back;
+// tokens: what its statements took.
+bool extended_round_trip(const ChipDump& d, const Text& text, unsigned& tokens) {
+    auto work = std::make_unique<WorkArea>();
+    const Measured m = measure(*work, text, &d.part);
+    tokens = m.tokens;
+    if (!m.translated || work->eprom_size != d.part.bytes) return false;
+    platform::NullSink quiet;
+    return compute_rom_image(*work, quiet) &&
+           std::memcmp(work->rom_image, d.bytes, d.part.bytes) == 0;
+}
+
+// The file in the extended language: the equations, or the image as a
+// table where its text is shorter (in characters); proven by the round
+// trip (the table's, else the equations'), then written.
+bool write_extended(const ChipDump& d, const std::vector<DumpOutput>& outputs,
+                    platform::OutSink& out, DecompileOutcome& outcome) {
+    std::vector<Text> texts;
+    if (d.instead != nullptr) {
+        texts.push_back(*d.instead);
+    } else {
+        texts.push_back(extended_equations(outputs));
+        std::uint32_t used = 0;
+        for (const DumpOutput& o : outputs) used |= o.facts.support;
+        Text table = extended_text::image_table(d.bytes, used, d.part.width);
+        if (!table.empty() && table.size() < texts[0].size())
+            texts.insert(texts.begin(), std::move(table));
+    }
+    for (const Text& text : texts) {
+        unsigned tokens = 0;
+        if (!extended_round_trip(d, text, tokens)) continue;
+        outcome.proven = true;
+        outcome.extended = true;
+        outcome.tokens = tokens;
+        Text file = compile_line(d);
+        for (const Text& line : header_lines(d, true)) file += "; " + line + "\n";
+        file += text;
+        out.write(file.c_str(), file.size());
+        return true;
+    }
+    write_file(out, d, false, compile_line(d) + texts.back());
+    return false;
+}
+
+// The equations. The file is proven before it is written: in the 1992
+// language where every equation fits its line and the file holds their
+// tokens, else in the extended language of --chip runs.
 DecompileOutcome equations(const ChipDump& d, std::vector<DumpOutput>& outputs,
                            platform::Console& console, std::vector<Text>& notes) {
-    DecompileOutcome outcome{EXIT_STOPPED, &d.part, false, true, 0};
+    const DataBound bound = data_bound(d, outputs);
+    if (bound.tokens > CHIP_TOKENS) return data_stop(d, bound, bound.tokens, false, console);
+    DecompileOutcome outcome{EXIT_STOPPED, &d.part, false, true, 0, false};
     auto scratch = std::make_unique<WorkArea>();
-    StreamedFile file{d, console.out, *scratch};
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        DumpOutput& o = outputs[i];
+    std::uint64_t unsearched = bound.tokens;  // the bound of the outputs not searched yet
+    for (DumpOutput& o : outputs) {
         if (!o.written) continue;
         search_output(d, o, *scratch);
         outcome.tokens += o.tokens;
-        if (!o.found.fits) {
-            outcome.fits = false;
-            notes.push_back(too_long_note(o));
-            if (!file.started) file.start(outputs, i);
-        }
-        if (file.started) file.add(o);
+        unsearched -= bound.output_tokens[o.number];
+        // Where the search cannot pay, it stops: the equations found and
+        // the least the others take already exceed the store.
+        if (outcome.tokens + unsearched > CHIP_TOKENS)
+            return data_stop(d, bound, outcome.tokens + unsearched, true, console);
+        if (o.found.fits) continue;
+        outcome.fits = false;
+        notes.push_back(too_long_note(o));
     }
     if (outcome.tokens > FILE_TOKENS) {
         outcome.fits = false;
         notes.push_back("the equations need " + num(outcome.tokens) + " tokens; one file holds " +
                         num(FILE_TOKENS));
     }
-    if (!outcome.fits) words_note(d, outputs, notes);
-    const bool right = file.started ? file.right : write_whole(d, outputs, console.out, outcome);
+    bool right = false;
+    if (outcome.fits) {
+        right = write_whole(d, outputs, console.out, outcome);
+    } else {
+        words_note(d, outputs, notes);
+        notes.push_back(Text("the file is in the extended language: compile it with --chip=") +
+                        d.part.name);
+        right = write_extended(d, outputs, console.out, outcome);
+    }
     put_notes(notes, d, console.err);
     if (!right)
-        return DecompileOutcome{stop_with(console.err, framed::DECOMPILE_FAULT), &d.part, false,
-                                outcome.fits, outcome.tokens};
-    if (outcome.proven) outcome.status = EXIT_COMPLETE;
+        return DecompileOutcome{stop_with(console.err, framed::DECOMPILE_FAULT),
+                                &d.part,
+                                false,
+                                outcome.fits,
+                                outcome.tokens,
+                                outcome.extended};
+    outcome.status = EXIT_COMPLETE;
     return outcome;
 }
 
@@ -500,9 +560,9 @@ DecompileOutcome covers(const ChipDump& d, const std::vector<DumpOutput>& output
     pla::write_pla(console.out, std::move(all), d.part.inputs, header_lines(d, false));
     put_notes(notes, d, console.err);
     if (!right)
-        return DecompileOutcome{stop_with(console.err, framed::DECOMPILE_FAULT), &d.part, false,
-                                true, 0};
-    return DecompileOutcome{EXIT_COMPLETE, &d.part, true, true, 0};
+        return DecompileOutcome{
+            stop_with(console.err, framed::DECOMPILE_FAULT), &d.part, false, true, 0, false};
+    return DecompileOutcome{EXIT_COMPLETE, &d.part, true, true, 0, false};
 }
 
 }  // namespace
@@ -559,7 +619,9 @@ int stop_with_text(platform::OutSink& err, const Text& text) {
 
 DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileRequest& request,
                                platform::Console& console) {
-    auto not_read = [](int status) { return DecompileOutcome{status, nullptr, false, false, 0}; };
+    auto not_read = [](int status) {
+        return DecompileOutcome{status, nullptr, false, false, 0, false};
+    };
     // Room for the largest part; a HEX dump's holes and what lies beyond the
     // dump read 0xFF, as an erased chip does.
     std::vector<std::uint8_t> bytes(DUMP_CAPACITY, ERASED);

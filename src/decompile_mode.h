@@ -60,6 +60,7 @@ struct DecompileOutcome {
     bool proven;           // the text gives the dump back, without a warning
     bool fits;             // every equation fits its line, and the file their tokens
     unsigned tokens;       // the equations' tokens in the execution buffer
+    bool extended;         // the text is in the extended language of --chip runs
 };
 
 // Decompiles the dump, request.part->bytes bytes read as request.part

@@ -427,7 +427,7 @@ private:
     Capture<WEB_DECOMPILE_CAPACITY> bytes_;
 };
 DecompiledText decompiled_text;
-decompile_mode::DecompileOutcome decompiled{WEB_NOT_RUN, nullptr, false, false, 0};
+decompile_mode::DecompileOutcome decompiled{WEB_NOT_RUN, nullptr, false, false, 0, false};
 
 // The part a selector index names, as its type argument names it; nullptr
 // for index 0 (or one out of range).
@@ -735,7 +735,7 @@ unsigned web_vector_place_column(std::size_t index) {
 int web_decompile(const unsigned char* dump, std::size_t length, int type_index) {
     platform::Console& pane = begin_pane_output();
     decompiled_text.clear();
-    decompiled = {WEB_NOT_RUN, nullptr, false, false, 0};
+    decompiled = {WEB_NOT_RUN, nullptr, false, false, 0, false};
     if (type_index < 0 || type_index > type_count()) return WEB_NOT_RUN;
     if (dump == nullptr && length > 0) return WEB_NOT_RUN;
     platform::MemorySource source(dump, length);
@@ -754,8 +754,15 @@ int web_decompile_part(void) {
 }
 int web_decompile_run_type(void) {
     const ChipPart* part = decompiled.part;
-    if (part == nullptr || chip_classic_type(*part) != nullptr) return 0;
-    return type_index_of(*part);
+    if (part == nullptr) return 0;
+    // A text of the extended language is compiled as its --chip part,
+    // whatever its image.
+    if (decompiled.extended) {
+        for (int i = 1; i <= type_count(); ++i) {
+            if (part_at(i) == part) return i;
+        }
+    }
+    return chip_classic_type(*part) != nullptr ? 0 : type_index_of(*part);
 }
 
 }  // extern "C"

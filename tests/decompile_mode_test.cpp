@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -20,10 +21,12 @@
 #include <utility>
 #include <vector>
 
+#include "evaluate.h"
 #include "support/decompiling.h"
 #include "support/expected_messages.h"
 #include "support/memory_streams.h"
 #include "support/reference_crc32.h"
+#include "support/work_areas.h"
 
 namespace {
 
@@ -48,6 +51,15 @@ Image words_of(const ChipPart& part, const std::function<std::uint16_t(unsigned)
         image[2 * w + 1] = static_cast<std::uint8_t>(word(w) >> 8);
     }
     return image;
+}
+
+// The image of a text of the extended language, translated as
+// `tavilorn --chip=PART` translates it.
+Image chip_image(const std::string& text, const ChipPart& part) {
+    auto work = work_areas::translated(text, 0, nullptr, &part);
+    streams::StringSink err;
+    EXPECT_TRUE(compute_rom_image(*work, err)) << text;
+    return Image(work->rom_image, work->rom_image + part.bytes);
 }
 
 // A random function of A0..A6, 1 where its bit of the address is.
@@ -166,34 +178,51 @@ TEST(DecompileMode, OutputsEqualToAnInput) {
         << run.err;
 }
 
-TEST(DecompileMode, WhatDoesNotFitIsPrintedAndNoted) {
+TEST(DecompileMode, WhatDoesNotFitComesBackInTheExtendedLanguage) {
     // O0 noise, the others plain.
     random_cases::Random random(3);
     const Image image = image_of(T2716, [&](unsigned a) {
         return static_cast<std::uint8_t>(random.below(2) | (a >> 3 & 1u) << 1 | 0xFC);
     });
     const Result run = decompiling::decompile(image, T2716);
-    EXPECT_EQ(run.outcome.status, 1);
-    EXPECT_FALSE(run.outcome.proven);
+    EXPECT_EQ(run.outcome.status, 0);
+    EXPECT_TRUE(run.outcome.proven);
     EXPECT_FALSE(run.outcome.fits);
-    // Not proven: the chip line says nothing of it.
-    EXPECT_NE(run.out.find("; Chip: 2716\n/2716\nO0 = "), std::string::npos) << run.out;
+    // The first line says how to compile it; no type line.
+    EXPECT_EQ(run.out.rfind("; compile with --chip=2716\n; From the dump chip.bin\n", 0), 0u)
+        << run.out;
+    EXPECT_NE(run.out.find("; Chip: 2716, compiles to the same 2048 bytes\nO0 = "),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("/2716"), std::string::npos);
     EXPECT_NE(run.out.find("\nO1 = A3\n"), std::string::npos) << run.out;
-    // The long line, as the better sum, a product a group after the first.
-    const std::size_t o0 = run.out.find("O0 = ");
-    const std::string line = run.out.substr(o0, run.out.find('\n', o0) - o0);
-    EXPECT_GT(line.size(), 1000u);
-    EXPECT_NE(line.find(") | ("), std::string::npos);
+    // The long statement, the better sum, over lines of 79 columns at most,
+    // each but the last ending after an operator, the others indented.
+    std::istringstream out(run.out);
+    std::string line;
+    unsigned continued = 0;
+    bool open = false;  // the line before ended after an operator
+    while (std::getline(out, line)) {
+        EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_EQ(line.rfind("    ", 0) == 0, open) << line;
+        continued += open ? 1u : 0u;
+        open = !line.empty() && line.back() == '|';
+    }
+    EXPECT_GT(continued, 20u);
+    EXPECT_NE(run.out.find(") |\n    ("), std::string::npos);
+    const Image back = chip_image(run.out, *find_chip("2716"));
+    EXPECT_TRUE(back == image);
     std::istringstream err(run.err);
     std::string note;
     std::vector<std::string> notes;
     while (std::getline(err, note)) notes.push_back(note);
-    ASSERT_EQ(notes.size(), 4u) << run.err;
+    ASSERT_EQ(notes.size(), 5u) << run.err;
     EXPECT_EQ(notes[2].rfind("  Note: O0 needs ", 0), 0u) << notes[2];
     EXPECT_NE(notes[2].find(" characters; an equation line holds 79"), std::string::npos);
     EXPECT_EQ(notes[3].rfind("  Note: the equations need ", 0), 0u) << notes[3];
     EXPECT_NE(notes[3].find(" tokens; one file holds 1495"), std::string::npos);
-    EXPECT_EQ(run.err.find("fault"), std::string::npos);
+    EXPECT_EQ(notes[4],
+              "  Note: the file is in the extended language: compile it with --chip=2716");
 }
 
 // Number of characters in "  Note: On needs N characters; ...", or 0.
@@ -216,7 +245,7 @@ TEST(DecompileMode, OutputsOfAWordAlikeAndTooLong) {
         return static_cast<std::uint16_t>(n << 1 | n << 11 | (a9 ^ a3) << 4 | (a9 ^ a3) << 12);
     });
     const Result run = decompiling::decompile(image, *find_chip("27C1024"));
-    EXPECT_EQ(run.outcome.status, 1);
+    EXPECT_EQ(run.outcome.status, 0);
     EXPECT_NE(run.err.find("  Note: O11 is O1\n  Note: O12 is O4\n  Note: O1 needs "),
               std::string::npos)
         << run.err;
@@ -496,6 +525,103 @@ TEST(DecompileMode, AnEquationFileThatCannotBeWrittenFails) {
     EXPECT_EQ(decompile_mode::decompile_dump(image.data(), request, console).status, 1);
     EXPECT_NE(err.text.find(expected::DECOMPILED_NOT_WRITTEN + expected::FATAL), std::string::npos)
         << err.text;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Generated ROMs of every kind ----------------------------------------------------------
+
+// How a dump comes back.
+enum class Form { CLASSIC, EQUATIONS, TABLE, DATA };
+
+unsigned sine(unsigned a, unsigned steps) {
+    // A quarter wave by its table of squares is exact enough: the value of
+    // 127.5 + 127.5 sin(2 pi a / steps), by the Bhaskara approximation.
+    const long x = static_cast<long>(a % steps), half = static_cast<long>(steps / 2);
+    const long p = x < half ? x : x - half;
+    const long num = 16 * p * (half - p), den = 5 * half * half - 4 * p * (half - p);
+    const long s = 1275 * num / den;  // tenths of 127.5 sin
+    return static_cast<unsigned>((x < half ? 1275 + s : 1275 - s) / 10);
+}
+
+unsigned bcd_adder(unsigned a) {
+    const unsigned x = a & 15, y = a >> 4 & 15, sum = x + y + (a >> 8 & 1u);
+    if (x > 9 || y > 9) return 0xFF;
+    return sum % 10 | (sum >= 10 ? 0x10u : 0u);
+}
+
+unsigned char_generator(unsigned a) {
+    static const std::uint8_t rows[10] = {0x00, 0x18, 0x24, 0x42, 0x7E,
+                                          0x66, 0x3C, 0x81, 0xFF, 0x5A};
+    return rows[(a >> 4) * 7 % 11 * (a & 15) % 10];
+}
+
+unsigned noise(unsigned a) {
+    std::uint32_t x = a * 2654435761u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    return (x ^ x >> 13) & 0xFF;
+}
+
+TEST(DecompileMode, GeneratedRomsOfEveryKindComeBackOrAreData) {
+    const struct {
+        const char* what;
+        const char* part;
+        std::function<unsigned(unsigned)> word;
+        Form form;
+    } cases[] = {
+        {"counter", "2716",
+         [](unsigned a) { return a >> 9 & 1u ? 0u : (a + (a >> 8 & 1u)) & 0xFF; }, Form::CLASSIC},
+        {"decoder", "2764",
+         [](unsigned a) { return (a >> 3 & 3u) == 2 ? 0xFFu ^ 1u << (a & 7u) : 0xFFu; },
+         Form::CLASSIC},
+        {"BCD adder", "2716", bcd_adder, Form::EQUATIONS},
+        {"4x4 multiplier", "2716", [](unsigned a) { return (a & 15) * (a >> 4 & 15); },
+         Form::EQUATIONS},
+        {"4x4 multiplier", "27C512", [](unsigned a) { return (a & 15) * (a >> 4 & 15); },
+         Form::EQUATIONS},
+        {"sine", "2716", [](unsigned a) { return sine(a, 256); }, Form::TABLE},
+        {"sine", "27C010", [](unsigned a) { return sine(a, 1024); }, Form::TABLE},
+        {"character generator", "2716", char_generator, Form::TABLE},
+        {"noise", "2716", noise, Form::TABLE},
+        {"noise", "2732", noise, Form::DATA},
+        {"noise", "27C080", noise, Form::DATA},
+        {"8x8 multiplier", "27C512", [](unsigned a) { return (a & 255) * (a >> 8) & 255; },
+         Form::DATA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " on a " + c.part);
+        const ChipPart& part = *find_chip(c.part);
+        Image image(part.bytes);
+        for (unsigned a = 0; a < part.bytes; ++a) image[a] = static_cast<std::uint8_t>(c.word(a));
+        const Result run = decompiling::decompile(image, part);
+        if (c.form == Form::DATA) {
+            EXPECT_EQ(run.outcome.status, 1);
+            // The comment lines and the note, on both streams.
+            const std::size_t note = run.out.find("; data, not logic: the equations ");
+            ASSERT_NE(note, std::string::npos) << run.out;
+            const std::string text = run.out.substr(note);
+            EXPECT_NE(text.find(" tokens; a --chip run holds 65535\n; products at least: O0 "),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+            EXPECT_EQ(run.out.find("\nO0"), std::string::npos);
+            EXPECT_NE(run.err.find("  Note: data, not logic: the equations "), std::string::npos);
+            EXPECT_NE(run.err.find("  Note: products at least: O0 "), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(run.outcome.status, 0) << run.err;
+        EXPECT_TRUE(run.outcome.proven);
+        EXPECT_EQ(run.outcome.fits, c.form == Form::CLASSIC) << run.err;
+        EXPECT_EQ(
+            run.out.find("TABLE ADDR => [O7, O6, O5, O4, O3, O2, O1, O0]\n") != std::string::npos,
+            c.form == Form::TABLE);
+        if (c.form == Form::CLASSIC) continue;
+        EXPECT_EQ(run.out.rfind("; compile with --chip=" + std::string(c.part) + "\n", 0), 0u);
+        EXPECT_TRUE(chip_image(run.out, part) == image);
+    }
 }
 
 }  // namespace

@@ -297,6 +297,41 @@ std::string bus_design() {
            "END\n";
 }
 
+// The dumps of docs/decompile.md's extended language and data note: a
+// BCD adder (digits on A3..A0 and A7..A4, the carry in on A8), a sine
+// table of 256 bytes repeated, and 32 KiB of xorshift noise.
+std::string bcd_adder_dump() {
+    std::string dump;
+    for (unsigned a = 0; a < 2048; ++a) {
+        const unsigned x = a & 15U, y = a >> 4 & 15U, sum = x + y + (a >> 8 & 1U);
+        dump += static_cast<char>(x > 9 || y > 9 ? 0xFFU : sum % 10 | (sum >= 10 ? 0x10U : 0U));
+    }
+    return dump;
+}
+
+std::string sine_dump() {
+    std::string dump;
+    for (unsigned a = 0; a < 2048; ++a) {
+        // 127.5 + 127.5 sin(2 pi a / 256), by Bhaskara's approximation.
+        const long x = a % 256, p = x < 128 ? x : x - 128;
+        const long s = 1275 * 16 * p * (128 - p) / (5 * 128 * 128 - 4 * p * (128 - p));
+        dump += static_cast<char>((x < 128 ? 1275 + s : 1275 - s) / 10);
+    }
+    return dump;
+}
+
+std::string noise_dump() {
+    std::string dump;
+    std::uint32_t x = 29;
+    for (unsigned a = 0; a < 32768; ++a) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        dump += static_cast<char>(x >> 24);
+    }
+    return dump;
+}
+
 std::vector<ShownCommand> shown_commands() {
     return {
         {"README.md",
@@ -393,6 +428,33 @@ std::vector<ShownCommand> shown_commands() {
          nullptr,
          nullptr,
          {}},
+        {"docs/decompile.md",
+         "on O3..O0, the carry out on O4, 0xFF where a digit is not one) needs 2099\ntokens:",
+         nullptr,
+         Shown::BLOCK,
+         Stream::BOTH,
+         0,
+         nullptr,
+         nullptr,
+         {{"bcd.bin", bcd_adder_dump()}}},
+        {"docs/decompile.md",
+         "and comes back as its table:",
+         nullptr,
+         Shown::BLOCK,
+         Stream::OUT,
+         0,
+         nullptr,
+         nullptr,
+         {{"sine.bin", sine_dump()}}},
+        {"docs/decompile.md",
+         "the comment lines and the note on both standard output and standard error:",
+         nullptr,
+         Shown::BLOCK,
+         Stream::BOTH,
+         1,
+         nullptr,
+         nullptr,
+         {{"noise.bin", noise_dump()}}},
         {"docs/decompile.md",
          "comes back in the shape it was written in:",
          nullptr,

@@ -3,7 +3,9 @@
 // inputs, sparse and dense noise) and the images of random equation files
 // made by the tool. Each comes back: the equation text it gives, compiled
 // again by the tool, is the image byte for byte, without a warning, every
-// line within 79 characters; or the run says which limit it met. Never does
+// line within 79 characters; where an output does not fit the 1992
+// language, the text is in the extended one and compiles with --chip to
+// the image; or the run says that the dump is data, not logic. Never does
 // it take more tokens than the yardstick (the minimiser's sums in the
 // better polarity, products in parentheses), and wherever the yardstick's
 // line fits, so does its own. Then the forms known functions take, and the
@@ -85,8 +87,39 @@ struct Tally {
     unsigned runs = 0, proven = 0;
 };
 
-// Everything a decompiled image must be; returns whether it was proven.
-bool check_comes_back(const Image& image, const EpromType& type, const std::string& what) {
+// The image of a text of the extended language, translated as
+// `tavilorn --chip=PART` translates it.
+Image chip_image(const std::string& text, const ChipPart& part) {
+    auto work = work_areas::translated(text, 0, nullptr, &part);
+    streams::StringSink err;
+    EXPECT_TRUE(compute_rom_image(*work, err)) << text;
+    return Image(work->rom_image, work->rom_image + part.bytes);
+}
+
+// What a decompiled image came back as.
+enum class Back { CLASSIC, EXTENDED, DATA };
+
+// A text of the extended language: its first line says how to compile it,
+// the chip line that it was proven, and it compiles to the image; its
+// lines keep to 79 columns.
+void check_extended(const Result& run, const Image& image, const EpromType& type) {
+    const ChipPart& part = *find_chip(type.text + 1);
+    EXPECT_EQ(run.out.rfind("; compile with --chip=" + std::string(part.name) + "\n", 0), 0u);
+    EXPECT_TRUE(run.outcome.proven);
+    EXPECT_NE(run.out.find("compiles to the same " + std::to_string(type.size) + " bytes\n"),
+              std::string::npos);
+    EXPECT_NE(run.err.find("  Note: the file is in the extended language: compile it with "
+                           "--chip=" +
+                           std::string(part.name) + "\n"),
+              std::string::npos)
+        << run.err;
+    for (const std::string& line : lines_of(run.out)) EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_TRUE(chip_image(run.out, part) == image) << run.out;
+}
+
+// Everything a decompiled image must be: in the 1992 language where every
+// output fits, in the extended one otherwise, or stopped as data.
+Back check_comes_back(const Image& image, const EpromType& type, const std::string& what) {
     SCOPED_TRACE(what);
     const Result run = decompiling::decompile(image, type);
     EXPECT_EQ(run.err.find("fault of the tool"), std::string::npos) << run.err;
@@ -106,15 +139,18 @@ bool check_comes_back(const Image& image, const EpromType& type, const std::stri
             EXPECT_LE(line.size(), 79u) << "the yardstick fits: " << line;
         }
     }
-    EXPECT_LE(run.outcome.tokens, yardstick_tokens);
     if (run.outcome.status != 0) {
-        const bool limit =
-            run.err.find(" characters; an equation line holds 79") != std::string::npos ||
-            run.err.find(" tokens; one file holds 1495") != std::string::npos;
-        EXPECT_TRUE(limit) << "status 1 without the limit named:\n" << run.err;
+        EXPECT_NE(run.err.find("  Note: data, not logic: the equations "), std::string::npos)
+            << "status 1 without the data note:\n"
+            << run.err;
         EXPECT_EQ(run.out.find("compiles to the same"), std::string::npos);
-        return false;
+        return Back::DATA;
     }
+    if (!run.outcome.fits) {
+        check_extended(run, image, type);
+        return Back::EXTENDED;
+    }
+    EXPECT_LE(run.outcome.tokens, yardstick_tokens);
     EXPECT_TRUE(run.outcome.proven);
     EXPECT_NE(run.out.find("; Chip: " + std::string(type.text + 1) + ", compiles to the same " +
                            std::to_string(type.size) + " bytes\n"),
@@ -124,7 +160,7 @@ bool check_comes_back(const Image& image, const EpromType& type, const std::stri
     const Compiled back = compiled(run.out);
     EXPECT_TRUE(back.image == image) << run.out;
     EXPECT_EQ(back.warnings, 0u) << run.out << back.report;
-    return true;
+    return Back::CLASSIC;
 }
 
 TEST(EquationSearch, EveryExampleComesBack) {
@@ -133,7 +169,8 @@ TEST(EquationSearch, EveryExampleComesBack) {
         const std::string hex =
             files::read_bytes(examples::examples_dir() / (std::string(e.name) + ".hex"));
         ASSERT_EQ(examples::read_intel_hex(hex, image), "") << e.name;
-        EXPECT_TRUE(check_comes_back(image, type_of_size(image.size()), e.name)) << e.name;
+        EXPECT_EQ(check_comes_back(image, type_of_size(image.size()), e.name), Back::CLASSIC)
+            << e.name;
     }
 }
 
@@ -174,7 +211,7 @@ TEST(EquationSearch, RandomImagesOfEveryTypeComeBackOrSayWhy) {
         Tally few;
         for (unsigned r = 0; r < rounds; ++r) {
             few.proven += check_comes_back(decompiling::few_input_image(type, random), type,
-                                           std::string(type.text) + " few inputs");
+                                           std::string(type.text) + " few inputs") == Back::CLASSIC;
             // A few addresses apart from the rest: the slowest to search.
             if (r == 0) {
                 check_comes_back(decompiling::sparse_image(type, random), type,
@@ -197,7 +234,7 @@ TEST(EquationSearch, ImagesOfRandomEquationFilesComeBack) {
             const std::string file = decompiling::random_equation_file(type, random);
             const Compiled made = compiled(file);
             ++tally.runs;
-            tally.proven += check_comes_back(made.image, type, file);
+            tally.proven += check_comes_back(made.image, type, file) == Back::CLASSIC;
         }
     }
     // Lines of the tool's own language: most come back within their lines.

@@ -422,20 +422,17 @@ TEST_F(RunEnd, SizeLimitIsAWriteFailure) {
 
 // Decompiling a dump is the one mode that allocates: where memory
 // runs out it says so and fails, as any other stop does, rather than being
-// killed by an abort. The noise of a 27C080 takes some 45 MB; 16 MiB of
-// data (the tool's static work area is under 5 MiB) end it within its first
-// outputs. The equations too long for a line are written as they come: O0,
-// noise of A0..A9 alone, is searched within the limit and written before
-// the rest runs out of it, and what was written reaches standard output
-// whole, without a claim of a proof.
+// killed by an abort. O0 noise of every address line of a 27C080, the
+// other outputs 1: the cover bound leaves it to the search (one output
+// alone could fit the store), whose minimiser takes some 30 MB; 16 MiB of
+// data (the tool's static work area is under 5 MiB) end it there. The file
+// waits for its proof, so nothing of it is written.
 TEST_F(RunEnd, MemoryThatRunsOutIsAStop) {
     if (UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's runtime needs its own memory";
     lay_out({});
     std::string noise(1u << 20, '\0');
-    std::mt19937 random(1);  // every bit of a byte its own noise, at every address line
-    for (char& byte : noise) byte = static_cast<char>(random() >> 24);
-    for (std::size_t a = 0; a < noise.size(); ++a)
-        noise[a] = static_cast<char>((noise[a] & ~1) | (noise[a & 1023u] & 1));
+    std::mt19937 random(1);
+    for (char& byte : noise) byte = static_cast<char>(0xFE | random() >> 31);
     ASSERT_TRUE(write_bytes(work() / "noise.bin", noise));
     Launch launch;
     launch.argv = {TAVILORN_BINARY, "--decompile=noise.bin"};
@@ -444,11 +441,7 @@ TEST_F(RunEnd, MemoryThatRunsOutIsAStop) {
     ASSERT_EQ(ended.failure, "");
     EXPECT_EQ(ended.signal, 0) << "the run was killed";
     EXPECT_EQ(ended.status, 1);
-    EXPECT_EQ(ended.out.rfind("; From the dump noise.bin\n", 0), 0u) << ended.out;
-    const std::string o0 = "; Chip: 27C080\n; compile with --chip=27C080\nO0 = ";
-    EXPECT_NE(ended.out.find(o0), std::string::npos) << ended.out.substr(0, 300);
-    EXPECT_TRUE(!ended.out.empty() && ended.out.back() == '\n') << "a line cut off";
-    EXPECT_EQ(ended.out.find("compiles to the same"), std::string::npos);
+    EXPECT_EQ(ended.out, "");
     EXPECT_EQ(ended.err, expected::OUT_OF_MEMORY + expected::FATAL);
     EXPECT_EQ(entries(), (std::set<std::string>{"noise.bin"}));
 }

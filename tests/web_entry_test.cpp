@@ -472,7 +472,8 @@ TEST(WebEntry, DecompilesEveryDumpAsTheCommandLineDoes) {
     std::string ucode = read_bytes(examples_dir() / "ucode.hex");
     cases.push_back({"pladec, by its size", pladec, "", true, true, "27C512", false});
     cases.push_back({"ucode, 16 bits", ucode, "--chip=27C1024", true, true, "27C1024", false});
-    cases.push_back({"ucode, by its size", ucode, "", false, false, "27C010", false});
+    // Read by its size, its equations do not fit their lines: the extended language.
+    cases.push_back({"ucode, by its size", ucode, "", true, false, "27C010", false});
     cases.push_back({"a 27C512", wide_dump(), "", true, true, "27C512", false});
     cases.push_back(
         {"a 27C1024", sixteen_bit_dump(), "--chip=27C1024", true, true, "27C1024", false});
@@ -482,7 +483,8 @@ TEST(WebEntry, DecompilesEveryDumpAsTheCommandLineDoes) {
     cases.push_back({"a classic type given", dump_of(4096, [](std::size_t a) { return a >> 4; }),
                      "/2732", true, true, "2732", true});
     cases.push_back({"blank", std::string(2048, '\xFF'), "", true, true, "2716", true});
-    // Noise: equations too long for their lines, written flat.
+    // Noise: equations too long for their lines, a table of the extended
+    // language, compiled as --chip=2716.
     std::uint32_t seed = 12345;
     cases.push_back({"noise",
                      dump_of(2048,
@@ -490,7 +492,7 @@ TEST(WebEntry, DecompilesEveryDumpAsTheCommandLineDoes) {
                                  seed = seed * 1103515245u + 12345u;
                                  return seed >> 16;
                              }),
-                     "", false, false, "2716", true});
+                     "", true, false, "2716", false});
     cases.push_back({"a size of no part", std::string(3000, '\0'), "", false, false, "", true});
     cases.push_back(
         {"another part's size", std::string(2048, '\xFF'), "/27256", false, false, "", true});
