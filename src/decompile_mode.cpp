@@ -364,7 +364,8 @@ std::uint32_t dont_care_count(const ChipDump& d) {
 }
 
 // "Don't-care: 0x0800..0x0FFF, 0x1F00", ranges of the dump's addresses in
-// order, over as many comment lines as they take.
+// order, over as many comment lines as they take, each but the last with
+// room for the ',' that ends it.
 void dont_care_lines(const ChipDump& d, std::vector<Text>& lines) {
     const Text head = "Don't-care: ";
     const int digits = address_digits(d);
@@ -376,7 +377,7 @@ void dont_care_lines(const ChipDump& d, std::vector<Text>& lines) {
         while (last + 1 < bytes && d.request.dont_care[last + 1] != 0) ++last;
         const Text range = last == a ? hex(a, digits) : hex(a, digits) + ".." + hex(last, digits);
         if (line.size() > head.size() &&
-            line.size() + 2 + range.size() > equation_text::LINE_CHARACTERS - 2) {
+            line.size() + 3 + range.size() > equation_text::LINE_CHARACTERS - 2) {
             lines.push_back(line + ",");
             line = head;
         } else if (line.size() > head.size()) {
