@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "address_ranges.h"
 #include "bits.h"
 #include "checksum.h"
 #include "cover_bound.h"
@@ -42,9 +44,24 @@ struct ChipDump {
     const Text* instead;  // the text to prove in place of the one found, or nullptr
 };
 
+// A sum's cost: its products, then its literals.
+struct SumCost {
+    unsigned products;
+    unsigned literals;
+    bool operator<(const SumCost& o) const {
+        return products != o.products ? products < o.products : literals < o.literals;
+    }
+};
+
+SumCost cost_of(const minimize::Cover& cover) {
+    return SumCost{static_cast<unsigned>(cover.size()), minimize::literal_count(cover)};
+}
+
 struct DumpOutput {
     unsigned number;
-    TruthTable table;
+    TruthTable table;      // where there are don't-cares, the cheaper sum's choice there
+    TruthTable dont_care;  // 1 where the output's value does not matter; empty for none
+    SumCost costs[2];      // with don't-cares: the cheaper sum's without them, with them
     equation_search::Facts facts;
     equation_search::FoundEquation found;  // not searched for the PLA
     bool written;                          // it gets an equation: it is not 1 everywhere
@@ -52,6 +69,56 @@ struct DumpOutput {
 };
 
 unsigned word_bytes(const ChipPart& p) { return p.width / 8u; }
+
+// The bytes of the dump itself: a PROM's, else the part's.
+std::uint32_t dump_bytes(const ChipDump& d) {
+    return d.request.prom_bytes != 0 ? d.request.prom_bytes : d.part.bytes;
+}
+
+// The don't-care table's word, or none.
+const std::uint64_t* dont_care_of(const DumpOutput& o) {
+    return o.dont_care.empty() ? nullptr : o.dont_care.data();
+}
+
+// Whether got is the output's table wherever its value matters.
+bool same_where_cared(const TruthTable& got, const DumpOutput& o) {
+    if (got.size() != o.table.size()) return false;
+    for (std::size_t w = 0; w < got.size(); ++w) {
+        const std::uint64_t cared = o.dont_care.empty() ? ~std::uint64_t{0} : ~o.dont_care[w];
+        if (((got[w] ^ o.table[w]) & cared) != 0) return false;
+    }
+    return true;
+}
+
+// The don't-cares' values chosen as the cheaper of the minimal sums of the
+// output and of its complement with them has them (the output's on a tie),
+// where that sum is cheaper than the cheaper one without them; and the
+// costs of the cheaper sums without and with them.
+void choose_dont_cares(DumpOutput& out, unsigned inputs) {
+    using minimize::minimal_cover;
+    using minimize::TableView;
+    TruthTable off = out.table;
+    bits::complement(off.data(), off.size(), bits::valid_bits(inputs), off.data());
+    const std::uint64_t* dc = out.dont_care.data();
+    const minimize::Cover on_free = minimal_cover(TableView{out.table.data(), inputs}, dc);
+    const minimize::Cover off_free = minimal_cover(TableView{off.data(), inputs}, dc);
+    const SumCost on = cost_of(minimal_cover(TableView{out.table.data(), inputs}));
+    const SumCost complement = cost_of(minimal_cover(TableView{off.data(), inputs}));
+    out.costs[0] = std::min(on, complement);
+    const bool by_complement = cost_of(off_free) < cost_of(on_free);
+    out.costs[1] = std::min(cost_of(on_free), cost_of(off_free));
+    // The minimiser's minimum is a heuristic one: the dump's own values
+    // where they give no more.
+    if (!(out.costs[1] < out.costs[0])) {
+        out.costs[1] = out.costs[0];
+        return;
+    }
+    out.table = equation_search::cover_table(by_complement ? off_free : on_free, inputs);
+    if (by_complement) {
+        bits::complement(out.table.data(), out.table.size(), bits::valid_bits(inputs),
+                         out.table.data());
+    }
+}
 
 // The type line of a part with a classic type's image ("/2764" for a
 // 27C64), else nullptr.
@@ -70,6 +137,12 @@ std::vector<DumpOutput> outputs_of(const ChipDump& d) {
         DumpOutput out;
         out.number = o;
         out.table = equation_search::output_table(d.bytes, d.part.inputs, word_bytes(d.part), o);
+        out.costs[0] = out.costs[1] = SumCost{0, 0};
+        if (d.request.dont_care != nullptr) {
+            out.dont_care = equation_search::output_table(d.request.dont_care, d.part.inputs,
+                                                          word_bytes(d.part), o);
+            choose_dont_cares(out, d.part.inputs);
+        }
         out.facts = equation_search::facts_of(out.table, d.part.inputs);
         out.written = !(out.facts.constant && out.facts.value);
         out.tokens = 0;
@@ -202,13 +275,34 @@ void same_output_notes(const std::vector<DumpOutput>& outputs, std::vector<Text>
     }
 }
 
+// What the don't-cares saved in the outputs' cheaper sums: "the
+// don't-cares saved 3 of 7 products and 14 of 20 literals".
+Text dont_care_note(const std::vector<DumpOutput>& outputs) {
+    SumCost without{0, 0}, with{0, 0};
+    for (const DumpOutput& o : outputs) {
+        without.products += o.costs[0].products;
+        without.literals += o.costs[0].literals;
+        with.products += o.costs[1].products;
+        with.literals += o.costs[1].literals;
+    }
+    auto saved = [](unsigned before, unsigned after, const char* what) {
+        return num(before - after) + " of " + num(before) + " " + what + (before == 1 ? "" : "s");
+    };
+    return "the don't-cares saved " + saved(without.products, with.products, "product") + " and " +
+           saved(without.literals, with.literals, "literal") + " in the cheaper sums";
+}
+
 std::vector<Text> chip_notes(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
     if (every_byte_is(d, 0xFF)) return {"every byte is 0xFF: the chip looks erased"};
     if (every_byte_is(d, 0x00)) return {"every byte is 0x00: every output is 0 at every address"};
     std::vector<Text> notes;
     std::uint32_t used = 0;
     for (const DumpOutput& o : outputs) used |= o.facts.support;
-    const std::uint32_t unused = ((std::uint32_t{1} << d.part.inputs) - 1) & ~used;
+    // A PROM's copies leave the lines above its own unused: the header says
+    // the image repeats it.
+    const std::uint32_t lines = d.request.prom_bytes != 0 ? d.request.prom_bytes - 1u
+                                                          : (std::uint32_t{1} << d.part.inputs) - 1;
+    const std::uint32_t unused = lines & ~used;
     if (used != 0 && unused != 0) notes.push_back(unused_note(unused, d.part));
     constant_notes(outputs, notes);
     for (const DumpOutput& o : outputs) {
@@ -217,6 +311,7 @@ std::vector<Text> chip_notes(const ChipDump& d, const std::vector<DumpOutput>& o
                         num(o.facts.input));
     }
     same_output_notes(outputs, notes);
+    if (d.request.dont_care != nullptr) notes.push_back(dont_care_note(outputs));
     return notes;
 }
 
@@ -248,14 +343,52 @@ Text printable_name(const char* name, std::size_t room) {
     return "..." + text.from(text.size() - (room - 3));
 }
 
+// The hexadecimal digits of an address in the comment lines.
+int address_digits(const ChipDump& d) { return d.part.bytes > 0x10000u ? 5 : 4; }
+
 // Where a HEX dump's records end below the part: "The dump's records end
 // at 0x06FF; 0x0700..0x07FF read 0xFF".
+
 Text records_end_line(const ChipDump& d) {
-    const int digits = d.part.bytes > 0x10000u ? 5 : 4;
+    const int digits = address_digits(d);
     const std::uint32_t end = d.request.records_end;
-    const Text rest = hex(end, digits) + ".." + hex(d.part.bytes - 1u, digits) + " read 0xFF";
+    const Text rest = hex(end, digits) + ".." + hex(dump_bytes(d) - 1u, digits) + " read 0xFF";
     if (end == 0) return "The dump's records give no byte; " + rest;
     return "The dump's records end at " + hex(end - 1u, digits) + "; " + rest;
+}
+
+// The dump's addresses whose bytes do not matter.
+std::uint32_t dont_care_count(const ChipDump& d) {
+    if (d.request.dont_care == nullptr) return 0;
+    std::uint32_t count = 0;
+    for (std::uint32_t a = 0; a < dump_bytes(d); ++a) count += d.request.dont_care[a] != 0 ? 1 : 0;
+    return count;
+}
+
+// "Don't-care: 0x0800..0x0FFF, 0x1F00", ranges of the dump's addresses in
+// order, over as many comment lines as they take, each but the last with
+// room for the ',' that ends it.
+void dont_care_lines(const ChipDump& d, std::vector<Text>& lines) {
+    const Text head = "Don't-care: ";
+    const int digits = address_digits(d);
+    Text line = head;
+    const std::uint32_t bytes = dump_bytes(d);
+    for (std::uint32_t a = 0; a < bytes; ++a) {
+        if (d.request.dont_care[a] == 0) continue;
+        std::uint32_t last = a;
+        while (last + 1 < bytes && d.request.dont_care[last + 1] != 0) ++last;
+        const Text range = last == a ? hex(a, digits) : hex(a, digits) + ".." + hex(last, digits);
+        if (line.size() > head.size() &&
+            line.size() + 3 + range.size() > equation_text::LINE_CHARACTERS - 2) {
+            lines.push_back(line + ",");
+            line = head;
+        } else if (line.size() > head.size()) {
+            line += ", ";
+        }
+        line += range;
+        a = last;
+    }
+    lines.push_back(line);
 }
 
 std::vector<Text> header_lines(const ChipDump& d, bool proven) {
@@ -264,11 +397,22 @@ std::vector<Text> header_lines(const ChipDump& d, bool proven) {
     // Each a comment line of the equation file: "; " and at most 77 more.
     lines.push_back(from + printable_name(d.request.dump_name,
                                           equation_text::LINE_CHARACTERS - 2 - from.size()));
-    lines.push_back(num(d.part.bytes) + " bytes, CRC-32 " + hex(crc32(d.bytes, d.part.bytes), 8));
+    lines.push_back(num(dump_bytes(d)) + " bytes, CRC-32 " + hex(crc32(d.bytes, dump_bytes(d)), 8));
     if (d.request.ends_short) lines.push_back(records_end_line(d));
+    if (d.request.prom_bytes != 0) {
+        lines.push_back(num(d.request.prom_bytes) + " bytes, a PROM: the " + d.part.name +
+                        "'s image repeats it " + num(d.part.bytes / d.request.prom_bytes) +
+                        " times");
+    }
     Text chip = Text("Chip: ") + d.part.name;
-    if (proven) chip += ", compiles to the same " + num(d.part.bytes) + " bytes";
+    const std::uint32_t free = dont_care_count(d);
+    if (proven && free == 0) chip += ", compiles to the same " + num(d.part.bytes) + " bytes";
+    if (proven && free != 0) {
+        chip += ", compiles to the same bytes except " + num(free) + " don't-care " +
+                (free == 1 ? "address" : "addresses");
+    }
     lines.push_back(chip);
+    if (free != 0) dont_care_lines(d, lines);
     return lines;
 }
 
@@ -310,12 +454,21 @@ bool image_of(WorkArea& work, const Text& text, const ChipPart& part,
     return compute_rom_image(work, quiet);
 }
 
+// The image is the dump, byte for byte, but for the bits that do not matter.
+bool same_bytes_where_cared(const ChipDump& d, const std::uint8_t* image) {
+    if (d.request.dont_care == nullptr) return std::memcmp(image, d.bytes, d.part.bytes) == 0;
+    for (std::uint32_t a = 0; a < d.part.bytes; ++a) {
+        if (((image[a] ^ d.bytes[a]) & ~d.request.dont_care[a] & 0xFFu) != 0) return false;
+    }
+    return true;
+}
+
 // The whole text gives the dump back, byte for byte, and no warning.
 bool whole_round_trip(const ChipDump& d, const Text& text) {
     auto work = std::make_unique<WorkArea>();
     StatementCollector statements;
     if (!image_of(*work, text, d.part, &statements)) return false;
-    if (std::memcmp(work->rom_image, d.bytes, d.part.bytes) != 0) return false;
+    if (!same_bytes_where_cared(d, work->rom_image)) return false;
     // The warnings read the runs of the classic types only; a larger
     // part's text is warning-free by the way it is written (equation_text.h).
     if (type_line(d.part) == nullptr) return true;
@@ -331,7 +484,7 @@ bool whole_round_trip(const ChipDump& d, const Text& text) {
 // Searches the output's equation and counts its statement's tokens: the
 // translator's own count where the line fits.
 void search_output(const ChipDump& d, DumpOutput& o, WorkArea& scratch) {
-    o.found = equation_search::search_equation(o.table, d.part.inputs, o.number);
+    o.found = equation_search::search_equation(o.table, d.part.inputs, o.number, dont_care_of(o));
     o.tokens = o.found.tokens + STATEMENT_TOKENS;
     if (!o.found.fits) return;
     const ChipPart* chip = type_line(d.part) != nullptr ? nullptr : &d.part;
@@ -554,8 +707,10 @@ DecompileOutcome covers(const ChipDump& d, const std::vector<DumpOutput>& output
     std::vector<minimize::Cover> all;
     bool right = true;
     for (const DumpOutput& o : outputs) {
-        all.push_back(minimize::minimal_cover(minimize::TableView{o.table.data(), d.part.inputs}));
-        right = right && equation_search::cover_table(all.back(), d.part.inputs) == o.table;
+        all.push_back(minimize::minimal_cover(minimize::TableView{o.table.data(), d.part.inputs},
+                                              dont_care_of(o)));
+        right =
+            right && same_where_cared(equation_search::cover_table(all.back(), d.part.inputs), o);
     }
     pla::write_pla(console.out, std::move(all), d.part.inputs, header_lines(d, false));
     put_notes(notes, d, console.err);
@@ -615,6 +770,55 @@ int stop_with_text(platform::OutSink& err, const Text& text) {
     return stop_framed(err, "", text.c_str(), "");
 }
 
+// The smallest dump read: a PROM of one address line.
+constexpr std::uint32_t SMALLEST_DUMP = 2;
+
+// A dump read without a part that is smaller than the smallest part: the
+// size of the PROM it is read as (a binary dump's length where it is a
+// power of two, a HEX dump's highest address + 1 rounded up to one), or 0.
+std::uint32_t prom_size(unsigned long long size, bool may_end_short) {
+    const std::uint32_t smallest = find_chip(PART_OF_SIZE[0])->bytes;
+    if (size == 0 || size >= smallest) return 0;
+    std::uint32_t prom = SMALLEST_DUMP;
+    while (prom < size) prom *= 2;
+    return prom < smallest && (prom == size || may_end_short) ? prom : 0;
+}
+
+// The sizes a dump may have nearest to one it may not: "are 2048 and 4096.",
+// "is 2.".
+Text nearest_sizes(unsigned long long size) {
+    const unsigned long long largest = find_chip(PART_OF_SIZE[std::size(PART_OF_SIZE) - 1])->bytes;
+    if (size < SMALLEST_DUMP) return "is " + num(SMALLEST_DUMP) + ".";
+    if (size > largest) return "is " + num(largest) + ".";
+    unsigned long long low = SMALLEST_DUMP;
+    while (low * 2 <= size) low *= 2;
+    return "are " + num(low) + " and " + num(low * 2) + ".";
+}
+
+// The don't-care bytes of request's ranges, over the dump's `bytes`
+// addresses and their copies up to the part's size; false after the message
+// of a range beyond the dump.
+bool read_dont_cares(const DecompileRequest& request, std::uint32_t bytes, const ChipPart& part,
+                     std::vector<std::uint8_t>& mask, platform::OutSink& err) {
+    std::vector<address_ranges::Range> ranges;
+    if (!address_ranges::read_ranges(request.dont_care_ranges, &ranges)) {
+        stop_framed(err, framed::DONT_CARE_RANGES, request.dont_care_ranges, ".");
+        return false;
+    }
+    mask.assign(part.bytes, 0);
+    for (const address_ranges::Range& r : ranges) {
+        if (r.last >= bytes) {
+            const int digits = part.bytes > 0x10000u ? 5 : 4;
+            stop_with_text(err, framed::DONT_CARE_BEYOND + hex(std::max(r.first, bytes), digits) +
+                                    " is beyond the dump: it holds " + num(bytes) + " bytes.");
+            return false;
+        }
+        std::fill(mask.begin() + r.first, mask.begin() + r.last + 1, std::uint8_t{0xFF});
+    }
+    for (std::uint32_t a = bytes; a < part.bytes; ++a) mask[a] = mask[a % bytes];
+    return true;
+}
+
 }  // namespace
 
 DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileRequest& request,
@@ -641,17 +845,31 @@ DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileReques
         return not_read(stop_with_text(
             console.err, holds + "; a " + part->name + " holds " + num(part->bytes) + "."));
     }
-    if (part == nullptr) {
+    const std::uint32_t prom = part == nullptr ? prom_size(contents.size, may_end_short) : 0;
+    if (prom != 0) {
+        part = find_chip(PART_OF_SIZE[0]);
+        for (std::uint32_t a = prom; a < part->bytes; ++a) bytes[a] = bytes[a % prom];
+    } else if (part == nullptr) {
         part = may_end_short && contents.size > 0 ? smallest_part_holding(contents.size)
                                                   : part_of_size(contents.size);
     }
-    if (part == nullptr)
-        return not_read(stop_with_text(console.err, holds + framed::DUMP_OF_NO_PART));
+    if (part == nullptr) {
+        return not_read(stop_with_text(
+            console.err, holds + framed::DUMP_OF_NO_PART + nearest_sizes(contents.size)));
+    }
     DecompileRequest as_part{request.dump_name, part, request.pla, request.diag,
                              request.part == nullptr};
-    if (contents.size < part->bytes) {
+    as_part.prom_bytes = prom;
+    const std::uint32_t read_bytes = prom != 0 ? prom : part->bytes;
+    if (contents.size < read_bytes) {
         as_part.ends_short = true;
         as_part.records_end = static_cast<std::uint32_t>(contents.size);
+    }
+    std::vector<std::uint8_t> dont_care;
+    if (request.dont_care_ranges != nullptr) {
+        if (!read_dont_cares(request, read_bytes, *part, dont_care, console.err))
+            return not_read(EXIT_STOPPED);
+        as_part.dont_care = dont_care.data();
     }
     return decompile_dump(contents.bytes, as_part, console);
 }

@@ -48,6 +48,19 @@ struct DecompileRequest {
     // record gives a byte); every address from there on reads 0xFF.
     bool ends_short = false;
     std::uint32_t records_end = 0;
+    // A PROM, a dump smaller than a 2716 read by its size: its bytes (a power
+    // of two from 2 to 1024), over A0..A(n-1); the part (a 2716) holds
+    // copies of it one after the other, and dump has the part's bytes. 0 for
+    // a dump of the part's size.
+    std::uint32_t prom_bytes = 0;
+    // --dont-care as given, "0x0800..0x0FFF,0x1F00": read by run_decompile
+    // into dont_care.
+    const char* dont_care_ranges = nullptr;
+    // The bytes that do not matter, as the dump's (part.bytes of them, a
+    // PROM's repeated as its bytes are): 0xFF at a don't-care address, else 0;
+    // nullptr for none. The search may give those bits any value, and the
+    // proof does not compare them.
+    const std::uint8_t* dont_care = nullptr;
 };
 
 // What the mode came to, for a host that shows more than the status (the
@@ -81,12 +94,17 @@ const ChipPart* part_of_size(unsigned long long bytes);
 // The whole mode on the dump, open: read as --verify reads a dump (its
 // errors reported on console.err), its size checked against the part given
 // or its part chosen by its size ("  ###   The dump holds 3000 bytes, the
-// size of no part.  ###", "  ###   The dump holds 4096 bytes; a 2716 holds
-// 2048.  ###", each then fatal_stop's line), then decompile_dump. A binary
-// dump's size is its length, and must be the part's. A HEX dump's is its
-// highest address + 1: with a part given it may be less (a dump that leaves
-// out its trailing erased records is read as the part, the rest 0xFF);
-// without one, the smallest part of part_of_size that holds it is read.
+// size of no part: the nearest are 2048 and 4096.  ###", "  ###   The dump
+// holds 4096 bytes; a 2716 holds 2048.  ###", each then fatal_stop's line),
+// its don't-cares read and checked to lie in it ("  ###   The don't-care
+// address 0x2000 is beyond the dump: it holds 8192 bytes.  ###"), then
+// decompile_dump. A binary dump's size is its length, and must be the
+// part's. A HEX dump's is its highest address + 1: with a part given it may
+// be less (a dump that leaves out its trailing erased records is read as the
+// part, the rest 0xFF); without one, the smallest part of part_of_size that
+// holds it is read. Without a part, a dump smaller than a 2716 is a PROM
+// (prom_bytes): a binary one of a power of two from 2 bytes, a HEX one whose
+// highest address + 1 rounded up to a power of two is below 2 KiB.
 DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileRequest& request,
                                platform::Console& console);
 

@@ -840,15 +840,16 @@ Text flat_line(const FoundEquation& found, unsigned output) {
     return equation_text::flat_sum(output, f.products, f.kind == FormKind::NOT_SUM);
 }
 
-FoundEquation search_equation(const TruthTable& table, unsigned inputs, unsigned output) {
+FoundEquation search_equation(const TruthTable& table, unsigned inputs, unsigned output,
+                              const std::uint64_t* dont_care) {
     FoundEquation d;
     SubFunction root{table, {}};
     for (unsigned i = 0; i < inputs; ++i) root.inputs.push_back(static_cast<std::uint8_t>(i));
     // The minimiser's covers of the output and of its complement.
     const minimize::Cover on_cover =
-        minimize::minimal_cover(minimize::TableView{table.data(), inputs});
+        minimize::minimal_cover(minimize::TableView{table.data(), inputs}, dont_care);
     const minimize::Cover off_cover = minimize::minimal_cover(
-        minimize::TableView{complement_table(table, inputs).data(), inputs});
+        minimize::TableView{complement_table(table, inputs).data(), inputs}, dont_care);
     normalise(root);
 
     const unsigned chars = equation_text::LINE_CHARACTERS - head_chars(output);

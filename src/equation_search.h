@@ -89,8 +89,13 @@ struct FoundEquation {
 
 // Searches the equation of `output` (its number is part of the line) for
 // the function table of `inputs` inputs. An output that is 1 everywhere
-// gets one too (`On = 1`): leaving it out is the caller's choice.
-FoundEquation search_equation(const TruthTable& table, unsigned inputs, unsigned output);
+// gets one too (`On = 1`): leaving it out is the caller's choice. Where
+// dont_care is given (a table of table's shape, 1 where the value does not
+// matter), the covers of the output and of its complement may take any
+// value there, and the equation is then the table's only where dont_care is
+// 0; the table itself should be a cheap choice of those values.
+FoundEquation search_equation(const TruthTable& table, unsigned inputs, unsigned output,
+                              const std::uint64_t* dont_care = nullptr);
 
 // The line of an output whose equation does not fit: the better sum, every
 // product of two or more literals after the first in parentheses, so that

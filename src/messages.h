@@ -77,11 +77,18 @@ constexpr const char* NOT_OPENED_BECAUSE = " cannot be opened: ";
 // The line of a --werror run that its warnings fail.
 constexpr const char* WARNINGS_FAIL = "  ###   Warnings fail the run with --werror.  ###\n";
 // The pieces of a dump --decompile reads as no part ("The dump holds 3000
-// bytes, the size of no part.", "The dump holds 4096 bytes; a 2716 holds
-// 2048."), and of the options it refuses beside it ("Option --decompile
-// cannot be combined with --bin.").
+// bytes, the size of no part: the nearest are 2048 and 4096.", "... 1 byte,
+// the size of no part: the nearest is 2.", "The dump holds 4096 bytes; a
+// 2716 holds 2048."), of its don't-cares ("The don't-care address 0x2000 is
+// beyond the dump: it holds 8192 bytes."; "Option --dont-care takes address
+// ranges such as 0x0800..0x0FFF,0x1F00, not 12-.") and of the options it
+// refuses beside it ("Option --decompile cannot be combined with --bin.").
 constexpr const char* DUMP_HOLDS = "The dump holds ";
-constexpr const char* DUMP_OF_NO_PART = ", the size of no part.";
+constexpr const char* DUMP_OF_NO_PART = ", the size of no part: the nearest ";
+constexpr const char* DONT_CARE_BEYOND = "The don't-care address ";
+constexpr const char* DONT_CARE_RANGES =
+    "Option --dont-care takes address ranges such as 0x0800..0x0FFF,0x1F00, not ";
+constexpr const char* DONT_CARE_WITHOUT_DECOMPILE = "Option --dont-care needs --decompile.";
 constexpr const char* DECOMPILE_WITH = "Option --decompile cannot be combined with ";
 constexpr const char* PLA_WITHOUT_DECOMPILE = "Option --pla needs --decompile.";
 constexpr const char* DECOMPILE_NAME = "Option --decompile takes no equation file name: ";

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "address_ranges.h"
 #include "chips.h"
 #include "messages.h"
 #include "streams.h"
@@ -23,6 +24,7 @@ enum class OptionId : unsigned char {
     CHIP,
     DECOMPILE,
     PLA,
+    DONT_CARE,
     HELP,
     VERSION
 };
@@ -47,6 +49,8 @@ constexpr OptionRow OPTION_TABLE[] = {
     {"--chip", OptionId::CHIP, "NAME", "make the image for part NAME; --chip=list names them"},
     {"--decompile", OptionId::DECOMPILE, "DUMP", "write the equations of a chip's dump; no file"},
     {"--pla", OptionId::PLA, nullptr, "with --decompile: the covers in the Berkeley PLA format"},
+    {"--dont-care", OptionId::DONT_CARE, "RANGES",
+     "with --decompile: addresses whose bytes do not matter"},
     {"--help", OptionId::HELP, nullptr, "show this usage and stop"},
     {"--version", OptionId::VERSION, nullptr, "show the version and stop"},
 };
@@ -68,7 +72,7 @@ constexpr const char* USAGE_HEAD =
     "equations and writes the EPROM image as NAME.HEX.\n"
     "\n"
     "Options (anywhere on the line; \"--\" ends them):\n";
-constexpr std::size_t USAGE_NAME_WIDTH = 18;
+constexpr std::size_t USAGE_NAME_WIDTH = 20;
 
 // The length of the option's name: up to its '=' or its end.
 std::size_t name_length(const char* argument) {
@@ -119,6 +123,13 @@ bool take_chip(const char* value, const OptionRow& row, Options& options, OutSin
     return false;
 }
 
+// --dont-care=RANGES: the ranges must read.
+bool take_dont_care(const char* value, const OptionRow& row, Options& options, OutSink& err) {
+    if (!set_value(options.dont_care, value, row, err)) return false;
+    if (address_ranges::read_ranges(value, nullptr)) return true;
+    return refuse(err, framed::DONT_CARE_RANGES, value, ".");
+}
+
 bool apply(const OptionRow& row, const char* value, Options& options, OutSink& err) {
     switch (row.id) {
     case OptionId::BIN: options.bin = true; return true;
@@ -131,6 +142,7 @@ bool apply(const OptionRow& row, const char* value, Options& options, OutSink& e
     case OptionId::VERIFY: return set_value(options.verify_file, value, row, err);
     case OptionId::CHIP: return take_chip(value, row, options, err);
     case OptionId::DECOMPILE: return set_value(options.decompile_file, value, row, err);
+    case OptionId::DONT_CARE: return take_dont_care(value, row, options, err);
     case OptionId::PLA:
         // As --decompile, whose output it chooses: one of each.
         if (options.pla) return refuse(err, "Option ", row.name, " given twice.");
@@ -192,17 +204,20 @@ bool ArgumentWalk::next_option(const char*& option, const char*& value) {
 
 namespace {
 
-// What may stand beside --decompile: the part, the PLA and the style of
-// the notes.
+// What may stand beside --decompile: the part, the PLA, the don't-cares
+// and the style of the notes.
 bool goes_with_decompile(OptionId id) {
     return id == OptionId::DECOMPILE || id == OptionId::CHIP || id == OptionId::PLA ||
-           id == OptionId::DIAG;
+           id == OptionId::DONT_CARE || id == OptionId::DIAG;
 }
 
-// --decompile with none but those options, --pla with --decompile.
+// --decompile with none but those options, --pla and --dont-care with
+// --decompile.
 bool decompile_alone(int argc, const char* const* argv, const Options& options, OutSink& err) {
     if (options.decompile_file == nullptr) {
-        return !options.pla || refuse(err, framed::PLA_WITHOUT_DECOMPILE, "", "");
+        if (options.pla) return refuse(err, framed::PLA_WITHOUT_DECOMPILE, "", "");
+        return options.dont_care == nullptr ||
+               refuse(err, framed::DONT_CARE_WITHOUT_DECOMPILE, "", "");
     }
     ArgumentWalk walk(argc, argv);
     const char* option;

@@ -27,6 +27,8 @@ struct Options {
     bool chip_list = false;                // --chip=list: the table of parts, nothing else
     const char* decompile_file = nullptr;  // --decompile=DUMP: the equations of a chip's dump
     bool pla = false;                      // --pla: with --decompile, the covers as a PLA
+    const char* dont_care = nullptr;       // --dont-care=RANGES: with --decompile, the
+                                           // addresses whose bytes do not matter
 };
 
 // Walks the command line in order, telling options from the arguments of
@@ -63,9 +65,11 @@ private:
 // Takes every option of the command line into options. Returns true when
 // all are valid; otherwise writes one framed message naming the first bad
 // one, then fatal_stop's line, on err, and returns false. Beside
-// --decompile only --chip, --pla and --diag are valid (the first other one
-// is named: "Option --decompile cannot be combined with --bin."), and --pla
-// only beside --decompile.
+// --decompile only --chip, --pla, --dont-care and --diag are valid (the
+// first other one is named: "Option --decompile cannot be combined with
+// --bin."), and --pla and --dont-care only beside --decompile. The ranges
+// of --dont-care are read here (address_ranges.h); whether they lie in the
+// dump is for the dump's reading to say.
 bool take_options(int argc, const char* const* argv, Options& options, platform::OutSink& err);
 
 // Writes the usage of --help on out.

@@ -124,12 +124,16 @@ const Case CASES[] = {
     {"tavilorn --test=sev", ALL, "tavilorn --test=sevenseg.equ sevenseg.hex sevenseg.vec "},
     {"tavilorn --verify=ch", TAB, "tavilorn --verify=chip.bin "},
     {"tavilorn --decompile=bu", TAB, "tavilorn --decompile=burn/"},
+    // Address ranges have no candidates, and are no file's name.
+    {"tavilorn --dont-care=0x", TAB, "tavilorn --dont-care=0x"},
+    {"tavilorn --dont-care se", ALL, "tavilorn --dont-care se"},
     // A value as the next argument.
     {"tavilorn --chip 27C51", TAB, "tavilorn --chip 27C512 "},
     {"tavilorn --test se", ALL, "tavilorn --test sevenseg.equ sevenseg.hex sevenseg.vec "},
     // Options and types; an option that takes a value ends at its `=`.
     {"tavilorn --te", TAB, "tavilorn --test="},
     {"tavilorn --w", ALL, "tavilorn --warn --werror "},
+    {"tavilorn --do", TAB, "tavilorn --dont-care="},
     {"tavilorn /273", TAB, "tavilorn /2732 "},
     // Equation files under the names the tool opens them by: NAME.EQU as
     // NAME (at most 8 characters), any other name of at most 12 as it is;

@@ -14,19 +14,24 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "address_ranges.h"
 #include "evaluate.h"
 #include "support/decompiling.h"
 #include "support/expected_messages.h"
 #include "support/memory_streams.h"
 #include "support/reference_crc32.h"
 #include "support/work_areas.h"
+#include "workarea.h"
+#include "workarea.h"
 
 namespace {
 
@@ -378,14 +383,31 @@ TEST(DecompileMode, TheDumpIsReadAsThePartItsSizeOrTheRequestNames) {
         {"chip.bin", std::string(131072, '\xFF'), nullptr, "27C010", erased},
         {"chip.bin", std::string(131072, '\xFF'), "27C1024", "27C1024", erased},
         {"chip.bin", std::string(3000, '\xFF'), nullptr, nullptr,
-         "  ###   The dump holds 3000 bytes, the size of no part.  ###\n" + expected::FATAL},
+         "  ###   The dump holds 3000 bytes, the size of no part: the nearest are 2048 and 4096.  ###\n" +
+             expected::FATAL},
         {"chip.bin", std::string(4096, '\xFF'), "2716", nullptr,
          "  ###   The dump holds 4096 bytes; a 2716 holds 2048.  ###\n" + expected::FATAL},
         // A binary dump is its part's size exactly.
         {"chip.bin", std::string(2047, '\xFF'), "2716", nullptr,
          "  ###   The dump holds 2047 bytes; a 2716 holds 2048.  ###\n" + expected::FATAL},
+        // The sizes between, below and above the sizes read are named.
+        {"chip.bin", std::string(3, '\xFF'), nullptr, nullptr,
+         "  ###   The dump holds 3 bytes, the size of no part: the nearest are 2 and 4.  ###\n" +
+             expected::FATAL},
+        {"chip.bin", std::string(1025, '\xFF'), nullptr, nullptr,
+         "  ###   The dump holds 1025 bytes, the size of no part: the nearest are 1024 and "
+         "2048.  ###\n" +
+             expected::FATAL},
+        {"chip.bin", std::string(2u << 20, '\xFF'), nullptr, nullptr,
+         "  ###   The dump holds 2097152 bytes, the size of no part: the nearest is 1048576.  "
+         "###\n" +
+             expected::FATAL},
+        // With a part given, a PROM's size is the part's error.
+        {"chip.bin", std::string(256, '\xFF'), "2716", nullptr,
+         "  ###   The dump holds 256 bytes; a 2716 holds 2048.  ###\n" + expected::FATAL},
         {"chip.bin", std::string(1, '\0'), nullptr, nullptr,
-         "  ###   The dump holds 1 byte, the size of no part.  ###\n" + expected::FATAL},
+         "  ###   The dump holds 1 byte, the size of no part: the nearest is 2.  ###\n" +
+             expected::FATAL},
         {"chip.hex", ":0100000000FF\n", nullptr, nullptr,
          "chip.hex:1: error: the file ends without an end record\n" + expected::FATAL},
         {"u3\r.hex", ":0100000000FF\n", nullptr, nullptr,
@@ -419,12 +441,14 @@ TEST(DecompileMode, TheDumpIsReadAsThePartItsSizeOrTheRequestNames) {
         {"chip.hex", end, "2764", "2764", erased,
          "The dump's records give no byte; 0x0000..0x1FFF read 0xFF", Image(8192, 0xFF)},
         {"chip.hex", end, nullptr, nullptr,
-         "  ###   The dump holds 0 bytes, the size of no part.  ###\n" + expected::FATAL},
+         "  ###   The dump holds 0 bytes, the size of no part: the nearest is 2.  ###\n" +
+             expected::FATAL},
         // A record beyond the part, or beyond the largest.
         {"chip.hex", ":01080000FEF9\n" + end, "2716", nullptr,
          "  ###   The dump holds 2049 bytes; a 2716 holds 2048.  ###\n" + expected::FATAL},
         {"chip.hex", ":020000040010EA\n:01000000FE01\n" + end, nullptr, nullptr,
-         "  ###   The dump holds 1048577 bytes, the size of no part.  ###\n" + expected::FATAL},
+         "  ###   The dump holds 1048577 bytes, the size of no part: the nearest is 1048576.  ###\n" +
+             expected::FATAL},
     };
     for (const Case& c : cases) {
         platform::MemorySource dump(c.dump.data(), c.dump.size());
@@ -457,6 +481,335 @@ TEST(DecompileMode, TheDumpIsReadAsThePartItsSizeOrTheRequestNames) {
             (c.records != nullptr ? "; " + std::string(c.records) + "\n" : "") +
             "; Chip: " + c.read_as + ", compiles to the same";
         EXPECT_EQ(out.text.substr(0, head.size()), head) << out.text;
+    }
+}
+
+// An Intel HEX dump of the bytes from address 0, 16 a record, then the
+// end record.
+std::string hex_dump(const Image& bytes) {
+    std::string text;
+    char piece[16];
+    for (std::size_t at = 0; at < bytes.size(); at += 16) {
+        const unsigned n = static_cast<unsigned>(std::min<std::size_t>(16, bytes.size() - at));
+        unsigned sum = n + static_cast<unsigned>(at >> 8) + static_cast<unsigned>(at & 0xFF);
+        std::snprintf(piece, sizeof piece, ":%02X%04X00", n, static_cast<unsigned>(at));
+        text += piece;
+        for (unsigned i = 0; i < n; ++i) {
+            std::snprintf(piece, sizeof piece, "%02X", bytes[at + i]);
+            text += piece;
+            sum += bytes[at + i];
+        }
+        std::snprintf(piece, sizeof piece, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        text += piece;
+    }
+    return text + ":00000001FF\n";
+}
+
+// The image a decompiled text compiles to, its type line choosing the
+// part, or as --chip=PART where the part has no type; empty where it does
+// not translate.
+Image compiled_image(const std::string& text, const ChipPart* part = nullptr) {
+    auto work = std::make_unique<WorkArea>();
+    if (part != nullptr && chip_classic_type(*part) != nullptr) part = nullptr;
+    if (!decompile_mode::measure(*work, Text(text.c_str()), part).translated) return {};
+    platform::NullSink quiet;
+    if (!compute_rom_image(*work, quiet)) return {};
+    return Image(work->rom_image, work->rom_image + work->eprom_size);
+}
+
+// The highest address line an equation of the text names, or -1.
+int highest_line_named(const std::string& text) {
+    int highest = -1;
+    for (std::size_t at = text.find("\nO"); at != std::string::npos;
+         at = text.find("\nO", at + 1)) {
+        const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+        for (std::size_t a = line.find('A'); a != std::string::npos; a = line.find('A', a + 1))
+            highest = std::max(highest, std::atoi(line.c_str() + a + 1));
+    }
+    return highest;
+}
+
+std::string crc_text(const Image& bytes) {
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "0x%08X",
+                  static_cast<unsigned>(checksums::reference_crc32(bytes)));
+    return crc;
+}
+
+// A dump smaller than a 2716, read by its size: a PROM over its own
+// address lines, written for a 2716 whose image repeats it. Every size from
+// 2 bytes to 1 KiB, 4-bit PROMs (a high nibble of 0s or of 1s: constant
+// outputs, noted as such), and HEX dumps whose records end below a power of
+// two. The text compiles to the PROM's copies, every one of them, and names
+// no line above the PROM's.
+TEST(DecompileMode, ADumpSmallerThanA2716IsAPromTheImageRepeats) {
+    struct Case {
+        std::string what;
+        std::string dump;
+        Image prom;           // the PROM as read
+        const char* records;  // the comment line of a HEX dump that ends short, or none
+        const char* notes;    // standard error, where it is compared
+    };
+    // Gray code, and the parity of the address at O7.
+    auto gray = [](unsigned bytes) {
+        Image image(bytes);
+        for (unsigned a = 0; a < bytes; ++a) {
+            unsigned parity = 0;
+            for (unsigned v = a; v != 0; v >>= 1) parity ^= v & 1u;
+            image[a] = static_cast<std::uint8_t>(((a ^ a >> 1) & 0x7F) | parity << 7);
+        }
+        return image;
+    };
+    std::vector<Case> cases;
+    for (unsigned bytes = 2; bytes <= 1024; bytes *= 2) {
+        const Image prom = gray(bytes);
+        cases.push_back({std::to_string(bytes) + " bytes", std::string(prom.begin(), prom.end()),
+                         prom, nullptr, nullptr});
+    }
+    // A 32 x 4 PROM, 0s or 1s above: the count modulo 10.
+    Image low(32), high(32);
+    for (unsigned a = 0; a < 32; ++a) {
+        low[a] = static_cast<std::uint8_t>(a % 10);
+        high[a] = static_cast<std::uint8_t>(0xF0 | a % 10);
+    }
+    cases.push_back({"4 bits, 0s above", std::string(low.begin(), low.end()), low, nullptr,
+                     "  Note: O4, O5, O6, O7 are 0 at every address\n  Note: O0 equals A0\n"});
+    cases.push_back({"4 bits, 1s above", std::string(high.begin(), high.end()), high, nullptr,
+                     "  Note: O4, O5, O6, O7 are 1 at every address: they need no equation\n"
+                     "  Note: O0 equals A0\n"});
+    // HEX: 20 bytes are a 32-byte PROM's, 1 byte a 2-byte one's, 512 exactly one of 512.
+    Image twenty = Image(low.begin(), low.begin() + 20);
+    Image read_32 = twenty;
+    read_32.resize(32, 0xFF);
+    cases.push_back({"HEX, 20 bytes", hex_dump(twenty), read_32,
+                     "The dump's records end at 0x0013; 0x0014..0x001F read 0xFF", nullptr});
+    cases.push_back({"HEX, 1 byte", hex_dump(Image{0x01}), Image{0x01, 0xFF},
+                     "The dump's records end at 0x0000; 0x0001..0x0001 read 0xFF", nullptr});
+    cases.push_back({"HEX, 512 bytes", hex_dump(gray(512)), gray(512), nullptr, nullptr});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool hex = c.what.rfind("HEX", 0) == 0;
+        platform::MemorySource dump(c.dump.data(), c.dump.size());
+        streams::StringSink out, err;
+        platform::Console console{out, err};
+        const decompile_mode::DecompileRequest request{hex ? "prom.hex" : "prom.bin"};
+        const decompile_mode::DecompileOutcome outcome =
+            decompile_mode::run_decompile(dump, request, console);
+        EXPECT_EQ(outcome.status, 0) << err.text;
+        ASSERT_NE(outcome.part, nullptr);
+        EXPECT_STREQ(outcome.part->name, "2716");
+        const std::size_t bytes = c.prom.size();
+        const std::string head =
+            "; From the dump " + std::string(request.dump_name) + "\n; " + std::to_string(bytes) +
+            " bytes, CRC-32 " + crc_text(c.prom) + "\n" +
+            (c.records != nullptr ? "; " + std::string(c.records) + "\n" : "") + "; " +
+            std::to_string(bytes) + " bytes, a PROM: the 2716's image repeats it " +
+            std::to_string(2048 / bytes) +
+            " times\n; Chip: 2716, compiles to the same 2048 bytes\n"
+            "/2716\n";
+        EXPECT_EQ(out.text.substr(0, head.size()), head) << out.text;
+        Image copies(2048);
+        for (std::size_t a = 0; a < copies.size(); ++a) copies[a] = c.prom[a % bytes];
+        EXPECT_TRUE(compiled_image(out.text) == copies) << out.text;
+        unsigned lines = 0;
+        while ((2u << lines) <= bytes) ++lines;
+        EXPECT_LT(highest_line_named(out.text), static_cast<int>(lines)) << out.text;
+        if (c.notes != nullptr) {
+            EXPECT_EQ(err.text, c.notes);
+        }
+        // The copies are the PROM's: its own lines are never said unused.
+        EXPECT_EQ(err.text.find("A" + std::to_string(lines)), std::string::npos) << err.text;
+    }
+}
+
+// A run of the whole mode with the don't-care ranges given.
+struct DontCareRun {
+    decompile_mode::DecompileOutcome outcome;
+    std::string out, err;
+};
+
+DontCareRun with_dont_cares(const Image& image, const char* part, const char* ranges,
+                            bool pla = false) {
+    platform::MemorySource dump(image.data(), image.size());
+    streams::StringSink out, err;
+    platform::Console console{out, err};
+    decompile_mode::DecompileRequest request{"chip.bin",
+                                             part != nullptr ? find_chip(part) : nullptr, pla};
+    request.dont_care_ranges = ranges;
+    return DontCareRun{decompile_mode::run_decompile(dump, request, console), out.text, err.text};
+}
+
+// The chip line of a text and the don't-care lines after it.
+std::string chip_lines(const std::string& text) {
+    const std::size_t at = text.find("; Chip: ");
+    if (at == std::string::npos) return "";
+    std::size_t end = text.find('\n', at) + 1;
+    while (text.compare(end, 14, "; Don't-care: ") == 0) end = text.find('\n', end) + 1;
+    return text.substr(at, end - at);
+}
+
+// Don't-care addresses: the equations take fewer tokens than without them,
+// and compile to the dump at every other address (of every copy of a
+// PROM, and of the half of a 16-bit word that matters); the chip line says
+// how many there are and the next lines list them as ranges; a note says
+// what they saved.
+TEST(DecompileMode, DontCaresGiveShorterEquationsThatKeepEveryOtherByte) {
+    // A 2764's memory map: O0 low on 0x0000..0x03FF, O1 on 0x0800..0x0FFF,
+    // O2 on 0x1400..0x17FF; 0x0400..0x07FF, never addressed, hold junk.
+    Image map(8192);
+    for (unsigned a = 0; a < map.size(); ++a) {
+        const unsigned k = a >> 10;
+        map[a] = static_cast<std::uint8_t>(0xFF & ~(k == 0 ? 1u : 0u) &
+                                           ~(k == 2 || k == 3 ? 2u : 0u) & ~(k == 5 ? 4u : 0u));
+        if (k == 1) map[a] = static_cast<std::uint8_t>(a * 37u);
+    }
+    // A 32-byte PROM decoding A11..A15 of a CPU: RAM, RAM, I/O at 0xC000,
+    // ROM at 0xE000; 0x4000..0xBFFF and 0xC800..0xDFFF never addressed.
+    Image prom(32);
+    for (unsigned a = 0; a < 32; ++a) {
+        prom[a] =
+            static_cast<std::uint8_t>(0xFF & ~(a < 4 ? 1u : 0u) & ~(a >= 4 && a < 8 ? 2u : 0u) &
+                                      ~(a == 24 ? 4u : 0u) & ~(a >= 28 ? 8u : 0u));
+    }
+    // A 16-bit part: O8 is A1 but for junk in the high bytes of words 0..7.
+    Image words(131072);
+    for (unsigned w = 0; w < words.size() / 2; ++w) {
+        words[2 * w] = static_cast<std::uint8_t>(w & 1u);
+        words[2 * w + 1] = static_cast<std::uint8_t>(w < 8 ? (w * 5u) & 1u : (w >> 1 & 1u));
+    }
+    // Every 16th byte of a 2716 junk: 128 single addresses, over many lines.
+    Image sixteenth(2048);
+    std::string every_16th;
+    for (unsigned a = 0; a < sixteenth.size(); ++a) {
+        sixteenth[a] = static_cast<std::uint8_t>((a >> 4 & 1u) | (a % 16 == 0 ? 0xFEu : 0u));
+        if (a % 16 == 0) every_16th += (every_16th.empty() ? "" : ",") + std::to_string(a);
+    }
+    struct Case {
+        const char* what;
+        const Image& dump;
+        const char* part;
+        std::string ranges;
+        unsigned bytes;                                   // the dump's own
+        std::vector<std::pair<unsigned, unsigned>> free;  // the ranges, as the dump's addresses
+        std::string chip_lines;                           // where compared
+        const char* note;
+    };
+    const Case cases[] = {
+        {"a memory map",
+         map,
+         nullptr,
+         "0x0400..0x07FF, 6144..0x1BFF",
+         8192,
+         {{0x400, 0x7FF}, {0x1800, 0x1BFF}},
+         "; Chip: 2764, compiles to the same bytes except 2048 don't-care addresses\n"
+         "; Don't-care: 0x0400..0x07FF, 0x1800..0x1BFF\n",
+         "  Note: the don't-cares saved 133 of 136 products and 1152 of 1158 literals in the "
+         "cheaper "
+         "sums\n"},
+        {"a PROM decoder",
+         prom,
+         nullptr,
+         "8..23,0b11001..0x1B",
+         32,
+         {{8, 23}, {25, 27}},
+         "; Chip: 2716, compiles to the same bytes except 19 don't-care addresses\n"
+         "; Don't-care: 0x0008..0x0017, 0x0019..0x001B\n",
+         "  Note: the don't-cares saved 0 of 4 products and 6 of 14 literals in the cheaper "
+         "sums\n"},
+        {"the high bytes of a 16-bit part",
+         words,
+         "27C1024",
+         "1,3,5,7,9,11,13,15",
+         131072,
+         {{1, 1}, {3, 3}, {5, 5}, {7, 7}, {9, 9}, {11, 11}, {13, 13}, {15, 15}},
+         "; Chip: 27C1024, compiles to the same bytes except 8 don't-care addresses\n"
+         "; Don't-care: 0x00001, 0x00003, 0x00005, 0x00007, 0x00009, 0x0000B, 0x0000D,\n"
+         "; Don't-care: 0x0000F\n",
+         nullptr},
+        {"128 single addresses", sixteenth, nullptr, every_16th, 2048, {}, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DontCareRun run = with_dont_cares(c.dump, c.part, c.ranges.c_str());
+        const DontCareRun plain = with_dont_cares(c.dump, c.part, nullptr);
+        EXPECT_EQ(run.outcome.status, 0) << run.err;
+        EXPECT_TRUE(run.outcome.proven);
+        EXPECT_LT(run.outcome.tokens, plain.outcome.tokens) << run.out;
+        std::vector<bool> free(c.bytes, false);
+        for (const auto& r : c.free)
+            std::fill(free.begin() + r.first, free.begin() + r.second + 1, true);
+        if (c.free.empty()) {
+            for (unsigned a = 0; a < c.bytes; a += 16) free[a] = true;
+        }
+        const Image back = compiled_image(run.out, c.part != nullptr ? find_chip(c.part) : nullptr);
+        ASSERT_FALSE(back.empty()) << run.out;
+        for (std::size_t a = 0; a < back.size(); ++a) {
+            if (!free[a % c.bytes]) {
+                ASSERT_EQ(back[a], c.dump[a % c.bytes]) << "at " << a;
+            }
+        }
+        const std::string lines = chip_lines(run.out);
+        if (!c.chip_lines.empty()) {
+            EXPECT_EQ(lines, c.chip_lines);
+        }
+        if (c.note != nullptr) {
+            EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+        }
+        // The lines list the addresses: read as ranges again, they are the
+        // ones given, and each fits its line.
+        std::string listed;
+        for (std::size_t at = lines.find("; Don't-care: "); at != std::string::npos;
+             at = lines.find("; Don't-care: ", at + 1)) {
+            const std::string line = lines.substr(at, lines.find('\n', at) - at);
+            EXPECT_LE(line.size(), 79u) << line;
+            listed += line.substr(14);
+        }
+        std::vector<address_ranges::Range> ranges;
+        ASSERT_TRUE(address_ranges::read_ranges(listed.c_str(), &ranges)) << listed;
+        std::vector<bool> again(c.bytes, false);
+        for (const address_ranges::Range& r : ranges)
+            std::fill(again.begin() + r.first, again.begin() + r.last + 1, true);
+        EXPECT_TRUE(again == free) << listed;
+    }
+    // The PLA: its covers take the don't-cares too, and are checked against
+    // every other byte.
+    const DontCareRun pla = with_dont_cares(map, nullptr, "0x0400..0x07FF,0x1800..0x1BFF", true);
+    EXPECT_EQ(pla.outcome.status, 0) << pla.err;
+    EXPECT_NE(pla.out.find("# Chip: 2764\n# Don't-care: 0x0400..0x07FF, 0x1800..0x1BFF\n"),
+              std::string::npos)
+        << pla.out;
+    EXPECT_NE(pla.out.find("\n.p 5\n"), std::string::npos) << pla.out;
+    EXPECT_EQ(with_dont_cares(map, nullptr, nullptr, true).out.find("\n.p 5\n"), std::string::npos);
+}
+
+// Don't-care ranges that do not lie in the dump, or do not read: the run
+// stops before anything is written.
+TEST(DecompileMode, DontCaresBeyondTheDumpAreRefused) {
+    const struct {
+        const char* part;
+        unsigned bytes;
+        const char* ranges;
+        const char* err;
+    } cases[] = {
+        {"2716", 2048, "0x0800",
+         "The don't-care address 0x0800 is beyond the dump: it holds 2048 bytes."},
+        {nullptr, 2048, "0x07F0..0x0801",
+         "The don't-care address 0x0800 is beyond the dump: it holds 2048 bytes."},
+        // A PROM's addresses are its own.
+        {nullptr, 32, "3,32..40",
+         "The don't-care address 0x0020 is beyond the dump: it holds 32 bytes."},
+        {"27C010", 131072, "0x20000",
+         "The don't-care address 0x20000 is beyond the dump: it holds 131072 bytes."},
+        {nullptr, 2048, "1..",
+         "Option --dont-care takes address ranges such as 0x0800..0x0FFF,0x1F00, not 1..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ranges);
+        const DontCareRun run = with_dont_cares(Image(c.bytes, 0x5A), c.part, c.ranges);
+        EXPECT_EQ(run.outcome.status, 1);
+        EXPECT_EQ(run.outcome.part, nullptr);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "  ###   " + std::string(c.err) + "  ###\n" + expected::FATAL);
     }
 }
 

@@ -332,6 +332,25 @@ std::string noise_dump() {
     return dump;
 }
 
+// The PROMs of docs/decompile.md: 32 x 4, the address modulo 10; and 32 x
+// 8 decoding A11..A15, RAM at 0x0000 and 0x2000, I/O at 0xC000, ROM at
+// 0xE000 (O0..O3 active low), 0xFF elsewhere.
+std::string mod10_prom() {
+    std::string prom;
+    for (unsigned a = 0; a < 32; ++a) prom += static_cast<char>(a % 10);
+    return prom;
+}
+
+std::string decoder_prom() {
+    std::string prom;
+    for (unsigned a = 0; a < 32; ++a) {
+        const unsigned low = (a < 4 ? 1U : 0U) | (a >= 4 && a < 8 ? 2U : 0U) | (a == 24 ? 4U : 0U) |
+                             (a >= 28 ? 8U : 0U);
+        prom += static_cast<char>(0xFFU & ~low);
+    }
+    return prom;
+}
+
 std::vector<ShownCommand> shown_commands() {
     return {
         {"README.md",
@@ -455,6 +474,25 @@ std::vector<ShownCommand> shown_commands() {
          nullptr,
          nullptr,
          {{"noise.bin", noise_dump()}}},
+        {"docs/decompile.md",
+         "after the other; the round trip compares every copy, and a comment line\n"
+         "says so. A 32 x 4 PROM that counts modulo 10, `mod10.bin`:",
+         nullptr,
+         Shown::BLOCK,
+         Stream::BOTH,
+         0,
+         nullptr,
+         nullptr,
+         {{"mod10.bin", mod10_prom()}}},
+        {"docs/decompile.md",
+         "25..27, which its programmer left 0xFF; `decode.bin`:",
+         nullptr,
+         Shown::BLOCK,
+         Stream::BOTH,
+         0,
+         nullptr,
+         nullptr,
+         {{"decode.bin", decoder_prom()}}},
         {"docs/decompile.md",
          "comes back in the shape it was written in:",
          nullptr,

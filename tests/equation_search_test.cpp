@@ -303,6 +303,49 @@ TEST(EquationSearch, KnownFunctionsTakeTheirKnownForms) {
     }
 }
 
+// Don't-cares: the search may give those combinations any value. Its line
+// is the function wherever they are 0 (compiled again by the tool), and
+// takes fewer tokens than the same table searched without them.
+TEST(EquationSearch, DontCaresGiveShorterEquationsTrueWhereTheyMatter) {
+    // The BCD digit's segment a: on for 0, 2, 3, 5, 6, 7, 8, 9.
+    auto segment_a = [](std::uint32_t a) { return ((0x3EDu >> (a & 15u)) & 1u) != 0; };
+    struct Case {
+        const char* what;
+        std::function<bool(std::uint32_t)> f;
+        std::function<bool(std::uint32_t)> dont_care;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a select whose neighbour is never addressed",
+         [](std::uint32_t a) { return (a >> 8) == 0; },
+         [](std::uint32_t a) { return (a >> 8) == 1; }, "O0 = A10 !| A9"},
+        {"noise where A10 is 1, which never is",
+         [](std::uint32_t a) {
+             return (a >> 10) != 0 ? ((a * 2654435761u) >> 13 & 1u) != 0 : (a & 1u) != 0;
+         },
+         [](std::uint32_t a) { return (a >> 10) != 0; }, "O0 = A0"},
+        // The digits 10 to 15 never come.
+        {"a BCD segment", [&](std::uint32_t a) { return (a & 15u) < 10 && segment_a(a); },
+         [](std::uint32_t a) { return (a & 15u) >= 10; }, "O0 = !A1 !& (A2 ^ (A0 !A3))"},
+    };
+    const unsigned inputs = 11;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const equation_search::TruthTable table = logic_functions::table_of(inputs, c.f);
+        const equation_search::TruthTable free = logic_functions::table_of(inputs, c.dont_care);
+        const equation_search::FoundEquation d =
+            equation_search::search_equation(table, inputs, 0, free.data());
+        ASSERT_TRUE(d.fits);
+        EXPECT_EQ(std::string(d.line.c_str()), c.line);
+        EXPECT_LT(d.tokens, equation_search::search_equation(table, inputs, 0).tokens);
+        const Compiled back = compiled("/2716\n" + std::string(d.line.c_str()) + "\n");
+        for (std::uint32_t a = 0; a < (1u << inputs); ++a) {
+            if (c.dont_care(a)) continue;
+            ASSERT_EQ((back.image[a] & 1u) != 0, c.f(a)) << "at " << a << ": " << d.line.c_str();
+        }
+    }
+}
+
 // ---- Tables ------------------------------------------------------------------------------
 
 TEST(EquationSearch, TablesFactsAndCovers) {

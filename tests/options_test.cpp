@@ -33,6 +33,7 @@ std::string summary(const Options& o) {
     if (o.chip_list) s += " chip=list";
     if (o.decompile_file) s += std::string(" decompile=") + o.decompile_file;
     if (o.pla) s += " pla";
+    if (o.dont_care) s += std::string(" dont-care=") + o.dont_care;
     return s;
 }
 
@@ -128,6 +129,39 @@ TEST(OptionPrePass, TakesOptionsWhereverTheyStandAndLeavesTheRestInOrder) {
          "",
          "  ###   Option --decompile given twice.  ###\n"},
         {{"--decompile=a", "--pla", "--pla"}, "", "", "  ###   Option --pla given twice.  ###\n"},
+        // --dont-care beside --decompile alone, its ranges read; its value
+        // may be the next argument.
+        {{"--decompile=d.bin", "--dont-care=0x0800..0x0FFF, 0b11,7"},
+         " decompile=d.bin dont-care=0x0800..0x0FFF, 0b11,7",
+         "",
+         ""},
+        {{"--decompile=d.bin", "--dont-care", "12..12", "--pla"},
+         " decompile=d.bin pla dont-care=12..12",
+         "",
+         ""},
+        {{"--dont-care=1", "x"}, "", "x|", "  ###   Option --dont-care needs --decompile.  ###\n"},
+        {{"--dont-care=1", "--bin", "x"},
+         "",
+         "x|",
+         "  ###   Option --dont-care needs --decompile.  ###\n"},
+        {{"--decompile=d.bin", "--dont-care=1", "--dont-care=2"},
+         "",
+         "",
+         "  ###   Option --dont-care given twice.  ###\n"},
+        {{"--decompile=d.bin", "--dont-care="},
+         "",
+         "",
+         "  ###   Option --dont-care needs a value.  ###\n"},
+        {{"--decompile=d.bin", "--dont-care=0x10..0x08"},
+         "",
+         "",
+         "  ###   Option --dont-care takes address ranges such as 0x0800..0x0FFF,0x1F00, not "
+         "0x10..0x08.  ###\n"},
+        {{"--decompile=d.bin", "--dont-care=A3"},
+         "",
+         "",
+         "  ###   Option --dont-care takes address ranges such as 0x0800..0x0FFF,0x1F00, not "
+         "A3.  ###\n"},
         {{"--bin", "x", "--bin"}, " bin", "x|", ""},
         // The first bad option is named, even after a valid one.
         {{"--sum", "--x", "--y"}, "", "", "  ###   Unknown option --x.  ###\n"},
@@ -150,9 +184,9 @@ TEST(OptionPrePass, TakesOptionsWhereverTheyStandAndLeavesTheRestInOrder) {
 TEST(OptionPrePass, UsageNamesEveryOption) {
     StringSink out;
     put_usage(out);
-    for (const char* name :
-         {"--bin", "--sum", "--diag=STYLE", "--test=FILE", "--verify=DUMP", "--warn", "--werror",
-          "--chip=NAME", "--decompile=DUMP", "--pla", "--help", "--version"}) {
+    for (const char* name : {"--bin", "--sum", "--diag=STYLE", "--test=FILE", "--verify=DUMP",
+                             "--warn", "--werror", "--chip=NAME", "--decompile=DUMP", "--pla",
+                             "--dont-care=RANGES", "--help", "--version"}) {
         EXPECT_NE(out.text.find(std::string("  ") + name + " "), std::string::npos) << name;
     }
     StringSink version;
