@@ -31,7 +31,6 @@
 #include "support/reference_crc32.h"
 #include "support/work_areas.h"
 #include "workarea.h"
-#include "workarea.h"
 
 namespace {
 
