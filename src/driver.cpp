@@ -461,7 +461,7 @@ int tool_main(WorkArea& work, CheckStores& stores, int argc, const char* const* 
     if (argument == nullptr) return stop_with(console.err, framed::NO_FILENAME);
     initial_settings(work);
     // --chip gives the type before any argument or type line can.
-    if (options.chip != nullptr) choose_chip(work, *options.chip);
+    if (options.chip != nullptr) choose_chip(work, *options.chip, options.chip_count);
 
     work.file_name[0] = '\0';
     int types_taken = 0;

@@ -16,8 +16,14 @@ namespace {
 
 // Tag: EPROM_TYPES. A --chip part as chip_listing_name names it; in a
 // classic run a size no chip has is named "error!".
+// Several chips of a part are named with their count: "2 x 28C16".
 void put_type_name(OutSink& out, const ChipShape& shape) {
     const char* name = shape.type != nullptr ? shape.type->listing_name : "error!";
+    if (shape.chips > 1) {
+        char count[16];
+        std::snprintf(count, sizeof count, "%u x ", shape.chips);
+        put_text(out, count);
+    }
     put_text(out, shape.part != nullptr ? chip_listing_name(*shape.part) : name);
     put_text(out, "\n");
 }
@@ -79,13 +85,20 @@ void print_listing(const WorkArea& work, OutSink& out) {
     std::uint32_t position = 1;
     std::uint8_t previous = 0;
     const std::uint8_t highest = max_input_token(work);  // of the number tokens
+    // Heads above the inputs' numbers: the outputs of several chips.
+    const bool high_heads = chip_shape(work).chips > 1;
     // The walk also ends at the store's last index (1496 in the classic
     // store), so that a buffer without EXEC_END is never read beyond its end.
     while (position <= store.last_index) {
         std::uint8_t token = store.tokens[position++];
         if (token == EXEC_END) break;
-        if (is_number_token(token, highest)) {
-            if (position <= store.last_index && store.tokens[position] == TOK_ASSIGN) {
+        const bool before_assign =
+            position <= store.last_index && store.tokens[position] == TOK_ASSIGN;
+        if (high_heads && before_assign && head_output(token) >= 0) {
+            put_number(out, "O%u = ", static_cast<unsigned>(head_output(token)));
+            ++position;
+        } else if (is_number_token(token, highest)) {
+            if (before_assign) {
                 put_number(out, "O%u = ", token);
                 ++position;
             } else {

@@ -203,7 +203,7 @@ int run_sequence(WorkArea& work, CheckStores& stores, platform::TextReader& equa
         print_listing(work, console.out);
     }
     const ChipShape shape = chip_shape(work);
-    if (shape.bytes > shape.capacity) {
+    if (shape.image_bytes > shape.capacity) {
         put_software_error(console.err, SoftwareError::IMAGE_TOO_LARGE);
         return fatal_stop(console.err);
     }
