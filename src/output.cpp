@@ -232,14 +232,32 @@ bool write_hex_image(const std::uint8_t* image, std::uint32_t size, OutSink& hex
     return blocks.ok;
 }
 
-bool write_hex_file(const WorkArea& work, OutSink& hex) {
-    std::uint32_t capacity = chip_shape(work).capacity;
-    std::uint32_t limit = work.eprom_size <= capacity ? work.eprom_size : capacity;
-    return write_hex_image(work.rom_image, limit, hex);
+namespace {
+
+// Chip's image in rom_image, never beyond the chip's capacity.
+struct ImageSlice {
+    const std::uint8_t* bytes;
+    std::uint32_t size;
+};
+
+ImageSlice image_of_chip(const WorkArea& work, unsigned chip) {
+    const std::uint32_t capacity = chip_shape(work).capacity;
+    const std::uint64_t from = std::uint64_t{chip} * work.eprom_size;
+    if (from >= capacity) return ImageSlice{work.rom_image, 0};
+    const std::uint64_t room = capacity - from;
+    const std::uint32_t size =
+        work.eprom_size <= room ? work.eprom_size : static_cast<std::uint32_t>(room);
+    return ImageSlice{work.rom_image + from, size};
 }
 
-bool write_bin_file(const WorkArea& work, OutSink& bin) {
-    std::uint32_t capacity = chip_shape(work).capacity;
-    std::size_t size = work.eprom_size <= capacity ? work.eprom_size : capacity;
-    return bin.write(work.rom_image, size);
+}  // namespace
+
+bool write_hex_file(const WorkArea& work, OutSink& hex, unsigned chip) {
+    const ImageSlice slice = image_of_chip(work, chip);
+    return write_hex_image(slice.bytes, slice.size, hex);
+}
+
+bool write_bin_file(const WorkArea& work, OutSink& bin, unsigned chip) {
+    const ImageSlice slice = image_of_chip(work, chip);
+    return bin.write(slice.bytes, slice.size);
 }
