@@ -130,6 +130,33 @@ const ChipPart* find_chip(const char* text) {
 
 namespace {
 
+// The characters of a count before the part: a digit and 'x'; 0 for none.
+constexpr std::size_t COUNT_LENGTH = 2;
+std::size_t count_length(const char* text) {
+    const bool count = platform::is_digit(text[0]) && platform::upper(text[1]) == 'X';
+    return count ? COUNT_LENGTH : 0;
+}
+
+// A count's chips of part fit: 2 to CHIP_MOST_COUNT of them, their images
+// within ROM_CAPACITY bytes.
+bool count_taken(unsigned count) { return count >= 2 && count <= CHIP_MOST_COUNT; }
+bool count_fits(const ChipPart& part, unsigned count) {
+    return std::uint64_t{part.bytes} * count <= ROM_CAPACITY;
+}
+
+}  // namespace
+
+ChipChoice find_chips(const char* text) {
+    const std::size_t counted = count_length(text);
+    if (counted == 0) return ChipChoice{find_chip(text), 1};
+    const unsigned count = static_cast<unsigned>(text[0] - '0');
+    const ChipPart* part = find_chip(text + counted);
+    const bool taken = part != nullptr && count_taken(count) && count_fits(*part, count);
+    return ChipChoice{taken ? part : nullptr, count};
+}
+
+namespace {
+
 // ---- The message of a name that is no part -----------------------------------------
 
 // Writes at most CHIP_SHOWN_BYTES bytes of text: printable ASCII as it is,
@@ -275,14 +302,35 @@ void put_not_understood(OutSink& err, const char* text, std::size_t number_at, s
 
 }  // namespace
 
+namespace {
+
+// Why a count of chips of a part that the table has is refused: too many
+// or too few chips, or more bytes than a run's images hold.
+void put_count_refused(OutSink& err, const ChipPart& part, unsigned count) {
+    if (!count_taken(count)) {
+        put_text(err, framed::UNKNOWN_CHIP_COUNT);
+        return;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, framed::UNKNOWN_CHIP_TOO_LARGE, count,
+                  static_cast<unsigned long>(part.bytes), static_cast<unsigned long>(ROM_CAPACITY));
+    put_text(err, text);
+}
+
+}  // namespace
+
 int stop_unknown_chip(OutSink& err, const char* text) {
-    const std::size_t number_at = prefix_length(text);
+    const std::size_t counted = count_length(text);
+    const std::size_t number_at = counted + prefix_length(text + counted);
     const std::size_t number = number_length(text + number_at);
+    const ChipPart* counted_part = counted != 0 ? find_chip(text + counted) : nullptr;
     put_text(err, framed::FRAME_OPEN);
     put_text(err, framed::UNKNOWN_CHIP);
     put_shown(err, text, std::strlen(text));
     put_text(err, ": ");
-    if (number == 0) {
+    if (counted_part != nullptr) {
+        put_count_refused(err, *counted_part, static_cast<unsigned>(text[0] - '0'));
+    } else if (number == 0) {
         put_text(err, framed::UNKNOWN_CHIP_NO_NUMBER);
     } else {
         put_not_understood(err, text, number_at, number);
@@ -358,8 +406,9 @@ bool put_chip_list(OutSink& out) {
     return written;
 }
 
-void choose_chip(WorkArea& work, const ChipPart& part) {
+void choose_chip(WorkArea& work, const ChipPart& part, unsigned count) {
     work.chip = static_cast<std::uint8_t>(&part - CHIP_PARTS + 1);
+    work.chip_count = static_cast<std::uint8_t>(count);
     work.eprom_size = part.bytes;
 }
 
@@ -370,7 +419,8 @@ const ChipPart* run_chip(const WorkArea& work) {
 
 namespace {
 
-void take_part(ChipShape& shape, const ChipPart& part) {
+void take_part(ChipShape& shape, const ChipPart& part, unsigned count) {
+    shape.chips = count > 1 ? count : 1u;
     shape.capacity = ROM_CAPACITY;
     shape.word_bytes = part.width / 8u;
     shape.outputs = part.width;
@@ -381,6 +431,7 @@ void take_part(ChipShape& shape, const ChipPart& part) {
 
 // Tag: EPROM_TYPES. A classic chip is named as its type text names it.
 void take_type(ChipShape& shape, const EpromType* type) {
+    shape.chips = 1;
     shape.capacity = CLASSIC_CAPACITY;
     shape.word_bytes = 1;
     shape.outputs = 8;
@@ -396,11 +447,12 @@ ChipShape chip_shape(const WorkArea& work) {
     shape.part = run_chip(work);
     shape.bytes = work.eprom_size;
     if (shape.part != nullptr) {
-        take_part(shape, *shape.part);
+        take_part(shape, *shape.part, work.chip_count);
     } else {
         shape.type = eprom_type_of_size(shape.bytes);
         take_type(shape, shape.type);
     }
     shape.words = shape.bytes / shape.word_bytes;
+    shape.image_bytes = shape.bytes * shape.chips;
     return shape;
 }

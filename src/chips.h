@@ -74,6 +74,18 @@ extern const ChipAlias CHIP_ALIASES[CHIP_ALIAS_COUNT];
 // No name followed by a letter begins another name, so at most one matches.
 const ChipPart* find_chip(const char* text);
 
+// Several chips of one part side by side, one design over them all: the
+// count before the part (2x28C16), its images together at most
+// ROM_CAPACITY bytes. A count after the part (28C16x2) is a suffix.
+//   text  := [ count ( 'x' | 'X' ) ] part       part as find_chip reads it
+//   count := '2' | '3' | '4'
+constexpr unsigned CHIP_MOST_COUNT = 4;
+struct ChipChoice {
+    const ChipPart* part;  // nullptr: the text is no part, or its count is refused
+    unsigned count;        // chips of the part: 1 without a count
+};
+ChipChoice find_chips(const char* text);
+
 // Writes the framed line of a --chip text that names no part, then
 // fatal_stop's line: what of the text the rule above could not read (the
 // characters from there on, after the prefix, number and suffix it did
@@ -81,7 +93,9 @@ const ChipPart* find_chip(const char* text);
 // the table closest to its number. Control characters and any byte outside
 // printable ASCII are shown as \xHH, a backslash as \\, and no more than
 // the first CHIP_SHOWN_BYTES bytes of a text are shown ("..." for the rest).
-// Returns EXIT_STOPPED.
+// A text with a count before its part (a digit and 'x') is read from the
+// part on; its count of other than 2 to 4 chips, or more than ROM_CAPACITY
+// bytes of them, is the reason instead (find_chips). Returns EXIT_STOPPED.
 constexpr std::size_t CHIP_SHOWN_BYTES = 40;
 int stop_unknown_chip(platform::OutSink& err, const char* text);
 
@@ -102,8 +116,9 @@ const EpromType* chip_classic_type(const ChipPart& part);
 // What the modules of a run ask of its chip, a --chip part or a classic
 // type alike.
 
-// Makes the run one for part: it in work.chip, its bytes in eprom_size.
-void choose_chip(WorkArea& work, const ChipPart& part);
+// Makes the run one for count chips of part: it in work.chip, the count in
+// chip_count, one chip's bytes in eprom_size.
+void choose_chip(WorkArea& work, const ChipPart& part, unsigned count = 1);
 
 // The part of a --chip run; nullptr in a classic run, and for a chip field
 // that names no row.
@@ -128,6 +143,9 @@ struct ChipShape {
                              // does ("27C512"), a type as its text does ("2732"); nullptr for a
                              // size no type has
     bool known;              // bytes is the chip's own size: the part's, or a type's
+    unsigned chips;          // chips side by side (--chip=2x28C16), 1 in every other run: chip
+                             // k holds the outputs O(outputs * k) .. O(outputs * k + outputs - 1)
+    std::uint32_t image_bytes;  // the images of all of them, chip k's at k * bytes in rom_image
 };
 
 // The shape of the run's chip, from its chip field and eprom_size.
@@ -144,6 +162,16 @@ inline int address_digits(const ChipShape& shape) { return shape.words > 0x10000
 constexpr std::uint16_t data_bit(const ChipShape& shape, std::uint8_t output) {
     if (shape.outputs != 16) return output_bit(output);
     return output < 16 ? static_cast<std::uint16_t>(1u << output) : 0;
+}
+
+// The chip of a run of several that holds output, and the output's line on
+// it (O9 of 2 x 28C16: chip 1, its O1); in a run of one chip, chip 0 and the
+// output itself.
+constexpr unsigned chip_of_output(const ChipShape& shape, std::uint8_t output) {
+    return shape.chips > 1 ? output / shape.outputs : 0u;
+}
+constexpr std::uint8_t line_on_chip(const ChipShape& shape, std::uint8_t output) {
+    return shape.chips > 1 ? static_cast<std::uint8_t>(output % shape.outputs) : output;
 }
 
 // Writes the table as --chip=list shows it: a heading line, then one line a

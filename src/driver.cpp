@@ -130,10 +130,11 @@ enum class ImageUse : unsigned char {
     UNTOUCHED,      // a --verify run's, or a name that leads to the equation file
 };
 
-// One image file of the run: its format, its host name, what the run does
-// with it, and the file on disk.
+// One image file of the run: its format and chip (PLAIN_FILE: NAME.HEX),
+// its host name, what the run does with it, and the file on disk.
 struct RunFile {
     const ImageFormat* format = nullptr;
+    int chip = PLAIN_FILE;
     char host[platform::HOST_PATH_SIZE] = {};
     ImageUse use = ImageUse::UNTOUCHED;
     platform::ImageFile file;
@@ -143,7 +144,11 @@ struct RunFile {
     bool written() const { return use == ImageUse::WRITTEN; }
 };
 
-// The image files of a run, a file of each format in the table's order.
+// The image files of a run, a file of each format in the table's order;
+// in a --chip run then, chip by chip, a file of each format for each chip
+// a run can have (NAME_0.HEX, NAME_0.BIN, NAME_1.HEX, ...).
+static_assert(std::size_t{2} * (1 + CHIP_MOST_COUNT) <= RUN_IMAGE_LIMIT,
+              "the files of a run of chips");
 struct RunFiles {
     RunFile files[RUN_IMAGE_LIMIT];
     std::size_t count = 0;
@@ -165,26 +170,49 @@ bool output_name(WorkArea& work, const NameArgument& name, const char* extension
     return !(platform::name_exists(host) && platform::same_file(host, equations));
 }
 
-// What the run does with its file of format: a --verify run touches none.
-ImageUse image_use(const ImageFormat& format, const Options& options) {
-    if (options.verify_file != nullptr) return ImageUse::UNTOUCHED;
-    if (asks_for(options, format)) return ImageUse::WRITTEN;
-    return format.removes_leftover ? ImageUse::LEFTOVER_ONLY : ImageUse::UNTOUCHED;
+// The chips of the run: the count of --chip, else 1.
+unsigned run_chips(const Options& options) {
+    return options.chip != nullptr && options.chip_count > 1 ? options.chip_count : 1u;
 }
 
-// Names the run's image files, format by format; the framed message of the
-// first one asked for whose name leads to the equation file (in a --verify
-// run too), nullptr when there is none. A file not asked for whose name
-// leads there is left untouched.
+// Whether the options ask the run for its file of format and chip: the
+// plain file in a run of one chip, a chip's file for each of several.
+bool asked_for(const ImageFormat& format, int chip, const Options& options) {
+    const unsigned chips = run_chips(options);
+    const bool own =
+        chips > 1 ? chip >= 0 && static_cast<unsigned>(chip) < chips : chip == PLAIN_FILE;
+    return own && asks_for(options, format);
+}
+
+// What the run does with its file of format and chip: a --verify run
+// touches none. Beside every chip's file it does not write, what a killed
+// run left is removed.
+ImageUse image_use(const ImageFormat& format, int chip, const Options& options) {
+    if (options.verify_file != nullptr) return ImageUse::UNTOUCHED;
+    if (asked_for(format, chip, options)) return ImageUse::WRITTEN;
+    const bool removes = chip != PLAIN_FILE || format.removes_leftover;
+    return removes ? ImageUse::LEFTOVER_ONLY : ImageUse::UNTOUCHED;
+}
+
+// Names the run's image files, format by format, then in a --chip run each
+// chip's; the framed message of the first one asked for whose name leads
+// to the equation file (in a --verify run too), nullptr when there is none.
+// A file not asked for whose name leads there is left untouched.
 const char* name_image_files(WorkArea& work, const NameArgument& name, const Options& options,
                              const char* equations, RunFiles& files) {
-    for (const ImageFormat& format : image_formats()) {
-        RunFile& file = files.files[files.count++];
-        file.format = &format;
-        file.use = image_use(format, options);
-        if (output_name(work, name, format.extension, equations, file.host)) continue;
-        if (asks_for(options, format)) return format.not_created;
-        file.use = ImageUse::UNTOUCHED;
+    const int last = options.chip != nullptr ? static_cast<int>(CHIP_MOST_COUNT) - 1 : PLAIN_FILE;
+    for (int chip = PLAIN_FILE; chip <= last; ++chip) {
+        for (const ImageFormat& format : image_formats()) {
+            RunFile& file = files.files[files.count++];
+            file.format = &format;
+            file.chip = chip;
+            file.use = image_use(format, chip, options);
+            char ending[IMAGE_ENDING_LIMIT + 1];
+            image_file_ending(format, chip, ending);
+            if (output_name(work, name, ending, equations, file.host)) continue;
+            if (asked_for(format, chip, options)) return format.not_created;
+            file.use = ImageUse::UNTOUCHED;
+        }
     }
     return nullptr;
 }
@@ -350,7 +378,9 @@ int run_with_files(WorkArea& work, CheckStores& stores, const NameArgument& name
     if (options.verify_file != nullptr) extras.dump = &dump_source;
     RunImages images;
     for (RunFile& file : files) {
-        if (file.written()) images.add(*file.format, file.file);
+        if (file.written())
+            images.add(*file.format, file.file,
+                       file.chip > 0 ? static_cast<unsigned>(file.chip) : 0u);
     }
     return run_sequence(work, stores, reader, images, console, extras);
 }
@@ -462,7 +492,7 @@ int tool_main(WorkArea& work, CheckStores& stores, int argc, const char* const* 
     if (argument == nullptr) return stop_with(console.err, framed::NO_FILENAME);
     initial_settings(work);
     // --chip gives the type before any argument or type line can.
-    if (options.chip != nullptr) choose_chip(work, *options.chip);
+    if (options.chip != nullptr) choose_chip(work, *options.chip, options.chip_count);
 
     work.file_name[0] = '\0';
     int types_taken = 0;

@@ -326,26 +326,39 @@ void set_input_values(WorkArea& work, unsigned address) {
     }
 }
 
+// A statement's head as the walk reads it: its output, or one above every
+// output (whose bit is none) for a token that is no head.
+std::uint8_t output_of_head(std::uint8_t token) {
+    const int output = head_output(token);
+    return output >= 0 ? static_cast<std::uint8_t>(output) : 0xFFu;
+}
+
 // One walk of the statements for the address whose inputs are set, into
-// its data word at word (the chip's word_bytes bytes, the low one first).
+// its data word at word (the chip's word_bytes bytes, the low one first;
+// in a run of several chips, the first chip's, the others' a chip's bytes
+// apart).
 // Tag: TOKENS. A statement's output, TOK_ASSIGN, and EXEC_END behind the last.
 void evaluate_address(WorkArea& work, const ChipShape& shape, std::uint8_t* word, OutSink& err) {
     work.exec_index = 0;
     for (;;) {
-        std::uint8_t output = take_token(work);
-        if (output == EXEC_END) return;
+        std::uint8_t token = take_token(work);
+        if (token == EXEC_END) return;
         if (take_token(work) != TOK_ASSIGN) return;
         if (evaluate_expression(work, err) == 0) {
-            std::uint16_t bit = data_bit(shape, output);
-            word[0] = static_cast<std::uint8_t>(word[0] ^ (bit & 0xFFu));
-            if (shape.word_bytes == 2) word[1] = static_cast<std::uint8_t>(word[1] ^ (bit >> 8));
+            const std::uint8_t output = shape.chips > 1 ? output_of_head(token) : token;
+            const unsigned chip = chip_of_output(shape, output);
+            if (chip >= shape.chips) continue;
+            std::uint8_t* at = word + std::size_t{chip} * shape.bytes;
+            std::uint16_t bit = data_bit(shape, line_on_chip(shape, output));
+            at[0] = static_cast<std::uint8_t>(at[0] ^ (bit & 0xFFu));
+            if (shape.word_bytes == 2) at[1] = static_cast<std::uint8_t>(at[1] ^ (bit >> 8));
         }
     }
 }
 
 // evaluate_each_address on the run's chip.
 bool each_address(WorkArea& work, const ChipShape& shape, std::uint32_t end_index, OutSink& err) {
-    if (shape.bytes > shape.capacity) return false;
+    if (shape.image_bytes > shape.capacity) return false;
     for (std::uint32_t address = 0; address < shape.words; ++address) {
         set_input_values(work, address);
         evaluate_address(work, shape, work.rom_image + std::size_t{address} * shape.word_bytes,
@@ -373,25 +386,35 @@ static_assert(2048 % PASS_ADDRESSES == 0, "every EPROM size takes the wide evalu
 
 namespace {
 
-// evaluate_addresses_wide on the run's chip.
-bool addresses_wide(WorkArea& work, const ChipShape& shape) {
+// The program of one chip over its words, into its image at image.
+void chip_wide(const PostfixProgram& program, const ChipShape& shape, std::uint8_t* image) {
     const unsigned word_bytes = shape.word_bytes;
     const std::uint32_t words = shape.words;
-    if (shape.bytes > shape.capacity || shape.bytes % word_bytes != 0 ||
-        words % BLOCK_ADDRESSES != 0) {
-        return false;
-    }
-    const PostfixProgram& program = work.program;
-    if (!compile_postfix(work, work.program)) return false;
     const bool in_passes = words % PASS_ADDRESSES == 0;
     const unsigned step = in_passes ? PASS_ADDRESSES : BLOCK_ADDRESSES;
     for (std::uint32_t first = 0; first < words; first += step) {
-        std::uint8_t* bytes = work.rom_image + std::size_t{first} * word_bytes;
+        std::uint8_t* bytes = image + std::size_t{first} * word_bytes;
         if (in_passes) {
             evaluate_pass<BLOCK_WORDS * PASS_BLOCKS>(program, first, bytes, word_bytes);
         } else {
             evaluate_wide(program, first, bytes, word_bytes);
         }
+    }
+}
+
+// evaluate_addresses_wide on the run's chip: chip by chip in a run of
+// several, each its own program. False, after images of the chips before
+// it are made, when a chip's program does not compile.
+bool addresses_wide(WorkArea& work, const ChipShape& shape) {
+    const unsigned word_bytes = shape.word_bytes;
+    const std::uint32_t words = shape.words;
+    if (shape.image_bytes > shape.capacity || shape.bytes % word_bytes != 0 ||
+        words % BLOCK_ADDRESSES != 0) {
+        return false;
+    }
+    for (unsigned chip = 0; chip < shape.chips; ++chip) {
+        if (!compile_postfix(work, work.program, chip)) return false;
+        chip_wide(work.program, shape, work.rom_image + std::size_t{chip} * shape.bytes);
     }
     // The work area ends as the last address's walk leaves it.
     if (words > 0) set_input_values(work, words - 1u);
@@ -405,14 +428,19 @@ bool evaluate_addresses_wide(WorkArea& work) { return addresses_wide(work, chip_
 bool compute_rom_image(WorkArea& work, OutSink& err, ImagePath* path) {
     if (path != nullptr) *path = ImagePath::NONE;
     const ChipShape shape = chip_shape(work);
-    std::uint32_t size = shape.bytes;
+    std::uint32_t size = shape.image_bytes;
     if (size > shape.capacity) return false;
     std::memset(work.rom_image, ERASED, size);
     work.rom_image[size] = IMAGE_GUARD;
     std::uint32_t end_index = work.exec_index;
     bool intact = true;
     bool wide = addresses_wide(work, shape);
-    if (!wide) intact = each_address(work, shape, end_index, err);
+    if (!wide) {
+        // A later chip's program that does not compile leaves the earlier
+        // chips' images made: the walk starts from erased images again.
+        if (shape.chips > 1) std::memset(work.rom_image, ERASED, size);
+        intact = each_address(work, shape, end_index, err);
+    }
     if (path != nullptr) *path = wide ? ImagePath::WIDE : ImagePath::WALK;
     if (work.rom_image[size] != IMAGE_GUARD) {
         put_text(err, framed::IMAGE_WRITE_ERROR);

@@ -24,8 +24,9 @@ enum class ImagePath : std::uint8_t {
     WALK,  // the token string, one address at a time
 };
 
-// Fills the first eprom_size bytes of rom_image, erased and with the guard
-// behind them, by evaluating every address (every word address of a
+// Fills the first eprom_size bytes of rom_image (a run of several chips:
+// each chip's eprom_size bytes, one after another), erased and with the
+// guard behind them, by evaluating every address (every word address of a
 // 16-bit part), and checks the walk and the guard. Returns false after "Error reading Execution Buffer" or "Error
 // while writing into Hex Buffer" (or for an eprom_size beyond the image). A
 // buffer that compiles takes the wide path, any other the per-address walk;

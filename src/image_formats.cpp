@@ -27,7 +27,8 @@ constexpr std::size_t length_of(const char* text) {
 
 constexpr bool endings_fit() {
     for (const ImageFormat& format : FORMATS) {
-        if (length_of(format.extension) > IMAGE_ENDING_LIMIT) return false;
+        // "_1" before the extension in a run of several chips.
+        if (length_of(format.extension) + 2 > IMAGE_ENDING_LIMIT) return false;
     }
     return true;
 }
@@ -41,14 +42,24 @@ ImageFormats image_formats() { return ImageFormats{FORMATS, FORMAT_COUNT}; }
 const ImageFormat& hex_format() { return FORMATS[HEX_ROW]; }
 const ImageFormat& bin_format() { return FORMATS[BIN_ROW]; }
 
+void image_file_ending(const ImageFormat& format, int chip, char* ending) {
+    std::size_t at = 0;
+    if (chip != PLAIN_FILE) {
+        ending[at++] = '_';
+        ending[at++] = static_cast<char>('0' + chip);
+    }
+    for (const char* c = format.extension; *c != '\0'; ++c) ending[at++] = *c;
+    ending[at] = '\0';
+}
+
 bool asks_for(const Options& options, const ImageFormat& format) {
     return format.asked_by == nullptr || options.*format.asked_by;
 }
 
 RunImages::RunImages(platform::ImageSink& hex) { add(hex_format(), hex); }
 
-bool RunImages::add(const ImageFormat& format, platform::ImageSink& file) {
+bool RunImages::add(const ImageFormat& format, platform::ImageSink& file, unsigned chip) {
     if (count_ == RUN_IMAGE_LIMIT) return false;
-    files_[count_++] = RunImage{&format, &file};
+    files_[count_++] = RunImage{&format, &file, chip};
     return true;
 }

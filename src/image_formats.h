@@ -28,8 +28,9 @@ struct ImageFormat {
     // The option that asks for the file; nullptr for the file that every run
     // writes but a --verify run, which writes none.
     bool Options::*asked_by;
-    // Writes the image of work into file; false when a write failed.
-    bool (*write)(const WorkArea& work, platform::OutSink& file);
+    // Writes the image of work (of a run of several chips, chip's) into
+    // file; false when a write failed.
+    bool (*write)(const WorkArea& work, platform::OutSink& file, unsigned chip);
     // The framed messages of the file that cannot be claimed or emptied, of
     // the file another run holds, and of the records that cannot be written.
     const char* not_created;
@@ -57,6 +58,13 @@ ImageFormats image_formats();
 const ImageFormat& hex_format();
 const ImageFormat& bin_format();
 
+// The ending of format's file: its extension (".HEX") for the file of a
+// run of one chip, plain_file; for chip k of a run of several, '_', the
+// digit k and the extension ("_1.HEX"). ending holds IMAGE_ENDING_LIMIT
+// characters and a NUL.
+constexpr int PLAIN_FILE = -1;
+void image_file_ending(const ImageFormat& format, int chip, char* ending);
+
 // True when the options ask for a file of the format (a --verify run still
 // writes none).
 bool asks_for(const Options& options, const ImageFormat& format);
@@ -66,10 +74,12 @@ bool asks_for(const Options& options, const ImageFormat& format);
 // holds as many at once (platform::IMAGE_SLOTS).
 constexpr std::size_t RUN_IMAGE_LIMIT = 16;
 
-// One image file of a run: its format and the file its records go into.
+// One image file of a run: its format, the file its records go into, and
+// the chip whose image it takes (0 in a run of one chip).
 struct RunImage {
     const ImageFormat* format;
     platform::ImageSink* file;
+    unsigned chip;
 };
 
 // The image files of one run, in the order they are written and emptied:
@@ -80,9 +90,9 @@ public:
     // The HEX file alone, as a run without --bin writes it: a sink given
     // where a run's image files are asked for stands for it.
     RunImages(platform::ImageSink& hex);
-    // Adds file as the next image file, of format; false, adding nothing,
-    // when RUN_IMAGE_LIMIT files are there.
-    bool add(const ImageFormat& format, platform::ImageSink& file);
+    // Adds file as the next image file, of format, for chip; false, adding
+    // nothing, when RUN_IMAGE_LIMIT files are there.
+    bool add(const ImageFormat& format, platform::ImageSink& file, unsigned chip = 0);
     const RunImage* begin() const { return files_; }
     const RunImage* end() const { return files_ + count_; }
 

@@ -64,6 +64,10 @@ constexpr const char* UNKNOWN_CHIP_NO_PART = " is no part number";
 constexpr const char* UNKNOWN_CHIP_CLOSEST = "; closest parts: ";
 constexpr const char* UNKNOWN_CHIP_ALL = "; --chip=list names them all.";
 constexpr const char* UNKNOWN_CHIP_NO_NUMBER = "no part number; --chip=list names the parts.";
+constexpr const char* UNKNOWN_CHIP_COUNT = "a count of chips is 2 to 4.";
+// The count, one chip's bytes, ROM_CAPACITY (printf).
+constexpr const char* UNKNOWN_CHIP_TOO_LARGE =
+    "%u x %lu bytes are more than the %lu bytes of a run's images.";
 // The pieces around a type argument given beside --chip
 // ("--chip and /2764 both give the type.").
 constexpr const char* CHIP_AND_TYPE = "--chip and ";

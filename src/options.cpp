@@ -46,7 +46,8 @@ constexpr OptionRow OPTION_TABLE[] = {
     {"--verify", OptionId::VERIFY, "DUMP", "compare a chip's dump with the image; write no file"},
     {"--warn", OptionId::WARN, nullptr, "warn of what an equation silently does"},
     {"--werror", OptionId::WERROR, nullptr, "as --warn, and any warning fails the run"},
-    {"--chip", OptionId::CHIP, "NAME", "make the image for part NAME; --chip=list names them"},
+    {"--chip", OptionId::CHIP, "NAME",
+     "make images for part NAME or NxNAME; --chip=list names them"},
     {"--decompile", OptionId::DECOMPILE, "DUMP", "write the equations of a chip's dump; no file"},
     {"--pla", OptionId::PLA, nullptr, "with --decompile: the covers in the Berkeley PLA format"},
     {"--dont-care", OptionId::DONT_CARE, "RANGES",
@@ -112,12 +113,15 @@ bool set_value(const char*& field, const char* value, const OptionRow& row, OutS
     return true;
 }
 
-// --chip=NAME: a part of the table, or "list" for the table itself.
+// --chip=NAME: a part of the table, a count of them (2x28C16), or "list"
+// for the table itself.
 bool take_chip(const char* value, const OptionRow& row, Options& options, OutSink& err) {
     if (!set_value(options.chip_name, value, row, err)) return false;
     options.chip_list = is_chip_list_request(value);
     if (options.chip_list) return true;
-    options.chip = find_chip(value);
+    const ChipChoice choice = find_chips(value);
+    options.chip = choice.part;
+    options.chip_count = choice.count;
     if (options.chip != nullptr) return true;
     stop_unknown_chip(err, value);
     return false;

@@ -24,6 +24,7 @@ struct Options {
     bool werror = false;                   // --werror: a warning fails the run (implies --warn)
     const char* chip_name = nullptr;       // --chip=NAME as given, "list" included
     const ChipPart* chip = nullptr;        // --chip=NAME: its part (chips.h); nullptr for list
+    unsigned chip_count = 1;               // --chip=2x28C16: chips of the part side by side
     bool chip_list = false;                // --chip=list: the table of parts, nothing else
     const char* decompile_file = nullptr;  // --decompile=DUMP: the equations of a chip's dump
     bool pla = false;                      // --pla: with --decompile, the covers as a PLA

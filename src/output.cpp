@@ -16,8 +16,14 @@ namespace {
 
 // Tag: EPROM_TYPES. A --chip part as chip_listing_name names it; in a
 // classic run a size no chip has is named "error!".
+// Several chips of a part are named with their count: "2 x 28C16".
 void put_type_name(OutSink& out, const ChipShape& shape) {
     const char* name = shape.type != nullptr ? shape.type->listing_name : "error!";
+    if (shape.chips > 1) {
+        char count[16];
+        std::snprintf(count, sizeof count, "%u x ", shape.chips);
+        put_text(out, count);
+    }
     put_text(out, shape.part != nullptr ? chip_listing_name(*shape.part) : name);
     put_text(out, "\n");
 }
@@ -79,13 +85,20 @@ void print_listing(const WorkArea& work, OutSink& out) {
     std::uint32_t position = 1;
     std::uint8_t previous = 0;
     const std::uint8_t highest = max_input_token(work);  // of the number tokens
+    // Heads above the inputs' numbers: the outputs of several chips.
+    const bool high_heads = chip_shape(work).chips > 1;
     // The walk also ends at the store's last index (1496 in the classic
     // store), so that a buffer without EXEC_END is never read beyond its end.
     while (position <= store.last_index) {
         std::uint8_t token = store.tokens[position++];
         if (token == EXEC_END) break;
-        if (is_number_token(token, highest)) {
-            if (position <= store.last_index && store.tokens[position] == TOK_ASSIGN) {
+        const bool before_assign =
+            position <= store.last_index && store.tokens[position] == TOK_ASSIGN;
+        if (high_heads && before_assign && head_output(token) >= 0) {
+            put_number(out, "O%u = ", static_cast<unsigned>(head_output(token)));
+            ++position;
+        } else if (is_number_token(token, highest)) {
+            if (before_assign) {
                 put_number(out, "O%u = ", token);
                 ++position;
             } else {
@@ -219,14 +232,32 @@ bool write_hex_image(const std::uint8_t* image, std::uint32_t size, OutSink& hex
     return blocks.ok;
 }
 
-bool write_hex_file(const WorkArea& work, OutSink& hex) {
-    std::uint32_t capacity = chip_shape(work).capacity;
-    std::uint32_t limit = work.eprom_size <= capacity ? work.eprom_size : capacity;
-    return write_hex_image(work.rom_image, limit, hex);
+namespace {
+
+// Chip's image in rom_image, never beyond the chip's capacity.
+struct ImageSlice {
+    const std::uint8_t* bytes;
+    std::uint32_t size;
+};
+
+ImageSlice image_of_chip(const WorkArea& work, unsigned chip) {
+    const std::uint32_t capacity = chip_shape(work).capacity;
+    const std::uint64_t from = std::uint64_t{chip} * work.eprom_size;
+    if (from >= capacity) return ImageSlice{work.rom_image, 0};
+    const std::uint64_t room = capacity - from;
+    const std::uint32_t size =
+        work.eprom_size <= room ? work.eprom_size : static_cast<std::uint32_t>(room);
+    return ImageSlice{work.rom_image + from, size};
 }
 
-bool write_bin_file(const WorkArea& work, OutSink& bin) {
-    std::uint32_t capacity = chip_shape(work).capacity;
-    std::size_t size = work.eprom_size <= capacity ? work.eprom_size : capacity;
-    return bin.write(work.rom_image, size);
+}  // namespace
+
+bool write_hex_file(const WorkArea& work, OutSink& hex, unsigned chip) {
+    const ImageSlice slice = image_of_chip(work, chip);
+    return write_hex_image(slice.bytes, slice.size, hex);
+}
+
+bool write_bin_file(const WorkArea& work, OutSink& bin, unsigned chip) {
+    const ImageSlice slice = image_of_chip(work, chip);
+    return bin.write(slice.bytes, slice.size);
 }

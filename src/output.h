@@ -49,10 +49,11 @@ constexpr std::uint32_t HEX_SEGMENT_BYTES = 65536;
 // size is a multiple of 32. Returns false if a write failed.
 bool write_hex_image(const std::uint8_t* image, std::uint32_t size, platform::OutSink& hex);
 
-// Writes the first eprom_size bytes of rom_image by write_hex_image.
+// Writes the first eprom_size bytes of rom_image (of a run of several
+// chips, chip's eprom_size bytes from chip * eprom_size) by write_hex_image.
 // Returns false if a write failed.
-bool write_hex_file(const WorkArea& work, platform::OutSink& hex);
+bool write_hex_file(const WorkArea& work, platform::OutSink& hex, unsigned chip = 0);
 
-// Writes the first eprom_size bytes of rom_image as they are, the raw binary
-// image. Returns false if a write failed.
-bool write_bin_file(const WorkArea& work, platform::OutSink& bin);
+// Writes the same bytes as they are, the raw binary image. Returns false
+// if a write failed.
+bool write_bin_file(const WorkArea& work, platform::OutSink& bin, unsigned chip = 0);

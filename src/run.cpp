@@ -74,7 +74,7 @@ void discard_images(const RunImages& images, const RunImage* failed = nullptr) {
 // left empty. Returns the status.
 int write_image_files(const WorkArea& work, const RunImages& images, Console& console) {
     for (const RunImage& image : images) {
-        bool written = image.format->write(work, *image.file);
+        bool written = image.format->write(work, *image.file, image.chip);
         written = image.file->finish() && written;
         if (written) continue;
         discard_images(images, &image);
@@ -203,7 +203,7 @@ int run_sequence(WorkArea& work, CheckStores& stores, platform::TextReader& equa
         print_listing(work, console.out);
     }
     const ChipShape shape = chip_shape(work);
-    if (shape.bytes > shape.capacity) {
+    if (shape.image_bytes > shape.capacity) {
         put_software_error(console.err, SoftwareError::IMAGE_TOO_LARGE);
         return fatal_stop(console.err);
     }
@@ -222,7 +222,11 @@ int run_sequence(WorkArea& work, CheckStores& stores, platform::TextReader& equa
     if (status != EXIT_COMPLETE || !extras.sum) return status;
     // The checksum is what a user compares with the programmer's display:
     // status 0 says it was delivered too.
-    put_checksum_line(console.out, work.rom_image, work.eprom_size);
+    // One line an image, chip by chip in a run of several.
+    for (unsigned chip = 0; chip < shape.chips; ++chip) {
+        put_checksum_line(console.out, work.rom_image + std::size_t{chip} * work.eprom_size,
+                          work.eprom_size);
+    }
     if (console.out.flush()) return EXIT_COMPLETE;
     discard_images(images);
     return stop_with(console.err, framed::LISTING_NOT_WRITTEN);

@@ -8,7 +8,9 @@ std::uint8_t max_input_token(const WorkArea& work) {
 }
 
 std::uint8_t max_output_token(const WorkArea& work) {
-    return chip_shape(work).outputs == 16 ? WIDE_MAX_OUTPUT : MAX_NUMBER;
+    const ChipShape shape = chip_shape(work);
+    if (shape.chips > 1) return static_cast<std::uint8_t>(shape.outputs * shape.chips - 1u);
+    return shape.outputs == 16 ? WIDE_MAX_OUTPUT : MAX_NUMBER;
 }
 
 std::uint8_t take_token(WorkArea& work) {
@@ -175,6 +177,9 @@ int stack_change(PostfixOp op) {
     }
 }
 
+// The grammar check's chip: the statements of every chip are checked.
+constexpr unsigned EVERY_CHIP = ~0u;
+
 // compile_postfix's emitter, and without a program the grammar check's,
 // which only follows the stack. Every operation stands for a token of its
 // own (the input, the operator, the ELSE of a conditional, the CLOSE of a
@@ -183,8 +188,8 @@ int stack_change(PostfixOp op) {
 class PostfixEmitter final : public GrammarEmitter {
 public:
     // program nullptr: nothing is written.
-    PostfixEmitter(PostfixProgram* program, const WorkArea& work)
-        : program_(program), shape_(chip_shape(work)) {}
+    PostfixEmitter(PostfixProgram* program, const WorkArea& work, unsigned chip = 0)
+        : program_(program), shape_(chip_shape(work)), chip_(chip) {}
 
     GrammarValue input(std::uint8_t number, bool negated) override {
         return emit(negated ? OP_NOT_INPUT : OP_INPUT, number);
@@ -203,10 +208,12 @@ public:
         deepest_ = 0;
     }
     bool end_statement(std::uint8_t output, GrammarValue) override {
-        emit(OP_STORE, output);
-        // Its value would flip no bit: the statement is left out, however
-        // deep it goes.
-        if (data_bit(shape_, output) == 0) {
+        const std::uint8_t line = line_on_chip(shape_, output);
+        emit(OP_STORE, line);
+        // Its value would flip no bit of this chip: the statement is left
+        // out, however deep it goes.
+        const bool other_chip = chip_ != EVERY_CHIP && chip_of_output(shape_, output) != chip_;
+        if (data_bit(shape_, line) == 0 || other_chip) {
             if (program_ != nullptr) program_->length = start_;
         } else if (deepest_ > std::int64_t{POSTFIX_DEEPEST}) {
             ok_ = false;
@@ -225,6 +232,7 @@ private:
 
     PostfixProgram* program_;
     const ChipShape shape_;     // the run's chip, which tells which outputs are data lines
+    unsigned chip_;             // of a run of several chips, the one compiled for
     std::uint32_t start_ = 0;   // where the current statement's operations begin
     std::int64_t depth_ = 0;    // values on the stack after the statement's operations so far
     std::int64_t deepest_ = 0;  // the most of them at once
@@ -249,15 +257,15 @@ bool walk_expression(const WorkArea& work, ConstTokenStore span, GrammarEmitter&
     return whole;
 }
 
-bool compile_postfix(const WorkArea& work, PostfixProgram& program) {
+bool compile_postfix(const WorkArea& work, PostfixProgram& program, unsigned chip) {
     program.length = 0;
-    PostfixEmitter emitter(&program, work);
+    PostfixEmitter emitter(&program, work, chip);
     GrammarWalker<PostfixEmitter> walker{work, emitter, 0, true};
     return walker.buffer();
 }
 
 bool exec_buffer_well_formed(const WorkArea& work) {
-    PostfixEmitter emitter(nullptr, work);
+    PostfixEmitter emitter(nullptr, work, EVERY_CHIP);
     GrammarWalker<PostfixEmitter> walker{work, emitter, 0, true};
     return walker.buffer();
 }

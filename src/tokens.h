@@ -65,8 +65,9 @@ constexpr int head_output(std::uint8_t token) {
 // The highest input token of the run's buffer: CHIP_MAX_INPUT in a --chip
 // run, else MAX_NUMBER.
 std::uint8_t max_input_token(const WorkArea& work);
-// The highest output token of the run's buffer: WIDE_MAX_OUTPUT on a 16-bit
-// part, else MAX_NUMBER.
+// The highest output number of the run's buffer: WIDE_MAX_OUTPUT on a
+// 16-bit part, else MAX_NUMBER; the last chip's last data line in a run of
+// several chips (O15 of 2 x 28C16, O63 of 4 x 27C1024).
 std::uint8_t max_output_token(const WorkArea& work);
 
 // A number token: an input (in an expression) or an output (before '='),
@@ -213,12 +214,15 @@ bool walk_expression(const WorkArea& work, ConstTokenStore span, GrammarEmitter&
 
 // Walks the buffer and compiles it into program. Statements for outputs
 // that are no data lines of the run's chip (data_bit, chips.h: O8..O14 of a
-// bytewide chip) change no byte and are left out. Returns false, with the program
+// bytewide chip) change no byte and are left out. In a run of several chips
+// the program is chip's: its statements alone, each output its line on the
+// chip (line_on_chip, chips.h: O9 of 2 x 28C16 stores O1 of chip 1), the
+// others left out. Returns false, with the program
 // unusable, where the buffer breaks the grammar or a statement it keeps
 // would hold more than POSTFIX_DEEPEST values at once on the evaluation's
 // stack (the run then takes the per-address walk). Reads nothing beyond the
 // store's last index.
-bool compile_postfix(const WorkArea& work, PostfixProgram& program);
+bool compile_postfix(const WorkArea& work, PostfixProgram& program, unsigned chip = 0);
 
 // True when the run's store follows the grammar above and compile_postfix
 // succeeds; walks it as compile_postfix does, emitting nothing.

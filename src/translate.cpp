@@ -149,7 +149,7 @@ struct Translator {
     TranslatorState state = TranslatorState::START_OF_STATEMENT;
     std::uint16_t pending_operand = 0;       // output number, or the operand not yet written
     std::uint16_t statement_output = 0;      // the current statement's output number
-    std::uint16_t output_mask = 0;           // bit n: output n has had its head
+    std::uint64_t output_mask = 0;           // bit n: output n has had its head
     bool end_of_input = false;               // the end of the file (or 0xFF) was read
     OperatorStack grouping;                  // the groups of the current statement
     std::uint32_t not_position = 0;          // where the current operand's TOK_NOT stands
@@ -435,9 +435,9 @@ struct Translator {
         if (is_digit(c)) return add_digit(c);
         if (is_blank(c)) return Outcome::done();
         if (c != '=') return Outcome::error(ERR_ILLEGAL_CHARACTER);
-        std::uint16_t bit = static_cast<std::uint16_t>(1u << pending_operand);
+        const std::uint64_t bit = std::uint64_t{1} << pending_operand;
         if (output_mask & bit) return Outcome::error(ERR_DUPLICATE_OUTPUT);
-        output_mask = static_cast<std::uint16_t>(output_mask | bit);
+        output_mask |= bit;
         statement_output = pending_operand;
         expression_from = work.line_length;
         begin_statement_text();
@@ -714,9 +714,9 @@ struct Translator {
 
     // The head of a named output's statement, its '=' read.
     Outcome begin_named_statement() {
-        std::uint16_t bit = static_cast<std::uint16_t>(1u << head_output);
+        const std::uint64_t bit = std::uint64_t{1} << head_output;
         if (output_mask & bit) return Outcome::error(ERR_DUPLICATE_OUTPUT);
-        output_mask = static_cast<std::uint16_t>(output_mask | bit);
+        output_mask |= bit;
         statement_output = head_output;
         expression_from = work.line_length;
         begin_statement_text();
@@ -847,11 +847,11 @@ struct Translator {
         if (!r.ok) return r;
         remember_table_line();
         for (unsigned k = 0; k < table.width; ++k) {
-            std::uint16_t bit = static_cast<std::uint16_t>(1u << table.outputs[k]);
+            const std::uint64_t bit = std::uint64_t{1} << table.outputs[k];
             if (output_mask & bit) return LineOutcome{false, ERR_DUPLICATE_OUTPUT, 0, NO_NAME};
         }
         for (unsigned k = 0; k < table.width; ++k)
-            output_mask = static_cast<std::uint16_t>(output_mask | (1u << table.outputs[k]));
+            output_mask |= std::uint64_t{1} << table.outputs[k];
         in_table = true;
         table_has_else = false;
         table_else = 0;

@@ -107,6 +107,9 @@ struct WorkArea {
     // its width and inputs); NO_CHIP in a run without --chip, whose buffer,
     // image and checks are the classic ones.
     std::uint8_t chip;
+    // Chips of the part side by side (--chip=2x28C16), their images one
+    // after another in rom_image: 1, or up to 4; 0 counts as 1.
+    std::uint8_t chip_count;
     std::uint16_t error_flags;           // FLAG_EQUATION_ERROR, FLAG_EXEC_OVERFLOW
     char title_text[TITLE_SIZE];         // first title line, its line end kept
     char line_buffer[LINE_BUFFER_SIZE];  // the current line, 7-bit, line end kept

@@ -164,7 +164,11 @@ TEST(ChipLookup, AnUnknownNameSaysWhatWasNotUnderstoodAndTheClosestParts) {
         {"27C1O24",
          "27C1O24: \"27C1O24\" is no part number; closest parts: 27C1024, 27C128, "
          "27C1000"},
-        {"2x28C16", "2x28C16: \"2x28C16\" is no part number; closest parts: 28C16, 27C16, 28C256"},
+        // A count before a part is read from the part on.
+        {"2x28C61", "2x28C61: \"28C61\" is no part number; closest parts: 28C16, 28C64, 27C16"},
+        {"4xM27C5120",
+         "4xM27C5120: \"0\" after 4xM27C512 is not understood; closest parts: 27C512, "
+         "27C128, 27C010"},
         {"M27C802",
          "M27C802: \"27C802\" is no part number; closest parts: 27C801, 27C512, "
          "27C020"},
@@ -207,6 +211,52 @@ TEST(ChipLookup, AnUnknownNameSaysWhatWasNotUnderstoodAndTheClosestParts) {
         EXPECT_NE(line.find(": no part number; --chip=list names the parts.  ###"),
                   std::string::npos)
             << line;
+    }
+}
+
+// A count of 2 to 4 chips before the part, their images within 1 MiB; a
+// count after the part is a suffix, as it always was. A count refused says
+// why in the unknown part's line.
+TEST(ChipLookup, ACountOfChipsStandsBeforeThePart) {
+    struct Case {
+        const char* text;
+        const char* part;  // nullptr: refused
+        unsigned count;
+        const char* reason;  // of a refused count of a part; nullptr: none
+    } cases[] = {
+        {"28C16", "28C16", 1, nullptr},
+        {"2x28C16", "28C16", 2, nullptr},
+        {"3X2732A", "2732", 3, nullptr},
+        {"4xAT28C64B-15PU", "28C64", 4, nullptr},
+        {"2x27C040", "27C040", 2, nullptr},
+        {"4x27C2048", "27C2048", 4, nullptr},
+        {"28C16x2", "28C16", 1, nullptr},
+        {"2x27C080", nullptr, 2,
+         "2 x 1048576 bytes are more than the 1048576 bytes of a run's images."},
+        {"3x27C040", nullptr, 3,
+         "3 x 524288 bytes are more than the 1048576 bytes of a run's images."},
+        {"3x27C4096", nullptr, 3,
+         "3 x 524288 bytes are more than the 1048576 bytes of a run's images."},
+        {"1x28C16", nullptr, 1, "a count of chips is 2 to 4."},
+        {"5x28C16", nullptr, 5, "a count of chips is 2 to 4."},
+        {"0x28C16", nullptr, 0, "a count of chips is 2 to 4."},
+        {"2x2x28C16", nullptr, 2, nullptr},
+        {"22x28C16", nullptr, 1, nullptr},
+        {"2 x 28C16", nullptr, 1, nullptr},
+        {"2x", nullptr, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ChipChoice choice = find_chips(c.text);
+        EXPECT_EQ(choice.part, c.part != nullptr ? find_chip(c.part) : nullptr);
+        if (c.part != nullptr || c.reason != nullptr) {
+            EXPECT_EQ(choice.count, c.count);
+        }
+        if (c.reason == nullptr) continue;
+        streams::StringSink err;
+        EXPECT_EQ(stop_unknown_chip(err, c.text), 1);
+        EXPECT_EQ(err.text, std::string("  ###   Unknown chip ") + c.text + ": " + c.reason +
+                                "  ###\n" + expected::FATAL);
     }
 }
 

@@ -177,13 +177,22 @@ TEST(Listing, BufferWithoutEndStopsAtItsLastIndex) {
 }
 
 // A --chip run names its part as the table does, a classic name as the
-// slash type; its inputs go up to A19, and 0x14 is no number.
+// slash type; its inputs go up to A19, and 0x14 is no number. A run of
+// several chips names their count, and the heads of its outputs above A19's
+// number (0x80 + n from O32) are outputs.
 TEST(Listing, ChipRunsNameTheirPartAndShowTheirNumbers) {
     struct Case {
         const char* part;
         Tokens tokens;
         const char* listed;
+        unsigned count = 1;
     } cases[] = {
+        {"28C16", {15, TOK_ASSIGN, 19, TOK_EOS}, "2 x 28C16\nO15 = A19 \n", 2},
+        {"2732", {31, TOK_ASSIGN, 0, TOK_EOS}, "4 x 2732/2732A\nO31 = A0 \n", 4},
+        {"27C1024",
+         {20, TOK_ASSIGN, 20, TOK_EOS, head_token(63), TOK_ASSIGN, 1, TOK_EOS},
+         "4 x 27C1024\nO20 =  \xA8  \nO63 = A1 \n",
+         4},
         {"27C512", {15, TOK_ASSIGN, 19, TOK_AND, 15, TOK_EOS}, "27C512\nO15 = A19&A15 \n"},
         {"2732", {0, TOK_ASSIGN, 16, TOK_EOS}, "2732/2732A\nO0 = A16 \n"},
         {"AT28C64B", {}, "28C64\n"},
@@ -191,6 +200,7 @@ TEST(Listing, ChipRunsNameTheirPartAndShowTheirNumbers) {
     };
     for (const Case& c : cases) {
         auto work = hand_built(c.tokens, 8192, find_chip(c.part));
+        work->chip_count = static_cast<std::uint8_t>(c.count);
         EXPECT_EQ(listing(*work), std::string("      EPROM: ") + c.listed + "\n") << c.part;
     }
 }

@@ -793,6 +793,163 @@ TEST_F(RunEnd, SignalWhileTheImagesAreClaimedOrEmptiedActsOnBoth) {
     }
 }
 
+// ---- The image files of several chips -------------------------------------------
+
+// Three chips of a 28C16, each with an image of its own, as HEX and BIN
+// files: six files of one run.
+const Design MULTI = {"MULTI",          "m.equ", "O0 = A0\nO8 = !A1\nO16 = A2 ^ A3\n",
+                      "--chip=3x28C16", 2048,    nullptr};
+constexpr unsigned MULTI_CHIPS = 3;
+// The files in the order the run writes them: chip by chip, HEX then BIN.
+const char* const MULTI_FILES[] = {"M_0.HEX", "M_0.BIN", "M_1.HEX",
+                                   "M_1.BIN", "M_2.HEX", "M_2.BIN"};
+const std::string EARLIER = "an earlier image";
+const std::string BIN_NOT_WRITTEN = "  ###   .BIN file cannot be written.  ###\n" + expected::FATAL;
+
+std::vector<std::string> multi_args() { return {TAVILORN_BINARY, "--bin", MULTI.type, MULTI.file}; }
+
+std::uint8_t multi_byte(unsigned chip, unsigned a) {
+    const unsigned level = chip == 0 ? a : chip == 1 ? ~a >> 1 : (a >> 2) ^ (a >> 3);
+    return static_cast<std::uint8_t>(0xFE | (level & 1u));
+}
+
+// What file i of MULTI_FILES holds: "empty", "earlier" (as laid out),
+// "complete" (its chip's image), or what else.
+std::string multi_verdict(const std::string& contents, std::size_t i) {
+    if (contents.empty()) return "empty";
+    if (contents == EARLIER) return "earlier";
+    std::vector<std::uint8_t> image;
+    if (i % 2 == 0) {
+        const std::string fault = examples::read_intel_hex(contents, image);
+        if (!fault.empty()) return "damaged: " + fault;
+    } else {
+        image.assign(contents.begin(), contents.end());
+    }
+    if (image.size() != MULTI.size) return "a whole image of another size";
+    for (unsigned a = 0; a < MULTI.size; ++a) {
+        if (image[a] != multi_byte(static_cast<unsigned>(i / 2), a)) return "another image";
+    }
+    return "complete";
+}
+
+std::set<std::string> multi_entries() {
+    std::set<std::string> names(std::begin(MULTI_FILES), std::end(MULTI_FILES));
+    names.insert(MULTI.file);
+    return names;
+}
+
+class SeveralChips : public RunEnd {
+protected:
+    // The equation file, and an earlier image in each of the run's files.
+    void lay_out_all() {
+        lay_out({&MULTI});
+        for (const char* name : MULTI_FILES) ASSERT_TRUE(write_bytes(work() / name, EARLIER));
+    }
+    // Each file's verdict, in MULTI_FILES's order.
+    std::vector<std::string> verdicts() const {
+        std::vector<std::string> found;
+        for (std::size_t i = 0; i < std::size(MULTI_FILES); ++i)
+            found.push_back(multi_verdict(hex(MULTI_FILES[i]), i));
+        return found;
+    }
+};
+
+// Another run holds one of the files: the run stops before it empties any,
+// and every file keeps its earlier image; a write that fails (the file
+// size limit, as a full disk) leaves every one of them empty.
+TEST_F(SeveralChips, AHeldFileOrAFailedWriteActsOnEveryFile) {
+    const std::vector<std::string> earlier(std::size(MULTI_FILES), "earlier");
+    const std::vector<std::string> empty(std::size(MULTI_FILES), "empty");
+    const struct {
+        const char* held;  // nullptr: none
+        long limit;
+        std::string err;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"M_0.HEX", -1, IN_USE, earlier},
+        {"M_1.BIN", -1, BIN_IN_USE, earlier},
+        {"M_2.HEX", -1, IN_USE, earlier},
+        {nullptr, 3000, NOT_WRITTEN, empty},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.held != nullptr ? std::string(c.held) + " held" : "a full disk";
+        lay_out_all();
+        int holder = -1;
+        if (c.held != nullptr) {
+            holder = ::open((work() / c.held).c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        }
+        Launch launch;
+        launch.argv = multi_args();
+        launch.file_size_limit = c.limit;
+        Ended ended = run(launch);
+        if (holder >= 0) ::close(holder);
+        ASSERT_EQ(ended.failure, "") << what;
+        EXPECT_EQ(ended.signal, 0) << what;
+        EXPECT_EQ(ended.status, 1) << what;
+        EXPECT_EQ(ended.err, c.err) << what;
+        EXPECT_EQ(verdicts(), c.left) << what;
+        EXPECT_EQ(entries(), multi_entries()) << what;
+        expect_unchanged({&MULTI});
+    }
+}
+
+// strace delivers a signal as each file's image is about to take its name:
+// SIGINT and SIGTERM, or that rename failing, leave every file empty (those
+// renamed before it too) and no temporary file;
+// after SIGKILL each file is empty or complete on its own (those renamed
+// before it complete), and the next run of fewer chips writes its own and
+// removes what the killed run left beside the files of the chip it no
+// longer has.
+TEST_F(SeveralChips, SignalAsEachFileTakesItsName) {
+    NEED_STRACE();
+    const auto traced_args = [](std::initializer_list<std::string> options) {
+        std::vector<std::string> argv = {usable_strace(), "-qq"};
+        argv.insert(argv.end(), options);
+        argv.push_back("--");
+        for (const std::string& a : multi_args()) argv.push_back(a);
+        return argv;
+    };
+    for (std::size_t n = 1; n <= std::size(MULTI_FILES); ++n) {
+        // 0: no signal, the rename fails as on a full disk.
+        for (int s : {SIGTERM, SIGINT, SIGKILL, 0}) {
+            const std::string where = (s != 0 ? std::string(signal_name(s)) : "a failure") +
+                                      " at rename " + std::to_string(n);
+            lay_out_all();
+            Launch launch;
+            launch.traced = true;
+            const std::string fault = s != 0 ? "signal=" + std::to_string(s) : "error=ENOSPC";
+            launch.argv = traced_args(
+                {"-o", "/dev/null", "-e", "inject=rename:" + fault + ":when=" + std::to_string(n)});
+            Ended ended = run(launch);
+            ASSERT_EQ(ended.failure, "") << where;
+            EXPECT_EQ(ended.signal, s) << where << ": status " << ended.status;
+            const std::string failed = n % 2 == 1 ? NOT_WRITTEN : BIN_NOT_WRITTEN;
+            EXPECT_EQ(ended.err, s != 0 ? "" : failed) << where;
+            expect_unchanged({&MULTI});
+            std::vector<std::string> wanted(std::size(MULTI_FILES), "empty");
+            if (s != SIGKILL) {
+                EXPECT_EQ(verdicts(), wanted) << where;
+                EXPECT_EQ(entries(), multi_entries()) << where;
+                continue;
+            }
+            for (std::size_t i = 0; i + 1 < n; ++i) wanted[i] = "complete";
+            EXPECT_EQ(verdicts(), wanted) << where;
+            ASSERT_TRUE(write_bytes(work() / MULTI.file, "O0 = A0\nO8 = !A1\n"));
+            Launch again;
+            again.argv = {TAVILORN_BINARY, "--bin", "--chip=2x28C16", MULTI.file};
+            Ended next = run(again, "again");
+            EXPECT_EQ(next.status, 0) << where << ", the next run: " << next.err;
+            const std::vector<std::string> after = verdicts();
+            for (std::size_t i = 0; i < 4; ++i)
+                EXPECT_EQ(after[i], "complete") << where << ", " << MULTI_FILES[i];
+            EXPECT_EQ(entries(), multi_entries())
+                << where << ": the next run must remove every leftover";
+        }
+    }
+}
+
 // ---- A HEX file of another user ---------------------------------------------------
 
 // In a sticky directory (mode 1777, such as /tmp) the HEX file of another

@@ -677,6 +677,8 @@ TEST(DirectiveLines, TypesAndTitles) {
 
 // Inputs go up to A19 on every part, outputs up to O15 on a 16-bit one; a
 // classic run keeps A14 and O14. A directive line naming a part is a title.
+// A run of several chips goes to the last chip's last output, by number and
+// by name, and no further.
 TEST(ChipRuns, NumbersGoAsFarAsTheRunsChip) {
     struct Case {
         const char* part;  // nullptr: a classic run
@@ -684,7 +686,33 @@ TEST(ChipRuns, NumbersGoAsFarAsTheRunsChip) {
         const char* buffer;  // from index 0; the buffer up to the error's EOS after one
         std::vector<Report> reports;
         const char* title;
+        unsigned count = 1;  // chips of the part
     } cases[] = {
+        {"28C16", "O15 = A1\nO8 = 0\n", "MARKER 15 ASSIGN 1 EOS 8 ASSIGN FALSE EOS END", {}, "", 2},
+        {"28C16", "O16 = A1\n", "MARKER EOS END", {{"O16 = A1", 3, ERR_NUMBER_TOO_LARGE}}, "", 2},
+        {"28C64", "O31 = !A19\n", "MARKER 31 ASSIGN NOT 19 EOS END", {}, "", 4},
+        {"28C64", "O24 = 1\n", "MARKER 24 ASSIGN TRUE EOS END", {}, "", 4},
+        {"28C64", "O24 = 1\n", "MARKER EOS END", {{"O24 = 1", 3, ERR_NUMBER_TOO_LARGE}}, "", 3},
+        {"27C1024",
+         "O31 = A1\nO32 = 1\n",
+         "MARKER 31 ASSIGN 1 EOS EOS END",
+         {{"O32 = 1", 3, ERR_NUMBER_TOO_LARGE}},
+         "",
+         2},
+        // Outputs above O15 are told apart as every other output is.
+        {"28C16",
+         "O20 = 1\nO20 = 0\n",
+         "MARKER 20 ASSIGN TRUE EOS EOS END",
+         {{"O20 = 0", 5, ERR_DUPLICATE_OUTPUT}},
+         "",
+         3},
+        {"28C16", "PIN O23 = LAST\nLAST = A0\n", "MARKER 23 ASSIGN 0 EOS END", {}, "", 3},
+        {"28C16",
+         "PIN O24 = OVER\n",
+         "MARKER EOS END",
+         {{"PIN O24 = OVER", 7, ERR_NUMBER_TOO_LARGE}},
+         "",
+         3},
         {"27C512", "O0 = A15 & !A19\n", "MARKER 0 ASSIGN 15 AND NOT 19 EOS END", {}, ""},
         {"2716", "O7 = A019 | A16\n", "MARKER 7 ASSIGN 19 OR 16 EOS END", {}, ""},
         {nullptr,
@@ -726,7 +754,7 @@ TEST(ChipRuns, NumbersGoAsFarAsTheRunsChip) {
         const ChipPart* part = c.part != nullptr ? find_chip(c.part) : nullptr;
         Translation t;
         initial_settings(*t.work);
-        if (part != nullptr) choose_chip(*t.work, *part);
+        if (part != nullptr) choose_chip(*t.work, *part, c.count);
         Source source(c.text);
         platform::TextReader reader(source);
         StringSink out, err;

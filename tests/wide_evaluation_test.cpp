@@ -39,9 +39,10 @@ struct Outcome {
 
 enum class Path { PER_ADDRESS, WIDE, AUTOMATIC };
 
+// size: the bytes of the whole image, every chip's of a run of several.
 Outcome fill_image(const WorkArea& translated_work, std::uint32_t size, Path path) {
     auto work = std::make_unique<WorkArea>(translated_work);
-    work->eprom_size = size;
+    work->eprom_size = size / chip_shape(translated_work).chips;
     std::memset(work->rom_image, ERASED, size);
     work->rom_image[size] = IMAGE_GUARD;
     std::memset(work->input_values, 0x55, sizeof work->input_values);
@@ -281,6 +282,79 @@ TEST(WideEvaluation, ChipRunsGiveTheWalksImage) {
             expect_same(fill_image(*work, part.bytes, Path::PER_ADDRESS), chosen,
                         context + " mutated at " + std::to_string(at));
         }
+    }
+}
+
+// The statements of buffer (from index 1 up to exec_index) for the outputs
+// of one chip of several, each renumbered to its line on that chip: the
+// buffer of a run of that chip alone.
+std::vector<std::uint8_t> chip_statements(const WorkArea& work, unsigned chip, unsigned lines) {
+    std::vector<std::uint8_t> kept;
+    const std::uint8_t* tokens = work.chip_buffer;
+    for (std::uint32_t at = 1; at < work.exec_index;) {
+        std::uint32_t end = at;
+        while (tokens[end] != TOK_EOS) ++end;
+        const unsigned output = static_cast<unsigned>(head_output(tokens[at]));
+        if (output / lines == chip) {
+            kept.push_back(static_cast<std::uint8_t>(output % lines));
+            kept.insert(kept.end(), tokens + at + 1, tokens + end + 1);
+        }
+        at = end + 1;
+    }
+    return kept;
+}
+
+// Several chips of one part: random buffers over the outputs of every chip
+// (heads above O31 as 0x80 + n) give the walk's image, each chip's slice
+// that of its own statements in a run of that chip alone; the guard stands
+// behind the last chip. A program of one chip too deep for the wide
+// evaluation sends every chip to the walk, with the same images.
+TEST(WideEvaluation, EachOfSeveralChipsIsTheImageOfItsOwnStatements) {
+    Random random(0x5EC0Du);
+    const struct {
+        const char* part;
+        unsigned count;
+    } runs[] = {{"28C16", 2}, {"2732", 3}, {"27C512", 4}, {"27C1024", 4}, {"27C256", 4}};
+    for (const auto& r : runs) {
+        const ChipPart& part = *find_chip(r.part);
+        const unsigned lines = part.width;
+        BufferMaker maker(random, CHIP_MAX_INPUT, static_cast<std::uint8_t>(lines * r.count - 1u));
+        for (unsigned round = 0; round < 2; ++round) {
+            auto work = maker.buffer(4 + random.below(12), &part, r.count);
+            const std::string context = std::to_string(r.count) + " x " + r.part;
+            const std::uint32_t size = part.bytes * r.count;
+            expect_paths_agree(*work, size, context);
+            const Outcome whole = fill_image(*work, size, Path::AUTOMATIC);
+            ASSERT_EQ(whole.image[size], IMAGE_GUARD) << context;
+            for (unsigned chip = 0; chip < r.count; ++chip) {
+                auto alone = hand_built(chip_statements(*work, chip, lines), part.bytes, &part);
+                const Outcome own = fill_image(*alone, part.bytes, Path::AUTOMATIC);
+                const std::vector<std::uint8_t> slice(
+                    whole.image.begin() + std::ptrdiff_t{chip} * part.bytes,
+                    whole.image.begin() + std::ptrdiff_t{chip + 1} * part.bytes);
+                ASSERT_TRUE(slice ==
+                            std::vector<std::uint8_t>(own.image.begin(), own.image.end() - 1))
+                    << context << ", chip " << chip;
+            }
+        }
+    }
+    // The last chip's one statement nested too deep for the wide evaluation.
+    const ChipPart& part = *find_chip("28C16");
+    std::vector<std::uint8_t> tokens = {0, TOK_ASSIGN, 1, TOK_EOS, 9, TOK_ASSIGN};
+    for (unsigned i = 0; i < 749; ++i)
+        tokens.insert(tokens.end(), {0, TOK_IF, 1, TOK_ELSE, TOK_OPEN});
+    tokens.push_back(2);
+    tokens.insert(tokens.end(), 749, TOK_CLOSE);
+    tokens.push_back(TOK_EOS);
+    auto deep = hand_built(tokens, part.bytes, &part);
+    deep->chip_count = 2;
+    const Outcome chosen = fill_image(*deep, 2 * part.bytes, Path::AUTOMATIC);
+    EXPECT_EQ(chosen.path, ImagePath::WALK);
+    for (unsigned a = 0; a < part.bytes; ++a) {
+        const unsigned o9 =
+            work_areas::bit(a, 0) != 0 ? work_areas::bit(a, 1) : work_areas::bit(a, 2);
+        ASSERT_EQ(chosen.image[a], work_areas::bit(a, 1) != 0 ? ERASED : ERASED ^ 1u) << a;
+        ASSERT_EQ(chosen.image[part.bytes + a], o9 != 0 ? ERASED : ERASED ^ 2u) << a;
     }
 }
 

@@ -66,17 +66,19 @@ public:
     }
 
     // Up to `statements` statements, as many as fit in the classic buffer;
-    // with part, chosen as --chip chooses it, in that run's store.
-    std::unique_ptr<WorkArea> buffer(unsigned statements, const ChipPart* part = nullptr) {
+    // with part (count chips of it), chosen as --chip chooses it, in that
+    // run's store.
+    std::unique_ptr<WorkArea> buffer(unsigned statements, const ChipPart* part = nullptr,
+                                     unsigned count = 1) {
         auto work = std::make_unique<WorkArea>();  // zeroed
         initial_settings(*work);
-        if (part != nullptr) choose_chip(*work, *part);
+        if (part != nullptr) choose_chip(*work, *part, count);
         const TokenStore store = token_store(*work);
         std::uint32_t at = 1;
         store.tokens[0] = EXEC_MARKER;
         for (unsigned i = 0; i < statements; ++i) {
             std::vector<std::uint8_t> tokens;
-            tokens.push_back(number(max_output_));
+            tokens.push_back(head_token(number(max_output_)));
             tokens.push_back(TOK_ASSIGN);
             expression(tokens, 0);
             tokens.push_back(TOK_EOS);
