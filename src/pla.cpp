@@ -54,10 +54,18 @@ private:
     std::vector<bool> outputs_;
 };
 
+// The .phase line, or nothing where every output is its ON-set.
+Text phase_line(const std::vector<bool>& complemented) {
+    if (std::find(complemented.begin(), complemented.end(), true) == complemented.end()) return {};
+    Text text = ".phase ";
+    for (const bool c : complemented) text += c ? '0' : '1';
+    return text += '\n';
+}
+
 }  // namespace
 
 bool write_pla(platform::OutSink& out, std::vector<Cover> covers, unsigned inputs,
-               const std::vector<Text>& comments) {
+               const std::vector<Text>& comments, const std::vector<bool>& complemented) {
     for (Cover& c : covers) {
         std::sort(c.begin(), c.end(), minimize::descending);
         c.erase(std::unique(c.begin(), c.end()), c.end());
@@ -72,6 +80,7 @@ bool write_pla(platform::OutSink& out, std::vector<Cover> covers, unsigned input
     text += ".ilb" + names('A', inputs) + "\n";
     text += ".ob" + names('O', covers.size()) + "\n";
     text += ".type f\n";
+    text += phase_line(complemented);
     (text += ".p ").number(count) += '\n';
     bool written = out.write(text.c_str(), text.size());
     Terms terms(covers);

@@ -1,5 +1,6 @@
 // The Berkeley PLA format of --pla: its lines byte for byte for a small
-// pair of covers (a product of two outputs written once), and for images
+// pair of covers (a product of two outputs written once), the .phase line
+// of complemented outputs, and for images
 // of every classic type the PLA read back by a reader written here gives
 // every output's ON-set exactly.
 #include "pla.h"
@@ -39,6 +40,26 @@ TEST(Pla, TheFormatLineByLine) {
               "-1- 1100\n"
               "--- 0001\n"
               ".e\n");
+}
+
+TEST(Pla, ThePhaseLineMarksTheComplementedOutputs) {
+    struct Case {
+        std::vector<bool> complemented;
+        const char* phase;  // the line expected between .type and .p, or ""
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{false, false}, ""},
+        {{true, false}, ".phase 01\n"},
+        {{true, true}, ".phase 00\n"},
+    };
+    for (const Case& c : cases) {
+        streams::StringSink out;
+        ASSERT_TRUE(pla::write_pla(out, {{Cube{0x1, 0x1}}, {}}, 1, {}, c.complemented));
+        EXPECT_EQ(out.text, std::string(".i 1\n.o 2\n.ilb A0\n.ob O0 O1\n.type f\n") + c.phase +
+                                ".p 1\n1 10\n.e\n")
+            << c.phase;
+    }
 }
 
 // The ON-set of each output as a PLA of type f gives it: the combinations
