@@ -420,8 +420,9 @@ int decompile_run(WorkArea& work, int argc, const char* const* argv, const Optio
         return stop_not_opened(console.err, framed::DUMP_NOT_OPENED, options.decompile_file,
                                reason);
     platform::FileSource source(dump.file);
-    const decompile_mode::DecompileRequest request{options.decompile_file, part, options.pla,
-                                                   options.diag};
+    decompile_mode::DecompileRequest request{options.decompile_file, part, options.pla,
+                                             options.diag};
+    request.pla_shared = options.pla_shared;
     return decompile_mode::run_decompile(source, request, console).status;
 }
 

@@ -23,6 +23,7 @@ enum class OptionId : unsigned char {
     CHIP,
     DECOMPILE,
     PLA,
+    PLA_SHARED,
     HELP,
     VERSION
 };
@@ -47,6 +48,8 @@ constexpr OptionRow OPTION_TABLE[] = {
     {"--chip", OptionId::CHIP, "NAME", "make the image for part NAME; --chip=list names them"},
     {"--decompile", OptionId::DECOMPILE, "DUMP", "write the equations of a chip's dump; no file"},
     {"--pla", OptionId::PLA, nullptr, "with --decompile: the covers in the Berkeley PLA format"},
+    {"--pla-shared", OptionId::PLA_SHARED, nullptr,
+     "with --decompile: a PLA whose outputs share products"},
     {"--help", OptionId::HELP, nullptr, "show this usage and stop"},
     {"--version", OptionId::VERSION, nullptr, "show the version and stop"},
 };
@@ -108,6 +111,14 @@ bool set_value(const char*& field, const char* value, const OptionRow& row, OutS
     return true;
 }
 
+// As --decompile, whose output they choose: one of each of --pla and
+// --pla-shared.
+bool set_flag(bool& field, const OptionRow& row, OutSink& err) {
+    if (field) return refuse(err, "Option ", row.name, " given twice.");
+    field = true;
+    return true;
+}
+
 // --chip=NAME: a part of the table, or "list" for the table itself.
 bool take_chip(const char* value, const OptionRow& row, Options& options, OutSink& err) {
     if (!set_value(options.chip_name, value, row, err)) return false;
@@ -131,11 +142,8 @@ bool apply(const OptionRow& row, const char* value, Options& options, OutSink& e
     case OptionId::VERIFY: return set_value(options.verify_file, value, row, err);
     case OptionId::CHIP: return take_chip(value, row, options, err);
     case OptionId::DECOMPILE: return set_value(options.decompile_file, value, row, err);
-    case OptionId::PLA:
-        // As --decompile, whose output it chooses: one of each.
-        if (options.pla) return refuse(err, "Option ", row.name, " given twice.");
-        options.pla = true;
-        return true;
+    case OptionId::PLA: return set_flag(options.pla, row, err);
+    case OptionId::PLA_SHARED: return set_flag(options.pla_shared, row, err);
     case OptionId::DIAG:
         if (std::strcmp(value, "plain") == 0) {
             options.diag = DiagStyle::PLAIN;
@@ -196,14 +204,18 @@ namespace {
 // the notes.
 bool goes_with_decompile(OptionId id) {
     return id == OptionId::DECOMPILE || id == OptionId::CHIP || id == OptionId::PLA ||
-           id == OptionId::DIAG;
+           id == OptionId::PLA_SHARED || id == OptionId::DIAG;
 }
 
-// --decompile with none but those options, --pla with --decompile.
+// --decompile with none but those options, --pla and --pla-shared with
+// --decompile, and not both.
 bool decompile_alone(int argc, const char* const* argv, const Options& options, OutSink& err) {
     if (options.decompile_file == nullptr) {
-        return !options.pla || refuse(err, framed::PLA_WITHOUT_DECOMPILE, "", "");
+        if (options.pla) return refuse(err, framed::PLA_WITHOUT_DECOMPILE, "", "");
+        return !options.pla_shared || refuse(err, "Option --pla-shared needs --decompile.", "", "");
     }
+    if (options.pla && options.pla_shared)
+        return refuse(err, "Option --pla cannot be combined with --pla-shared.", "", "");
     ArgumentWalk walk(argc, argv);
     const char* option;
     const char* value;

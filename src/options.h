@@ -27,6 +27,7 @@ struct Options {
     bool chip_list = false;                // --chip=list: the table of parts, nothing else
     const char* decompile_file = nullptr;  // --decompile=DUMP: the equations of a chip's dump
     bool pla = false;                      // --pla: with --decompile, the covers as a PLA
+    bool pla_shared = false;               // --pla-shared: a PLA whose outputs share products
 };
 
 // Walks the command line in order, telling options from the arguments of
@@ -63,9 +64,11 @@ private:
 // Takes every option of the command line into options. Returns true when
 // all are valid; otherwise writes one framed message naming the first bad
 // one, then fatal_stop's line, on err, and returns false. Beside
-// --decompile only --chip, --pla and --diag are valid (the first other one
-// is named: "Option --decompile cannot be combined with --bin."), and --pla
-// only beside --decompile.
+// --decompile only --chip, --pla, --pla-shared and --diag are valid (the
+// first other one is named: "Option --decompile cannot be combined with
+// --bin."), --pla and --pla-shared only beside --decompile ("Option --pla
+// needs --decompile.") and not together ("Option --pla cannot be combined
+// with --pla-shared.").
 bool take_options(int argc, const char* const* argv, Options& options, platform::OutSink& err);
 
 // Writes the usage of --help on out.

@@ -33,6 +33,7 @@ std::string summary(const Options& o) {
     if (o.chip_list) s += " chip=list";
     if (o.decompile_file) s += std::string(" decompile=") + o.decompile_file;
     if (o.pla) s += " pla";
+    if (o.pla_shared) s += " pla-shared";
     return s;
 }
 
@@ -128,6 +129,22 @@ TEST(OptionPrePass, TakesOptionsWhereverTheyStandAndLeavesTheRestInOrder) {
          "",
          "  ###   Option --decompile given twice.  ###\n"},
         {{"--decompile=a", "--pla", "--pla"}, "", "", "  ###   Option --pla given twice.  ###\n"},
+        // --pla-shared is a flag of its own: the next argument is no value
+        // of it, it needs --decompile, and it chooses the output as --pla does.
+        {{"--decompile=d.bin", "--pla-shared", "x"}, " decompile=d.bin pla-shared", "x|", ""},
+        {{"--pla-shared=yes", "--decompile=d.bin"},
+         "",
+         "",
+         "  ###   Option --pla-shared takes no value.  ###\n"},
+        {{"--pla-shared"}, "", "", "  ###   Option --pla-shared needs --decompile.  ###\n"},
+        {{"--pla-shared", "--pla-shared", "--decompile=a"},
+         "",
+         "",
+         "  ###   Option --pla-shared given twice.  ###\n"},
+        {{"--pla-shared", "--decompile=a", "--pla"},
+         "",
+         "",
+         "  ###   Option --pla cannot be combined with --pla-shared.  ###\n"},
         {{"--bin", "x", "--bin"}, " bin", "x|", ""},
         // The first bad option is named, even after a valid one.
         {{"--sum", "--x", "--y"}, "", "", "  ###   Unknown option --x.  ###\n"},
@@ -152,7 +169,7 @@ TEST(OptionPrePass, UsageNamesEveryOption) {
     put_usage(out);
     for (const char* name :
          {"--bin", "--sum", "--diag=STYLE", "--test=FILE", "--verify=DUMP", "--warn", "--werror",
-          "--chip=NAME", "--decompile=DUMP", "--pla", "--help", "--version"}) {
+          "--chip=NAME", "--decompile=DUMP", "--pla", "--pla-shared", "--help", "--version"}) {
         EXPECT_NE(out.text.find(std::string("  ") + name + " "), std::string::npos) << name;
     }
     StringSink version;
