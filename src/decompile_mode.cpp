@@ -507,7 +507,7 @@ DecompileOutcome pla_written(const ChipDump& d, platform::Console& console,
 DecompileOutcome covers(const ChipDump& d, const std::vector<DumpOutput>& outputs,
                         platform::Console& console, std::vector<Text>& notes) {
     std::vector<minimize::Cover> all;
-    std::vector<bool> complemented;
+    std::vector<unsigned char> complemented;
     std::vector<Text> lines = header_lines(d, false);
     std::vector<gal_fit::Counted> counted;
     bool right = true;
@@ -522,7 +522,7 @@ DecompileOutcome covers(const ChipDump& d, const std::vector<DumpOutput>& output
         right = right && table == o.table;
         lines.push_back(gal_fit::cover_comment(o.number, c));
         if (!o.facts.constant) counted.push_back(gal_fit::Counted{o.number, c.cover.size()});
-        complemented.push_back(c.complemented);
+        complemented.push_back(c.complemented ? 1 : 0);
         all.push_back(std::move(c.cover));
     }
     pla::write_pla(console.out, std::move(all), d.part.inputs, lines, complemented);

@@ -9,19 +9,34 @@ namespace gal_fit {
 
 namespace {
 
-// The most products of a GAL16V8 output cell: with and without its
-// output-enable product.
-constexpr std::size_t GAL16V8_BESIDE_ENABLE = 7;
-constexpr std::size_t GAL16V8_CELL = 8;
-
-// The GAL22V10's cells by their products, smallest first: the pins of the
-// cells of that many products or more.
-struct CellSize {
-    std::size_t products;
-    const char* pins;
+// The bands of products a note names, each up to `most` products: the
+// verb after its outputs ("fit", "fits" after one; nullptr for none) and
+// the rest of its part.
+struct Band {
+    std::size_t most;
+    const char* verb;
+    const char* rest;
 };
-constexpr CellSize GAL22V10_CELLS[] = {
-    {8, nullptr}, {10, "15..22"}, {12, "16..21"}, {14, "17..20"}, {16, "18, 19"}};
+
+constexpr std::size_t ANY = ~std::size_t{0};
+
+// A GAL16V8 output cell sums 8 products, 7 beside its output-enable product.
+constexpr Band GAL16V8_BANDS[] = {
+    {7, "fit", "an output cell beside its output-enable product (7 products or fewer)"},
+    {8, "fit", "one without (8)"},
+    {ANY, "fit", "none (more than 8)"},
+};
+
+// The GAL22V10's cells sum 8 (pins 14, 23), 10 (15, 22), 12 (16, 21), 14
+// (17, 20) or 16 products (18, 19).
+constexpr Band GAL22V10_BANDS[] = {
+    {8, "fit", "any cell (8 products or fewer)"},
+    {10, nullptr, "the cells of 10 or more (pins 15..22)"},
+    {12, nullptr, "the cells of 12 or more (pins 16..21)"},
+    {14, nullptr, "the cells of 14 or more (pins 17..20)"},
+    {16, nullptr, "the cells of 16 or more (pins 18, 19)"},
+    {ANY, nullptr, "none (more than 16)"},
+};
 
 Text num(unsigned long long value) { return Text().number(value); }
 
@@ -42,61 +57,29 @@ Text output_list(const std::vector<unsigned>& outputs) {
     return text;
 }
 
-// The outputs whose products are in [low, high].
-std::vector<unsigned> between(const std::vector<Counted>& outputs, std::size_t low,
-                              std::size_t high) {
-    std::vector<unsigned> found;
-    for (const Counted& c : outputs) {
-        if (c.products >= low && c.products <= high) found.push_back(c.output);
-    }
-    return found;
-}
-
-// Adds "; PART" to the note, the outputs first, then the verb where the
-// part names it ("fit", or "fits" after one output).
-void add_part(Text& note, const std::vector<unsigned>& outputs, const char* verb,
-              const Text& rest) {
-    if (outputs.empty()) return;
-    if (note[note.size() - 1] != ':') note += ';';
-    (note += ' ') += output_list(outputs);
-    if (verb != nullptr) ((note += ' ') += verb) += outputs.size() == 1 ? "s" : "";
-    (note += ' ') += rest;
-}
-
-Text gal16v8_note(const std::vector<Counted>& outputs) {
-    Text note = "GAL16V8:";
-    add_part(note, between(outputs, 0, GAL16V8_BESIDE_ENABLE), "fit",
-             "an output cell beside its output-enable product (" + num(GAL16V8_BESIDE_ENABLE) +
-                 " products or fewer)");
-    add_part(note, between(outputs, GAL16V8_CELL, GAL16V8_CELL), "fit",
-             "one without (" + num(GAL16V8_CELL) + ")");
-    add_part(note, between(outputs, GAL16V8_CELL + 1, ~std::size_t{0}), "fit",
-             "none (more than " + num(GAL16V8_CELL) + ")");
-    return note;
-}
-
-Text gal22v10_note(const std::vector<Counted>& outputs) {
-    Text note = "GAL22V10:";
+// "DEVICE: PART; PART...": each band's outputs and its text, the bands
+// without an output left out.
+Text note(const char* device, const Band* bands, std::size_t count,
+          const std::vector<Counted>& outputs) {
+    Text text = device;
     std::size_t low = 0;
-    for (const CellSize& cell : GAL22V10_CELLS) {
-        const std::vector<unsigned> fit = between(outputs, low, cell.products);
-        if (cell.pins == nullptr) {
-            add_part(note, fit, "fit", "any cell (" + num(cell.products) + " products or fewer)");
-        } else {
-            add_part(note, fit, nullptr,
-                     "the cells of " + num(cell.products) + " or more (pins " + cell.pins + ")");
+    for (const Band* band_at = bands; band_at != bands + count; ++band_at) {
+        const Band& band = *band_at;
+        std::vector<unsigned> in;
+        for (const Counted& c : outputs) {
+            if (c.products >= low && c.products <= band.most) in.push_back(c.output);
         }
-        low = cell.products + 1;
+        low = band.most + 1;
+        if (in.empty()) continue;
+        if (text[text.size() - 1] != ':') text += ';';
+        (text += ' ') += output_list(in);
+        if (band.verb != nullptr) ((text += ' ') += band.verb) += in.size() == 1 ? "s" : "";
+        (text += ' ') += band.rest;
     }
-    const std::size_t most =
-        GAL22V10_CELLS[sizeof GAL22V10_CELLS / sizeof *GAL22V10_CELLS - 1].products;
-    add_part(note, between(outputs, most + 1, ~std::size_t{0}), nullptr,
-             "none (more than " + num(most) + ")");
-    return note;
+    return text;
 }
 
 }  // namespace
-
 OutputCover cheaper_polarity(minimize::TableView on) {
     OutputCover chosen{minimize::minimal_cover(on), false};
     const bool constant =
@@ -118,7 +101,9 @@ Text cover_comment(unsigned output, const OutputCover& c) {
 
 std::vector<Text> fit_notes(const std::vector<Counted>& outputs) {
     if (outputs.empty()) return {};
-    return {gal16v8_note(outputs), gal22v10_note(outputs)};
+    return {
+        note("GAL16V8:", GAL16V8_BANDS, sizeof GAL16V8_BANDS / sizeof *GAL16V8_BANDS, outputs),
+        note("GAL22V10:", GAL22V10_BANDS, sizeof GAL22V10_BANDS / sizeof *GAL22V10_BANDS, outputs)};
 }
 
 }  // namespace gal_fit

@@ -31,11 +31,12 @@
 namespace pla {
 
 // Writes the covers (covers[o] the ON-set of output o, over inputs inputs;
-// its OFF-set where complemented[o] is true) on out, each comment as a line
+// its OFF-set where complemented[o] is not 0) on out, each comment as a line
 // "# comment", the terms the products with the higher inputs first.
 // complemented is empty or has an entry per output. Returns false when a
 // write failed. Takes the covers, to sort them where they are.
 bool write_pla(platform::OutSink& out, std::vector<minimize::Cover> covers, unsigned inputs,
-               const std::vector<Text>& comments, const std::vector<bool>& complemented = {});
+               const std::vector<Text>& comments,
+               const std::vector<unsigned char>& complemented = {});
 
 }  // namespace pla

@@ -2,7 +2,6 @@
 #include "shared_cover.h"
 
 #include <algorithm>
-#include <queue>
 
 #include "column_cover.h"
 #include "cubes.h"
@@ -61,6 +60,15 @@ Cover minimal(const Table& t, const Space& s) {
 
 void add_products(Cover& pool, const Cover& more) {
     pool.insert(pool.end(), more.begin(), more.end());
+}
+
+// The products of the covers once each, in minimize::ascending order.
+Cover distinct(const std::vector<Cover>& covers) {
+    Cover all;
+    for (const Cover& c : covers) add_products(all, c);
+    std::sort(all.begin(), all.end(), minimize::ascending);
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
 }
 
 // A group of outputs, its members rising, and the AND of their ON-sets.
@@ -130,74 +138,6 @@ void all_primes(const Outputs& f, Cover& pool) {
     }
 }
 
-// A product of the pool, the outputs it lies inside, and what it last
-// covered of the pairs still open.
-struct Candidate {
-    Cube cube;
-    std::vector<std::size_t> outputs;
-    unsigned gain;
-};
-
-unsigned gain_of(const Candidate& c, const std::vector<Table>& open, const Space& s) {
-    unsigned gain = 0;
-    for (const std::size_t o : c.outputs) gain += cubes::minterms_in(open[o], c.cube, s);
-    return gain;
-}
-
-std::vector<Candidate> candidates_of(const Outputs& f, Cover pool) {
-    std::sort(pool.begin(), pool.end(), minimize::ascending);
-    pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
-    std::vector<Candidate> found;
-    for (const Cube c : pool) {
-        Candidate candidate{c, {}, 0};
-        for (std::size_t o = 0; o < f.on.size(); ++o) {
-            if (!cubes::meets(f.off[o], c, f.space)) candidate.outputs.push_back(o);
-        }
-        candidate.gain = gain_of(candidate, f.on, f.space);
-        if (candidate.gain > 0) found.push_back(std::move(candidate));
-    }
-    return found;
-}
-
-// The greedy cover: the candidate covering the most open pairs next (fewer
-// literals on a tie), its gain brought up to date when it comes up, as
-// gains only fall.
-std::vector<Cover> greedy(const Outputs& f, std::vector<Candidate>& candidates) {
-    auto later = [&](std::size_t a, std::size_t b) {
-        const Candidate& x = candidates[a];
-        const Candidate& y = candidates[b];
-        if (x.gain != y.gain) return x.gain < y.gain;
-        return minimize::literal_count(x.cube) > minimize::literal_count(y.cube);
-    };
-    std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> queue(later);
-    for (std::size_t i = 0; i < candidates.size(); ++i) queue.push(i);
-    std::vector<Table> open = f.on;
-    std::vector<Cover> covers(f.on.size());
-    while (!queue.empty()) {
-        const std::size_t i = queue.top();
-        queue.pop();
-        Candidate& c = candidates[i];
-        const unsigned gain = gain_of(c, open, f.space);
-        if (gain == 0) continue;
-        if (gain < c.gain && !queue.empty()) {
-            c.gain = gain;
-            queue.push(i);
-            continue;
-        }
-        for (const std::size_t o : c.outputs) {
-            if (cubes::minterms_in(open[o], c.cube, f.space) == 0) continue;
-            covers[o].push_back(c.cube);
-            cubes::visit_words(c.cube, f.space, [&](std::size_t w, bits::Word m) {
-                open[o][w] &= ~m;
-                return false;
-            });
-        }
-    }
-    return covers;
-}
-
-// ---- The cover of few inputs: pairs as bits -------------------------------------------
-
 // A set of pairs (output o, combination m), bit o * 2^inputs + m.
 using Pairs = std::vector<bits::Word>;
 
@@ -229,13 +169,13 @@ bool subset(const Pairs& a, const Pairs& b) {
 struct Covering {
     std::vector<Cube> cubes;
     std::vector<Pairs> open;  // per candidate; emptied once it is out
-    std::vector<bool> alive;
-    std::vector<bool> taken;
+    std::vector<unsigned char> alive;
+    std::vector<unsigned char> taken;
 };
 
 void take(Covering& k, std::size_t i) {
-    k.taken[i] = true;
-    k.alive[i] = false;
+    k.taken[i] = 1;
+    k.alive[i] = 0;
     const Pairs covered = k.open[i];
     for (Pairs& p : k.open) {
         for (std::size_t w = 0; w < p.size(); ++w) p[w] &= ~covered[w];
@@ -278,7 +218,7 @@ bool drop_dominated(Covering& k) {
             const unsigned lj = minimize::literal_count(k.cubes[j]);
             dominated = !subset(k.open[j], k.open[i]) || lj < li || (lj == li && j < i);
         }
-        if (dominated) k.alive[i] = false, any = true;
+        if (dominated) k.alive[i] = 0, any = true;
     }
     return any;
 }
@@ -314,8 +254,6 @@ void choose_rest(Covering& k) {
             if (row != 0) rows.push_back(row);
         }
     }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::vector<unsigned> weights;
     for (const std::size_t i : left) weights.push_back(minimize::literal_count(k.cubes[i]));
     const column_cover::Choice choice = column_cover::cheapest_columns(rows, weights, COVER_NODES);
@@ -337,11 +275,11 @@ std::vector<Cover> pair_cover(const Outputs& f, const Cover& pool) {
         inside_of.push_back(outputs);
         k.open.push_back(pairs_of(f, c, outputs));
     }
-    k.alive.assign(k.cubes.size(), true);
-    k.taken.assign(k.cubes.size(), false);
+    k.alive.assign(k.cubes.size(), 1);
+    k.taken.assign(k.cubes.size(), 0);
     for (;;) {
         while (take_essentials(k) || drop_dominated(k)) {}
-        if (std::none_of(k.alive.begin(), k.alive.end(), [](bool a) { return a; })) break;
+        if (std::find(k.alive.begin(), k.alive.end(), 1) == k.alive.end()) break;
         choose_rest(k);
     }
     std::vector<Cover> covers(f.on.size());
@@ -360,44 +298,44 @@ bool redundant_in(const cubes::Coverage& coverage, Cube c, const Space& s) {
         c, s, [&](std::size_t w, bits::Word m) { return (coverage.single(w) & m) != 0; });
 }
 
+// Drops c from the outputs that can do without it: from all that sum it,
+// only where every one can (whole), else from each that can.
+void drop_product(std::vector<Cover>& covers, std::vector<cubes::Coverage>& coverage, Cube c,
+                  bool whole, const Space& s) {
+    bool everywhere = true;
+    for (std::size_t o = 0; o < covers.size(); ++o) {
+        const bool holds = std::find(covers[o].begin(), covers[o].end(), c) != covers[o].end();
+        everywhere = everywhere && (!holds || redundant_in(coverage[o], c, s));
+    }
+    for (std::size_t o = 0; o < covers.size(); ++o) {
+        auto at = std::find(covers[o].begin(), covers[o].end(), c);
+        if (at == covers[o].end() || !(whole ? everywhere : redundant_in(coverage[o], c, s)))
+            continue;
+        coverage[o].remove(c);
+        covers[o].erase(at);
+    }
+}
+
 // Drops each product that every output summing it covers without it, the
-// smallest first; then each output's 1 where its others cover the product.
+// smallest (most literals) first; then each output's 1 where its others
+// cover the product.
 void irredundant(std::vector<Cover>& covers, const Space& s) {
     std::vector<cubes::Coverage> coverage(covers.size(), cubes::Coverage(s));
     for (std::size_t o = 0; o < covers.size(); ++o) coverage[o].count(covers[o]);
-    Cover all;
-    for (const Cover& c : covers) add_products(all, c);
-    std::sort(all.begin(), all.end(), minimize::descending);
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    std::stable_sort(all.begin(), all.end(), [](Cube a, Cube b) {
-        return minimize::literal_count(a) > minimize::literal_count(b);
-    });
-    auto drop = [&](Cube c, bool whole) {
-        bool everywhere = true;
-        for (std::size_t o = 0; o < covers.size() && everywhere; ++o) {
-            const bool holds = std::find(covers[o].begin(), covers[o].end(), c) != covers[o].end();
-            everywhere = !holds || redundant_in(coverage[o], c, s);
+    const Cover all = distinct(covers);
+    for (const bool whole : {true, false}) {
+        for (unsigned literals = minimize::MAX_INPUTS + 1; literals-- > 0;) {
+            for (const Cube c : all) {
+                if (minimize::literal_count(c) == literals)
+                    drop_product(covers, coverage, c, whole, s);
+            }
         }
-        for (std::size_t o = 0; o < covers.size(); ++o) {
-            auto at = std::find(covers[o].begin(), covers[o].end(), c);
-            if (at == covers[o].end() || (whole ? !everywhere : !redundant_in(coverage[o], c, s)))
-                continue;
-            coverage[o].remove(c);
-            covers[o].erase(at);
-        }
-    };
-    for (const Cube c : all) drop(c, true);
-    for (const Cube c : all) drop(c, false);
+    }
 }
 
 }  // namespace
 
-std::size_t distinct_products(const std::vector<Cover>& covers) {
-    Cover all;
-    for (const Cover& c : covers) add_products(all, c);
-    std::sort(all.begin(), all.end(), minimize::ascending);
-    return static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin());
-}
+std::size_t distinct_products(const std::vector<Cover>& covers) { return distinct(covers).size(); }
 
 SharedCover shared_cover(const std::vector<const std::uint64_t*>& tables, unsigned inputs) {
     if (inputs > minimize::MAX_INPUTS || tables.size() > 32)
@@ -410,29 +348,25 @@ SharedCover shared_cover(const std::vector<const std::uint64_t*>& tables, unsign
         own.push_back(minimal(on, f.space));
         add_products(pool, own.back());
     }
-    std::vector<Cover> chosen = own;
-    if (f.space.inputs <= PRIME_INPUTS || pool.size() <= SEARCHED_PRODUCTS) {
-        if (f.space.inputs <= PRIME_INPUTS) {
-            all_primes(f, pool);
-        } else {
-            group_products(f, pool);
-        }
-        std::vector<Cover> shared;
-        if (f.space.inputs <= PRIME_INPUTS) {
-            std::sort(pool.begin(), pool.end(), minimize::ascending);
-            pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
-            shared = pair_cover(f, pool);
-        } else {
-            std::vector<Candidate> candidates = candidates_of(f, std::move(pool));
-            shared = greedy(f, candidates);
-        }
-        irredundant(shared, f.space);
-        if (distinct_products(shared) < distinct_products(own)) chosen = std::move(shared);
+    if (f.space.inputs <= PRIME_INPUTS) {
+        all_primes(f, pool);
+    } else if (pool.size() <= SEARCHED_PRODUCTS) {
+        group_products(f, pool);
+    } else {
+        pool.clear();
     }
-    for (Cover& c : chosen) {
+    pool = distinct({pool});
+    SharedCover found{{}, distinct_products(own)};
+    if (!pool.empty() && pool.size() * f.on.size() * f.space.words <= PAIR_WORDS) {
+        found.covers = pair_cover(f, pool);
+        irredundant(found.covers, f.space);
+    }
+    if (found.covers.empty() || distinct_products(found.covers) >= found.own_products)
+        found.covers = std::move(own);
+    for (Cover& c : found.covers) {
         for (Cube& cube : c) cube = cubes::spread_cube(cube, support);
     }
-    return SharedCover{std::move(chosen), distinct_products(own)};
+    return found;
 }
 
 }  // namespace shared_cover

@@ -2,25 +2,24 @@
 // whose AND plane holds each product once however many outputs sum it: the
 // fewest distinct products found, rather than the fewest of each output.
 // The rows to cover are the pairs (output, ON combination), over the inputs
-// some output depends on.
-//   - Up to PRIME_INPUTS such inputs, the products tried are every
-//     multi-output prime (a cube inside some outputs from which no literal
-//     can be dropped without leaving one of them); the products that alone
-//     cover a pair are taken and the products whose open pairs another
-//     covers dropped, in turn, until neither changes anything, and a branch
-//     and bound chooses among up to 64 left (column_cover.h), a greedy step
-//     taking the product with the most open pairs while more are left.
-//   - Above, the products tried are those of each output's minimal cover
-//     and of the minimal covers of the ANDs of groups of outputs (the
-//     products two or more outputs may share), at most SEARCHED_GROUPS
-//     groups, and only while the outputs' own covers hold at most
-//     SEARCHED_PRODUCTS products (a dump of data gets its own covers as
-//     they are); a greedy cover takes the product that covers the most open
-//     pairs first.
-// Then every product that the others make redundant is dropped, and an
-// output's 1 wherever its other products cover it. Where that comes to
-// more products than the outputs' own covers together, those are the
-// cover. Allocates.
+// some output depends on. The products tried are:
+//   - up to PRIME_INPUTS such inputs, every multi-output prime (a cube
+//     inside some outputs from which no literal can be dropped without
+//     leaving one of them);
+//   - above, those of each output's minimal cover and of the minimal covers
+//     of the ANDs of groups of outputs (the products two or more outputs
+//     may share), at most SEARCHED_GROUPS groups, and only while the
+//     outputs' own covers hold at most SEARCHED_PRODUCTS products (a dump of
+//     data gets its own covers as they are).
+// The products that alone cover a pair are taken and the products whose
+// open pairs another covers dropped, in turn, until neither changes
+// anything; a branch and bound chooses among up to 64 left (column_cover.h),
+// a greedy step taking the product with the most open pairs while more are
+// left. Then every product that the others make redundant is dropped, and
+// an output's 1 wherever its other products cover it. Where that comes to
+// more products than the outputs' own covers together, or the pairs of the
+// products tried would take more than PAIR_WORDS words, the outputs' own
+// covers are the cover. Allocates.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +33,7 @@ namespace shared_cover {
 constexpr unsigned PRIME_INPUTS = 10;
 constexpr std::size_t SEARCHED_PRODUCTS = 1024;
 constexpr std::size_t SEARCHED_GROUPS = 255;
+constexpr std::size_t PAIR_WORDS = std::size_t{1} << 22;
 
 // The covers found, and the distinct products of the outputs' own minimal
 // covers, for comparison.

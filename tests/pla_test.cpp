@@ -45,14 +45,14 @@ TEST(Pla, TheFormatLineByLine) {
 
 TEST(Pla, ThePhaseLineMarksTheComplementedOutputs) {
     struct Case {
-        std::vector<bool> complemented;
+        std::vector<unsigned char> complemented;
         const char* phase;  // the line expected between .type and .p, or ""
     };
     const Case cases[] = {
         {{}, ""},
-        {{false, false}, ""},
-        {{true, false}, ".phase 01\n"},
-        {{true, true}, ".phase 00\n"},
+        {{0, 0}, ""},
+        {{1, 0}, ".phase 01\n"},
+        {{1, 1}, ".phase 00\n"},
     };
     for (const Case& c : cases) {
         streams::StringSink out;
