@@ -357,7 +357,8 @@ SharedCover shared_cover(const std::vector<const std::uint64_t*>& tables, unsign
     }
     pool = distinct({pool});
     SharedCover found{{}, distinct_products(own)};
-    if (!pool.empty() && pool.size() * f.on.size() * f.space.words <= PAIR_WORDS) {
+    const std::size_t pair_words = f.on.size() * f.space.words;
+    if (!pool.empty() && pool.size() * pool.size() <= PAIR_WORK / pair_words) {
         found.covers = pair_cover(f, pool);
         irredundant(found.covers, f.space);
     }

@@ -17,9 +17,10 @@
 // a greedy step taking the product with the most open pairs while more are
 // left. Then every product that the others make redundant is dropped, and
 // an output's 1 wherever its other products cover it. Where that comes to
-// more products than the outputs' own covers together, or the pairs of the
-// products tried would take more than PAIR_WORDS words, the outputs' own
-// covers are the cover. Allocates.
+// as many products as the outputs' own covers together or more, or the
+// products tried are so many that comparing their pairs two by two would
+// take more than PAIR_WORK words, the outputs' own covers are the cover.
+// Allocates.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +33,8 @@ namespace shared_cover {
 
 constexpr unsigned PRIME_INPUTS = 10;
 constexpr std::size_t SEARCHED_PRODUCTS = 1024;
-constexpr std::size_t SEARCHED_GROUPS = 255;
-constexpr std::size_t PAIR_WORDS = std::size_t{1} << 22;
+constexpr std::size_t SEARCHED_GROUPS = 100;
+constexpr std::size_t PAIR_WORK = std::size_t{1} << 30;
 
 // The covers found, and the distinct products of the outputs' own minimal
 // covers, for comparison.

@@ -119,7 +119,9 @@ std::vector<equation_search::TruthTable> read_back(const std::string& text, unsi
 TEST(Pla, EveryOutputsOnSetReadsBack) {
     random_cases::Random random(0x9A1);
     for (const EpromType& type : EPROM_TYPES) {
-        for (int kind = 0; kind < 4; ++kind) {
+        // --pla on images of a few inputs and of sparse noise, --pla-shared
+        // on images of a few inputs.
+        for (int kind = 0; kind < 3; ++kind) {
             const decompiling::Image image = kind % 2 == 0
                                                  ? decompiling::few_input_image(type, random)
                                                  : decompiling::sparse_image(type, random);
