@@ -16,9 +16,11 @@
 #include "equation_text.h"
 #include "evaluate.h"
 #include "extended_text.h"
+#include "gal_fit.h"
 #include "messages.h"
 #include "minimize.h"
 #include "pla.h"
+#include "shared_cover.h"
 #include "translate.h"
 #include "verify.h"
 #include "warnings.h"
@@ -702,22 +704,61 @@ DecompileOutcome equations(const ChipDump& d, std::vector<DumpOutput>& outputs,
     return outcome;
 }
 
-DecompileOutcome covers(const ChipDump& d, const std::vector<DumpOutput>& outputs,
-                        platform::Console& console, const std::vector<Text>& notes) {
-    std::vector<minimize::Cover> all;
-    bool right = true;
-    for (const DumpOutput& o : outputs) {
-        all.push_back(minimize::minimal_cover(minimize::TableView{o.table.data(), d.part.inputs},
-                                              dont_care_of(o)));
-        right =
-            right && same_where_cared(equation_search::cover_table(all.back(), d.part.inputs), o);
-    }
-    pla::write_pla(console.out, std::move(all), d.part.inputs, header_lines(d, false));
+// The notes after a PLA, and the status: a cover that does not give its
+// output back is a fault of the tool.
+DecompileOutcome pla_written(const ChipDump& d, platform::Console& console,
+                             const std::vector<Text>& notes, bool right) {
     put_notes(notes, d, console.err);
     if (!right)
         return DecompileOutcome{
             stop_with(console.err, framed::DECOMPILE_FAULT), &d.part, false, true, 0, false};
     return DecompileOutcome{EXIT_COMPLETE, &d.part, true, true, 0, false};
+}
+
+// --pla: each output in its cheaper polarity, its products in a comment, and
+// the GAL cells they fit in the notes.
+DecompileOutcome covers(const ChipDump& d, const std::vector<DumpOutput>& outputs,
+                        platform::Console& console, std::vector<Text>& notes) {
+    std::vector<minimize::Cover> all;
+    std::vector<unsigned char> complemented;
+    std::vector<Text> lines = header_lines(d, false);
+    std::vector<gal_fit::Counted> counted;
+    bool right = true;
+    for (const DumpOutput& o : outputs) {
+        gal_fit::OutputCover c = gal_fit::cheaper_polarity(
+            minimize::TableView{o.table.data(), d.part.inputs}, dont_care_of(o));
+        TruthTable table = equation_search::cover_table(c.cover, d.part.inputs);
+        if (c.complemented) {
+            bits::complement(table.data(), table.size(), bits::valid_bits(d.part.inputs),
+                             table.data());
+        }
+        right = right && same_where_cared(table, o);
+        lines.push_back(gal_fit::cover_comment(o.number, c));
+        if (!o.facts.constant) counted.push_back(gal_fit::Counted{o.number, c.cover.size()});
+        complemented.push_back(c.complemented ? 1 : 0);
+        all.push_back(std::move(c.cover));
+    }
+    pla::write_pla(console.out, std::move(all), d.part.inputs, lines, complemented);
+    for (Text& n : gal_fit::fit_notes(counted)) notes.push_back(std::move(n));
+    return pla_written(d, console, notes, right);
+}
+
+// --pla-shared: one cover of all outputs, its products shared.
+DecompileOutcome shared_covers(const ChipDump& d, const std::vector<DumpOutput>& outputs,
+                               platform::Console& console, const std::vector<Text>& notes) {
+    std::vector<const std::uint64_t*> tables;
+    for (const DumpOutput& o : outputs) tables.push_back(o.table.data());
+    shared_cover::SharedCover found = shared_cover::shared_cover(tables, d.part.inputs);
+    std::vector<minimize::Cover>& all = found.covers;
+    bool right = true;
+    for (std::size_t o = 0; o < all.size(); ++o)
+        right = right && equation_search::cover_table(all[o], d.part.inputs) == outputs[o].table;
+    std::vector<Text> lines = header_lines(d, false);
+    lines.push_back(num(shared_cover::distinct_products(all)) +
+                    " products shared among the outputs, whose own covers take " +
+                    num(found.own_products));
+    pla::write_pla(console.out, std::move(all), d.part.inputs, lines);
+    return pla_written(d, console, notes, right);
 }
 
 }  // namespace
@@ -727,8 +768,9 @@ DecompileOutcome decompile_dump(const std::uint8_t* dump, const DecompileRequest
     const ChipDump d{dump, *request.part, request, instead};
     std::vector<DumpOutput> outputs = outputs_of(d);
     std::vector<Text> notes = chip_notes(d, outputs);
-    DecompileOutcome outcome =
-        request.pla ? covers(d, outputs, console, notes) : equations(d, outputs, console, notes);
+    DecompileOutcome outcome = request.pla_shared ? shared_covers(d, outputs, console, notes)
+                               : request.pla      ? covers(d, outputs, console, notes)
+                                                  : equations(d, outputs, console, notes);
     // Status 0 says the text was delivered, as it says of the listing.
     if (!console.out.flush() && outcome.status == EXIT_COMPLETE) {
         outcome.status = stop_with(console.err, framed::DECOMPILED_NOT_WRITTEN);
@@ -859,6 +901,7 @@ DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileReques
     }
     DecompileRequest as_part{request.dump_name, part, request.pla, request.diag,
                              request.part == nullptr};
+    as_part.pla_shared = request.pla_shared;
     as_part.prom_bytes = prom;
     const std::uint32_t read_bytes = prom != 0 ? prom : part->bytes;
     if (contents.size < read_bytes) {

@@ -1,6 +1,8 @@
 // Decompile mode: --decompile as a whole. A chip's dump becomes the
 // equation file that gives it back (or, with --pla, the covers of its
-// outputs in the Berkeley PLA format), with
+// outputs in the Berkeley PLA format, each output in its cheaper polarity
+// and the GAL cells they fit in the notes; with --pla-shared, a cover of
+// all outputs that shares products), with
 //   - comment lines first: the dump's name, its size and CRC-32, where a
 //     HEX dump's records end when they end below the part, the chip, and
 //     "compiles to the same N bytes" once that is proven; then the type
@@ -61,6 +63,7 @@ struct DecompileRequest {
     // nullptr for none. The search may give those bits any value, and the
     // proof does not compare them.
     const std::uint8_t* dont_care = nullptr;
+    bool pla_shared = false;  // --pla-shared: one PLA whose outputs share products
 };
 
 // What the mode came to, for a host that shows more than the status (the

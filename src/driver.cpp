@@ -453,6 +453,7 @@ int decompile_run(WorkArea& work, int argc, const char* const* argv, const Optio
     decompile_mode::DecompileRequest request{options.decompile_file, part, options.pla,
                                              options.diag};
     request.dont_care_ranges = options.dont_care;
+    request.pla_shared = options.pla_shared;
     return decompile_mode::run_decompile(source, request, console).status;
 }
 

@@ -25,6 +25,7 @@ enum class OptionId : unsigned char {
     DECOMPILE,
     PLA,
     DONT_CARE,
+    PLA_SHARED,
     HELP,
     VERSION
 };
@@ -46,12 +47,13 @@ constexpr OptionRow OPTION_TABLE[] = {
     {"--verify", OptionId::VERIFY, "DUMP", "compare a chip's dump with the image; write no file"},
     {"--warn", OptionId::WARN, nullptr, "warn of what an equation silently does"},
     {"--werror", OptionId::WERROR, nullptr, "as --warn, and any warning fails the run"},
-    {"--chip", OptionId::CHIP, "NAME",
-     "make images for part NAME or NxNAME; --chip=list names them"},
+    {"--chip", OptionId::CHIP, "NAME", "make images for NAME or NxNAME; --chip=list names them"},
     {"--decompile", OptionId::DECOMPILE, "DUMP", "write the equations of a chip's dump; no file"},
     {"--pla", OptionId::PLA, nullptr, "with --decompile: the covers in the Berkeley PLA format"},
     {"--dont-care", OptionId::DONT_CARE, "RANGES",
      "with --decompile: addresses whose bytes do not matter"},
+    {"--pla-shared", OptionId::PLA_SHARED, nullptr,
+     "with --decompile: a PLA whose outputs share products"},
     {"--help", OptionId::HELP, nullptr, "show this usage and stop"},
     {"--version", OptionId::VERSION, nullptr, "show the version and stop"},
 };
@@ -113,6 +115,14 @@ bool set_value(const char*& field, const char* value, const OptionRow& row, OutS
     return true;
 }
 
+// As --decompile, whose output they choose: one of each of --pla and
+// --pla-shared.
+bool set_flag(bool& field, const OptionRow& row, OutSink& err) {
+    if (field) return refuse(err, "Option ", row.name, " given twice.");
+    field = true;
+    return true;
+}
+
 // --chip=NAME: a part of the table, a count of them (2x28C16), or "list"
 // for the table itself.
 bool take_chip(const char* value, const OptionRow& row, Options& options, OutSink& err) {
@@ -147,11 +157,8 @@ bool apply(const OptionRow& row, const char* value, Options& options, OutSink& e
     case OptionId::CHIP: return take_chip(value, row, options, err);
     case OptionId::DECOMPILE: return set_value(options.decompile_file, value, row, err);
     case OptionId::DONT_CARE: return take_dont_care(value, row, options, err);
-    case OptionId::PLA:
-        // As --decompile, whose output it chooses: one of each.
-        if (options.pla) return refuse(err, "Option ", row.name, " given twice.");
-        options.pla = true;
-        return true;
+    case OptionId::PLA: return set_flag(options.pla, row, err);
+    case OptionId::PLA_SHARED: return set_flag(options.pla_shared, row, err);
     case OptionId::DIAG:
         if (std::strcmp(value, "plain") == 0) {
             options.diag = DiagStyle::PLAIN;
@@ -212,17 +219,21 @@ namespace {
 // and the style of the notes.
 bool goes_with_decompile(OptionId id) {
     return id == OptionId::DECOMPILE || id == OptionId::CHIP || id == OptionId::PLA ||
-           id == OptionId::DONT_CARE || id == OptionId::DIAG;
+           id == OptionId::DONT_CARE || id == OptionId::PLA_SHARED || id == OptionId::DIAG;
 }
 
-// --decompile with none but those options, --pla and --dont-care with
-// --decompile.
+// --decompile with none but those options, --pla, --pla-shared and
+// --dont-care with --decompile, and --pla and --pla-shared not both.
 bool decompile_alone(int argc, const char* const* argv, const Options& options, OutSink& err) {
     if (options.decompile_file == nullptr) {
         if (options.pla) return refuse(err, framed::PLA_WITHOUT_DECOMPILE, "", "");
+        if (options.pla_shared)
+            return refuse(err, "Option --pla-shared needs --decompile.", "", "");
         return options.dont_care == nullptr ||
                refuse(err, framed::DONT_CARE_WITHOUT_DECOMPILE, "", "");
     }
+    if (options.pla && options.pla_shared)
+        return refuse(err, "Option --pla cannot be combined with --pla-shared.", "", "");
     ArgumentWalk walk(argc, argv);
     const char* option;
     const char* value;

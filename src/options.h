@@ -30,6 +30,7 @@ struct Options {
     bool pla = false;                      // --pla: with --decompile, the covers as a PLA
     const char* dont_care = nullptr;       // --dont-care=RANGES: with --decompile, the
                                            // addresses whose bytes do not matter
+    bool pla_shared = false;               // --pla-shared: a PLA whose outputs share products
 };
 
 // Walks the command line in order, telling options from the arguments of
@@ -66,11 +67,14 @@ private:
 // Takes every option of the command line into options. Returns true when
 // all are valid; otherwise writes one framed message naming the first bad
 // one, then fatal_stop's line, on err, and returns false. Beside
-// --decompile only --chip, --pla, --dont-care and --diag are valid (the
-// first other one is named: "Option --decompile cannot be combined with
-// --bin."), and --pla and --dont-care only beside --decompile. The ranges
-// of --dont-care are read here (address_ranges.h); whether they lie in the
-// dump is for the dump's reading to say.
+// --decompile only --chip, --pla, --pla-shared, --dont-care and --diag are
+// valid (the first other one is named: "Option --decompile cannot be
+// combined with --bin."), --pla, --pla-shared and --dont-care only beside
+// --decompile ("Option --pla needs --decompile."), and --pla and
+// --pla-shared not together ("Option --pla cannot be combined with
+// --pla-shared."). The ranges of --dont-care are read here
+// (address_ranges.h); whether they lie in the dump is for the dump's
+// reading to say.
 bool take_options(int argc, const char* const* argv, Options& options, platform::OutSink& err);
 
 // Writes the usage of --help on out.

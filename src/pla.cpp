@@ -54,10 +54,20 @@ private:
     std::vector<bool> outputs_;
 };
 
+// The .phase line, where some output is written from its complement.
+void add_phase_line(Text& text, const std::vector<unsigned char>& complemented) {
+    if (std::find_if(complemented.begin(), complemented.end(),
+                     [](unsigned char c) { return c != 0; }) == complemented.end())
+        return;
+    text += ".phase ";
+    for (const unsigned char c : complemented) text += c != 0 ? '0' : '1';
+    text += '\n';
+}
+
 }  // namespace
 
 bool write_pla(platform::OutSink& out, std::vector<Cover> covers, unsigned inputs,
-               const std::vector<Text>& comments) {
+               const std::vector<Text>& comments, const std::vector<unsigned char>& complemented) {
     for (Cover& c : covers) {
         std::sort(c.begin(), c.end(), minimize::descending);
         c.erase(std::unique(c.begin(), c.end()), c.end());
@@ -72,6 +82,7 @@ bool write_pla(platform::OutSink& out, std::vector<Cover> covers, unsigned input
     text += ".ilb" + names('A', inputs) + "\n";
     text += ".ob" + names('O', covers.size()) + "\n";
     text += ".type f\n";
+    add_phase_line(text, complemented);
     (text += ".p ").number(count) += '\n';
     bool written = out.write(text.c_str(), text.size());
     Terms terms(covers);

@@ -134,6 +134,7 @@ const Case CASES[] = {
     {"tavilorn --te", TAB, "tavilorn --test="},
     {"tavilorn --w", ALL, "tavilorn --warn --werror "},
     {"tavilorn --do", TAB, "tavilorn --dont-care="},
+    {"tavilorn --pla", ALL, "tavilorn --pla --pla-shared "},
     {"tavilorn /273", TAB, "tavilorn /2732 "},
     // Equation files under the names the tool opens them by: NAME.EQU as
     // NAME (at most 8 characters), any other name of at most 12 as it is;

@@ -777,8 +777,9 @@ TEST(DecompileMode, DontCaresGiveShorterEquationsThatKeepEveryOtherByte) {
     EXPECT_NE(pla.out.find("# Chip: 2764\n# Don't-care: 0x0400..0x07FF, 0x1800..0x1BFF\n"),
               std::string::npos)
         << pla.out;
-    EXPECT_NE(pla.out.find("\n.p 5\n"), std::string::npos) << pla.out;
-    EXPECT_EQ(with_dont_cares(map, nullptr, nullptr, true).out.find("\n.p 5\n"), std::string::npos);
+    // Each output in its cheaper polarity, the don't-cares taken: 4 terms.
+    EXPECT_NE(pla.out.find("\n.p 4\n"), std::string::npos) << pla.out;
+    EXPECT_EQ(with_dont_cares(map, nullptr, nullptr, true).out.find("\n.p 4\n"), std::string::npos);
 }
 
 // Don't-care ranges that do not lie in the dump, or do not read: the run

@@ -34,6 +34,7 @@ std::string summary(const Options& o) {
     if (o.decompile_file) s += std::string(" decompile=") + o.decompile_file;
     if (o.pla) s += " pla";
     if (o.dont_care) s += std::string(" dont-care=") + o.dont_care;
+    if (o.pla_shared) s += " pla-shared";
     return s;
 }
 
@@ -162,6 +163,22 @@ TEST(OptionPrePass, TakesOptionsWhereverTheyStandAndLeavesTheRestInOrder) {
          "",
          "  ###   Option --dont-care takes address ranges such as 0x0800..0x0FFF,0x1F00, not "
          "A3.  ###\n"},
+        // --pla-shared is a flag of its own: the next argument is no value
+        // of it, it needs --decompile, and it chooses the output as --pla does.
+        {{"--decompile=d.bin", "--pla-shared", "x"}, " decompile=d.bin pla-shared", "x|", ""},
+        {{"--pla-shared=yes", "--decompile=d.bin"},
+         "",
+         "",
+         "  ###   Option --pla-shared takes no value.  ###\n"},
+        {{"--pla-shared"}, "", "", "  ###   Option --pla-shared needs --decompile.  ###\n"},
+        {{"--pla-shared", "--pla-shared", "--decompile=a"},
+         "",
+         "",
+         "  ###   Option --pla-shared given twice.  ###\n"},
+        {{"--pla-shared", "--decompile=a", "--pla"},
+         "",
+         "",
+         "  ###   Option --pla cannot be combined with --pla-shared.  ###\n"},
         {{"--bin", "x", "--bin"}, " bin", "x|", ""},
         // The first bad option is named, even after a valid one.
         {{"--sum", "--x", "--y"}, "", "", "  ###   Unknown option --x.  ###\n"},
@@ -186,7 +203,7 @@ TEST(OptionPrePass, UsageNamesEveryOption) {
     put_usage(out);
     for (const char* name : {"--bin", "--sum", "--diag=STYLE", "--test=FILE", "--verify=DUMP",
                              "--warn", "--werror", "--chip=NAME", "--decompile=DUMP", "--pla",
-                             "--dont-care=RANGES", "--help", "--version"}) {
+                             "--pla-shared", "--dont-care=RANGES", "--help", "--version"}) {
         EXPECT_NE(out.text.find(std::string("  ") + name + " "), std::string::npos) << name;
     }
     StringSink version;

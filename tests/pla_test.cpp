@@ -1,7 +1,9 @@
 // The Berkeley PLA format of --pla: its lines byte for byte for a small
-// pair of covers (a product of two outputs written once), and for images
-// of every classic type the PLA read back by a reader written here gives
-// every output's ON-set exactly.
+// pair of covers (a product of two outputs written once), the .phase line
+// of complemented outputs, and for images of every classic type the PLA
+// read back by a reader written here (a 0 of .phase complementing its
+// output) gives every output's ON-set exactly, with --pla and
+// --pla-shared.
 #include "pla.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +43,34 @@ TEST(Pla, TheFormatLineByLine) {
               ".e\n");
 }
 
+TEST(Pla, ThePhaseLineMarksTheComplementedOutputs) {
+    struct Case {
+        std::vector<unsigned char> complemented;
+        const char* phase;  // the line expected between .type and .p, or ""
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{0, 0}, ""},
+        {{1, 0}, ".phase 01\n"},
+        {{1, 1}, ".phase 00\n"},
+    };
+    for (const Case& c : cases) {
+        streams::StringSink out;
+        ASSERT_TRUE(pla::write_pla(out, {{Cube{0x1, 0x1}}, {}}, 1, {}, c.complemented));
+        EXPECT_EQ(out.text, std::string(".i 1\n.o 2\n.ilb A0\n.ob O0 O1\n.type f\n") + c.phase +
+                                ".p 1\n1 10\n.e\n")
+            << c.phase;
+    }
+}
+
 // The ON-set of each output as a PLA of type f gives it: the combinations
-// that some term with a 1 for the output covers.
+// that some term with a 1 for the output covers, or the others where the
+// output's .phase is 0.
 std::vector<equation_search::TruthTable> read_back(const std::string& text, unsigned& inputs) {
     std::istringstream in(text);
     std::string line;
     unsigned outputs = 0, terms = 0, declared = 0;
+    std::string phase;
     std::vector<equation_search::TruthTable> tables;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -60,6 +84,9 @@ std::vector<equation_search::TruthTable> read_back(const std::string& text, unsi
             tables.assign(outputs, equation_search::TruthTable(bits::table_words(inputs), 0));
         } else if (key == ".p") {
             words >> declared;
+        } else if (key == ".phase") {
+            words >> phase;
+            EXPECT_EQ(phase.size(), outputs) << line;
         } else if (key == ".ilb" || key == ".ob" || key == ".type" || key == ".e") {
             continue;
         } else {
@@ -81,16 +108,27 @@ std::vector<equation_search::TruthTable> read_back(const std::string& text, unsi
         }
     }
     EXPECT_EQ(terms, declared);
+    for (unsigned o = 0; o < phase.size() && o < outputs; ++o) {
+        if (phase[o] == '0')
+            bits::complement(tables[o].data(), tables[o].size(), bits::valid_bits(inputs),
+                             tables[o].data());
+    }
     return tables;
 }
 
 TEST(Pla, EveryOutputsOnSetReadsBack) {
     random_cases::Random random(0x9A1);
     for (const EpromType& type : EPROM_TYPES) {
-        for (int kind = 0; kind < 2; ++kind) {
-            const decompiling::Image image = kind == 0 ? decompiling::few_input_image(type, random)
-                                                       : decompiling::sparse_image(type, random);
-            const decompiling::Result run = decompiling::decompile(image, type, true);
+        // --pla on images of a few inputs and of sparse noise, --pla-shared
+        // on images of a few inputs.
+        for (int kind = 0; kind < 3; ++kind) {
+            const decompiling::Image image = kind % 2 == 0
+                                                 ? decompiling::few_input_image(type, random)
+                                                 : decompiling::sparse_image(type, random);
+            decompile_mode::DecompileRequest request{"chip.bin", decompiling::classic_part(type),
+                                                     kind < 2};
+            request.pla_shared = kind >= 2;
+            const decompiling::Result run = decompiling::decompile(image, request);
             EXPECT_EQ(run.outcome.status, 0) << type.text;
             EXPECT_EQ(run.out.rfind("# From the dump chip.bin\n", 0), 0u);
             EXPECT_NE(run.out.find("\n.type f\n"), std::string::npos);

@@ -33,16 +33,20 @@ struct Result {
     std::string err;
 };
 
-// --decompile of the image, read as the part.
-inline Result decompile(const Image& image, const ChipPart& part, bool pla = false,
-                        const char* name = "chip.bin", DiagStyle diag = DiagStyle::PLAIN) {
-    const decompile_mode::DecompileRequest request{name, &part, pla, diag};
+// --decompile of the image as the request asks (its part given).
+inline Result decompile(const Image& image, const decompile_mode::DecompileRequest& request) {
     streams::StringSink out, err;
     platform::Console console{out, err};
     Result run{decompile_mode::decompile_dump(image.data(), request, console), "", ""};
     run.out = out.text;
     run.err = err.text;
     return run;
+}
+
+// --decompile of the image, read as the part.
+inline Result decompile(const Image& image, const ChipPart& part, bool pla = false,
+                        const char* name = "chip.bin", DiagStyle diag = DiagStyle::PLAIN) {
+    return decompile(image, decompile_mode::DecompileRequest{name, &part, pla, diag});
 }
 
 // The same, read as the classic type.
