@@ -1,7 +1,9 @@
 // Decompiling images made from arbitrary bytes: the input is turned into an
 // image of a classic type, which --decompile gives back as equations.
 // Besides crashes it checks that the run is proven exactly when its status
-// is 0, that a run that is not names the limit it met and never a fault of
+// is 0, that a text in the extended language (where the 1992 language
+// cannot hold the equations) is proven and compiles again as --chip runs
+// it, that the data note is never on a proven text, that a run that is not names the limit it met and never a fault of
 // the tool, that a proven text compiled again by the translator is the
 // image byte for byte with every line within 79 characters and without a
 // warning, and that the equations take no more tokens than the yardstick
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "chips.h"
 #include "decompile_mode.h"
 #include "equation_search.h"
 #include "evaluate.h"
@@ -106,9 +109,11 @@ std::string line_of_output(const std::vector<std::string>& lines, unsigned o) {
 
 // The text compiled again, as `tavilorn --werror` would: its image, and
 // whether it had a warning.
-void check_compiles_back(const std::string& text, const Image& image) {
+void check_compiles_back(const std::string& text, const Image& image,
+                         const ChipPart* part = nullptr) {
     auto work = std::make_unique<WorkArea>();
     initial_settings(*work);
+    if (part != nullptr) choose_chip(*work, *part);
     StatementCollector statements;
     streams::Source source(text);
     platform::TextReader reader(source);
@@ -125,6 +130,30 @@ void check_compiles_back(const std::string& text, const Image& image) {
     const WarningTotals w =
         report_warnings(*work, *store, statements, "D.EQU", DiagStyle::PLAIN, err);
     harness::require(w.complete && w.warnings == 0, "a proven text has a warning");
+}
+
+// The part a text in the extended language names on its first line
+// ("; compile with --chip=2716"), or nullptr for a text of the 1992
+// language.
+const ChipPart* part_of_extended(const std::string& text) {
+    const std::string head = "; compile with --chip=";
+    if (text.compare(0, head.size(), head) != 0) return nullptr;
+    const std::string name = text.substr(head.size(), text.find('\n') - head.size());
+    const ChipPart* part = find_chip(name.c_str());
+    harness::require(part != nullptr, "an extended text names no part");
+    return part;
+}
+
+// A text in the extended language: proven, and compiled again as --chip
+// runs it, the image byte for byte; or the data note, never proven.
+void check_extended_or_data(const decompiling::Result& run, const Image& image) {
+    if (run.err.find("data, not logic") != std::string::npos) {
+        harness::require(!run.outcome.proven, "the data note on a proven text");
+        return;
+    }
+    const ChipPart* part = part_of_extended(run.out);
+    harness::require(run.outcome.proven, "an extended text that is not proven");
+    check_compiles_back(run.out, image, part);
 }
 
 }  // namespace
@@ -148,6 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      "the equations do not give the dump back");
     harness::require((run.outcome.status == 0) == run.outcome.proven,
                      "status 0 and a proven text disagree");
+    // Where the 1992 language cannot hold the equations, the text is in
+    // the extended language, or the dump is found to be data.
+    if (part_of_extended(run.out) != nullptr ||
+        run.err.find("data, not logic") != std::string::npos) {
+        check_extended_or_data(run, image);
+        return 0;
+    }
     const std::vector<std::string> lines = lines_of(run.out);
     unsigned yardstick = 0;
     for (unsigned o = 0; o < 8; ++o) {
