@@ -234,6 +234,7 @@ function showPlaces(result, warned, findings) {
   const run = result.errors.length
     ? {
         chip: chipOfRun(),
+        parts: state.core.types.filter((t) => t.language.extended),
         language: result.language,
         names: state.core.fileLanguage,
         declared: result.names,

@@ -15,6 +15,7 @@ import {
   comparePageWithTool,
   comparePaneWithTool,
   download,
+  dropFile,
   exampleFiles,
   exampleText,
   exampleVectors,
@@ -332,13 +333,19 @@ describe('opened files', () => {
     const faulty = Buffer.concat([good, Buffer.from('O3 = A1 & \xe9 A2\r\n', 'latin1')]);
     const dir = mkdtempSync(join(tmpdir(), 'tavilorn-open-'));
     try {
-      for (const [name, bytes, status] of [
-        ['latin', good, 0],
-        ['faulty', faulty, 1],
+      // Chosen in the file picker, or dropped on the editor.
+      for (const [name, bytes, status, dropped] of [
+        ['latin', good, 0, false],
+        ['faulty', faulty, 1, false],
+        ['dropped', good, 0, true],
       ]) {
         const path = join(dir, `${name}.equ`);
         writeFileSync(path, bytes);
-        await afterRun(page, () => page.setInputFiles('#open-file', path));
+        await afterRun(page, () =>
+          dropped
+            ? dropFile(page, '#equations', `${name}.equ`, bytes)
+            : page.setInputFiles('#open-file', path),
+        );
         assert.equal(await page.inputValue('#name'), `${name}.equ`);
         const tool = await comparePageWithTool(page, bytes, '', name);
         assert.equal(tool.status, status);
