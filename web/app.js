@@ -1,7 +1,7 @@
 // The page: the core loaded, the editors and every panel set up and wired
 // to the live run, and the work kept in the browser restored.
 import { setUpChipMap } from './chip-map.js';
-import { loadCore } from './core.js';
+import { compileModule, loadCore } from './core.js';
 import { MarkedEditor } from './editor.js';
 import { setUpChecks, showVectorsAgain } from './checks.js';
 import { setUpDecompile } from './decompile.js';
@@ -22,7 +22,8 @@ import {
 } from './work.js';
 
 async function start() {
-  state.core = await loadCore();
+  const wasm = await compileModule();
+  state.core = await loadCore(wasm);
   state.editor = new MarkedEditor($('equations'), $('editor-marks-text'), {
     gutter: $('equations').parentElement.querySelector('.editor-gutter-lines'),
   });
@@ -49,7 +50,7 @@ async function start() {
   buildMapControls();
   setUpChipMap();
   setUpChecks(showCheckedVerdict);
-  setUpDecompile();
+  setUpDecompile(wasm);
   setUpDownloads();
   onRunDone(saveWork);
   $('equations').addEventListener('beforeinput', redoReplacement);
