@@ -1,7 +1,7 @@
 // The page: the core loaded, the editors and every panel set up and wired
 // to the live run, and the work kept in the browser restored.
 import { setUpChipMap } from './chip-map.js';
-import { loadCore } from './core.js';
+import { compileModule, loadCore } from './core.js';
 import { MarkedEditor } from './editor.js';
 import { setUpChecks, showVectorsAgain } from './checks.js';
 import { setUpDecompile } from './decompile.js';
@@ -10,7 +10,7 @@ import { setUpDownloads, showFileNames } from './files.js';
 import { buildMapControls } from './map-panel.js';
 import { inTypingWindows, onRunDone, requestRun, runNow, showCheckedVerdict } from './run.js';
 import { $, state } from './state.js';
-import { EXTENDED_LANGUAGE, showLanguage } from './syntax-card.js';
+import { EXTENDED_LANGUAGE, showLanguage, showPartLines } from './syntax-card.js';
 import {
   equationsEdited,
   isReplacing,
@@ -22,13 +22,16 @@ import {
 } from './work.js';
 
 async function start() {
-  state.core = await loadCore();
+  const wasm = await compileModule();
+  state.core = await loadCore(wasm);
   state.editor = new MarkedEditor($('equations'), $('editor-marks-text'), {
-    gutter: document.querySelector('.editor-gutter-lines'),
+    gutter: $('equations').parentElement.querySelector('.editor-gutter-lines'),
   });
+  // The vectors' reports cite their lines: the box numbers them too.
   state.vectorEditor = new MarkedEditor(
     $('vector-input'),
     document.querySelector('.vector-marks-text'),
+    { gutter: $('vector-input').parentElement.querySelector('.editor-gutter-lines') },
   );
   const type = $('type');
   // The types by the language their runs read: Auto and the classic types
@@ -43,10 +46,11 @@ async function start() {
   type.append(parts);
 
   showLanguage(state.core.fileLanguage);
+  showPartLines(state.core.types, state.core.fileLanguage);
   buildMapControls();
   setUpChipMap();
   setUpChecks(showCheckedVerdict);
-  setUpDecompile();
+  setUpDecompile(wasm);
   setUpDownloads();
   onRunDone(saveWork);
   $('equations').addEventListener('beforeinput', redoReplacement);
@@ -72,6 +76,18 @@ async function start() {
     showCheckedVerdict();
   });
   $('open-file').addEventListener('change', (e) => openFile(e.target.files[0]));
+  // A file dropped on the editor opens as a file chosen does; dragged text
+  // is the textarea's own.
+  const editorBox = $('equations').parentElement;
+  const carriesFile = (e) => e.dataTransfer?.types.includes('Files');
+  editorBox.addEventListener('dragover', (e) => {
+    if (carriesFile(e)) e.preventDefault();
+  });
+  editorBox.addEventListener('drop', (e) => {
+    if (!carriesFile(e)) return;
+    e.preventDefault();
+    openFile(e.dataTransfer.files[0]);
+  });
   $('new').addEventListener('click', newDesign);
 
   // On a phone the card starts closed, so that the listing is not far below.

@@ -17,8 +17,19 @@ const STDERR = 2;
 const PANE_TRUNCATED = 4; // a bit of web_truncated()
 const DECOMPILE_TRUNCATED = 8; // another
 
-export async function loadCore() {
-  const m = await createTavilorn();
+// The module's code, compiled once: the page's instance and the decompile
+// worker's are made from it, so that a worker needs no fetch of its own.
+export const compileModule = () =>
+  WebAssembly.compileStreaming(fetch(new URL('./tavilorn.wasm', import.meta.url)));
+
+// An instance of the core, made from the compiled module (see compileModule).
+export async function loadCore(wasm) {
+  const m = await createTavilorn({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+      return {};
+    },
+  });
   const heap = () => m.HEAPU8;
   const bytesAt = (pointer, length) =>
     heap().slice(pointer >>> 0, (pointer >>> 0) + (length >>> 0));

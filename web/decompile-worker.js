@@ -2,15 +2,17 @@
 // the decompile allocates and may take long, so the page stays responsive,
 // can end it (Cancel terminates the worker), and loses nothing when it
 // fails: an instance that runs out of memory aborts, and only this worker
-// goes with it. One message in, { dump, name, type }; one message out, what
-// core.decompile() gives, with its time in ms, or { failed: reason }.
+// goes with it. The page starts it ahead of need, its scripts loaded and
+// no instance made: it says { ready } once its scripts are in. Then one
+// message in, { wasm (the compiled module), dump, name, type }; one message
+// out, what core.decompile() gives, with its time in ms, or { failed: reason }.
 import { loadCore } from './core.js';
 
-const core = loadCore();
+self.postMessage({ ready: true });
 
 self.addEventListener('message', async ({ data }) => {
   try {
-    const instance = await core;
+    const instance = await loadCore(data.wasm);
     const started = performance.now();
     const result = instance.decompile(data.dump, data.name, data.type);
     self.postMessage({ ...result, ms: performance.now() - started });

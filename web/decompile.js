@@ -9,6 +9,8 @@ import { mayReplace, replaceWork } from './work.js';
 
 let dump = null; // { name, bytes }
 let worker = null; // the worker of the decompile under way, or null
+let spare = null; // the worker started for the next decompile: { worker, ready, failed }
+let wasm = null; // the compiled module, handed to each worker
 let found = null; // the last decompile's result, with the dump's name
 
 const pane = () => $('decompile-pane');
@@ -78,28 +80,59 @@ function clearResult() {
   $('decompile-notes').dataset.status = '';
 }
 
-// Decompiles the dump as the chip chosen, in a new worker; whatever it does,
-// the page's own instance and work stay as they are.
+// A worker for the next decompile, started now so that its scripts are
+// loaded ahead of need (and the page can decompile offline): its module
+// instance is made only when it is given a dump. The pane's data-worker
+// says whether it is loading, ready or failed to start.
+function startSpare() {
+  const started = {
+    worker: new Worker(new URL('./decompile-worker.js', import.meta.url), { type: 'module' }),
+    ready: false,
+    failed: false,
+  };
+  const said = (what) => {
+    if (spare === started) pane().dataset.worker = what;
+  };
+  started.worker.addEventListener('message', ({ data }) => {
+    if (!data.ready) return;
+    started.ready = true;
+    said('ready');
+  });
+  started.worker.addEventListener('error', (event) => {
+    if (started.ready) return;
+    event.preventDefault();
+    started.failed = true;
+    said('failed');
+  });
+  spare = started;
+  said('loading');
+}
+
+// Decompiles the dump as the chip chosen, in the worker started for it, and
+// starts the next; whatever it does, the page's own instance and work stay
+// as they are.
 function decompile() {
   if (dump === null) return;
   stop();
   clearResult();
-  const started = new Worker(new URL('./decompile-worker.js', import.meta.url), {
-    type: 'module',
-  });
+  const taken = spare;
+  startSpare();
+  const started = taken.worker;
   worker = started;
   const failed = (reason) => {
     if (worker !== started) return;
     stop();
-    setState(
-      'failed',
-      `The decompile failed (${reason}); the dump may need more memory than the browser gives. ` +
-        'The page is unaffected.',
-      'failed',
-    );
+    const why = taken.ready
+      ? `The decompile failed (${reason}); the dump may need more memory than the browser gives.`
+      : 'The decompile could not start: its worker did not load (is the page offline? reload it when online).';
+    setState('failed', `${why} The page is unaffected.`, 'failed');
   };
+  if (taken.failed) {
+    failed('');
+    return;
+  }
   started.addEventListener('message', ({ data }) => {
-    if (worker !== started) return;
+    if (worker !== started || data.ready) return;
     if (data.failed !== undefined) {
       failed(data.failed);
       return;
@@ -113,6 +146,7 @@ function decompile() {
   });
   started.addEventListener('messageerror', () => failed('its answer was lost'));
   started.postMessage({
+    wasm,
     dump: dump.bytes,
     name: dump.name,
     type: Number($('decompile-chip').value),
@@ -154,9 +188,12 @@ async function useEquations() {
   });
 }
 
-// The chip choice, the drop zone, the file field and the buttons wired;
-// once, after the core loaded.
-export function setUpDecompile() {
+// The chip choice, the drop zone, the file field and the buttons wired, and
+// the first worker started; once, after the core loaded from the compiled
+// module (see compileModule in core.js).
+export function setUpDecompile(compiled) {
+  wasm = compiled;
+  startSpare();
   const chip = $('decompile-chip');
   for (const t of state.core.types) chip.append(new Option(t.name, String(t.index)));
   setState('idle', 'No dump yet.', '');

@@ -124,12 +124,41 @@ function numberEndingAt(text, index) {
   return { letter: (text[start - 1] ?? '').toUpperCase(), digits: text.slice(start, index + 1) };
 }
 
+// The parts (of the selector's, see core.js) that have the line n, input
+// (letter A) or data output (O), the smallest first, a 27C part before
+// another of its size.
+export function partsWithLine(parts, letter, n) {
+  const rank = (p) => p.size * 2 + (p.part.startsWith('27C') ? 0 : 1);
+  return parts
+    .filter((p) => (letter === 'A' ? p.inputs > n : p.width > n))
+    .sort((a, b) => rank(a) - rank(b));
+}
+
+// A classic run's line beyond the 1992 language's, which a part has: the
+// types to choose instead, or ''.
+function partToChoose(name, letter, n, language, parts) {
+  const highest = letter === 'A' ? language.highestInput : language.highestOutput;
+  const having = n > highest ? partsWithLine(parts, letter, n) : [];
+  if (having.length === 0) return '';
+  const range = letter === 'A' ? `inputs go up to A${highest}` : `outputs go up to O${highest}`;
+  const choose =
+    letter === 'A'
+      ? `${having[0].part} or larger`
+      : `a ${having[0].width}-bit part (${having.map((p) => p.part).join(', ')})`;
+  return `${name}: ${range} in the 1992 language; for ${name}, choose ${choose} under EPROM type.`;
+}
+
 // chip: { name, inputs, language } of the chip the run is for (inputs: its
-// address inputs; language: what a run for it takes, see core.js).
-function tooLarge(text, index, chip) {
+// address inputs; language: what a run for it takes, see core.js); parts:
+// the types of the extended language.
+function tooLarge(text, index, chip, parts = []) {
   const { letter, digits } = numberEndingAt(text, index);
   const name = `${letter}${digits}`;
   const { highestInput, highestOutput, dataWidth } = chip.language;
+  const instead = chip.language.extended
+    ? ''
+    : partToChoose(name, letter, Number(digits), chip.language, parts);
+  if (instead) return instead;
   if (letter === 'O' && dataWidth > highestOutput)
     return `${name}: outputs go up to O${highestOutput}, the data lines of a ${chip.name}.`;
   if (letter === 'O') {
@@ -207,7 +236,7 @@ function openGroups(text) {
 
 // The sentence for an error: its code (as web_error_code gives it), the
 // lines of the text, the error's { line, character }, and what the run
-// applies: { chip (see tooLarge), language (the run's, see core.js), names
+// applies: { chip and parts (see tooLarge), language (the run's, see core.js), names
 // (the language whose names the sentences give: a run from the file's, as
 // the syntax card gives them), declared (the names the text declared, see
 // core.js) }.
@@ -221,7 +250,7 @@ export function explainError(code, lines, place, run) {
       return `${letter || 'A letter'} needs its number right after it, with no blank: ${range}.`;
     }
     case ERROR.NUMBER_TOO_LARGE:
-      return tooLarge(text, index, run.chip);
+      return tooLarge(text, index, run.chip, run.parts);
     case ERROR.MISSING_OPEN:
       return 'This ) closes no (: remove it, or add the ( it belongs to.';
     case ERROR.MISSING_CLOSE: {

@@ -104,7 +104,12 @@ export function runNow() {
   state.result = result;
   forgetFindings();
   if (result === null) {
-    // Not run: nothing of an earlier text may be left to download or check.
+    // Not run: nothing of an earlier text may be left to download or check,
+    // no mark or place of its errors; its listing and messages stay, marked
+    // stale, and the line numbers are the text's own.
+    showOutputsStale(true);
+    state.editor.mark([]);
+    showNotRun();
     showFiles({ status: -1, image: [] });
     showNames(null);
     showLanguage(state.core.languageOf(Number($('type').value)));
@@ -115,6 +120,7 @@ export function runNow() {
     );
   } else {
     if (result.status === 0) state.lastImage = result;
+    showOutputsStale(false);
     $('listing').textContent = result.stdout;
     $('messages').textContent = shownText(result.stderr);
     markEditor(result, []);
@@ -125,6 +131,25 @@ export function runNow() {
     showVerdict(result, null);
   }
   takeSteps([showMaps, ...CHECK_STEPS, finishRun]);
+}
+
+// The Listing and Messages panes marked as the output of an earlier text,
+// or not.
+function showOutputsStale(stale) {
+  for (const id of ['listing', 'messages']) {
+    const pane = $(id);
+    if (pane.classList.contains('stale') === stale) continue;
+    pane.classList.toggle('stale', stale);
+    $(`${id}-title`).querySelector('.stale-note').hidden = !stale;
+  }
+}
+
+// The list of places of a text that was not run.
+function showNotRun() {
+  const none = document.createElement('li');
+  none.className = 'none';
+  none.textContent = 'Not run: the text is too long for the page.';
+  $('error-places').replaceChildren(none);
 }
 
 // The last step: the verdict with what the checks found, the warned
@@ -209,6 +234,7 @@ function showPlaces(result, warned, findings) {
   const run = result.errors.length
     ? {
         chip: chipOfRun(),
+        parts: state.core.types.filter((t) => t.language.extended),
         language: result.language,
         names: state.core.fileLanguage,
         declared: result.names,

@@ -1,6 +1,7 @@
 // The equation language in brief, beside the editor: its limits those of
 // the language the text was last run in (a classic run's, or a --chip
 // run's, read from the core), and the part of it for that language.
+import { partsWithLine } from './explain.js';
 import { $ } from './state.js';
 
 // The type selector's group of the parts, which read the extended language.
@@ -41,4 +42,25 @@ export function showLanguage(language) {
   $('type-language').textContent = language.extended
     ? `Read in the ${EXTENDED_LANGUAGE}.`
     : 'Read in the 1992 language.';
+}
+
+// The lines the parts have beyond a classic run's, in the card's head of
+// the extended language: the highest input of any part, the first input
+// beyond the 1992 language's and the smallest part with it, the highest
+// data output. types: the selector's (see core.js); classic: the language
+// of a run from the file.
+export function showPartLines(types, classic) {
+  const parts = types.filter((t) => t.language.extended);
+  if (parts.length === 0) return;
+  const first = classic.highestInput + 1;
+  const widest = partsWithLine(parts, 'A', first)[0];
+  const texts = {
+    'highest-input': `A${Math.max(...parts.map((p) => p.inputs)) - 1}`,
+    'first-wide-input': `A${first}`,
+    'first-wide-part': widest?.part ?? '',
+    'highest-output': `O${Math.max(...parts.map((p) => p.width)) - 1}`,
+  };
+  for (const element of $('syntax-card').querySelectorAll('[data-parts]')) {
+    element.textContent = texts[element.dataset.parts];
+  }
 }

@@ -45,6 +45,9 @@ function decompileCli(name, bytes, argument = '') {
 const paneIn = (page, state) =>
   page.waitForSelector(`#decompile-pane[data-state="${state}"]`, { timeout: 60000 });
 
+// Waits until the worker for the next decompile has loaded its scripts.
+const workerReady = (page) => page.waitForSelector('#decompile-pane[data-worker="ready"]');
+
 // Does action and waits for the decompile it starts to end.
 async function afterDecompile(page, action) {
   const ended = Number((await page.getAttribute('#decompile-pane', 'data-ended')) ?? 0);
@@ -178,6 +181,15 @@ describe('from a chip', () => {
 
   test('a long decompile is cancelled, a failed worker leaves the page working', async () => {
     const page = await browser.newPage();
+    await workerReady(page);
+    // The worker started for the decompile after the next one dies of its
+    // decompile: a failure reported in the pane, and no more.
+    await page.route('**/decompile-worker.js', (route) =>
+      route.fulfill({
+        contentType: 'text/javascript',
+        body: "self.postMessage({ ready: true }); self.onmessage = () => { throw new Error('out of memory'); };",
+      }),
+    );
     // The noise of a 27C080, made in the page: minutes of work, ended at once.
     const noise = await noiseDrop(page, 1 << 20);
     await page.dispatchEvent('#decompile-drop', 'drop', { dataTransfer: noise });
@@ -189,19 +201,33 @@ describe('from a chip', () => {
     await paneIn(page, 'cancelled');
     assert.equal(await page.isHidden('#decompile-cancel'), true);
 
-    // A worker that dies is a failure reported in the pane, and no more.
-    await page.route('**/decompile-worker.js', (route) =>
-      route.fulfill({
-        contentType: 'text/javascript',
-        body: "self.onmessage = () => { throw new Error('out of memory'); };",
-      }),
-    );
+    await workerReady(page);
     await page.click('#decompile-run');
     await paneIn(page, 'failed');
     assert.match(await page.textContent('#decompile-verdict'), /failed .*out of memory/);
     await setText(page, 'O1 = A1\n');
     assert.equal(await page.getAttribute('#status', 'data-exit'), '0');
     assert.match(await page.textContent('#listing'), /O1/);
+    await page.context().close();
+  });
+
+  test('offline, the worker started with the page decompiles; one that cannot load says so', async () => {
+    const page = await browser.newPage();
+    await workerReady(page);
+    await page.context().setOffline(true);
+    const bytes = exampleHex('sevenseg');
+    await afterDecompile(page, () => dropFile(page, '#decompile-drop', 'sevenseg.hex', bytes));
+    const pane = await shown(page);
+    assert.equal(pane.kind, 'proven', pane.verdict);
+    assert.equal(pane.text, decompileCli('sevenseg.hex', bytes).stdout);
+    // The next worker, started offline, could not load its script: said as
+    // that, not as memory.
+    await page.waitForSelector('#decompile-pane[data-worker="failed"]');
+    await afterDecompile(page, () => page.click('#decompile-run'));
+    const failed = await shown(page);
+    assert.equal(failed.kind, 'failed');
+    assert.match(failed.verdict, /could not start: its worker did not load/);
+    assert.doesNotMatch(failed.verdict, /memory/);
     await page.context().close();
   });
 });

@@ -184,10 +184,26 @@ describe('the editor', () => {
     const cases = [
       [
         '/2716',
-        'O1 = A15',
-        'A15: inputs go up to A14; a 2716 uses A0..A10, and A11..A14 read 0 there.',
+        'O1 = A20',
+        'A20: inputs go up to A14; a 2716 uses A0..A10, and A11..A14 read 0 there.',
       ],
-      ['/27256', 'O1 = A16', 'A16: inputs go up to A14, the highest address line of a 27256.'],
+      ['/27256', 'O1 = A20', 'A20: inputs go up to A14, the highest address line of a 27256.'],
+      // A line a classic run has not but a part has: the part to choose.
+      [
+        '/2716',
+        'O1 = A15',
+        'A15: inputs go up to A14 in the 1992 language; for A15, choose 27C512 or larger under EPROM type.',
+      ],
+      [
+        '/27256',
+        'O1 = A19',
+        'A19: inputs go up to A14 in the 1992 language; for A19, choose 27C080 or larger under EPROM type.',
+      ],
+      [
+        '',
+        'O15 = A1',
+        'O15: outputs go up to O14 in the 1992 language; for O15, choose a 16-bit part (27C1024, 27C2048, 27C4096) under EPROM type.',
+      ],
       ['', 'O16 = A1', 'O16: outputs go up to O14, and only O0..O7 reach the chip.'],
       ['', 'O1 = B1', 'B is not a letter of the equations: inputs A0..A14, outputs O0..O14.'],
       ['', 'O1 A1', 'An equation needs = right after its output: O1 = A1.'],
@@ -242,6 +258,11 @@ describe('the editor', () => {
     for (const part of ['!&', '?', ';', '/2732', '80 characters', '1495 tokens', 'O14']) {
       assert.ok(card.includes(part), part);
     }
+    // The lines beyond a classic run's, which the parts have.
+    assert.match(
+      await page.textContent('#syntax-card dd.extended-head'),
+      /inputs up to A19 \(A15 from the 27C512 on\), and on a 16-bit part the outputs O0\.\.O15 reach/,
+    );
     assert.match(await page.getAttribute('#equations', 'placeholder'), /O0 = /);
     await page.context().close();
   });
@@ -282,6 +303,11 @@ describe('the editor', () => {
       all.map((m) => m.dataset.line),
     );
     assert.deepEqual(marks, reported.sort());
+    // The box numbers its lines, as the reports cite them.
+    assert.equal(
+      await page.$eval('.vector-editor .editor-gutter-lines', (g) => g.textContent),
+      '1\n2\n3',
+    );
     await page.context().close();
   });
 });

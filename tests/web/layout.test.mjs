@@ -169,6 +169,12 @@ describe('layout and keyboard', () => {
           ),
         );
         assert.ok(listing.x >= editor.x + editor.width, 'listing beside the editor');
+        // The banner whole, its revision and date at the right included.
+        assert.equal(
+          await page.$eval('#listing', (e) => e.scrollWidth <= e.clientWidth),
+          true,
+          'the listing holds the banner',
+        );
       }
 
       const before = await layout(page);
@@ -185,6 +191,16 @@ describe('layout and keyboard', () => {
       await afterRun(page, () => page.keyboard.type(' &'));
       assert.equal(await page.getAttribute('#status', 'data-exit'), '1');
       assert.deepEqual(await layout(page), before, 'after an error');
+      // The stale map's note and its caption, neither over the other.
+      const overlap = await page.$eval('#kmap caption', (caption) => {
+        const range = document.createRange();
+        range.selectNodeContents(caption.firstChild);
+        const [a, b] = [range, caption.querySelector('.stale-note')].map((e) =>
+          e.getBoundingClientRect(),
+        );
+        return a.right > b.left && b.right > a.left && a.bottom > b.top && b.bottom > a.top;
+      });
+      assert.equal(overlap, false, 'the stale note beside the caption');
       await afterRun(page, () => page.keyboard.press('Backspace'));
       await afterRun(page, () => page.keyboard.press('Backspace'));
       assert.equal(await page.getAttribute('#status', 'data-exit'), '0');

@@ -15,6 +15,7 @@ import {
   comparePageWithTool,
   comparePaneWithTool,
   download,
+  dropFile,
   exampleFiles,
   exampleText,
   exampleVectors,
@@ -250,6 +251,71 @@ describe('opened files', () => {
     await page.context().close();
   });
 
+  test('a text too long for the core leaves the last text’s panes marked stale, and none of its marks', async () => {
+    const page = await browser.newPage();
+    // A text with an error: its line marked and listed, its report in Messages.
+    const faulty = `${exampleText('decoder')}O6 = A1 &\n`;
+    await setText(page, faulty);
+    const listing = await page.textContent('#listing');
+    const messages = await page.textContent('#messages');
+    assert.match(messages, /Error/);
+    assert.equal(await page.locator('.editor-marks .mark-line.faulty').count(), 1);
+    const gutterLines = () =>
+      page.$eval('.editor-gutter-lines', (g) => g.textContent.split('\n').length);
+    const stale = () =>
+      page.$$eval('#listing, #messages', (panes) =>
+        panes.map((p) => ({
+          stale: p.classList.contains('stale'),
+          note: document.getElementById(`${p.id}-title`).querySelector('.stale-note').hidden
+            ? ''
+            : document.getElementById(`${p.id}-title`).querySelector('.stale-note').textContent,
+        })),
+      );
+    assert.deepEqual(await stale(), [
+      { stale: false, note: '' },
+      { stale: false, note: '' },
+    ]);
+
+    const long = `${faulty}${'; a comment line\n'.repeat(70000)}`;
+    await afterRun(page, () =>
+      page.$eval(
+        '#equations',
+        (editor, text) => {
+          editor.value = text;
+          editor.dispatchEvent(new Event('input'));
+        },
+        long,
+      ),
+    );
+    assert.equal(await page.getAttribute('#status', 'data-exit'), 'none');
+    // The panes keep the last run's output, said to be stale; the line
+    // numbers count the text's own lines; no mark or place of the last
+    // text's error is left.
+    assert.equal(await page.textContent('#listing'), listing);
+    assert.equal(await page.textContent('#messages'), messages);
+    for (const pane of await stale()) {
+      assert.equal(pane.stale, true);
+      assert.match(pane.note, /stale/);
+    }
+    assert.equal(await gutterLines(), long.split('\n').length);
+    assert.equal(await page.locator('.editor-marks .mark-line').count(), 0);
+    assert.equal(await page.getAttribute('#equations', 'aria-invalid'), 'false');
+    assert.deepEqual(
+      await page.$$eval('#error-places li', (all) => all.map((li) => li.textContent)),
+      ['Not run: the text is too long for the page.'],
+    );
+
+    // Run again, the panes are the text's own.
+    await setText(page, exampleText('decoder'));
+    assert.deepEqual(await stale(), [
+      { stale: false, note: '' },
+      { stale: false, note: '' },
+    ]);
+    assert.equal(await gutterLines(), exampleText('decoder').split('\n').length);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
   test('a file that is not UTF-8 reaches the core byte for byte', async () => {
     const page = await browser.newPage();
     // A Latin-1 comment of 79 bytes and its LF: the most a line holds, and
@@ -267,13 +333,19 @@ describe('opened files', () => {
     const faulty = Buffer.concat([good, Buffer.from('O3 = A1 & \xe9 A2\r\n', 'latin1')]);
     const dir = mkdtempSync(join(tmpdir(), 'tavilorn-open-'));
     try {
-      for (const [name, bytes, status] of [
-        ['latin', good, 0],
-        ['faulty', faulty, 1],
+      // Chosen in the file picker, or dropped on the editor.
+      for (const [name, bytes, status, dropped] of [
+        ['latin', good, 0, false],
+        ['faulty', faulty, 1, false],
+        ['dropped', good, 0, true],
       ]) {
         const path = join(dir, `${name}.equ`);
         writeFileSync(path, bytes);
-        await afterRun(page, () => page.setInputFiles('#open-file', path));
+        await afterRun(page, () =>
+          dropped
+            ? dropFile(page, '#equations', `${name}.equ`, bytes)
+            : page.setInputFiles('#open-file', path),
+        );
         assert.equal(await page.inputValue('#name'), `${name}.equ`);
         const tool = await comparePageWithTool(page, bytes, '', name);
         assert.equal(tool.status, status);

@@ -186,42 +186,51 @@ function contrasts() {
 }
 
 describe('contrast', () => {
-  test('every text has a contrast of 4.5:1 at least, in every state shown', async (t) => {
-    const page = await browser.newPage({ width: 1280, height: 900 });
-    const measured = [];
-    // Once the colours' transitions have ended, so that each is measured as shown.
-    const measure = async (state) => {
-      await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
-      for (const m of await page.evaluate(contrasts)) measured.push({ ...m, state });
-    };
-    await loadExample(page, 'sevenseg');
-    await page.click('#kmap tbody td');
-    await measure('an example');
-    await setText(page, `${exampleText('sevenseg')}O6 = A1 &\n`); // an error: stale maps, no files
-    await measure('an error');
-    await setText(page, '/2716\nO1 = A1 | A2 ^ A3 & A4\nO9 = A5\n'); // warnings
-    await setName(page, 'addressdecoder');
-    await measure('warnings, a name too long');
-    await page.selectOption('#example', 'glue');
-    await measure('the dialog');
-    await page.click('#keep-text');
-    await setText(page, '');
-    await measure('empty');
+  // In the light theme and in the dark one, as the system's setting chooses.
+  for (const scheme of ['light', 'dark']) {
+    test(`every text has a contrast of 4.5:1 at least, in every state shown (${scheme})`, async (t) => {
+      const page = await browser.newPage({ width: 1280, height: 900 });
+      await page.emulateMedia({ colorScheme: scheme });
+      const paper = await page.evaluate(() => {
+        const [r, g, b] = getComputedStyle(document.documentElement).backgroundColor.match(/\d+/g);
+        return (Number(r) + Number(g) + Number(b)) / 3;
+      });
+      assert.ok(scheme === 'dark' ? paper < 64 : paper > 192, `the page's paper, ${paper}`);
+      const measured = [];
+      // Once the colours' transitions have ended, so that each is measured as shown.
+      const measure = async (state) => {
+        await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+        for (const m of await page.evaluate(contrasts)) measured.push({ ...m, state });
+      };
+      await loadExample(page, 'sevenseg');
+      await page.click('#kmap tbody td');
+      await measure('an example');
+      await setText(page, `${exampleText('sevenseg')}O6 = A1 &\n`); // an error: stale maps, no files
+      await measure('an error');
+      await setText(page, '/2716\nO1 = A1 | A2 ^ A3 & A4\nO9 = A5\n'); // warnings
+      await setName(page, 'addressdecoder');
+      await measure('warnings, a name too long');
+      await page.selectOption('#example', 'glue');
+      await measure('the dialog');
+      await page.click('#keep-text');
+      await setText(page, '');
+      await measure('empty');
 
-    const low = measured.filter((m) => m.ratio < 4.5);
-    const kinds = new Map();
-    for (const m of measured) {
-      const kind = m.what.replace(/#map-[a-z]+-A\d+/, '#map-…').replace(/\.(lit|dark)/, '.$1');
-      if (!kinds.has(kind) || kinds.get(kind) > m.ratio) kinds.set(kind, m.ratio);
-    }
-    const lowest = [...kinds].sort((a, b) => a[1] - b[1]).slice(0, 8);
-    const line = `Lowest contrasts: ${lowest.map(([k, r]) => `${k} ${r.toFixed(2)}:1`).join(', ')}`;
-    t.diagnostic(line);
-    console.log(line);
-    assert.deepEqual(low, []);
-    for (const kind of ['td.dark', 'td.lit', 'button#download-hex:disabled', 'p#status.status']) {
-      assert.ok(kinds.has(kind), `${kind} was measured`);
-    }
-    await page.context().close();
-  });
+      const low = measured.filter((m) => m.ratio < 4.5);
+      const kinds = new Map();
+      for (const m of measured) {
+        const kind = m.what.replace(/#map-[a-z]+-A\d+/, '#map-…').replace(/\.(lit|dark)/, '.$1');
+        if (!kinds.has(kind) || kinds.get(kind) > m.ratio) kinds.set(kind, m.ratio);
+      }
+      const lowest = [...kinds].sort((a, b) => a[1] - b[1]).slice(0, 8);
+      const line = `Lowest contrasts: ${lowest.map(([k, r]) => `${k} ${r.toFixed(2)}:1`).join(', ')}`;
+      t.diagnostic(line);
+      console.log(line);
+      assert.deepEqual(low, []);
+      for (const kind of ['td.dark', 'td.lit', 'button#download-hex:disabled', 'p#status.status']) {
+        assert.ok(kinds.has(kind), `${kind} was measured`);
+      }
+      await page.context().close();
+    });
+  }
 });
