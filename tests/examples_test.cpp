@@ -220,23 +220,6 @@ const std::map<std::string, TruthTable>& truth_tables() {
     return tables;
 }
 
-// The examples written in names (the extended language of --chip runs),
-// each the design of a classic example, compiled with the part of --chip
-// whose image is that example's: the same image, byte for byte.
-struct NamedExample {
-    ExampleFile file;
-    const char* same_as;  // the example of the same design and image
-};
-
-const std::vector<NamedExample>& named_examples() {
-    static const std::vector<NamedExample> examples = {
-        {{"pladecn", "--chip=27C512", 65536}, "pladec"},
-        {{"sevsegn", "--chip=2716", 2048}, "sevenseg"},
-        {{"ucoden", "--chip=27C1024", 131072}, "ucode"},
-    };
-    return examples;
-}
-
 // The design whose truth table an equation file's image is held to: its
 // own, or for a named example the one of its classic twin.
 std::string design_of(const std::string& name) {

@@ -53,6 +53,23 @@ inline const std::vector<ExampleFile>& chip_example_files() {
     return files;
 }
 
+// The examples written in names (the extended language of --chip runs),
+// each the design of a classic example, compiled with the part of --chip
+// whose image is that example's: the same image, byte for byte.
+struct NamedExample {
+    ExampleFile file;
+    const char* same_as;  // the example of the same design and image
+};
+
+inline const std::vector<NamedExample>& named_examples() {
+    static const std::vector<NamedExample> examples = {
+        {{"pladecn", "--chip=27C512", 65536}, "pladec"},
+        {{"sevsegn", "--chip=27C16", 2048}, "sevenseg"},
+        {{"ucoden", "--chip=27C1024", 131072}, "ucode"},
+    };
+    return examples;
+}
+
 inline fs::path examples_dir() { return fs::path(TAVILORN_SOURCE_DIR) / "examples"; }
 
 inline int hex_digit(char c) {
