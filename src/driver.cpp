@@ -494,6 +494,13 @@ int tool_main(WorkArea& work, CheckStores& stores, int argc, const char* const* 
     initial_settings(work);
     // --chip gives the type before any argument or type line can.
     if (options.chip != nullptr) choose_chip(work, *options.chip, options.chip_count);
+    // A dump compared with the first chip's image alone would pass a design
+    // whose other chips are wrong, and the warnings of the first chip alone
+    // would call the others' outputs no outputs.
+    if (options.verify_file != nullptr && options.chip_count > 1)
+        return stop_with(console.err, framed::VERIFY_SEVERAL_CHIPS);
+    if ((options.warn || options.werror) && options.chip_count > 1)
+        return stop_with(console.err, framed::WARN_SEVERAL_CHIPS);
 
     work.file_name[0] = '\0';
     int types_taken = 0;

@@ -47,6 +47,12 @@ constexpr const char* DECOMPILED_NOT_WRITTEN = "  ###   Equations cannot be writ
 constexpr const char* OUT_OF_MEMORY = "  ###   Out of memory.  ###\n";
 constexpr const char* EXEC_READ_ERROR = "  ###  Error reading Execution Buffer  ###\n";
 constexpr const char* IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex Buffer  ###\n";
+constexpr const char* WARN_SEVERAL_CHIPS =
+    "  ###   --warn cannot check a run of several chips: its warnings would speak of the first "
+    "chip alone.  ###\n";
+constexpr const char* VERIFY_SEVERAL_CHIPS =
+    "  ###   --verify cannot check a run of several chips: compare each chip's dump with its "
+    "image file.  ###\n";
 // The frame of a refused option's message, which is made from pieces:
 // FRAME_OPEN, the text naming the option, FRAME_CLOSE.
 constexpr const char* FRAME_OPEN = "  ###   ";

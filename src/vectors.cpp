@@ -40,6 +40,9 @@ namespace {
 // right.
 constexpr unsigned GROUP_BLOCKS = VECTOR_GROUP_BLOCKS;
 
+// The outputs of the design: every chip's, chip k's from O(outputs * k).
+unsigned design_outputs(const ChipShape& shape) { return shape.outputs * shape.chips; }
+
 // The planes of one vector file's check: the store they are built in, and
 // the chip they are built for.
 struct Planes {
@@ -54,17 +57,26 @@ struct Planes {
 };
 
 // The data word at an address: the byte, or a 16-bit part's low byte at
-// the even address and its high byte behind it.
-unsigned data_word(const WorkArea& work, const ChipShape& shape, unsigned address) {
-    if (shape.outputs == 8) return work.rom_image[address];
-    const std::uint8_t* at = work.rom_image + 2 * static_cast<std::size_t>(address);
-    return at[0] | (static_cast<unsigned>(at[1]) << 8);
+// the even address and its high byte behind it; in a run of several chips,
+// every chip's word at the address, chip k's from bit outputs * k.
+std::uint64_t data_word(const WorkArea& work, const ChipShape& shape, unsigned address) {
+    std::uint64_t word = 0;
+    for (unsigned chip = 0; chip < shape.chips; ++chip) {
+        const std::uint8_t* image = work.rom_image + std::size_t{chip} * shape.bytes;
+        std::uint64_t own = image[address];
+        if (shape.outputs != 8) {
+            const std::uint8_t* at = image + 2 * static_cast<std::size_t>(address);
+            own = at[0] | (static_cast<unsigned>(at[1]) << 8);
+        }
+        word |= own << (shape.outputs * chip);
+    }
+    return word;
 }
 
 // Where each output is 1 at the 64 addresses from first: the planes of
 // the bytes, or of a 16-bit part's low and high bytes apart.
 struct WordPlanes {
-    std::uint64_t plane[VECTOR_OUTPUT_LINES];
+    std::uint64_t plane[16];
 };
 
 WordPlanes planes_of_words(const std::uint8_t* image, const ChipShape& shape, unsigned first) {
@@ -89,19 +101,22 @@ WordPlanes planes_of_words(const std::uint8_t* image, const ChipShape& shape, un
     return planes;
 }
 
-// The planes of block b, and its bits in any_level.
-void build_block(const Planes& planes, const std::uint8_t* image, unsigned b) {
+// The planes of block b of one chip's image, its outputs from first_output
+// of the design, and its bits in any_level.
+void build_block(const Planes& planes, const std::uint8_t* image, unsigned first_output,
+                 unsigned b) {
     const ChipShape& shape = planes.shape;
     WordPlanes is_one[BLOCK_WORDS];
     for (unsigned j = 0; j < BLOCK_WORDS; ++j)
         is_one[j] = planes_of_words(image, shape, BLOCK_ADDRESSES * b + WORD_ADDRESSES * j);
     const std::size_t offset = static_cast<std::size_t>(b) * BLOCK_WORDS;
     const std::uint64_t bit = std::uint64_t{1} << (b % GROUP_BLOCKS);
-    for (unsigned n = 0; n < shape.outputs; ++n) {
+    for (unsigned line = 0; line < shape.outputs; ++line) {
+        const unsigned n = first_output + line;
         std::uint64_t* plane = planes.of_output(n) + offset;
         std::uint64_t ones = 0, zeros = 0;
         for (unsigned j = 0; j < BLOCK_WORDS; ++j) {
-            plane[j] = is_one[j].plane[n];
+            plane[j] = is_one[j].plane[line];
             ones |= plane[j];
             zeros |= ~plane[j];
         }
@@ -110,11 +125,16 @@ void build_block(const Planes& planes, const std::uint8_t* image, unsigned b) {
     }
 }
 
+// The planes of every chip's image, one after another in image.
 void build_planes(const Planes& planes, const std::uint8_t* image) {
     std::memset(planes.store.any_level, 0, sizeof planes.store.any_level);
     planes.store.folded = 0;
-    for (unsigned b = 0; b < planes.shape.words / BLOCK_ADDRESSES; ++b)
-        build_block(planes, image, b);
+    const ChipShape& shape = planes.shape;
+    for (unsigned chip = 0; chip < shape.chips; ++chip) {
+        const std::uint8_t* own = image + std::size_t{chip} * shape.bytes;
+        for (unsigned b = 0; b < shape.words / BLOCK_ADDRESSES; ++b)
+            build_block(planes, own, shape.outputs * chip, b);
+    }
 }
 
 // The 1 bits of each byte of x, in that byte (8 at most).
@@ -135,8 +155,8 @@ unsigned sum_of_bytes(std::uint64_t x) {
 struct Vector {
     std::uint32_t input_mask;                 // address lines the vector fixes
     std::uint32_t input_value;                // their levels
-    std::uint16_t output_mask;                // outputs it names
-    std::uint16_t output_value;               // their expected levels
+    std::uint64_t output_mask;                // outputs it names
+    std::uint64_t output_value;               // their expected levels
     std::uint8_t order[VECTOR_OUTPUT_LINES];  // the outputs in the order first named
     std::uint8_t outputs;                     // entries in order
 };
@@ -172,9 +192,9 @@ struct WrongPlanes {
 
 WrongPlanes wrong_planes(const Planes& planes, const Vector& v) {
     WrongPlanes w{{}, {}, {}, 0};
-    for (unsigned n = 0; n < planes.shape.outputs; ++n) {
+    for (unsigned n = 0; n < design_outputs(planes.shape); ++n) {
         if (((v.output_mask >> n) & 1u) == 0) continue;
-        const unsigned expected = (v.output_value >> n) & 1u;
+        const unsigned expected = static_cast<unsigned>((v.output_value >> n) & 1u);
         w.first[w.count] = planes.of_output(n);
         w.invert[w.count] = expected != 0 ? ~std::uint64_t{0} : 0;
         w.groups[w.count++] = planes.store.any_level[n][expected ^ 1u];
@@ -266,7 +286,7 @@ void fold_output(const Planes& planes, unsigned n) {
         fold_into(folds.any_block, plane);
         for (unsigned k = 0; k < lines; ++k) fold_into(folds.by_line[k][(b >> k) & 1u], plane);
     }
-    planes.store.folded |= std::uint32_t{1} << n;
+    planes.store.folded |= std::uint64_t{1} << n;
 }
 
 // True when the folds show that no address the vector matches has a named
@@ -283,11 +303,11 @@ bool holds_by_folds(const Planes& planes, const Vector& v) {
     block_pattern(v, pattern);
     const unsigned k = high != 0 ? bits::lowest_bit(high) : 0;
     const unsigned level = (v.input_value >> (BLOCK_LINES + k)) & 1u;
-    for (unsigned n = 0; n < planes.shape.outputs; ++n) {
+    for (unsigned n = 0; n < design_outputs(planes.shape); ++n) {
         if (((v.output_mask >> n) & 1u) == 0) continue;
         if (((planes.store.folded >> n) & 1u) == 0) fold_output(planes, n);
         const VectorFolds& folds = planes.store.folds[n];
-        const unsigned wrong = ((v.output_value >> n) & 1u) ^ 1u;
+        const unsigned wrong = static_cast<unsigned>((v.output_value >> n) & 1u) ^ 1u;
         const std::uint64_t* fold =
             high != 0 ? folds.by_line[k][level][wrong] : folds.any_block[wrong];
         std::uint64_t any = 0;
@@ -358,8 +378,8 @@ const NameTable* declared_names(const WorkArea& work, const ChipShape& shape) {
 // not asserted), by the name's polarity.
 void report_failure(const WorkArea& work, const ChipShape& shape, const Vector& v,
                     const Outcome& outcome, const char* file, unsigned line, OutSink& err) {
-    const unsigned word = data_word(work, shape, outcome.first);
-    const unsigned wrong = (word ^ v.output_value) & v.output_mask;
+    const std::uint64_t word = data_word(work, shape, outcome.first);
+    const std::uint64_t wrong = (word ^ v.output_value) & v.output_mask;
     unsigned output = 0;
     for (unsigned k = 0; k < v.outputs; ++k) {
         if (((wrong >> v.order[k]) & 1u) != 0) {
@@ -367,7 +387,7 @@ void report_failure(const WorkArea& work, const ChipShape& shape, const Vector& 
             break;
         }
     }
-    const unsigned level = (word >> output) & 1u;
+    const unsigned level = static_cast<unsigned>((word >> output) & 1u);
     const NameTable* names = declared_names(work, shape);
     const Name* named = names != nullptr ? output_line_name(*names, output) : nullptr;
     char text[160];
@@ -380,8 +400,9 @@ void report_failure(const WorkArea& work, const ChipShape& shape, const Vector& 
     } else {
         std::snprintf(text, sizeof text,
                       "O%u is %u at 0x%0*X, expected %u (%u of %u matching addresses fail)", output,
-                      level, address_digits(shape), outcome.first, (v.output_value >> output) & 1u,
-                      outcome.failing, outcome.matching);
+                      level, address_digits(shape), outcome.first,
+                      static_cast<unsigned>((v.output_value >> output) & 1u), outcome.failing,
+                      outcome.matching);
     }
     put_line_diagnostic(err, file, line, text, FileName::PRINTABLE);
 }
@@ -641,9 +662,9 @@ bool take_name(Parse& p, char kind, unsigned& number) {
         return fail(p, start, "%.*s is not an address line of the %s (A0..A%u)", written, name,
                     shape.name, shape.inputs - 1u);
     }
-    if (kind == 'O' && number >= shape.outputs) {
+    if (kind == 'O' && number >= design_outputs(shape)) {
         return fail(p, start, "%.*s is not a data output (O0..O%u)", written, name,
-                    shape.outputs - 1u);
+                    design_outputs(shape) - 1u);
     }
     return true;
 }
@@ -661,14 +682,14 @@ bool set_line(Parse& p, char kind, unsigned line, unsigned level, unsigned item_
         if (level != 0) v.input_value |= bit;
         return true;
     }
-    const std::uint16_t bit = static_cast<std::uint16_t>(1u << line);
-    const unsigned before = (v.output_value >> line) & 1u;
+    const std::uint64_t bit = std::uint64_t{1} << line;
+    const unsigned before = static_cast<unsigned>((v.output_value >> line) & 1u);
     if ((v.output_mask & bit) != 0) {
         if (before == level) return true;
         return fail(p, item_start, "O%u is given as %u and as %u", line, before, level);
     }
-    v.output_mask = static_cast<std::uint16_t>(v.output_mask | bit);
-    if (level != 0) v.output_value = static_cast<std::uint16_t>(v.output_value | bit);
+    v.output_mask |= bit;
+    if (level != 0) v.output_value |= bit;
     v.order[v.outputs++] = static_cast<std::uint8_t>(line);
     return true;
 }
@@ -793,7 +814,7 @@ bool line_beyond_chip(Parse& p, const Name& n, unsigned line, unsigned start) {
     const ChipShape& shape = p.shape;
     if (output_named(n)) {
         return fail(p, start, "%s%sO%u%s is not a data output (O0..O%u)", n.text, of, line, close,
-                    shape.outputs - 1u);
+                    design_outputs(shape) - 1u);
     }
     return fail(p, start, "%s%sA%u%s is not an address line of the %s (A0..A%u)", n.text, of, line,
                 close, shape.name, shape.inputs - 1u);
@@ -818,7 +839,7 @@ bool set_name(Parse& p, const Name& n, std::uint32_t value, unsigned start) {
     const unsigned width = n.kind == NameKind::FIELD ? n.width : 1u;
     for (unsigned j = 0; j < width; ++j) {
         const NamedLine l = named_line(*p.names, n, j);
-        if (l.line >= (output ? p.shape.outputs : p.shape.inputs))
+        if (l.line >= (output ? design_outputs(p.shape) : p.shape.inputs))
             return line_beyond_chip(p, n, l.line, start);
         const unsigned shift = width - 1 - j;
         const unsigned bit = shift < 32 ? (value >> shift) & 1u : 0u;
@@ -991,13 +1012,15 @@ void take_line(FileCheck& check, const Line& line) {
     }
 }
 
-// Whether the planes and group words of the run's chip fit the store: its
-// own size, a whole number of blocks, each address one its inputs can see.
+// Whether the planes and group words of the run's chips fit the store:
+// their own size, a whole number of blocks, each address one the inputs
+// can see.
 bool planes_fit(const ChipShape& chip) {
-    return chip.known && chip.bytes <= chip.capacity && (chip.words >> chip.inputs) == 1 &&
+    return chip.known && chip.image_bytes <= chip.capacity && (chip.words >> chip.inputs) == 1 &&
            chip.words % BLOCK_ADDRESSES == 0 &&
-           std::size_t{chip.outputs} * (chip.words / WORD_ADDRESSES) <= VECTOR_PLANE_WORDS &&
-           chip.outputs <= VECTOR_OUTPUT_LINES;
+           std::size_t{design_outputs(chip)} * (chip.words / WORD_ADDRESSES) <=
+               VECTOR_PLANE_WORDS &&
+           design_outputs(chip) <= VECTOR_OUTPUT_LINES;
 }
 
 }  // namespace

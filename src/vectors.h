@@ -35,8 +35,10 @@ constexpr unsigned VECTOR_ERROR_LIMIT = 100;
 // One plane an output, not one a level or a pair of outputs, so that the
 // planes of the largest chip of either width, a 27C080 (1 MiB, bytewide)
 // or a 27C4096 (256K words, 16-bit), take no more than its image does.
-// O0..O15, the data lines of the widest word; a bytewide chip has O0..O7.
-constexpr unsigned VECTOR_OUTPUT_LINES = 16;
+// O0..O63, the data lines of the widest design: four chips of 16-bit
+// words; a bytewide chip has O0..O7, two of them O0..O15. The planes of
+// several chips take no more than their images do either.
+constexpr unsigned VECTOR_OUTPUT_LINES = 64;
 constexpr std::size_t VECTOR_PLANE_WORDS = ROM_CAPACITY * 8 / WORD_ADDRESSES;
 constexpr unsigned VECTOR_GROUP_BLOCKS = 64;
 constexpr std::size_t VECTOR_GROUP_WORDS = ROM_CAPACITY / BLOCK_ADDRESSES / VECTOR_GROUP_BLOCKS;
@@ -58,7 +60,7 @@ struct VectorStore {
     alignas(64) std::uint64_t planes[VECTOR_PLANE_WORDS];  // a block's plane a cache line
     std::uint64_t any_level[VECTOR_OUTPUT_LINES][2][VECTOR_GROUP_WORDS];
     VectorFolds folds[VECTOR_OUTPUT_LINES];
-    std::uint32_t folded;  // bit n: folds[n] is built for this image
+    std::uint64_t folded;  // bit n: folds[n] is built for this image
 };
 
 // What checking a vector file found.
@@ -84,7 +86,9 @@ protected:
 // the first eprom_size bytes of rom_image: eprom_size one of the
 // EPROM_TYPES sizes in a classic run, the part's bytes in a --chip run
 // (chips.h). A vector names the chip's address inputs and data outputs
-// (O0..O15 on a 16-bit part); an address is the one the inputs see, a word
+// (O0..O15 on a 16-bit part; in a run of several chips every output of
+// every chip, O0..O(8N-1) or O0..O(16N-1), each read from its chip's image
+// at the same address); an address is the one the inputs see, a word
 // address on a 16-bit part, whose word is its low byte (O0..O7) at the
 // even byte address and its high byte behind it. The bytes are text: a CR
 // LF pair or a lone CR ends a line like a LF; 0x1A bytes that run to the

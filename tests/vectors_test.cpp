@@ -453,12 +453,12 @@ TEST(TestVectors, TotalsLineAndVerdict) {
 // word at address a, as the report must state it.
 template <class WordAt>
 std::string reference_report_of(unsigned words, WordAt word_at, unsigned in_mask, unsigned in_value,
-                                const std::vector<unsigned>& outputs, unsigned out_value) {
+                                const std::vector<unsigned>& outputs, std::uint64_t out_value) {
     unsigned matching = 0, failing = 0, first = 0, output = 0;
     for (unsigned a = 0; a < words; ++a) {
         if ((a & in_mask) != in_value) continue;
         ++matching;
-        const unsigned w = word_at(a);
+        const std::uint64_t w = word_at(a);
         for (unsigned n : outputs) {
             if (((w >> n) & 1u) != ((out_value >> n) & 1u)) {
                 if (failing++ == 0) {
@@ -473,8 +473,9 @@ std::string reference_report_of(unsigned words, WordAt word_at, unsigned in_mask
     char text[128];
     std::snprintf(text, sizeof text,
                   "v.vec:1: O%u is %u at 0x%0*X, expected %u (%u of %u matching addresses fail)\n",
-                  output, (word_at(first) >> output) & 1u, words > 0x10000u ? 5 : 4, first,
-                  (out_value >> output) & 1u, failing, matching);
+                  output, static_cast<unsigned>((std::uint64_t{word_at(first)} >> output) & 1u),
+                  words > 0x10000u ? 5 : 4, first,
+                  static_cast<unsigned>((out_value >> output) & 1u), failing, matching);
     return text;
 }
 
@@ -940,6 +941,149 @@ TEST(NamedVectors, WithoutDeclaredNamesOfAChipRunTheFileReadsAsEver) {
                   "v.vec:3: " +
                       std::string(c.report) + " matching addresses fail)\n");
         expect_totals(got.totals, 0, 1, 2);
+    }
+}
+
+// ---- Several chips of one part ------------------------------------------------------------
+
+using ChipsModel = std::function<unsigned(unsigned, unsigned)>;
+
+// A work area for count chips of the part, chip k's data word at address a
+// model(k, a), its image behind chip k - 1's.
+std::unique_ptr<WorkArea> chips_image(const char* name, unsigned count, const ChipsModel& model) {
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    const ChipPart& part = *find_chip(name);
+    choose_chip(*work, part, count);
+    const unsigned word_bytes = part.width / 8u;
+    for (unsigned k = 0; k < count; ++k) {
+        std::uint8_t* image = work->rom_image + std::size_t{k} * part.bytes;
+        for (unsigned a = 0; a < part.bytes / word_bytes; ++a) {
+            const unsigned word = model(k, a);
+            image[word_bytes * a] = static_cast<std::uint8_t>(word & 0xFFu);
+            if (word_bytes == 2) image[2 * a + 1] = static_cast<std::uint8_t>(word >> 8);
+        }
+    }
+    work->rom_image[std::size_t{count} * part.bytes] = IMAGE_GUARD;
+    return work;
+}
+
+struct ChipsCase {
+    const char* part;
+    unsigned count;
+};
+const ChipsCase CHIPS_CASES[] = {{"28C16", 2}, {"27C512", 4}, {"27C1024", 2}, {"27C1024", 4}};
+
+TEST(SeveralChipsVectors, EveryOutputOfEveryChipIsCheckedAgainstItsChipsImage) {
+    // Each chip's image is its own, with sparse faults on every chip; the
+    // random vectors name outputs of any chip, and must be judged as a walk
+    // over the words of the chips at each address judges them.
+    std::mt19937 random(20270107);
+    auto store = std::make_unique<VectorStore>();
+    for (const ChipsCase& k : CHIPS_CASES) {
+        SCOPED_TRACE(std::to_string(k.count) + "x" + k.part);
+        const ChipPart& part = *find_chip(k.part);
+        const unsigned word_bytes = part.width / 8u, words = part.bytes / word_bytes;
+        const unsigned outputs = part.width * k.count;
+        auto work = chips_image(k.part, k.count, [](unsigned chip, unsigned a) {
+            return ((a + 0x51u * chip) * 0x9E37u >> (3 + chip)) & 0xFFFFu;
+        });
+        auto word_at = [&](unsigned a) {
+            std::uint64_t w = 0;
+            for (unsigned chip = 0; chip < k.count; ++chip) {
+                const std::uint8_t* at = work->rom_image + std::size_t{chip} * part.bytes;
+                std::uint64_t own = at[word_bytes * a];
+                if (word_bytes == 2) own |= std::uint64_t{at[2 * a + 1]} << 8;
+                w |= own << (part.width * chip);
+            }
+            return w;
+        };
+        std::uniform_int_distribution<unsigned> bits(0, 0xFFFFu), address(0, words - 1u);
+        std::uniform_int_distribution<std::uint64_t> levels;
+        for (int round = 0; round < 40; ++round) {
+            for (int fault = 0; fault < 3; ++fault) {
+                const unsigned n = bits(random) % outputs;
+                const std::size_t byte = std::size_t{n / part.width} * part.bytes +
+                                         std::size_t{word_bytes} * address(random) +
+                                         (n % part.width) / 8;
+                work->rom_image[byte] ^= 1u << (n % 8);
+            }
+            const unsigned in_mask = address(random) & address(random) & address(random);
+            const unsigned in_value = address(random) & in_mask;
+            std::string text;
+            for (unsigned line = 0; line < part.inputs; ++line) {
+                if ((in_mask >> line) & 1u)
+                    text += "A" + std::to_string(line) + "=" +
+                            std::to_string((in_value >> line) & 1u) + " ";
+            }
+            text += ":";
+            // A vector's outputs from every chip, the last chip's top one often.
+            std::vector<unsigned> named;
+            const std::uint64_t out_value = levels(random);
+            for (unsigned n = 0; n < outputs; ++n) {
+                if (bits(random) % 5 == 0 || (n == outputs - 1 && round % 2 == 0))
+                    named.push_back(n);
+            }
+            if (named.empty()) named.push_back(bits(random) % outputs);
+            std::shuffle(named.begin(), named.end(), random);
+            for (unsigned n : named)
+                text += " O" + std::to_string(n) + "=" + std::to_string((out_value >> n) & 1u);
+            SCOPED_TRACE(text);
+            streams::Source source(text + "\n");
+            StringSink err;
+            const VectorTotals totals = check_vectors(*work, *store, source, "v.vec", err);
+            const std::string expected =
+                reference_report_of(words, word_at, in_mask, in_value, named, out_value);
+            ASSERT_EQ(err.text, expected);
+            expect_totals(totals, expected.empty() ? 1 : 0, expected.empty() ? 0 : 1, 0);
+        }
+    }
+}
+
+TEST(SeveralChipsVectors, AVectorOnOneChipIsJudgedByThatChipsImageAlone) {
+    // Chip k drives every output of its own to k's bits at every address: a
+    // claim of chip 1's levels on chip 0's lines, or the other way round,
+    // fails, and an output above the last chip is no output.
+    auto work = chips_image("28C16", 3, [](unsigned chip, unsigned) { return 0x11u << chip; });
+    const struct {
+        const char* line;
+        const char* err;
+    } rows[] = {
+        {": O0=1 O4=1 O9=1 O13=1 O18=1 O22=1", ""},
+        {"@5 : O7..O0=0x11 O15..O8=0x22 O23..O16=0x44", ""},
+        {"A10=1 : O9=0",
+         "v.vec:1: O9 is 1 at 0x0400, expected 0 (1024 of 1024 matching addresses fail)\n"},
+        {": O22=1 O23=1",
+         "v.vec:1: O23 is 0 at 0x0000, expected 1 (2048 of 2048 matching addresses fail)\n"},
+        {": O1=1",
+         "v.vec:1: O1 is 0 at 0x0000, expected 1 (2048 of 2048 matching addresses fail)\n"},
+        {": O24=0", "v.vec:1:3: error: O24 is not a data output (O0..O23)\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        Checked c = check(*work, std::string(row.line) + "\n");
+        EXPECT_EQ(c.err, row.err);
+    }
+    // Named outputs on the second and third chips, as a text declares them.
+    NameTable& names = work->names;
+    clear_names(names);
+    declare_pin(names, "LOAD", NameKind::OUTPUT, 9, false);
+    declare_pin(names, "HALT", NameKind::OUTPUT, 18, true);
+    declare_pin(names, "FAR", NameKind::OUTPUT, 30, false);
+    const struct {
+        const char* line;
+        const char* err;
+    } named[] = {
+        {": LOAD=1 HALT=0", ""},
+        {": HALT=1",
+         "v.vec:1: HALT (O18) is not asserted at 0x0000 (2048 of 2048 matching addresses "
+         "fail)\n"},
+        {": FAR=1", "v.vec:1:3: error: FAR (O30) is not a data output (O0..O23)\n"},
+    };
+    for (const auto& row : named) {
+        SCOPED_TRACE(row.line);
+        Checked c = check(*work, std::string(row.line) + "\n");
+        EXPECT_EQ(c.err, row.err);
     }
 }
 
