@@ -799,8 +799,8 @@ TEST_F(RunEnd, SignalWhileTheImagesAreClaimedOrEmptiedActsOnBoth) {
 // files: six files of one run.
 const Design MULTI = {"MULTI",          "m.equ", "O0 = A0\nO8 = !A1\nO16 = A2 ^ A3\n",
                       "--chip=3x28C16", 2048,    nullptr};
-constexpr unsigned MULTI_CHIPS = 3;
-// The files in the order the run writes them: chip by chip, HEX then BIN.
+// The files in the order the run writes them: chip by chip, HEX then BIN,
+// two a chip.
 const char* const MULTI_FILES[] = {"M_0.HEX", "M_0.BIN", "M_1.HEX",
                                    "M_1.BIN", "M_2.HEX", "M_2.BIN"};
 const std::string EARLIER = "an earlier image";
