@@ -181,16 +181,22 @@ describe('from a chip', () => {
 
   test('a long decompile is cancelled, a failed worker leaves the page working', async () => {
     const page = await browser.newPage();
-    await workerReady(page);
-    // The worker started for the decompile after the next one dies of its
-    // decompile: a failure reported in the pane, and no more.
+    // The page's workers, in the order the page starts them: the first never
+    // answers a dump (a decompile that takes as long as the test wants, and
+    // no longer: nothing here waits on time), the next dies of its decompile.
+    const workers = [
+      'self.postMessage({ ready: true }); self.onmessage = () => {};',
+      "self.postMessage({ ready: true }); self.onmessage = () => { throw new Error('out of memory'); };",
+    ];
+    let started = 0;
     await page.route('**/decompile-worker.js', (route) =>
       route.fulfill({
         contentType: 'text/javascript',
-        body: "self.postMessage({ ready: true }); self.onmessage = () => { throw new Error('out of memory'); };",
+        body: workers[Math.min(started++, workers.length - 1)],
       }),
     );
-    // The noise of a 27C080, made in the page: minutes of work, ended at once.
+    await page.reload();
+    await workerReady(page);
     const noise = await noiseDrop(page, 1 << 20);
     await page.dispatchEvent('#decompile-drop', 'drop', { dataTransfer: noise });
     await paneIn(page, 'running');
