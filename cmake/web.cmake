@@ -6,6 +6,8 @@
 #   example-files.js                    the example designs and their test
 #                                       vectors, bundled, so that the page
 #                                       needs no network once it is loaded
+#   service-worker.js                   keeps those files for the page to be
+#                                       reopened offline (cmake/service-worker.cmake)
 
 # Run as a script (cmake -DEXAMPLES_DIR=... -DOUTPUT=... -P web.cmake), this
 # file writes that module: an ES module whose default export lists each
@@ -112,6 +114,8 @@ target_link_options(tavilorn_web PRIVATE
 file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS LIST_DIRECTORIES false
      ${CMAKE_CURRENT_SOURCE_DIR}/web/*)
 set(WEB_SITE_FILES "")
+set(WEB_WORKER_TEMPLATE ${CMAKE_CURRENT_SOURCE_DIR}/web/service-worker.js)
+list(REMOVE_ITEM WEB_PAGE_FILES ${WEB_WORKER_TEMPLATE})
 foreach(file IN LISTS WEB_PAGE_FILES)
   get_filename_component(name ${file} NAME)
   set(target ${TAVILORN_SITE_DIR}/${name})
@@ -127,4 +131,12 @@ add_custom_command(OUTPUT ${TAVILORN_SITE_DIR}/example-files.js
           -DOUTPUT=${TAVILORN_SITE_DIR}/example-files.js -P ${CMAKE_CURRENT_LIST_FILE}
   DEPENDS ${WEB_EXAMPLE_FILES} ${CMAKE_CURRENT_LIST_FILE} VERBATIM)
 list(APPEND WEB_SITE_FILES ${TAVILORN_SITE_DIR}/example-files.js)
-add_custom_target(tavilorn_site ALL DEPENDS tavilorn_web ${WEB_SITE_FILES})
+# The service worker, written once every other file of the site is there:
+# the list of them it caches and the hash its cache is named by.
+add_custom_command(OUTPUT ${TAVILORN_SITE_DIR}/service-worker.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${TAVILORN_SITE_DIR} -DTEMPLATE=${WEB_WORKER_TEMPLATE}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/service-worker.cmake
+  DEPENDS tavilorn_web ${WEB_SITE_FILES} ${WEB_WORKER_TEMPLATE}
+          ${CMAKE_CURRENT_SOURCE_DIR}/cmake/service-worker.cmake VERBATIM)
+add_custom_target(tavilorn_site ALL DEPENDS tavilorn_web ${WEB_SITE_FILES}
+                  ${TAVILORN_SITE_DIR}/service-worker.js)

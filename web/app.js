@@ -97,6 +97,8 @@ async function start() {
   showFileNames();
   $('load-state').textContent = 'Ready.';
   document.documentElement.dataset.state = 'ready';
+  // Kept for reopening offline, where the browser offers it (https, localhost).
+  navigator.serviceWorker?.register('service-worker.js').catch(() => {});
 }
 
 start().catch((error) => {

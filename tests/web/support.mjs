@@ -152,15 +152,17 @@ export function browserForThisFile() {
   return { newPage: (viewport) => started.newPage(viewport) };
 }
 
-// The served site and the browser.
-export async function openBrowser() {
-  const site = await serve(SITE);
+// The served site (root, the built one unless told) and the browser. A page
+// runs without the service worker unless asked (serviceWorkers: 'allow'), so
+// that what it fetches comes from the server, as each test arranges it.
+export async function openBrowser(root = SITE) {
+  const site = await serve(root);
   const browser = await chromium.launch({ executablePath: CHROMIUM, timeout: 30000 });
   return {
     site,
     browser,
-    async newPage(viewport = { width: 1280, height: 1000 }) {
-      const context = await browser.newContext({ viewport, acceptDownloads: true });
+    async newPage(viewport = { width: 1280, height: 1000 }, { serviceWorkers = 'block' } = {}) {
+      const context = await browser.newContext({ viewport, acceptDownloads: true, serviceWorkers });
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (error) => errors.push(error.message));
