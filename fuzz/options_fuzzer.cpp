@@ -9,8 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "address_ranges.h"
 #include "chips.h"
 #include "harness.h"
+#include "messages.h"
 #include "options.h"
 #include "support/expected_messages.h"
 #include "support/memory_streams.h"
@@ -35,9 +37,10 @@ struct Known {
 };
 
 constexpr Known KNOWN[] = {
-    {"--bin", false},     {"--sum", false},  {"--diag", true},      {"--test", true},
-    {"--verify", true},   {"--warn", false}, {"--werror", false},   {"--help", false},
-    {"--version", false}, {"--chip", true},  {"--decompile", true}, {"--pla", false},
+    {"--bin", false},        {"--sum", false},      {"--diag", true},      {"--test", true},
+    {"--verify", true},      {"--warn", false},     {"--werror", false},   {"--help", false},
+    {"--version", false},    {"--chip", true},      {"--decompile", true}, {"--pla", false},
+    {"--pla-shared", false}, {"--dont-care", true},
 };
 
 // The option's name: up to its first '=' or its end.
@@ -87,28 +90,40 @@ const char* value_of(int argc, int i) {
 const std::string UNKNOWN_CHIP = "Unknown chip ";
 
 // --chip's value: "list" in any case asks for the table, anything else
-// must name a part (chips_test holds the lookup to its rule).
+// must name a part, or a count of 2 to 4 and 'x' before one (chips_test
+// holds the lookup and the count to their rule).
 bool chip_value(const char* value, Options& options) {
     std::string lower = value;
     for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     options.chip_list = lower == "list";
-    options.chip = options.chip_list ? nullptr : find_chip(value);
-    return options.chip_list || options.chip != nullptr;
+    if (options.chip_list) {
+        options.chip = nullptr;
+        return true;
+    }
+    const ChipChoice choice = find_chips(value);
+    options.chip = choice.part;
+    options.chip_count = choice.count;
+    return options.chip != nullptr;
 }
 
 // Beside --decompile only --chip (not --chip=list), --pla and --diag; the
 // first other option is named. --pla only beside --decompile.
 std::string decompile_refusal(int argc, const Options& options) {
     if (options.decompile_file == nullptr) {
-        return options.pla ? "Option --pla needs --decompile." : "";
+        if (options.pla) return "Option --pla needs --decompile.";
+        if (options.pla_shared) return "Option --pla-shared needs --decompile.";
+        return options.dont_care != nullptr ? "Option --dont-care needs --decompile." : "";
     }
+    if (options.pla && options.pla_shared)
+        return "Option --pla cannot be combined with --pla-shared.";
     for (int i = 0; i < argc; ++i) {
         if (roles[i] != Role::OPTION) continue;
         const std::string name = name_of(argv[i]);
         if (name == "--chip" && options.chip_list) {
             return "Option --decompile cannot be combined with --chip=list.";
         }
-        if (name == "--decompile" || name == "--chip" || name == "--pla" || name == "--diag")
+        if (name == "--decompile" || name == "--chip" || name == "--pla" || name == "--diag" ||
+            name == "--pla-shared" || name == "--dont-care")
             continue;
         return "Option --decompile cannot be combined with " + name + ".";
     }
@@ -140,16 +155,25 @@ std::string expected_refusal(int argc, Options& options) {
             if (options.pla) return "Option --pla given twice.";
             options.pla = true;
         }
+        if (name == "--pla-shared") {
+            if (options.pla_shared) return "Option --pla-shared given twice.";
+            options.pla_shared = true;
+        }
         const char** field = name == "--test"        ? &options.test_file
                              : name == "--verify"    ? &options.verify_file
                              : name == "--chip"      ? &options.chip_name
                              : name == "--decompile" ? &options.decompile_file
+                             : name == "--dont-care" ? &options.dont_care
                                                      : nullptr;
         if (field != nullptr) {
             if (*field != nullptr) return "Option " + name + " given twice.";
             *field = value;
         }
         if (name == "--chip" && !chip_value(value, options)) return UNKNOWN_CHIP;
+        // The ranges' own grammar is address_ranges_test's to hold.
+        if (name == "--dont-care" && !address_ranges::read_ranges(value, nullptr)) {
+            return std::string(framed::DONT_CARE_RANGES) + value + ".";
+        }
         if (name == "--diag") {
             if (std::strcmp(value, "plain") == 0) {
                 options.diag = DiagStyle::PLAIN;
@@ -214,7 +238,8 @@ bool same_options(const Options& a, const Options& b) {
            a.diag == b.diag && a.test_file == b.test_file && a.verify_file == b.verify_file &&
            a.warn == b.warn && a.werror == b.werror && a.chip_name == b.chip_name &&
            a.chip == b.chip && a.chip_list == b.chip_list && a.decompile_file == b.decompile_file &&
-           a.pla == b.pla;
+           a.pla == b.pla && a.pla_shared == b.pla_shared && a.dont_care == b.dont_care &&
+           a.chip_count == b.chip_count;
 }
 
 // One framed line naming the value, shown printable: no byte of it sent
