@@ -131,12 +131,25 @@ Verdict vectors_check(const CheckCall& call) {
     return vectors_passed(totals) ? Verdict::PASSED : Verdict::FAILED;
 }
 
-// --verify: the dump's report.
+// --verify: the dump's report; in a run of several chips, each chip's
+// dump against its image in turn, failing when any differs.
 Verdict verify_check(const CheckCall& call) {
     const RunExtras& extras = call.extras;
-    const VerifyResult result =
-        verify_dump(call.work, call.stores.dump, *extras.dump, extras.dump_name, call.console);
-    return verify_passed(result) ? Verdict::PASSED : Verdict::FAILED;
+    const unsigned chips = chip_shape(call.work).chips;
+    if (chips <= 1) {
+        const VerifyResult result =
+            verify_dump(call.work, call.stores.dump, *extras.dump, extras.dump_name, call.console);
+        return verify_passed(result) ? Verdict::PASSED : Verdict::FAILED;
+    }
+    bool passed = true;
+    for (unsigned chip = 0; chip < chips && chip < CHIP_MOST_COUNT; ++chip) {
+        platform::ByteSource* dump = extras.chip_dumps[chip];
+        if (dump == nullptr) return Verdict::FAILED;
+        const VerifyResult result = verify_chip_dump(
+            call.work, call.stores.dump, *dump, extras.chip_dump_names[chip], chip, call.console);
+        passed = verify_passed(result) && passed;
+    }
+    return passed ? Verdict::PASSED : Verdict::FAILED;
 }
 
 bool warnings_asked(const RunExtras& extras) { return extras.warn; }
