@@ -333,15 +333,28 @@ Step create_image_files(RunFiles& files, Console& console) {
     return end_stopped(console.err, failure);
 }
 
-// The files the options read: the vector file, the dump. The run goes on,
-// or ends when one cannot be opened.
-Step open_option_files(const Options& options, OpenFile& vectors, OpenFile& dump,
-                       Console& console) {
+// The dumps a run of several chips compares, one a chip, each opened; the
+// run goes on, or ends when one cannot be opened.
+Step open_chip_dumps(const DumpList& list, OpenFile (&dumps)[CHIP_MOST_COUNT], Console& console) {
+    for (unsigned chip = 0; chip < list.count && chip < CHIP_MOST_COUNT; ++chip) {
+        if (const char* reason = open_file(dumps[chip], list.names[chip]))
+            return end_with(
+                stop_not_opened(console.err, framed::DUMP_NOT_OPENED, list.names[chip], reason));
+    }
+    return GO_ON;
+}
+
+// The files the options read: the vector file, the dump (in a run of
+// several chips, the dumps of list). The run goes on, or ends when one
+// cannot be opened.
+Step open_option_files(const Options& options, const DumpList* list, OpenFile& vectors,
+                       OpenFile& dump, OpenFile (&dumps)[CHIP_MOST_COUNT], Console& console) {
     if (options.test_file != nullptr) {
         if (const char* reason = open_file(vectors, options.test_file))
             return end_with(stop_not_opened(console.err, framed::VECTORS_NOT_OPENED,
                                             options.test_file, reason));
     }
+    if (list != nullptr) return open_chip_dumps(*list, dumps, console);
     if (options.verify_file != nullptr) {
         if (const char* reason = open_file(dump, options.verify_file))
             return end_with(
@@ -354,17 +367,20 @@ Step open_option_files(const Options& options, OpenFile& vectors, OpenFile& dump
 // and created, the options' files opened, then the run sequence on them.
 int run_with_files(WorkArea& work, CheckStores& stores, const NameArgument& name,
                    std::FILE* equations, const char* equations_host, const Options& options,
-                   Console& console) {
+                   const DumpList* list, Console& console) {
     RunFiles files;
     const char* refused = name_image_files(work, name, options, equations_host, files);
     if (refused != nullptr) return stop_with(console.err, refused);
     Step created = create_image_files(files, console);
     if (!created.goes_on) return created.status;
-    OpenFile vectors, dump;
-    Step opened = open_option_files(options, vectors, dump, console);
+    OpenFile vectors, dump, chip_dumps[CHIP_MOST_COUNT];
+    Step opened = open_option_files(options, list, vectors, dump, chip_dumps, console);
     if (!opened.goes_on) return opened.status;
 
     platform::FileSource source(equations), vector_source(vectors.file), dump_source(dump.file);
+    platform::FileSource chip_sources[CHIP_MOST_COUNT] = {
+        platform::FileSource(chip_dumps[0].file), platform::FileSource(chip_dumps[1].file),
+        platform::FileSource(chip_dumps[2].file), platform::FileSource(chip_dumps[3].file)};
     platform::TextReader reader(source);
     RunExtras extras;
     extras.diag = options.diag;
@@ -376,6 +392,11 @@ int run_with_files(WorkArea& work, CheckStores& stores, const NameArgument& name
     extras.dump_name = options.verify_file;
     if (options.test_file != nullptr) extras.vectors = &vector_source;
     if (options.verify_file != nullptr) extras.dump = &dump_source;
+    for (unsigned chip = 0; list != nullptr && chip < list->count; ++chip) {
+        extras.chip_dumps[chip] = &chip_sources[chip];
+        extras.chip_dump_names[chip] = list->names[chip];
+    }
+    if (list != nullptr) extras.dump = extras.chip_dumps[0];
     RunImages images;
     for (RunFile& file : files) {
         if (file.written())
@@ -387,7 +408,7 @@ int run_with_files(WorkArea& work, CheckStores& stores, const NameArgument& name
 
 // Names, tests and opens the files; returns the run's status.
 int run_on_files(WorkArea& work, CheckStores& stores, const NameArgument& name,
-                 const Options& options, Console& console) {
+                 const Options& options, const DumpList* list, Console& console) {
     char equations_host[platform::HOST_PATH_SIZE];
     if (!find_equation_file(work, name, equations_host))
         return stop_with(console.err, framed::NOT_FOUND);
@@ -396,7 +417,8 @@ int run_on_files(WorkArea& work, CheckStores& stores, const NameArgument& name,
                                ? nullptr
                                : platform::open_for_reading(equations_host);
     if (equations == nullptr) return stop_with(console.err, framed::NOT_OPENED);
-    int status = run_with_files(work, stores, name, equations, equations_host, options, console);
+    int status =
+        run_with_files(work, stores, name, equations, equations_host, options, list, console);
     std::fclose(equations);
     return status;
 }
@@ -467,6 +489,22 @@ int put_information(const Options& options, OutSink& out) {
     return out.flush() ? EXIT_COMPLETE : EXIT_STOPPED;
 }
 
+// --verify's dumps of a run of several chips split into list: false, after
+// the framed message and fatal_stop's line on err, when they are not one a
+// chip.
+bool take_dump_list(const Options& options, DumpList& list, OutSink& err) {
+    if (!split_dump_list(options.verify_file, list)) {
+        stop_with(err, framed::VERIFY_DUMPS_TOO_LONG);
+        return false;
+    }
+    if (list.count == options.chip_count) return true;
+    char line[160];
+    std::snprintf(line, sizeof line, framed::VERIFY_DUMP_COUNT, options.chip_count, list.count,
+                  list.count == 1 ? "" : "s");
+    stop_with(err, line);
+    return false;
+}
+
 }  // namespace
 
 bool clock_accepted(const char* ctime_text) {
@@ -494,11 +532,12 @@ int tool_main(WorkArea& work, CheckStores& stores, int argc, const char* const* 
     initial_settings(work);
     // --chip gives the type before any argument or type line can.
     if (options.chip != nullptr) choose_chip(work, *options.chip, options.chip_count);
-    // A dump compared with the first chip's image alone would pass a design
-    // whose other chips are wrong, and the warnings of the first chip alone
-    // would call the others' outputs no outputs.
-    if (options.verify_file != nullptr && options.chip_count > 1)
-        return stop_with(console.err, framed::VERIFY_SEVERAL_CHIPS);
+    // A run of several chips compares one dump a chip, named split by
+    // commas; elsewhere a comma is part of the dump's name. The warnings of
+    // the first chip alone would call the others' outputs no outputs.
+    DumpList dumps;
+    const bool several_dumps = options.verify_file != nullptr && options.chip_count > 1;
+    if (several_dumps && !take_dump_list(options, dumps, console.err)) return EXIT_STOPPED;
     if ((options.warn || options.werror) && options.chip_count > 1)
         return stop_with(console.err, framed::WARN_SEVERAL_CHIPS);
 
@@ -509,5 +548,5 @@ int tool_main(WorkArea& work, CheckStores& stores, int argc, const char* const* 
         Step taken = take_argument(work, argument, types_taken, name, console.err);
         if (!taken.goes_on) return taken.status;
     }
-    return run_on_files(work, stores, name, options, console);
+    return run_on_files(work, stores, name, options, several_dumps ? &dumps : nullptr, console);
 }

@@ -50,9 +50,13 @@ constexpr const char* IMAGE_WRITE_ERROR = "  ###  Error while writing into Hex B
 constexpr const char* WARN_SEVERAL_CHIPS =
     "  ###   --warn cannot check a run of several chips: its warnings would speak of the first "
     "chip alone.  ###\n";
-constexpr const char* VERIFY_SEVERAL_CHIPS =
-    "  ###   --verify cannot check a run of several chips: compare each chip's dump with its "
-    "image file.  ###\n";
+// A --verify of a run of several chips whose list does not name one dump a
+// chip ("--verify takes one dump a chip, split by commas: 2 chips, 3 dumps
+// given.", printf: the chips, the names), or is too long to keep.
+constexpr const char* VERIFY_DUMP_COUNT =
+    "  ###   --verify takes one dump a chip, split by commas: %u chips, %u dump%s given.  ###\n";
+constexpr const char* VERIFY_DUMPS_TOO_LONG =
+    "  ###   --verify's list of dumps is too long.  ###\n";
 // The frame of a refused option's message, which is made from pieces:
 // FRAME_OPEN, the text naming the option, FRAME_CLOSE.
 constexpr const char* FRAME_OPEN = "  ###   ";

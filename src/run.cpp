@@ -1,6 +1,8 @@
 // The run sequence: translation, listing, image, the options' checks, the image files.
 #include "run.h"
 
+#include <cstdio>
+
 #include "checksum.h"
 #include "chips.h"
 #include "diagnostics.h"
@@ -131,12 +133,35 @@ Verdict vectors_check(const CheckCall& call) {
     return vectors_passed(totals) ? Verdict::PASSED : Verdict::FAILED;
 }
 
-// --verify: the dump's report.
+// --verify: the dump's report; in a run of several chips, each chip's
+// dump against its image in turn, failing when any differs.
 Verdict verify_check(const CheckCall& call) {
     const RunExtras& extras = call.extras;
-    const VerifyResult result =
-        verify_dump(call.work, call.stores.dump, *extras.dump, extras.dump_name, call.console);
-    return verify_passed(result) ? Verdict::PASSED : Verdict::FAILED;
+    const unsigned chips = chip_shape(call.work).chips;
+    if (chips <= 1) {
+        const VerifyResult result =
+            verify_dump(call.work, call.stores.dump, *extras.dump, extras.dump_name, call.console);
+        return verify_passed(result) ? Verdict::PASSED : Verdict::FAILED;
+    }
+    // A caller that hands one dump alone (the page's pane) is told that a
+    // chip's dump is missing rather than have chip 0 stand for the design.
+    unsigned given = 0;
+    while (given < CHIP_MOST_COUNT && extras.chip_dumps[given] != nullptr) ++given;
+    if (given < chips) {
+        char line[160];
+        std::snprintf(line, sizeof line, framed::VERIFY_DUMP_COUNT, chips, given > 0 ? given : 1u,
+                      given > 1 ? "s" : "");
+        put_text(call.console.err, line);
+        return Verdict::FAILED;
+    }
+    bool passed = true;
+    for (unsigned chip = 0; chip < chips && chip < CHIP_MOST_COUNT; ++chip) {
+        platform::ByteSource* dump = extras.chip_dumps[chip];
+        const VerifyResult result = verify_chip_dump(
+            call.work, call.stores.dump, *dump, extras.chip_dump_names[chip], chip, call.console);
+        passed = verify_passed(result) && passed;
+    }
+    return passed ? Verdict::PASSED : Verdict::FAILED;
 }
 
 bool warnings_asked(const RunExtras& extras) { return extras.warn; }

@@ -4,6 +4,7 @@
 // (web_entry) both run it; it opens no file itself.
 #pragma once
 
+#include "chips.h"
 #include "diagnostics.h"
 #include "image_formats.h"
 #include "translate.h"
@@ -63,6 +64,10 @@ struct RunExtras {
     VectorTotals* vector_totals = nullptr;        //   receives the vectors' totals
     platform::ByteSource* dump = nullptr;         // --verify: the dump; no image is written
     const char* dump_name = nullptr;              //   as given
+    // In a run of several chips, each chip's dump (dump is chip 0's) and its
+    // name as given, compared chip by chip.
+    platform::ByteSource* chip_dumps[CHIP_MOST_COUNT] = {};
+    const char* chip_dump_names[CHIP_MOST_COUNT] = {};
     TranslationObserver* observer = nullptr;  // told of errors and statements after --diag's lines
 };
 

@@ -503,6 +503,10 @@ struct ChipImage {
     bool odd_bytes_high;        // a 16-bit part's: the odd bytes are the high bytes of its words
     const char* name;           // as the first line names it
     const NameTable* names;     // a --chip run's declared names, or nullptr
+    unsigned first_output;      // the design's number of the chip's O0: 8k or 16k on chip k
+    int chip;                   // the chip in a run of several, as the closing line names it;
+                                // -1 in a run of one
+    unsigned outputs;           // the chip's data lines
 };
 
 // The outputs whose bits differ in the byte at address a: O0..O7, or on a
@@ -512,13 +516,16 @@ std::uint16_t outputs_of(const ChipImage& chip, unsigned a, unsigned differ) {
     return static_cast<std::uint16_t>(high_byte ? differ << 8 : differ);
 }
 
-// "O2, O5" for the bits set in outputs; with names, each named line with
-// its signal beside it, "O0 (CASRAM), O5".
-void name_outputs(std::uint16_t outputs, const NameTable* names, char* text, std::size_t size) {
+// "O2, O5" for the bits set in outputs, bit n the design's output
+// first + n; with names, each named line with its signal beside it, "O0
+// (CASRAM), O5".
+void name_outputs(std::uint16_t outputs, const NameTable* names, unsigned first, char* text,
+                  std::size_t size) {
     std::size_t length = 0;
     text[0] = '\0';
-    for (unsigned n = 0; n < 16 && length < size; ++n) {
-        if (((outputs >> n) & 1u) == 0) continue;
+    for (unsigned bit = 0; bit < 16 && length < size; ++bit) {
+        if (((outputs >> bit) & 1u) == 0) continue;
+        const unsigned n = first + bit;
         const Name* named = names != nullptr ? output_line_name(*names, n) : nullptr;
         const char* separator = length == 0 ? "" : ", ";
         int wrote = named != nullptr
@@ -578,7 +585,7 @@ void compare_address(const ChipImage& chip, const DumpView& d, unsigned a, Verif
         result.changed_outputs = static_cast<std::uint16_t>(result.changed_outputs | outputs);
         if (list.shown >= VERIFY_LIST_LIMIT) return;
         char names[OUTPUT_LIST_CHARS];
-        name_outputs(outputs, chip.names, names, sizeof names);
+        name_outputs(outputs, chip.names, chip.first_output, names, sizeof names);
         std::snprintf(line, sizeof line, "  0x%04X: chip 0x%02X, equations 0x%02X, differs in %s\n",
                       a, d.byte(a), expected, names);
         list_line(list, line);
@@ -646,18 +653,26 @@ void put_dump_line(OutSink& out, const char* file, const DumpRead& read, unsigne
     put_text(out, "\n");
 }
 
-void put_closing(OutSink& out, const VerifyResult& result, unsigned size) {
+// "  Verify: ", with "chip 1 (O8..O15): " after it in a run of several
+// chips, then how the chip's bytes compare.
+void put_closing(OutSink& out, const ChipImage& chip, const VerifyResult& result) {
     char line[192];
+    put_text(out, "  Verify: ");
+    if (chip.chip >= 0) {
+        std::snprintf(line, sizeof line, "chip %d (O%u..O%u): ", chip.chip, chip.first_output,
+                      chip.first_output + chip.outputs - 1);
+        put_text(out, line);
+    }
+    const unsigned size = chip.size;
     const unsigned differ = result.changed + result.missing;
     if (differ == 0) {
-        std::snprintf(line, sizeof line, "  Verify: all %u bytes match\n", size);
+        std::snprintf(line, sizeof line, "all %u bytes match\n", size);
     } else if (result.changed_outputs == 0) {
-        std::snprintf(line, sizeof line, "  Verify: %u of %u bytes differ\n", differ, size);
+        std::snprintf(line, sizeof line, "%u of %u bytes differ\n", differ, size);
     } else {
         char names[96];
-        name_outputs(result.changed_outputs, nullptr, names, sizeof names);
-        std::snprintf(line, sizeof line, "  Verify: %u of %u bytes differ (%s)\n", differ, size,
-                      names);
+        name_outputs(result.changed_outputs, nullptr, chip.first_output, names, sizeof names);
+        std::snprintf(line, sizeof line, "%u of %u bytes differ (%s)\n", differ, size, names);
     }
     put_text(out, line);
 }
@@ -684,7 +699,7 @@ void report(const ChipImage& chip, const DumpStore& d, const DumpRead& read, con
         std::snprintf(line, sizeof line, "  ... and %llu more\n", listable - list.shown);
         put_text(out, line);
     }
-    put_closing(out, result, size);
+    put_closing(out, chip, result);
 }
 
 }  // namespace
@@ -701,18 +716,28 @@ DumpRead read_dump(DumpStore& store, platform::ByteSource& dump, const char* fil
     return read;
 }
 
-VerifyResult verify_dump(const WorkArea& work, DumpStore& store, platform::ByteSource& dump,
-                         const char* file, platform::Console& console) {
+namespace {
+
+// Chip's dump against its image; chip -1 in a run of one chip.
+VerifyResult verify_image(const WorkArea& work, DumpStore& store, platform::ByteSource& dump,
+                          const char* file, int chip, platform::Console& console) {
     VerifyResult result{false, DumpFormat::RAW_BINARY, 0, 0, 0, 0, 0};
     const ChipShape shape = chip_shape(work);
+    const unsigned index = chip > 0 ? static_cast<unsigned>(chip) : 0u;
     const unsigned size = shape.bytes <= DUMP_CAPACITY ? shape.bytes : DUMP_CAPACITY;
     // The part of --chip named as the table does, a classic type as its
     // type text does.
     // A --chip run's names, where its text declared any, stand beside
     // their lines in the list.
     const NameTable* names = shape.part != nullptr && work.names.count > 0 ? &work.names : nullptr;
-    const ChipImage chip{work.rom_image, size, shape.word_bytes == 2,
-                         shape.name != nullptr ? shape.name : "chip", names};
+    const ChipImage image{work.rom_image + std::size_t{index} * shape.bytes,
+                          size,
+                          shape.word_bytes == 2,
+                          shape.name != nullptr ? shape.name : "chip",
+                          names,
+                          index * shape.outputs,
+                          chip,
+                          shape.outputs};
     const DumpRead read = read_into_store(store, dump, file, console.err);
     result.format = read.format;
     result.dump_bytes = read.given;
@@ -720,6 +745,34 @@ VerifyResult verify_dump(const WorkArea& work, DumpStore& store, platform::ByteS
         result.dump_error = true;
         return result;
     }
-    report(chip, store, read, file, result, console.out);
+    report(image, store, read, file, result, console.out);
     return result;
+}
+
+}  // namespace
+
+VerifyResult verify_dump(const WorkArea& work, DumpStore& store, platform::ByteSource& dump,
+                         const char* file, platform::Console& console) {
+    return verify_image(work, store, dump, file, -1, console);
+}
+
+VerifyResult verify_chip_dump(const WorkArea& work, DumpStore& store, platform::ByteSource& dump,
+                              const char* file, unsigned chip, platform::Console& console) {
+    return verify_image(work, store, dump, file, static_cast<int>(chip), console);
+}
+
+bool split_dump_list(const char* value, DumpList& list) {
+    list.count = 0;
+    const std::size_t length = std::strlen(value);
+    if (length >= DUMP_LIST_CHARS) return false;
+    std::memcpy(list.text, value, length + 1);
+    char* name = list.text;
+    for (;;) {
+        if (list.count < CHIP_MOST_COUNT) list.names[list.count] = name;
+        ++list.count;
+        char* comma = std::strchr(name, ',');
+        if (comma == nullptr) return true;
+        *comma = '\0';
+        name = comma + 1;
+    }
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "chips.h"
 #include "workarea.h"
 
 namespace platform {
@@ -122,6 +123,29 @@ struct VerifyResult {
 // nothing is allocated.
 VerifyResult verify_dump(const WorkArea& work, DumpStore& store, platform::ByteSource& dump,
                          const char* file, platform::Console& console);
+
+// Compares the dump with chip's image in a run of several chips (chip k's
+// image at k * eprom_size in rom_image), as verify_dump does, the outputs
+// named as the design numbers them (O9, not chip 1's O1) and the closing
+// line naming the chip and its outputs: "  Verify: chip 1 (O8..O15): all
+// 2048 bytes match" or "  Verify: chip 1 (O8..O15): 3 of 2048 bytes differ
+// (O9)".
+VerifyResult verify_chip_dump(const WorkArea& work, DumpStore& store, platform::ByteSource& dump,
+                              const char* file, unsigned chip, platform::Console& console);
+
+// The dumps of a run of several chips, --verify=A.bin,B.bin: the value
+// split on its commas, one name a chip, in the chips' order. The names are
+// kept in text; a value of DUMP_LIST_CHARS characters or more is not split.
+constexpr std::size_t DUMP_LIST_CHARS = 4096;
+struct DumpList {
+    char text[DUMP_LIST_CHARS];
+    const char* names[CHIP_MOST_COUNT];  // the first of them
+    unsigned count;                      // the names the value holds, all of them counted
+};
+
+// Splits value on its commas into list (an empty name counts as one);
+// false, with nothing split, when the value is too long to keep.
+bool split_dump_list(const char* value, DumpList& list);
 
 // True when the dump is the chip's size and every byte matches: the only
 // outcome with exit status 0.

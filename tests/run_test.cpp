@@ -399,6 +399,67 @@ TEST(RunSequence, TheChecksRunInTheirOrderBeforeTheRunEnds) {
     }
 }
 
+// A run of several chips compares each chip's dump with its own image;
+// one dump alone, as a caller may hand it, is a missing dump, never chip 0
+// standing for the design.
+TEST(RunSequence, EachChipOfSeveralIsComparedWithItsOwnDump) {
+    std::string low(2048, '\0'), high(2048, '\0');
+    for (unsigned a = 0; a < 2048; ++a) {
+        low[a] = static_cast<char>(0xFE | (a & 1));                // O0 = A0
+        high[a] = static_cast<char>(0xFD | ((~a >> 1 & 1) << 1));  // O9 = !A1
+    }
+    struct Case {
+        const char* what;
+        std::vector<const std::string*> dumps;  // one alone: extras.dump only
+        int status;
+        std::string out_tail, err;
+    } cases[] = {
+        {"each chip's own dump",
+         {&low, &high},
+         EXIT_COMPLETE,
+         "  Verify: chip 1 (O8..O15): all 2048 bytes match\n",
+         ""},
+        {"the dumps swapped",
+         {&high, &low},
+         EXIT_STOPPED,
+         "  Verify: chip 1 (O8..O15): 1536 of 2048 bytes differ (O8, O9)\n",
+         FATAL},
+        {"one dump alone",
+         {&low},
+         EXIT_STOPPED,
+         "O9 = !A1 \n\n",
+         "  ###   --verify takes one dump a chip, split by commas: 2 chips, 1 dump given.  ###\n" +
+             std::string(FATAL)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto work = std::make_unique<WorkArea>();
+        auto stores = std::make_unique<CheckStores>();
+        initial_settings(*work);
+        choose_chip(*work, *find_chip("28C16"), 2);
+        streams::Source text("O0 = A0\nO9 = !A1\n");
+        platform::TextReader reader(text);
+        streams::Source first(*c.dumps[0]), second(c.dumps.size() > 1 ? *c.dumps[1] : "");
+        StringSink out, err;
+        platform::Console console{out, err};
+        streams::Hex hex;
+        RunExtras extras;
+        extras.dump = &first;
+        extras.dump_name = "lo.bin";
+        if (c.dumps.size() > 1) {
+            extras.chip_dumps[0] = &first;
+            extras.chip_dumps[1] = &second;
+            extras.chip_dump_names[0] = "lo.bin";
+            extras.chip_dump_names[1] = "hi.bin";
+        }
+        EXPECT_EQ(run_sequence(*work, *stores, reader, hex, console, extras), c.status);
+        ASSERT_GE(out.text.size(), c.out_tail.size());
+        EXPECT_EQ(out.text.substr(out.text.size() - c.out_tail.size()), c.out_tail) << out.text;
+        EXPECT_EQ(err.text, c.err);
+        EXPECT_TRUE(hex.bytes.empty());
+    }
+}
+
 // ---- Two runs side by side -------------------------------------------------------
 
 // A run with --warn, --test and --verify on its own work area and check

@@ -543,6 +543,119 @@ TEST(ChipVerify, ANamedLineHasItsSignalBesideIt) {
     EXPECT_NE(out.find(all + "\n"), std::string::npos) << out;
 }
 
+// A run of count chips of the part, their images one after another.
+std::unique_ptr<WorkArea> chips_work_with(const char* name, unsigned count, const Bytes& images) {
+    auto work = std::make_unique<WorkArea>();
+    initial_settings(*work);
+    choose_chip(*work, *find_chip(name), count);
+    for (std::size_t a = 0; a < images.size(); ++a) work->rom_image[a] = images[a];
+    work->rom_image[images.size()] = IMAGE_GUARD;
+    return work;
+}
+
+TEST(ChipVerify, EachChipOfSeveralAgainstItsOwnImage) {
+    // A chip's dump is compared with its own slice of the images, its lines
+    // named as the design numbers them and the closing line naming the
+    // chip; a named line of a later chip has its signal beside it.
+    struct Case {
+        const char* part;
+        unsigned count, chip;
+        std::vector<std::pair<unsigned, std::uint8_t>> flips;  // in the chip's own addresses
+        std::vector<std::string> lines;  // after the first line; %c the dump's and image's bytes
+    };
+    const Case cases[] = {
+        {"28C16",
+         2,
+         1,
+         {{5, 0x02}, {7, 0x01}},
+         {"  0x0005: chip %c, differs in O9", "  0x0007: chip %c, differs in O8",
+          "  Verify: chip 1 (O8..O15): 2 of 2048 bytes differ (O8, O9)"}},
+        {"28C16", 3, 2, {}, {"  Verify: chip 2 (O16..O23): all 2048 bytes match"}},
+        {"28C16",
+         4,
+         0,
+         {{0x7FF, 0x80}},
+         {"  0x07FF: chip %c, differs in O7",
+          "  Verify: chip 0 (O0..O7): 1 of 2048 bytes differ (O7)"}},
+        // Four 16-bit parts: chip 3 holds O48..O63, its odd bytes O56..O63.
+        {"27C1024",
+         4,
+         3,
+         {{0x10, 0x01}, {0x1FFFF, 0x82}},
+         {"  0x0010: chip %c, differs in O48", "  0x1FFFF: chip %c, differs in O57 (LAST), O63",
+          "  Verify: chip 3 (O48..O63): 2 of 131072 bytes differ (O48, O57, O63)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " chip " + std::to_string(c.chip));
+        const unsigned size = find_chip(c.part)->bytes;
+        Bytes images = chip_bytes(size * c.count);
+        for (std::size_t a = 0; a < images.size(); ++a) images[a] ^= 0x11u * (a / size);
+        auto work = chips_work_with(c.part, c.count, images);
+        clear_names(work->names);
+        declare_output(*work, "LAST", 57, false);
+        const Bytes own(images.begin() + std::size_t{c.chip} * size,
+                        images.begin() + std::size_t{c.chip + 1} * size);
+        const Bytes dump = with_faults(own, c.flips);
+        std::string expected = "  Dump: d.bin, raw binary, " + std::to_string(size) + " bytes\n";
+        std::size_t flip = 0;
+        for (std::string line : c.lines) {
+            const std::size_t at = line.find("%c");
+            if (at != std::string::npos) {
+                const unsigned a = c.flips[flip++].first;
+                char bytes[40];
+                std::snprintf(bytes, sizeof bytes, "0x%02X, equations 0x%02X", dump[a], own[a]);
+                line.replace(at, 2, bytes);
+            }
+            expected += line + "\n";
+        }
+        auto store = std::make_unique<DumpStore>();
+        Source source(as_text(dump), 1000, Source::NEVER);
+        StringSink out, err;
+        platform::Console console{out, err};
+        const VerifyResult result =
+            verify_chip_dump(*work, *store, source, "d.bin", c.chip, console);
+        EXPECT_EQ(out.text, expected);
+        EXPECT_EQ(err.text, "");
+        EXPECT_EQ(verify_passed(result), c.flips.empty());
+        // Another chip's dump never passes for this one.
+        const unsigned other = (c.chip + 1) % c.count;
+        Source wrong(as_text(Bytes(images.begin() + std::size_t{other} * size,
+                                   images.begin() + std::size_t{other + 1} * size)),
+                     1000, Source::NEVER);
+        StringSink out2, err2;
+        platform::Console console2{out2, err2};
+        EXPECT_FALSE(
+            verify_passed(verify_chip_dump(*work, *store, wrong, "d.bin", c.chip, console2)));
+    }
+}
+
+TEST(DumpList, TheValueIsSplitOnEveryComma) {
+    struct Case {
+        const char* value;
+        unsigned count;
+        std::vector<std::string> names;  // the first CHIP_MOST_COUNT of them
+    };
+    const Case cases[] = {
+        {"a.bin", 1, {"a.bin"}},
+        {"a,b.bin", 2, {"a", "b.bin"}},
+        {"lo.hex,,hi.hex", 3, {"lo.hex", "", "hi.hex"}},
+        {"a,b,", 3, {"a", "b", ""}},
+        {"1,2,3,4,5,6", 6, {"1", "2", "3", "4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto list = std::make_unique<DumpList>();
+        ASSERT_TRUE(split_dump_list(c.value, *list));
+        EXPECT_EQ(list->count, c.count);
+        for (std::size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(list->names[i], c.names[i]);
+    }
+    auto list = std::make_unique<DumpList>();
+    const std::string longest(DUMP_LIST_CHARS - 1, 'a');
+    EXPECT_TRUE(split_dump_list(longest.c_str(), *list));
+    EXPECT_EQ(list->names[0], longest);
+    EXPECT_FALSE(split_dump_list((longest + "a").c_str(), *list));
+}
+
 TEST(Verify, NamesOfAClassicRunsTableAreNeverShown) {
     // Only a --chip run reads names; a classic run's list is today's,
     // whatever its table holds.
