@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "address_ranges.h"
 #include "checksum.h"
 #include "chips.h"
 #include "decompile_mode.h"
@@ -237,6 +238,7 @@ WorkArea work;
 unsigned char input[WEB_INPUT_CAPACITY];
 unsigned char aux_input[WEB_AUX_INPUT_CAPACITY];
 char aux_name[WEB_AUX_NAME_CAPACITY];
+char dont_care_ranges[WEB_DONT_CARE_CAPACITY];
 Capture<WEB_STDOUT_CAPACITY> run_out;
 Capture<WEB_STDERR_CAPACITY> run_err;
 RunStructure run_structure;
@@ -732,15 +734,26 @@ unsigned web_vector_place_column(std::size_t index) {
     return at != nullptr ? at->column : 0;
 }
 
+char* web_dont_care(void) { return dont_care_ranges; }
+std::size_t web_dont_care_capacity(void) { return WEB_DONT_CARE_CAPACITY; }
+
 int web_decompile(const unsigned char* dump, std::size_t length, int type_index) {
     platform::Console& pane = begin_pane_output();
     decompiled_text.clear();
     decompiled = {WEB_NOT_RUN, nullptr, false, false, 0, false};
     if (type_index < 0 || type_index > type_count()) return WEB_NOT_RUN;
     if (dump == nullptr && length > 0) return WEB_NOT_RUN;
+    // As the command line refuses the option, before it reads the dump.
+    dont_care_ranges[WEB_DONT_CARE_CAPACITY - 1] = '\0';
+    const char* ranges = dont_care_ranges[0] != '\0' ? dont_care_ranges : nullptr;
+    if (ranges != nullptr && !address_ranges::read_ranges(ranges, nullptr)) {
+        decompiled.status = stop_framed(pane.err, framed::DONT_CARE_RANGES, ranges, ".");
+        return decompiled.status;
+    }
     platform::MemorySource source(dump, length);
     platform::Console console{decompiled_text, pane.err};
-    const decompile_mode::DecompileRequest request{second_input_name(), part_chosen(type_index)};
+    decompile_mode::DecompileRequest request{second_input_name(), part_chosen(type_index)};
+    request.dont_care_ranges = ranges;
     decompiled = decompile_mode::run_decompile(source, request, console);
     return decompiled.status;
 }

@@ -47,6 +47,9 @@ constexpr std::size_t WEB_WARNING_TEXT_LIMIT = 64;  // warning texts kept of one
 constexpr std::size_t WEB_WARNING_TEXT_SIZE = 160;  // each, its NUL included
 constexpr std::size_t WEB_CHECKSUM_LINE_SIZE = 80;  // the --sum line, its line end and a NUL
 constexpr std::size_t WEB_AUX_NAME_CAPACITY = 256;  // the second input's name and its NUL
+// web_dont_care's ranges and their NUL: the page's field takes 1,000 characters,
+// at most 3 bytes each in UTF-8.
+constexpr std::size_t WEB_DONT_CARE_CAPACITY = 4096;
 // Changes of stream in a check's output whose order is kept (web_pane_piece_*).
 constexpr std::size_t WEB_PANE_PIECE_LIMIT = 64;
 // Places of malformed lines and of failing vectors that a --test check keeps.
@@ -307,11 +310,19 @@ unsigned web_vector_place_line(std::size_t index);
 unsigned web_vector_place_column(std::size_t index);
 
 // ---- From a chip -------------------------------------------------------------------
+// The don't-care addresses of the next web_decompile, as --dont-care=RANGES
+// takes them ("0x0800..0x0FFF,0x1F00"): a NUL-terminated text the host
+// writes here, "" (at first) for no --dont-care. Its last byte is taken as a
+// NUL whatever the host wrote.
+char* web_dont_care(void);
+std::size_t web_dont_care_capacity(void);
 // Runs --decompile=NAME (decompile_mode.h) on the dump (length bytes at dump, for
 // instance web_aux_input()), NAME being web_aux_name(), as the command line
 // runs it with the type argument of type_index: 0 none (the dump's size
 // chooses the part), 1 to 5 a classic type ("/2732": its part, the 2732),
-// beyond them the part of --chip=NAME. The equation file (what the command
+// beyond them the part of --chip=NAME; with --dont-care=web_dont_care() when
+// that is not "" (ranges that do not read stop the run as that option's
+// refusal does, before the dump is read). The equation file (what the command
 // line writes on standard output) is kept in web_decompile_text(), up to
 // WEB_DECOMPILE_CAPACITY: a text cut there is not delivered, and the run
 // ends as on a full disk. The notes and messages (standard error) are the

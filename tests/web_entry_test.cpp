@@ -459,6 +459,7 @@ TEST(WebEntry, DecompilesEveryDumpAsTheCommandLineDoes) {
         bool proven, fits;
         const char* part;
         bool by_type_line;
+        const char* dont_care = "";  // --dont-care's ranges, "" for none
     };
     std::vector<Case> cases;
     for (const auto& example : examples::example_files()) {
@@ -503,6 +504,19 @@ TEST(WebEntry, DecompilesEveryDumpAsTheCommandLineDoes) {
     cases.push_back(
         {"a malformed HEX dump", ":10000000FF\r\n:00000001FF\r\n", "", false, false, "", true});
     cases.push_back({"empty", "", "", false, false, "", true});
+    // A PROM decoding A11..A15 of a CPU's map: the equations take the
+    // don't-cares; ranges that do not read are refused before the dump is
+    // read (the dump is malformed), one beyond the dump after it.
+    const std::string decode = dump_of(32, [](std::size_t a) {
+        if (a < 8) return a < 4 ? 0xFE : 0xFD;
+        if (a == 24) return 0xFB;
+        return a >= 28 ? 0xF7 : 0xFF;
+    });
+    cases.push_back({"don't-cares", decode, "", true, true, "2716", true, "8..23, 25..27"});
+    cases.push_back(
+        {"don't-cares that do not read", ":10000000FF\r\n", "", false, false, "", true, "12-"});
+    cases.push_back(
+        {"a don't-care beyond the dump", decode, "", false, false, "", true, "8..0x20"});
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -511,6 +525,9 @@ TEST(WebEntry, DecompilesEveryDumpAsTheCommandLineDoes) {
         ASSERT_TRUE(examples::write_bytes(dir.path() / "DUMP", c.dump));
         std::string command = examples::quoted(TAVILORN_BINARY) + " --decompile=DUMP";
         if (*c.argument != '\0') command += std::string(" ") + c.argument;
+        if (*c.dont_care != '\0')
+            command += " " + examples::quoted(std::string("--dont-care=") + c.dont_care);
+        std::strcpy(web_dont_care(), c.dont_care);
         int tool_status = examples::run_in(dir.path(), command);
 
         EXPECT_EQ(web_decompile_dump(c.dump, "DUMP", type_index_of(c.argument)), tool_status);
@@ -536,6 +553,7 @@ TEST(WebEntry, DecompilesEveryDumpAsTheCommandLineDoes) {
                       std::string::npos);
         }
     }
+    web_dont_care()[0] = '\0';
 }
 
 TEST(WebEntry, DecompiledTextRunsToTheDump) {

@@ -125,12 +125,13 @@ export async function loadCore(wasm) {
 
   // The name the check's reports give the second input, as the command line
   // is given it; cut to what the module's buffer holds.
-  const putName = (name) => {
-    const capacity = m._web_aux_name_capacity() >>> 0;
-    const room = heap().subarray(m._web_aux_name() >>> 0, (m._web_aux_name() >>> 0) + capacity - 1);
-    const { written } = encoder.encodeInto(name, room);
-    heap()[(m._web_aux_name() >>> 0) + written] = 0;
+  // A NUL-terminated text into a buffer of that capacity, cut to fit.
+  const putString = (pointer, capacity, text) => {
+    const room = heap().subarray(pointer >>> 0, (pointer >>> 0) + (capacity >>> 0) - 1);
+    const { written } = encoder.encodeInto(text, room);
+    heap()[(pointer >>> 0) + written] = 0;
   };
+  const putName = (name) => putString(m._web_aux_name(), m._web_aux_name_capacity(), name);
 
   // A further check on bytes or text put into the second input buffer.
   const checkOn = (entry, content, name) => {
@@ -287,16 +288,17 @@ export async function loadCore(wasm) {
     verify: (bytes, name) => checkOn(m._web_verify, bytes, name),
 
     // --decompile of the dump (bytes) under its name, read as the type
-    // (0: by its size): { status, text (the equation file), notes (standard
+    // (0: by its size), with --dont-care=dontCare unless that is '': { status, text (the equation file), notes (standard
     // error), proven, fits, part (the selector index of the part read, 0 for
     // none), runType (the type to run the text with), truncated }, or {
     // tooLarge } when the dump does not fit. Independent of the runs; it
     // allocates, and may take long: the page runs it in a worker's instance
     // (decompile-worker.js).
-    decompile(bytes, name, typeIndex) {
+    decompile(bytes, name, typeIndex, dontCare = '') {
       const length = put(m._web_aux_input(), m._web_aux_input_capacity(), bytes);
       if (length < 0) return { tooLarge: true };
       putName(name);
+      putString(m._web_dont_care(), m._web_dont_care_capacity(), dontCare);
       const status = m._web_decompile(m._web_aux_input(), length, typeIndex);
       return {
         status,

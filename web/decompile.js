@@ -1,6 +1,7 @@
 // The "From a chip" pane: a chip's dump, dropped or opened, given back as
 // equations by the core's --decompile, in a worker of its own (see
-// decompile-worker.js), with the round trip's verdict and the notes; the
+// decompile-worker.js), with the addresses whose bytes do not matter as
+// --dont-care takes them, the round trip's verdict and the notes; the
 // equations go into the editor as work.js allows, with the type selector
 // set so that the text runs as the dump's chip.
 import { UNTITLED } from './files.js';
@@ -30,6 +31,7 @@ function setState(name, verdict, kind) {
   $('decompile-cancel').hidden = !running;
   $('decompile-run').disabled = running || dump === null;
   $('decompile-chip').disabled = running;
+  $('decompile-dont-care').disabled = running;
   $('decompile-use').disabled = running || !usable();
 }
 
@@ -44,7 +46,7 @@ const seconds = (ms) => `${(ms / 1000).toFixed(ms < 1000 ? 2 : 1)} s`;
 function verdictOf(result) {
   if (result.tooLarge) return ['The dump is too large for the page.', 'failed'];
   const part = typeOf(result.part)?.part;
-  if (!part) return ['The dump was not read: see the message below.', 'failed'];
+  if (!part) return ['Not decompiled: see the message below.', 'failed'];
   const time = ` (${part}, ${seconds(result.ms)})`;
   if (result.proven) {
     const bytes = typeOf(result.part).size;
@@ -150,6 +152,7 @@ function decompile() {
     dump: dump.bytes,
     name: dump.name,
     type: Number($('decompile-chip').value),
+    dontCare: $('decompile-dont-care').value,
   });
   setState('running', `Decompiling ${dump.name}\u2026`, 'running');
 }
@@ -200,6 +203,7 @@ export function setUpDecompile(compiled) {
   const file = $('decompile-file');
   file.addEventListener('change', (e) => takeDump(e.target.files[0]));
   chip.addEventListener('change', decompile);
+  $('decompile-dont-care').addEventListener('change', decompile);
   $('decompile-run').addEventListener('click', decompile);
   $('decompile-cancel').addEventListener('click', cancel);
   $('decompile-use').addEventListener('click', useEquations);

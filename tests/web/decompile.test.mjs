@@ -27,12 +27,12 @@ import {
 const browser = browserForThisFile();
 
 // The command line's --decompile of the dump (bytes) under its name, with
-// the type argument ('' for none).
-function decompileCli(name, bytes, argument = '') {
+// the type argument ('' for none) and any further options.
+function decompileCli(name, bytes, argument = '', ...options) {
   const dir = mkdtempSync(join(tmpdir(), 'tavilorn-decompile-'));
   try {
     writeFileSync(join(dir, name), bytes);
-    const args = [`--decompile=${name}`, ...(argument ? [argument] : [])];
+    const args = [`--decompile=${name}`, ...(argument ? [argument] : []), ...options];
     const run = spawnSync(CLI, args, { cwd: dir, timeout: 60000 });
     if (run.error) throw run.error;
     return { status: run.status, stdout: run.stdout.toString(), stderr: run.stderr.toString() };
@@ -175,6 +175,47 @@ describe('from a chip', () => {
     const chip = await page.$eval('#type option[data-argument="--chip=27C512"]', (o) => o.value);
     await afterDecompile(page, () => page.selectOption('#decompile-chip', chip));
     await messageShown('sevenseg.bin', bin, '--chip=27C512');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
+  test('the don\u2019t-care field is --dont-care: its header and notes, its refusals', async () => {
+    const page = await browser.newPage();
+    // A PROM decoding a CPU's A11..A15: nothing is at its addresses 8..23
+    // and 25..27, which the programmer left 0xFF.
+    const decode = Buffer.from(
+      Array.from({ length: 32 }, (_, a) => {
+        if (a < 8) return a < 4 ? 0xfe : 0xfd;
+        if (a === 24) return 0xfb;
+        return a >= 28 ? 0xf7 : 0xff;
+      }),
+    );
+    await afterDecompile(page, () => dropFile(page, '#decompile-drop', 'decode.bin', decode));
+    const cases = [
+      { ranges: '8..23,25..27', kind: 'proven' },
+      { ranges: '12-', kind: 'failed' },
+      { ranges: '0x10..0x20', kind: 'failed' },
+      // Emptied: no don't-cares.
+      { ranges: '', kind: 'proven' },
+    ];
+    for (const c of cases) {
+      await afterDecompile(page, async () => {
+        await page.fill('#decompile-dont-care', c.ranges);
+        await page.press('#decompile-dont-care', 'Enter');
+      });
+      const tool = decompileCli(
+        'decode.bin',
+        decode,
+        '',
+        ...(c.ranges ? [`--dont-care=${c.ranges}`] : []),
+      );
+      const pane = await shown(page);
+      assert.equal(pane.text, tool.stdout, c.ranges);
+      assert.equal(pane.notes, tool.stderr, c.ranges);
+      assert.equal(pane.status, String(tool.status), c.ranges);
+      assert.equal(pane.kind, c.kind, c.ranges);
+    }
+    assert.match((await shown(page)).text, /O2 = A2 \| !A4/);
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
