@@ -467,6 +467,27 @@ platform::Console& begin_pane_output() {
     return pane_console;
 }
 
+namespace {
+
+// The selector's part for a text of the extended language: the part
+// itself, or for a part named as a classic type (the 2716, which the
+// selector offers as the classic type) the first part it offers of the
+// same image (the 27C16), so that the text runs as --chip runs it.
+int extended_type_index(const ChipPart& part) {
+    for (int i = 1; i <= type_count(); ++i) {
+        if (part_at(i) == &part) return i;
+    }
+    for (int i = 1; i <= type_count(); ++i) {
+        const ChipPart* p = part_at(i);
+        bool same_image = p != nullptr && p->bytes == part.bytes && p->width == part.width &&
+                          p->inputs == part.inputs;
+        if (same_image) return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
 extern "C" {
 
 unsigned char* web_input(void) { return input; }
@@ -770,11 +791,7 @@ int web_decompile_run_type(void) {
     if (part == nullptr) return 0;
     // A text of the extended language is compiled as its --chip part,
     // whatever its image.
-    if (decompiled.extended) {
-        for (int i = 1; i <= type_count(); ++i) {
-            if (part_at(i) == part) return i;
-        }
-    }
+    if (decompiled.extended) return extended_type_index(*part);
     return chip_classic_type(*part) != nullptr ? 0 : type_index_of(*part);
 }
 

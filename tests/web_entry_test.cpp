@@ -542,11 +542,18 @@ TEST(WebEntry, DecompilesEveryDumpAsTheCommandLineDoes) {
         const int part = *c.part != '\0' ? type_index_of(std::string("--chip=") + c.part) : 0;
         const int classic = *c.part != '\0' ? type_index_of(std::string("/") + c.part) : 0;
         EXPECT_EQ(web_decompile_part(), classic != 0 ? classic : part);
-        EXPECT_EQ(web_decompile_run_type(), c.by_type_line ? 0 : part);
+        // A text of a part the selector offers runs as that part; one of
+        // the extended language for a part named as a classic type (noise
+        // on a 2716) as a part of the same image the selector offers.
+        if (c.by_type_line || part != 0) {
+            EXPECT_EQ(web_decompile_run_type(), c.by_type_line ? 0 : part);
+        } else if (c.proven) {
+            EXPECT_NE(web_decompile_run_type(), 0);
+        }
         if (*c.part != '\0') {
             EXPECT_NE(web_decompile_part(), 0);
         }
-        if (c.proven && !c.by_type_line) {
+        if (c.proven && !c.by_type_line && part != 0) {
             // The text runs as its comment says, with the part's index.
             const std::string text(web_decompile_text(), web_decompile_text_length());
             EXPECT_NE(text.find(std::string("; compile with ") + web_type_text(part)),
@@ -573,6 +580,14 @@ TEST(WebEntry, DecompiledTextRunsToTheDump) {
     }
     cases.push_back({"a 27C512", wide_dump(), wide_dump()});
     cases.push_back({"a 27C1024", sixteen_bit_dump(), sixteen_bit_dump()});
+    // Noise on a 2716: a table of the extended language, for --chip=2716,
+    // which the page runs as the part of its image it offers.
+    std::uint32_t seed = 12345;
+    const std::string noise = dump_of(2048, [&](std::size_t) {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    });
+    cases.push_back({"noise on a 2716", noise, noise});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const int given = c.dump.size() == 131072 ? type_index_of("--chip=27C1024") : 0;
