@@ -396,9 +396,15 @@ struct Translator {
     Outcome operand_not(int c, TranslatorState& next) {
         using S = TranslatorState;
         if (is_operator(c)) {
+            // A negated operator: joined as its operator is (join), to the
+            // operand before it, a span (an active-low name, a LET, a
+            // match) included.
             next = S::OPERAND;
-            return grouping.join_operator(
-                operator_record(c), static_cast<std::uint8_t>(operator_token(c) + 1), operand());
+            const LevelRecord op = operator_record(c);
+            const auto token = static_cast<std::uint8_t>(operator_token(c) + 1);
+            if (pending_span != nullptr)
+                return grouping.join_operator(op, token, prepared_span(grouping.opens_group(op)));
+            return grouping.join_operator(op, token, operand());
         }
         bool name = extended && is_name_start(c) && !is_input_letter(c);
         if (!is_input_letter(c) && c != '(' && !is_blank(c) && !name) {

@@ -1038,6 +1038,19 @@ const NamedDesign NAMED_DESIGNS[] = {
                                      level((bit(a, 4) || bit(a, 5)) && bit(a, 6), 1),
                                  0x03);
      }},
+    // A negated operator joins the span before it (an active-low name's
+    // negated line, a LET, a match) as its plain operator does.
+    {"negated_operators_after_active_low_names_lets_and_matches",
+     "PIN A3 = !E\nFIELD F = [A1..A0]\nLET X = A5 | A6\nO0 = E !| A2\nO1 = A4 E !& A2\n"
+     "O2 = F:1 !& A2\nO3 = X !^ A2\n",
+     [](std::uint32_t a) {
+         const bool e = !bit(a, 3), x = bit(a, 5) || bit(a, 6);
+         const bool f1 = (a & 3u) == 1u;
+         return with_rest_erased(level(!(e || bit(a, 2)), 0) |
+                                     level(!(bit(a, 4) && e && bit(a, 2)), 1) |
+                                     level(!(f1 && bit(a, 2)), 2) | level(x == bit(a, 2), 3),
+                                 0x0F);
+     }},
     {"names_in_any_case_and_beside_parentheses",
      "pin a7 = Rw\nlet Both = rw A1\nO0 = RW(A2) | both\n",
      [](std::uint32_t a) {
