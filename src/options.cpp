@@ -25,6 +25,7 @@ enum class OptionId : unsigned char {
     DECOMPILE,
     PLA,
     DONT_CARE,
+    PINS,
     HELP,
     VERSION
 };
@@ -51,6 +52,7 @@ constexpr OptionRow OPTION_TABLE[] = {
     {"--pla", OptionId::PLA, nullptr, "with --decompile: the covers in the Berkeley PLA format"},
     {"--dont-care", OptionId::DONT_CARE, "RANGES",
      "with --decompile: addresses whose bytes do not matter"},
+    {"--pins", OptionId::PINS, "FILE", "with --decompile: the equations in the names of FILE"},
     {"--help", OptionId::HELP, nullptr, "show this usage and stop"},
     {"--version", OptionId::VERSION, nullptr, "show the version and stop"},
 };
@@ -143,6 +145,7 @@ bool apply(const OptionRow& row, const char* value, Options& options, OutSink& e
     case OptionId::CHIP: return take_chip(value, row, options, err);
     case OptionId::DECOMPILE: return set_value(options.decompile_file, value, row, err);
     case OptionId::DONT_CARE: return take_dont_care(value, row, options, err);
+    case OptionId::PINS: return set_value(options.pins, value, row, err);
     case OptionId::PLA:
         // As --decompile, whose output it chooses: one of each.
         if (options.pla) return refuse(err, "Option ", row.name, " given twice.");
@@ -204,11 +207,11 @@ bool ArgumentWalk::next_option(const char*& option, const char*& value) {
 
 namespace {
 
-// What may stand beside --decompile: the part, the PLA, the don't-cares
-// and the style of the notes.
+// What may stand beside --decompile: the part, the PLA, the don't-cares,
+// the names and the style of the notes.
 bool goes_with_decompile(OptionId id) {
     return id == OptionId::DECOMPILE || id == OptionId::CHIP || id == OptionId::PLA ||
-           id == OptionId::DONT_CARE || id == OptionId::DIAG;
+           id == OptionId::DONT_CARE || id == OptionId::PINS || id == OptionId::DIAG;
 }
 
 // --decompile with none but those options, --pla and --dont-care with
@@ -216,9 +219,11 @@ bool goes_with_decompile(OptionId id) {
 bool decompile_alone(int argc, const char* const* argv, const Options& options, OutSink& err) {
     if (options.decompile_file == nullptr) {
         if (options.pla) return refuse(err, framed::PLA_WITHOUT_DECOMPILE, "", "");
+        if (options.pins != nullptr) return refuse(err, framed::PINS_WITHOUT_DECOMPILE, "", "");
         return options.dont_care == nullptr ||
                refuse(err, framed::DONT_CARE_WITHOUT_DECOMPILE, "", "");
     }
+    if (options.pla && options.pins != nullptr) return refuse(err, framed::PINS_WITH_PLA, "", "");
     ArgumentWalk walk(argc, argv);
     const char* option;
     const char* value;

@@ -29,6 +29,8 @@ struct Options {
     bool pla = false;                      // --pla: with --decompile, the covers as a PLA
     const char* dont_care = nullptr;       // --dont-care=RANGES: with --decompile, the
                                            // addresses whose bytes do not matter
+    const char* pins = nullptr;            // --pins=FILE: with --decompile, the names of
+                                           // FILE's PIN and FIELD lines
 };
 
 // Walks the command line in order, telling options from the arguments of
@@ -65,9 +67,10 @@ private:
 // Takes every option of the command line into options. Returns true when
 // all are valid; otherwise writes one framed message naming the first bad
 // one, then fatal_stop's line, on err, and returns false. Beside
-// --decompile only --chip, --pla, --dont-care and --diag are valid (the
-// first other one is named: "Option --decompile cannot be combined with
-// --bin."), and --pla and --dont-care only beside --decompile. The ranges
+// --decompile only --chip, --pla, --dont-care, --pins and --diag are valid
+// (the first other one is named: "Option --decompile cannot be combined
+// with --bin."), --pla, --dont-care and --pins only beside --decompile, and
+// --pins not with --pla. The ranges
 // of --dont-care are read here (address_ranges.h); whether they lie in the
 // dump is for the dump's reading to say.
 bool take_options(int argc, const char* const* argv, Options& options, platform::OutSink& err);

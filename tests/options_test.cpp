@@ -34,6 +34,7 @@ std::string summary(const Options& o) {
     if (o.decompile_file) s += std::string(" decompile=") + o.decompile_file;
     if (o.pla) s += " pla";
     if (o.dont_care) s += std::string(" dont-care=") + o.dont_care;
+    if (o.pins) s += std::string(" pins=") + o.pins;
     return s;
 }
 
@@ -162,6 +163,21 @@ TEST(OptionPrePass, TakesOptionsWhereverTheyStandAndLeavesTheRestInOrder) {
          "",
          "  ###   Option --dont-care takes address ranges such as 0x0800..0x0FFF,0x1F00, not "
          "A3.  ###\n"},
+        // --pins beside --decompile, not with --pla; its value may be the
+        // next argument.
+        {{"--decompile=d.bin", "--pins", "p.equ", "--chip=2716"},
+         " chip=2716 decompile=d.bin pins=p.equ",
+         "",
+         ""},
+        {{"--pins=p.equ", "x"}, "", "x|", "  ###   Option --pins needs --decompile.  ###\n"},
+        {{"--decompile=d.bin", "--pins=p.equ", "--pla"},
+         "",
+         "",
+         "  ###   Option --pins cannot be combined with --pla.  ###\n"},
+        {{"--decompile=d.bin", "--pins=a", "--pins=b"},
+         "",
+         "",
+         "  ###   Option --pins given twice.  ###\n"},
         {{"--bin", "x", "--bin"}, " bin", "x|", ""},
         // The first bad option is named, even after a valid one.
         {{"--sum", "--x", "--y"}, "", "", "  ###   Unknown option --x.  ###\n"},
@@ -186,7 +202,7 @@ TEST(OptionPrePass, UsageNamesEveryOption) {
     put_usage(out);
     for (const char* name : {"--bin", "--sum", "--diag=STYLE", "--test=FILE", "--verify=DUMP",
                              "--warn", "--werror", "--chip=NAME", "--decompile=DUMP", "--pla",
-                             "--dont-care=RANGES", "--help", "--version"}) {
+                             "--dont-care=RANGES", "--pins=FILE", "--help", "--version"}) {
         EXPECT_NE(out.text.find(std::string("  ") + name + " "), std::string::npos) << name;
     }
     StringSink version;
