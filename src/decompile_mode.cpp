@@ -663,12 +663,19 @@ struct DataBound {
     Text products;                             // "O0 5210, O1 5188"
 };
 
-DataBound data_bound(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
+// Below this many tokens of the weaker bound, the squares are not
+// counted: they would have to raise it more than 16 times to pass the store,
+// and the search of a dump that small is quick.
+constexpr std::uint64_t SQUARES_FROM = CHIP_TOKENS / 16;
+
+DataBound data_bound(const ChipDump& d, const std::vector<DumpOutput>& outputs,
+                     bool squares = false) {
     DataBound bound;
     bound.output_tokens.assign(outputs.size(), 0);
     for (const DumpOutput& o : outputs) {
         if (!o.written) continue;
-        const cover_bound::Bound b = cover_bound::output_bound(o.table.data(), d.part.inputs);
+        const cover_bound::Bound b =
+            cover_bound::output_bound(o.table.data(), d.part.inputs, squares);
         bound.output_tokens[o.number] = b.tokens + STATEMENT_TOKENS;
         bound.tokens += b.tokens + STATEMENT_TOKENS;
         if (!bound.products.empty()) bound.products += ", ";
@@ -878,7 +885,9 @@ DecompileOutcome named_equations(const ChipDump& d, const std::vector<DumpOutput
 // tokens, else in the extended language of --chip runs.
 DecompileOutcome equations(const ChipDump& d, std::vector<DumpOutput>& outputs,
                            platform::Console& console, std::vector<Text>& notes) {
-    const DataBound bound = data_bound(d, outputs);
+    DataBound bound = data_bound(d, outputs);
+    if (bound.tokens <= CHIP_TOKENS && bound.tokens >= SQUARES_FROM)
+        bound = data_bound(d, outputs, true);
     if (bound.tokens > CHIP_TOKENS) return data_stop(d, bound, bound.tokens, false, console);
     DecompileOutcome outcome{EXIT_STOPPED, &d.part, false, true, 0, false};
     auto scratch = std::make_unique<WorkArea>();

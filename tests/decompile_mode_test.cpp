@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -889,7 +890,9 @@ namespace {
 // ---- Generated ROMs of every kind ----------------------------------------------------------
 
 // How a dump comes back.
-enum class Form { CLASSIC, EQUATIONS, TABLE, DATA };
+// DATA: the bound says so before the search; FOUND: the search's
+// equations and the others' bound do.
+enum class Form { CLASSIC, EQUATIONS, TABLE, DATA, FOUND };
 
 unsigned sine(unsigned a, unsigned steps) {
     // A quarter wave by its table of squares is exact enough: the value of
@@ -941,9 +944,18 @@ TEST(DecompileMode, GeneratedRomsOfEveryKindComeBackOrAreData) {
         {"sine", "27C010", [](unsigned a) { return sine(a, 1024); }, Form::TABLE},
         {"character generator", "2716", char_generator, Form::TABLE},
         {"noise", "2716", noise, Form::TABLE},
-        {"noise", "2732", noise, Form::DATA},
+        {"noise", "2732", noise, Form::FOUND},
         {"noise", "27C080", noise, Form::DATA},
         {"8x8 multiplier", "27C512", [](unsigned a) { return (a & 255) * (a >> 8) & 255; },
+         Form::FOUND},
+        // 1 where 8 or more of the 16 lines are: a bound of 90 products, a
+        // cover of 12,870.
+        {"a threshold", "27C512",
+         [](unsigned a) { return 0xFEu | (std::bitset<16>(a).count() >= 8 ? 1u : 0u); },
+         Form::FOUND},
+        // Noise on O0 alone: a cube goes along the ON neighbours that close
+        // squares with each other, not along every ON neighbour.
+        {"noise on one output", "27C080", [](unsigned a) { return 0xFEu | (noise(a) & 1u); },
          Form::DATA},
     };
     for (const auto& c : cases) {
@@ -952,10 +964,12 @@ TEST(DecompileMode, GeneratedRomsOfEveryKindComeBackOrAreData) {
         Image image(part.bytes);
         for (unsigned a = 0; a < part.bytes; ++a) image[a] = static_cast<std::uint8_t>(c.word(a));
         const Result run = decompiling::decompile(image, part);
-        if (c.form == Form::DATA) {
+        if (c.form == Form::DATA || c.form == Form::FOUND) {
             EXPECT_EQ(run.outcome.status, 1);
             // The comment lines and the note, on both streams.
-            const std::size_t note = run.out.find("; data, not logic: the equations ");
+            const std::size_t note = run.out.find(
+                c.form == Form::DATA ? "; data, not logic: the equations need at least "
+                                     : "; data, not logic: the equations found need at least ");
             ASSERT_NE(note, std::string::npos) << run.out;
             const std::string text = run.out.substr(note);
             EXPECT_NE(text.find(" tokens; a --chip run holds 65535\n; products at least: O0 "),
