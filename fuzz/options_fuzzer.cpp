@@ -40,7 +40,7 @@ constexpr Known KNOWN[] = {
     {"--bin", false},        {"--sum", false},      {"--diag", true},      {"--test", true},
     {"--verify", true},      {"--warn", false},     {"--werror", false},   {"--help", false},
     {"--version", false},    {"--chip", true},      {"--decompile", true}, {"--pla", false},
-    {"--pla-shared", false}, {"--dont-care", true},
+    {"--pla-shared", false}, {"--dont-care", true}, {"--pins", true},
 };
 
 // The option's name: up to its first '=' or its end.
@@ -112,10 +112,14 @@ std::string decompile_refusal(int argc, const Options& options) {
     if (options.decompile_file == nullptr) {
         if (options.pla) return "Option --pla needs --decompile.";
         if (options.pla_shared) return "Option --pla-shared needs --decompile.";
+        if (options.pins != nullptr) return framed::PINS_WITHOUT_DECOMPILE;
         return options.dont_care != nullptr ? "Option --dont-care needs --decompile." : "";
     }
     if (options.pla && options.pla_shared)
         return "Option --pla cannot be combined with --pla-shared.";
+    if (options.pla && options.pins != nullptr) return framed::PINS_WITH_PLA;
+    if (options.pla_shared && options.pins != nullptr)
+        return "Option --pins cannot be combined with --pla-shared.";
     for (int i = 0; i < argc; ++i) {
         if (roles[i] != Role::OPTION) continue;
         const std::string name = name_of(argv[i]);
@@ -123,7 +127,7 @@ std::string decompile_refusal(int argc, const Options& options) {
             return "Option --decompile cannot be combined with --chip=list.";
         }
         if (name == "--decompile" || name == "--chip" || name == "--pla" || name == "--diag" ||
-            name == "--pla-shared" || name == "--dont-care")
+            name == "--pla-shared" || name == "--dont-care" || name == "--pins")
             continue;
         return "Option --decompile cannot be combined with " + name + ".";
     }
@@ -164,6 +168,7 @@ std::string expected_refusal(int argc, Options& options) {
                              : name == "--chip"      ? &options.chip_name
                              : name == "--decompile" ? &options.decompile_file
                              : name == "--dont-care" ? &options.dont_care
+                             : name == "--pins"      ? &options.pins
                                                      : nullptr;
         if (field != nullptr) {
             if (*field != nullptr) return "Option " + name + " given twice.";
@@ -239,7 +244,7 @@ bool same_options(const Options& a, const Options& b) {
            a.warn == b.warn && a.werror == b.werror && a.chip_name == b.chip_name &&
            a.chip == b.chip && a.chip_list == b.chip_list && a.decompile_file == b.decompile_file &&
            a.pla == b.pla && a.pla_shared == b.pla_shared && a.dont_care == b.dont_care &&
-           a.chip_count == b.chip_count;
+           a.pins == b.pins && a.chip_count == b.chip_count;
 }
 
 // One framed line naming the value, shown printable: no byte of it sent

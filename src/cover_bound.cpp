@@ -26,6 +26,19 @@ Word across(const std::uint64_t* table, std::size_t w, unsigned v) {
     return ((x >> shift) & ~VARIABLE_MASK[v]) | ((x << shift) & VARIABLE_MASK[v]);
 }
 
+// Word w of the table seen across inputs u and v (u != v): bit a holds the
+// value at a ^ (1 << u) ^ (1 << v).
+Word across_two(const std::uint64_t* table, std::size_t w, unsigned u, unsigned v) {
+    const std::uint32_t both = (std::uint32_t{1} << u) | (std::uint32_t{1} << v);
+    Word x = table[w ^ (both >> WORD_INPUTS)];
+    for (unsigned i : {u, v}) {
+        if (i >= WORD_INPUTS) continue;
+        const unsigned shift = 1u << i;
+        x = ((x >> shift) & ~VARIABLE_MASK[i]) | ((x << shift) & VARIABLE_MASK[i]);
+    }
+    return x;
+}
+
 // Whether the function flips with input v at every combination.
 bool flips_with(const std::uint64_t* table, std::size_t words, Word valid, unsigned v) {
     for (std::size_t w = 0; w < words; ++w) {
@@ -51,6 +64,20 @@ Word count_is(const Word (&count)[COUNT_BITS], unsigned k) {
     return match;
 }
 
+// The combinations of the word whose count is k or more.
+Word count_at_least(const Word (&count)[COUNT_BITS], unsigned k) {
+    Word below = 0, equal = ~Word{0};
+    for (unsigned b = COUNT_BITS; b-- > 0;) {
+        if ((k >> b & 1u) != 0) {
+            below |= equal & ~count[b];
+            equal &= count[b];
+        } else {
+            equal &= ~count[b];
+        }
+    }
+    return ~below;
+}
+
 // g's combinations among those of word w: the chain's inputs 0.
 Word in_g(std::size_t w, std::uint32_t chain, Word valid) {
     if ((w << WORD_INPUTS & chain) != 0) return 0;
@@ -60,15 +87,83 @@ Word in_g(std::size_t w, std::uint32_t chain, Word valid) {
     return valid;
 }
 
-// The ON combinations of g in word w, counted by their ON neighbours
-// across the inputs outside the chain: occupied[k] those with k of them.
-void count_word(const std::uint64_t* table, std::size_t w, Word on, unsigned inputs,
-                std::uint32_t chain, std::uint64_t (&occupied)[MOST_INPUTS + 1]) {
-    Word count[COUNT_BITS] = {};
-    for (unsigned v = 0; v < inputs; ++v) {
-        if ((chain >> v & 1u) == 0) add_plane(count, on & across(table, w, v));
+// The directions of a word's ON combinations: the inputs outside the chain,
+// and where each combination's neighbour across each one is ON.
+struct Directions {
+    unsigned count = 0;
+    unsigned input[MOST_INPUTS];
+    Word near[MOST_INPUTS];  // on, and ON across input[i]
+};
+
+// Of each direction, how many other directions close a square with it at
+// each combination: both neighbours and the combination across both ON.
+void count_squares(const std::uint64_t* table, std::size_t w, const Directions& d,
+                   Word (&squares)[MOST_INPUTS][COUNT_BITS]) {
+    for (unsigned i = 0; i < d.count; ++i) {
+        if (d.near[i] == 0) continue;
+        for (unsigned j = i + 1; j < d.count; ++j) {
+            const Word both = d.near[i] & d.near[j];
+            if (both == 0) continue;
+            const Word square = both & across_two(table, w, d.input[i], d.input[j]);
+            if (square == 0) continue;
+            add_plane(squares[i], square);
+            add_plane(squares[j], square);
+        }
     }
-    for (unsigned k = 0; k <= inputs; ++k) occupied[k] += bits::popcount(on & count_is(count, k));
+}
+
+// The ON combinations of g in word w, counted by the most dimensions a
+// cube of ON combinations through each can have: occupied[k] those of k.
+// A cube of k dimensions through m goes along k of m's ON neighbours, and
+// any two of them close a square at m, so each of the k closes a square
+// with k - 1 others: k is at most the largest k for which k directions
+// close k - 1 squares each (at most the ON neighbours, too).
+void count_word(const std::uint64_t* table, std::size_t w, Word on, unsigned inputs,
+                std::uint32_t chain, bool squares_counted,
+                std::uint64_t (&occupied)[MOST_INPUTS + 1]) {
+    Directions d;
+    for (unsigned v = 0; v < inputs; ++v) {
+        if ((chain >> v & 1u) != 0) continue;
+        d.input[d.count] = v;
+        d.near[d.count++] = on & across(table, w, v);
+    }
+    Word neighbours[COUNT_BITS] = {};
+    for (unsigned i = 0; i < d.count; ++i) add_plane(neighbours, d.near[i]);
+    if (!squares_counted) {
+        for (unsigned k = 0; k <= inputs; ++k)
+            occupied[k] += bits::popcount(on & count_is(neighbours, k));
+        return;
+    }
+    Word squares[MOST_INPUTS][COUNT_BITS] = {};
+    count_squares(table, w, d, squares);
+    // Where every two ON neighbours close a square, the bound is the ON
+    // neighbours' count; elsewhere the dimensions, a plane for each k that
+    // holds: where k directions close k - 1 squares each (a k that holds
+    // nowhere ends the count).
+    Word closed = on;
+    for (unsigned i = 0; i < d.count && closed != 0; ++i) {
+        // Along an ON neighbour, as many squares as the others.
+        Word with_others[COUNT_BITS];
+        for (unsigned b = 0; b < COUNT_BITS; ++b) with_others[b] = squares[i][b];
+        add_plane(with_others, d.near[i]);
+        for (unsigned b = 0; b < COUNT_BITS; ++b)
+            closed &= ~d.near[i] | ~(with_others[b] ^ neighbours[b]);
+    }
+    for (unsigned k = 0; k <= inputs; ++k)
+        occupied[k] += bits::popcount(closed & count_is(neighbours, k));
+    const Word open = on & ~closed;
+    if (open == 0) return;
+    Word dimensions[COUNT_BITS] = {};
+    for (unsigned k = 1; k <= d.count; ++k) {
+        Word enough[COUNT_BITS] = {};
+        for (unsigned i = 0; i < d.count; ++i)
+            add_plane(enough, d.near[i] & count_at_least(squares[i], k - 1));
+        const Word holds = open & count_at_least(enough, k);
+        if (holds == 0) break;
+        add_plane(dimensions, holds);
+    }
+    for (unsigned k = 0; k <= inputs; ++k)
+        occupied[k] += bits::popcount(open & count_is(dimensions, k));
 }
 
 // The sums of g's shares, rounded up: of its products and of its literals.
@@ -78,7 +173,7 @@ struct Shares {
     bool any_off;  // g is not 1 everywhere
 };
 
-Shares shares_of(const std::uint64_t* table, unsigned inputs, std::uint32_t chain) {
+Shares shares_of(const std::uint64_t* table, unsigned inputs, std::uint32_t chain, bool squares) {
     const std::size_t words = bits::table_words(inputs);
     const Word valid = bits::valid_bits(inputs);
     const unsigned n = inputs - bits::popcount(chain);
@@ -88,7 +183,7 @@ Shares shares_of(const std::uint64_t* table, unsigned inputs, std::uint32_t chai
         const Word g = in_g(w, chain, valid);
         const Word on = table[w] & g;
         any_off = any_off || on != g;
-        if (on != 0) count_word(table, w, on, inputs, chain, occupied);
+        if (on != 0) count_word(table, w, on, inputs, chain, squares, occupied);
     }
     // In units of 2^-n of a product, summed exactly.
     std::uint64_t products = 0, literals = 0;
@@ -102,7 +197,7 @@ Shares shares_of(const std::uint64_t* table, unsigned inputs, std::uint32_t chai
 
 }  // namespace
 
-Bound sum_bound(const std::uint64_t* table, unsigned inputs) {
+Bound sum_bound(const std::uint64_t* table, unsigned inputs, bool squares) {
     const std::size_t words = bits::table_words(inputs);
     const Word valid = bits::valid_bits(inputs);
     inputs = std::min(inputs, MOST_INPUTS);
@@ -111,7 +206,7 @@ Bound sum_bound(const std::uint64_t* table, unsigned inputs) {
     for (unsigned v = 0; v < inputs; ++v) {
         if (flips_with(table, words, valid, v)) chain |= std::uint32_t{1} << v;
     }
-    const Shares shares = shares_of(table, inputs, chain);
+    const Shares shares = shares_of(table, inputs, chain, squares);
     // The chain's inputs and the XORs between them, and one before the rest.
     const std::uint64_t chain_tokens = std::uint64_t{2} * bits::popcount(chain);
     const std::uint64_t alone = chain == 0 ? 1 : chain_tokens - 1;  // the rest a constant
@@ -119,11 +214,11 @@ Bound sum_bound(const std::uint64_t* table, unsigned inputs) {
     return Bound{shares.products, 2 * shares.literals - 1 + chain_tokens};
 }
 
-Bound output_bound(const std::uint64_t* table, unsigned inputs) {
-    const Bound on = sum_bound(table, inputs);
+Bound output_bound(const std::uint64_t* table, unsigned inputs, bool squares) {
+    const Bound on = sum_bound(table, inputs, squares);
     std::vector<std::uint64_t> off(bits::table_words(inputs));
     bits::complement(table, off.size(), bits::valid_bits(inputs), off.data());
-    Bound negated = sum_bound(off.data(), inputs);
+    Bound negated = sum_bound(off.data(), inputs, squares);
     negated.tokens += 1;
     return on.tokens <= negated.tokens ? on : negated;
 }

@@ -19,8 +19,11 @@
 #include "gal_fit.h"
 #include "messages.h"
 #include "minimize.h"
+#include "names.h"
+#include "pin_file.h"
 #include "pla.h"
 #include "shared_cover.h"
+#include "tokens.h"
 #include "translate.h"
 #include "verify.h"
 #include "warnings.h"
@@ -481,11 +484,114 @@ bool whole_round_trip(const ChipDump& d, const Text& text) {
     return totals.complete && totals.warnings == 0;
 }
 
+// ---- Names -----------------------------------------------------------------------------
+
+// The names of a pins file for the dump's lines, as the search and the text
+// use them.
+struct DumpNames {
+    equation_text::Naming naming;            // the inputs' names and the fields
+    std::uint32_t active_low = 0;            // the inputs named active low
+    std::vector<std::uint16_t> input_name;   // each input's name, or NO_NAME
+    std::vector<std::uint16_t> field_names;  // the name of each of naming's fields
+};
+
+// The most fields a text's matches are chosen from (Naming::fields_used).
+constexpr std::size_t MATCH_FIELDS = 64;
+
+// A field a product's literals can be matched with: of the part's inputs,
+// each line once.
+bool matchable(const Name& n, const ChipPart& part) {
+    if (n.kind != NameKind::FIELD || n.output_field || n.width == 0 || n.width > NAMED_INPUTS)
+        return false;
+    std::uint32_t seen = 0;
+    for (unsigned k = 0; k < n.width; ++k) {
+        if (n.lines[k] >= part.inputs || (seen >> n.lines[k] & 1u) != 0) return false;
+        seen |= std::uint32_t{1} << n.lines[k];
+    }
+    return true;
+}
+
+DumpNames dump_names(const pin_file::Pins& pins, const ChipPart& part) {
+    const NameTable& table = *pins.names;
+    DumpNames names;
+    names.naming.inputs.assign(part.inputs, Text());
+    names.input_name.assign(part.inputs, NO_NAME);
+    for (unsigned i = 0; i < part.inputs; ++i) {
+        const Name* n = input_line_name(table, i);
+        if (n == nullptr) continue;
+        names.naming.inputs[i] = n->text;
+        names.input_name[i] = static_cast<std::uint16_t>(n - table.names);
+        if (n->active_low) names.active_low |= std::uint32_t{1} << i;
+    }
+    for (std::uint16_t i = 0; i < table.count && names.field_names.size() < MATCH_FIELDS; ++i) {
+        const Name& n = table.names[i];
+        if (!matchable(n, part)) continue;
+        equation_text::FieldNaming field{n.text, {}, 0};
+        for (unsigned k = 0; k < n.width; ++k) {
+            field.lines.push_back(n.lines[k]);
+            const bool low = (names.active_low >> n.lines[k] & 1u) != 0;
+            if (low != ((n.negated >> k & 1u) != 0)) field.flipped |= std::uint32_t{1} << k;
+        }
+        names.naming.fields.push_back(std::move(field));
+        names.field_names.push_back(i);
+    }
+    return names;
+}
+
+// The table of the function whose input i is the negation of the table's.
+void flip_input(TruthTable& table, unsigned i) {
+    if (i < bits::WORD_INPUTS) {
+        const unsigned shift = 1u << i;
+        const std::uint64_t high = bits::VARIABLE_MASK[i];
+        for (std::uint64_t& w : table) w = (w & high) >> shift | (w << shift & high);
+        return;
+    }
+    const std::size_t stride = std::size_t{1} << (i - bits::WORD_INPUTS);
+    for (std::size_t w = 0; w < table.size(); ++w) {
+        if ((w & stride) == 0) std::swap(table[w], table[w | stride]);
+    }
+}
+
+void flip_inputs(TruthTable& table, std::uint32_t inputs) {
+    for (unsigned i = 0; i < 32; ++i) {
+        if ((inputs >> i & 1u) != 0) flip_input(table, i);
+    }
+}
+
+// The function of the output's asserted level over its inputs' asserted
+// levels: the inputs named active low negated, and the whole where the
+// output is named active low.
+TruthTable asserted(const ChipDump& d, const TruthTable& table, const DumpNames& names,
+                    bool complemented) {
+    TruthTable out = table;
+    flip_inputs(out, names.active_low);
+    if (complemented)
+        bits::complement(out.data(), out.size(), bits::valid_bits(d.part.inputs), out.data());
+    return out;
+}
+
+// The output line's name in the pins, or nullptr.
+const Name* output_name(const ChipDump& d, unsigned output) {
+    return output_line_name(*d.request.pins->names, output);
+}
+
 // ---- The two outputs of the mode -----------------------------------------------------------------
 
 // Searches the output's equation and counts its statement's tokens: the
 // translator's own count where the line fits.
-void search_output(const ChipDump& d, DumpOutput& o, WorkArea& scratch) {
+void search_output(const ChipDump& d, DumpOutput& o, WorkArea& scratch, const DumpNames* names) {
+    if (names != nullptr) {
+        // In names: the equation of its asserted level, its tokens by the
+        // cost model.
+        const Name* out = output_name(d, o.number);
+        const TruthTable table = asserted(d, o.table, *names, out != nullptr && out->active_low);
+        const TruthTable dont_care =
+            o.dont_care.empty() ? o.dont_care : asserted(d, o.dont_care, *names, false);
+        o.found = equation_search::search_equation(table, d.part.inputs, o.number,
+                                                   dont_care.empty() ? nullptr : dont_care.data());
+        o.tokens = o.found.tokens + STATEMENT_TOKENS;
+        return;
+    }
     o.found = equation_search::search_equation(o.table, d.part.inputs, o.number, dont_care_of(o));
     o.tokens = o.found.tokens + STATEMENT_TOKENS;
     if (!o.found.fits) return;
@@ -559,12 +665,19 @@ struct DataBound {
     Text products;                             // "O0 5210, O1 5188"
 };
 
-DataBound data_bound(const ChipDump& d, const std::vector<DumpOutput>& outputs) {
+// Below this many tokens of the weaker bound, the squares are not
+// counted: they would have to raise it more than 16 times to pass the store,
+// and the search of a dump that small is quick.
+constexpr std::uint64_t SQUARES_FROM = CHIP_TOKENS / 16;
+
+DataBound data_bound(const ChipDump& d, const std::vector<DumpOutput>& outputs,
+                     bool squares = false) {
     DataBound bound;
     bound.output_tokens.assign(outputs.size(), 0);
     for (const DumpOutput& o : outputs) {
         if (!o.written) continue;
-        const cover_bound::Bound b = cover_bound::output_bound(o.table.data(), d.part.inputs);
+        const cover_bound::Bound b =
+            cover_bound::output_bound(o.table.data(), d.part.inputs, squares);
         bound.output_tokens[o.number] = b.tokens + STATEMENT_TOKENS;
         bound.tokens += b.tokens + STATEMENT_TOKENS;
         if (!bound.products.empty()) bound.products += ", ";
@@ -655,19 +768,138 @@ bool write_extended(const ChipDump& d, const std::vector<DumpOutput>& outputs,
     return false;
 }
 
+// ---- The text in names ---------------------------------------------------------------
+
+// The output's statement in names, a long one over lines, of the equation
+// found for its asserted level (asserted_table).
+Text named_statement(const ChipDump& d, const DumpOutput& o, equation_text::Naming& naming) {
+    const Name* out = output_name(d, o.number);
+    naming.output = out != nullptr ? Text(out->text) : Text();
+    const equation_text::Form& f = o.found.forms[o.found.form];
+    const Text line =
+        o.found.fits
+            ? equation_text::named_line(o.number, o.found.forms, o.found.form, naming)
+            : equation_text::named_flat_sum(o.number, f.products,
+                                            f.kind == equation_text::FormKind::NOT_SUM, naming);
+    return extended_text::continued(line);
+}
+
+// The names a field's declaration line reads: the input names in its list.
+void names_of_field(const NameTable& table, const Text& line, std::vector<bool>& wanted) {
+    for (std::size_t at = 0; at < line.size() && line[at] != ';';) {
+        if (!is_name_start(line[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < line.size() && is_name_char(line[end])) ++end;
+        const std::uint16_t n = find_name(table, line.c_str() + at, end - at);
+        if (n != NO_NAME && table.names[n].kind == NameKind::INPUT) wanted[n] = true;
+        at = end;
+    }
+}
+
+// The declaration lines the statements use, in the pins file's order.
+Text named_declarations(const ChipDump& d, const std::vector<DumpOutput>& outputs,
+                        const DumpNames& names, const equation_text::Naming& used) {
+    const pin_file::Pins& pins = *d.request.pins;
+    const NameTable& table = *pins.names;
+    std::vector<bool> wanted(table.count, false);
+    for (unsigned i = 0; i < names.input_name.size(); ++i) {
+        if ((used.inputs_used >> i & 1u) != 0) wanted[names.input_name[i]] = true;
+    }
+    for (std::size_t f = 0; f < names.field_names.size(); ++f) {
+        if ((used.fields_used >> f & 1u) == 0) continue;
+        wanted[names.field_names[f]] = true;
+        names_of_field(table, pins.lines[names.field_names[f]], wanted);
+    }
+    for (const DumpOutput& o : outputs) {
+        const Name* out = output_name(d, o.number);
+        if (o.written && out != nullptr) wanted[static_cast<std::size_t>(out - table.names)] = true;
+    }
+    Text text;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i]) text += pins.lines[i] + "\n";
+    }
+    return text;
+}
+
+// The text translated as `tavilorn --chip=PART` does gives the dump back
+// (but for its don't-cares), without a warning of --werror; tokens: what its
+// statements took.
+bool named_round_trip(const ChipDump& d, const Text& text, unsigned& tokens) {
+    auto work = std::make_unique<WorkArea>();
+    auto store = std::make_unique<WarningStore>();
+    // As the run of --chip keeps them: the statements' texts over lines.
+    StatementCollector statements;
+    statements.set_chip_given(true);
+    statements.set_text_room(store->texts, sizeof store->texts);
+    const Measured m = measure(*work, text, &d.part, &statements);
+    tokens = m.tokens;
+    if (!m.translated || work->eprom_size != d.part.bytes) return false;
+    platform::NullSink quiet;
+    if (!compute_rom_image(*work, quiet) || !same_bytes_where_cared(d, work->rom_image))
+        return false;
+    WarningTotals totals =
+        report_warnings(*work, *store, statements, d.request.dump_name, DiagStyle::PLAIN, quiet);
+    return totals.complete && totals.warnings == 0;
+}
+
+// The file in the pins file's names, the equations found for it: the
+// declarations they use, then the statements; proven, then written.
+bool write_named(const ChipDump& d, const std::vector<DumpOutput>& outputs, const DumpNames& names,
+                 platform::OutSink& out, DecompileOutcome& outcome) {
+    equation_text::Naming naming = names.naming;
+    Text statements;
+    for (const DumpOutput& o : outputs) {
+        if (o.written) statements += named_statement(d, o, naming);
+    }
+    const Text text = d.instead != nullptr
+                          ? *d.instead
+                          : named_declarations(d, outputs, names, naming) + statements;
+    outcome.extended = true;
+    outcome.proven = named_round_trip(d, text, outcome.tokens);
+    Text file = compile_line(d);
+    for (const Text& line : header_lines(d, outcome.proven)) file += "; " + line + "\n";
+    file += text;
+    out.write(file.c_str(), file.size());
+    return outcome.proven;
+}
+
+// The equations in names, found: written in the extended language, proven.
+DecompileOutcome named_equations(const ChipDump& d, const std::vector<DumpOutput>& outputs,
+                                 const DumpNames& names, platform::Console& console,
+                                 std::vector<Text>& notes, DecompileOutcome outcome) {
+    notes.push_back(Text("the file is in the extended language: compile it with --chip=") +
+                    d.part.name);
+    const bool right = write_named(d, outputs, names, console.out, outcome);
+    put_notes(notes, d, console.err);
+    if (!right) {
+        outcome.status = stop_with(console.err, framed::DECOMPILE_FAULT);
+        return outcome;
+    }
+    outcome.status = EXIT_COMPLETE;
+    return outcome;
+}
+
 // The equations. The file is proven before it is written: in the 1992
 // language where every equation fits its line and the file holds their
 // tokens, else in the extended language of --chip runs.
 DecompileOutcome equations(const ChipDump& d, std::vector<DumpOutput>& outputs,
                            platform::Console& console, std::vector<Text>& notes) {
-    const DataBound bound = data_bound(d, outputs);
+    DataBound bound = data_bound(d, outputs);
+    if (bound.tokens <= CHIP_TOKENS && bound.tokens >= SQUARES_FROM)
+        bound = data_bound(d, outputs, true);
     if (bound.tokens > CHIP_TOKENS) return data_stop(d, bound, bound.tokens, false, console);
     DecompileOutcome outcome{EXIT_STOPPED, &d.part, false, true, 0, false};
     auto scratch = std::make_unique<WorkArea>();
+    std::unique_ptr<DumpNames> names;
+    if (d.request.pins != nullptr)
+        names = std::make_unique<DumpNames>(dump_names(*d.request.pins, d.part));
     std::uint64_t unsearched = bound.tokens;  // the bound of the outputs not searched yet
     for (DumpOutput& o : outputs) {
         if (!o.written) continue;
-        search_output(d, o, *scratch);
+        search_output(d, o, *scratch, names.get());
         outcome.tokens += o.tokens;
         unsearched -= bound.output_tokens[o.number];
         // Where the search cannot pay, it stops: the equations found and
@@ -676,8 +908,9 @@ DecompileOutcome equations(const ChipDump& d, std::vector<DumpOutput>& outputs,
             return data_stop(d, bound, outcome.tokens + unsearched, true, console);
         if (o.found.fits) continue;
         outcome.fits = false;
-        notes.push_back(too_long_note(o));
+        if (names == nullptr) notes.push_back(too_long_note(o));
     }
+    if (names != nullptr) return named_equations(d, outputs, *names, console, notes, outcome);
     if (outcome.tokens > FILE_TOKENS) {
         outcome.fits = false;
         notes.push_back("the equations need " + num(outcome.tokens) + " tokens; one file holds " +
@@ -913,6 +1146,14 @@ DecompileOutcome run_decompile(platform::ByteSource& dump, const DecompileReques
         if (!read_dont_cares(request, read_bytes, *part, dont_care, console.err))
             return not_read(EXIT_STOPPED);
         as_part.dont_care = dont_care.data();
+    }
+    pin_file::Pins pins;
+    if (request.pins_source != nullptr) {
+        const LineLimits limits{CHIP_MAX_INPUT, part->width == 16 ? WIDE_MAX_OUTPUT : MAX_NUMBER};
+        if (!pin_file::read_pins(*request.pins_source, request.pins_name, limits, pins, console.err)
+                 .read)
+            return not_read(fatal_stop(console.err));
+        as_part.pins = &pins;
     }
     return decompile_dump(contents.bytes, as_part, console);
 }

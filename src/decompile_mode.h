@@ -34,6 +34,10 @@
 struct WorkArea;
 class TranslationObserver;
 
+namespace pin_file {
+struct Pins;
+}
+
 namespace decompile_mode {
 
 // What is asked of --decompile.
@@ -64,6 +68,16 @@ struct DecompileRequest {
     // proof does not compare them.
     const std::uint8_t* dont_care = nullptr;
     bool pla_shared = false;  // --pla-shared: one PLA whose outputs share products
+    // --pins=FILE: the file's name as given and its bytes, read by
+    // run_decompile into pins once the part is known.
+    const char* pins_name = nullptr;
+    platform::ByteSource* pins_source = nullptr;
+    // The declarations the equations are written in (an active-low output
+    // name's equation of its asserted level, an active-low input name for
+    // the negated line, a product's literals on a field's lines as a match
+    // where that is shorter), in the extended language, the declarations
+    // they use before them; nullptr for the lines' own names.
+    const pin_file::Pins* pins = nullptr;
 };
 
 // What the mode came to, for a host that shows more than the status (the

@@ -471,11 +471,20 @@ int decompile_run(WorkArea& work, int argc, const char* const* argv, const Optio
     if (const char* reason = open_file(dump, options.decompile_file))
         return stop_not_opened(console.err, framed::DUMP_NOT_OPENED, options.decompile_file,
                                reason);
-    platform::FileSource source(dump.file);
+    OpenFile pins;
+    if (options.pins != nullptr) {
+        if (const char* reason = open_file(pins, options.pins))
+            return stop_not_opened(console.err, framed::PINS_NOT_OPENED, options.pins, reason);
+    }
+    platform::FileSource source(dump.file), pins_source(pins.file);
     decompile_mode::DecompileRequest request{options.decompile_file, part, options.pla,
                                              options.diag};
     request.dont_care_ranges = options.dont_care;
     request.pla_shared = options.pla_shared;
+    if (options.pins != nullptr) {
+        request.pins_name = options.pins;
+        request.pins_source = &pins_source;
+    }
     return decompile_mode::run_decompile(source, request, console).status;
 }
 

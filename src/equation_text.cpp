@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "bits.h"
 #include "sorting.h"
 
 namespace equation_text {
@@ -441,10 +442,56 @@ bool form_value(const Forms& forms, std::uint32_t form, std::uint32_t a) {
 
 namespace {
 
+// "0x" and the value in hexadecimal, `digits` digits at least.
+Text hex_number(std::uint32_t value, unsigned digits) {
+    static const char DIGITS[] = "0123456789ABCDEF";
+    char text[8];
+    unsigned n = 0;
+    do {
+        text[n++] = DIGITS[value & 0xFu];
+        value >>= 4;
+    } while (value != 0 || n < digits);
+    Text out = "0x";
+    while (n > 0) out += text[--n];
+    return out;
+}
+
+// The most items a match's bracketed list holds (declarations.h's VALUE_ITEMS).
+constexpr std::uint32_t MATCH_ITEMS = 64;
+
+// The match of a field whose value bits `fixed` hold `value` (the others
+// free): "F:0xD", "F:[0x8..0xB]", "F:[0x1, 0x5]"; empty where its list would
+// take more items than a match holds.
+Text match_text(const FieldNaming& field, std::uint32_t fixed, std::uint32_t value) {
+    const unsigned width = static_cast<unsigned>(field.lines.size());
+    const unsigned digits = (width + 3) / 4;
+    unsigned low = 0;  // the free bits below the lowest fixed one make each run
+    while (low < width && (fixed >> low & 1u) == 0) ++low;
+    const std::uint32_t all = (std::uint32_t{1} << width) - 1u;
+    const std::uint32_t free_high = all & ~fixed & ~((std::uint32_t{1} << low) - 1u);
+    const unsigned runs_log = bits::popcount(free_high);
+    if ((std::uint32_t{1} << runs_log) > MATCH_ITEMS) return Text();
+    Text items;
+    for (std::uint32_t r = 0; r < (std::uint32_t{1} << runs_log); ++r) {
+        std::uint32_t start = value, spread = r;
+        for (unsigned b = 0; b < width; ++b) {
+            if ((free_high >> b & 1u) == 0) continue;
+            start |= (spread & 1u) << b;
+            spread >>= 1;
+        }
+        if (!items.empty()) items += ", ";
+        items += hex_number(start, digits);
+        if (low > 0) items += ".." + hex_number(start + (std::uint32_t{1} << low) - 1u, digits);
+    }
+    const bool single = runs_log == 0 && low == 0;
+    return field.name + ":" + (single ? items : "[" + items + "]");
+}
+
 struct Writer {
     const Forms& forms;
     Spacing spacing;
     Text out;
+    Naming* naming = nullptr;  // the names, or none for the lines' own
 
     // An operator with the blanks of the spacing around it.
     void op(const char* text) {
@@ -452,9 +499,66 @@ struct Writer {
         out += text;
         if (spacing != Spacing::COMPACT) out += ' ';
     }
+    const Text* input_name(unsigned input) const {
+        if (naming == nullptr || input >= naming->inputs.size()) return nullptr;
+        const Text& n = naming->inputs[input];
+        return n.empty() ? nullptr : &n;
+    }
     void name(unsigned input) {
+        if (const Text* n = input_name(input)) {
+            out += *n;
+            naming->inputs_used |= std::uint32_t{1} << input;
+            return;
+        }
         out += 'A';
         out.number(input);
+    }
+    unsigned literal_chars(const Factor& f) const {
+        const Text* n = input_name(f.input);
+        return (n != nullptr ? static_cast<unsigned>(n->size()) : name_chars(f.input)) +
+               (f.positive ? 0u : 1u);
+    }
+    // The field's match of the literals of term[from, to) on its lines not
+    // taken yet, where it is shorter than they are: its text, and the
+    // inputs it takes added to taken.
+    Text field_match(const FieldNaming& field, const Term& term, std::size_t from, std::size_t to,
+                     std::uint32_t& taken) const {
+        const unsigned width = static_cast<unsigned>(field.lines.size());
+        std::uint32_t fixed = 0, value = 0, inputs = 0;
+        unsigned chars = 0, count = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const Factor& f = term[i];
+            if (f.kind != FactorKind::LITERAL || (taken >> f.input & 1u) != 0) continue;
+            for (unsigned k = 0; k < width; ++k) {
+                if (field.lines[k] != f.input) continue;
+                const unsigned bit = width - 1u - k;
+                fixed |= std::uint32_t{1} << bit;
+                value |= static_cast<std::uint32_t>(f.positive != ((field.flipped >> k & 1u) != 0))
+                         << bit;
+                inputs |= std::uint32_t{1} << f.input;
+                chars += literal_chars(f) + (count > 0 ? 1u : 0u);
+                ++count;
+            }
+        }
+        if (count == 0) return Text();
+        Text match = match_text(field, fixed, value);
+        if (match.empty() || match.size() >= chars) return Text();
+        taken |= inputs;
+        return match;
+    }
+    // The matches that take the literals of term[from, to) they are shorter
+    // than, each field once, in the fields' order.
+    std::vector<Text> matches(const Term& term, std::size_t from, std::size_t to,
+                              std::uint32_t& taken) const {
+        std::vector<Text> out_matches;
+        if (naming == nullptr) return out_matches;
+        for (std::size_t fi = 0; fi < naming->fields.size(); ++fi) {
+            Text m = field_match(naming->fields[fi], term, from, to, taken);
+            if (m.empty()) continue;
+            naming->fields_used |= std::uint64_t{1} << fi;
+            out_matches.push_back(std::move(m));
+        }
+        return out_matches;
     }
     void factor(Factor f, bool bare) {
         if (f.kind == FactorKind::LITERAL) {
@@ -477,10 +581,20 @@ struct Writer {
         if (!bare) out += ')';
     }
     // Factors side by side, joined by the implied AND.
+    // A match stands first, as a positive input does.
     void factors(const Term& term, std::size_t from, std::size_t to) {
+        std::uint32_t taken = 0;
+        bool first = true;
+        for (const Text& m : matches(term, from, to, taken)) {
+            if (!first && spacing == Spacing::WIDE) out += ' ';
+            out += m;
+            first = false;
+        }
         for (std::size_t i = from; i < to; ++i) {
-            if (i > from && spacing == Spacing::WIDE) out += ' ';
+            if (term[i].kind == FactorKind::LITERAL && (taken >> term[i].input & 1u) != 0) continue;
+            if (!first && spacing == Spacing::WIDE) out += ' ';
             factor(term[i], false);
+            first = false;
         }
     }
     void product(Cube c) {
@@ -609,14 +723,16 @@ Text fitting_line(unsigned output, const Forms& forms, std::uint32_t form) {
     return equation_line(output, forms, form, Spacing::COMPACT);
 }
 
-Text flat_sum(unsigned output, const Cover& cover, bool negated) {
+namespace {
+
+// The sum of flat_sum, in the writer's spacing and names.
+Text flat_text(Writer& w, const Cover& cover, bool negated) {
     Forms forms;
     std::uint32_t form = forms.sum(cover);
     const Form& f = forms[form];
-    Writer w{forms, Spacing::MEDIUM, Text()};
     if (f.kind == FormKind::CONSTANT) {
         w.out += (f.value != negated) ? '1' : '0';
-        return head(output, Spacing::MEDIUM) + w.out;
+        return w.out;
     }
     if (negated) w.out += "!(";
     for (std::size_t i = 0; i < f.products.size(); ++i) {
@@ -627,7 +743,32 @@ Text flat_sum(unsigned output, const Cover& cover, bool negated) {
         if (parenthesised) w.out += ')';
     }
     if (negated) w.out += ')';
-    return head(output, Spacing::MEDIUM) + w.out;
+    return w.out;
+}
+
+Text named_head(unsigned output, const Naming& naming) {
+    if (naming.output.empty()) return head(output, Spacing::WIDE);
+    return naming.output + " = ";
+}
+
+}  // namespace
+
+Text flat_sum(unsigned output, const Cover& cover, bool negated) {
+    Forms forms;
+    Writer w{forms, Spacing::MEDIUM, Text()};
+    return head(output, Spacing::MEDIUM) + flat_text(w, cover, negated);
+}
+
+Text named_line(unsigned output, const Forms& forms, std::uint32_t form, Naming& naming) {
+    Writer w{forms, Spacing::WIDE, Text(), &naming};
+    w.at(form, Place::TOP);
+    return named_head(output, naming) + w.out;
+}
+
+Text named_flat_sum(unsigned output, const Cover& cover, bool negated, Naming& naming) {
+    Forms forms;
+    Writer w{forms, Spacing::WIDE, Text(), &naming};
+    return named_head(output, naming) + flat_text(w, cover, negated);
 }
 
 }  // namespace equation_text

@@ -189,6 +189,37 @@ Text equation_line(unsigned output, const Forms& forms, std::uint32_t form, Spac
 // compact line when none fits.
 Text fitting_line(unsigned output, const Forms& forms, std::uint32_t form);
 
+// ---- Names -----------------------------------------------------------------------
+
+// A field of input lines, read through a match ("CPU:0xD", "CPU:[0x8..0x9]").
+struct FieldNaming {
+    Text name;
+    std::vector<std::uint8_t> lines;  // its lines, the first the most significant bit
+    std::uint32_t flipped;            // bit k: the field's bit k is the negation of the
+                                      // input lines[k] stands for
+};
+
+// The names an equation is written in, and what a rendering used of them.
+// An input's name stands for the input itself (an active-low line's name is
+// given for the function whose input is the line negated), the output's for
+// the equation's head. A product's literals on a field's lines are written
+// as the match where its text is shorter.
+struct Naming {
+    std::vector<Text> inputs;  // Ai's name, or empty for "Ai"
+    Text output;               // the head's name, or empty for "On"
+    std::vector<FieldNaming> fields;
+    // Set by the rendering: the inputs written by name, the fields matched.
+    std::uint32_t inputs_used = 0;
+    std::uint64_t fields_used = 0;
+};
+
+// The whole equation in names, in the wide spacing (names need the blanks
+// between them), without its line end.
+Text named_line(unsigned output, const Forms& forms, std::uint32_t form, Naming& naming);
+
+// flat_sum in names.
+Text named_flat_sum(unsigned output, const minimize::Cover& cover, bool negated, Naming& naming);
+
 // A sum written with every product of two or more literals after the first
 // in parentheses, so that it opens one group at a time however many
 // products it has: the form of a line too long to be taken by the tool,

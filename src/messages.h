@@ -87,6 +87,7 @@ constexpr const char* CHIP_AND_TYPE_END = " both give the type.";
 // file."; "Dump file chip.bin cannot be opened: is a directory.").
 constexpr const char* VECTORS_NOT_OPENED = "Test vector file ";
 constexpr const char* DUMP_NOT_OPENED = "Dump file ";
+constexpr const char* PINS_NOT_OPENED = "Pins file ";
 constexpr const char* NOT_OPENED_BECAUSE = " cannot be opened: ";
 // The line of a --werror run that its warnings fail.
 constexpr const char* WARNINGS_FAIL = "  ###   Warnings fail the run with --werror.  ###\n";
@@ -105,6 +106,9 @@ constexpr const char* DONT_CARE_RANGES =
 constexpr const char* DONT_CARE_WITHOUT_DECOMPILE = "Option --dont-care needs --decompile.";
 constexpr const char* DECOMPILE_WITH = "Option --decompile cannot be combined with ";
 constexpr const char* PLA_WITHOUT_DECOMPILE = "Option --pla needs --decompile.";
+// --pins names the equations, which --pla does not write.
+constexpr const char* PINS_WITHOUT_DECOMPILE = "Option --pins needs --decompile.";
+constexpr const char* PINS_WITH_PLA = "Option --pins cannot be combined with --pla.";
 constexpr const char* DECOMPILE_NAME = "Option --decompile takes no equation file name: ";
 }  // namespace framed
 

@@ -26,6 +26,7 @@ enum class OptionId : unsigned char {
     PLA,
     DONT_CARE,
     PLA_SHARED,
+    PINS,
     HELP,
     VERSION
 };
@@ -54,6 +55,7 @@ constexpr OptionRow OPTION_TABLE[] = {
      "with --decompile: addresses whose bytes do not matter"},
     {"--pla-shared", OptionId::PLA_SHARED, nullptr,
      "with --decompile: a PLA whose outputs share products"},
+    {"--pins", OptionId::PINS, "FILE", "with --decompile: the equations in the names of FILE"},
     {"--help", OptionId::HELP, nullptr, "show this usage and stop"},
     {"--version", OptionId::VERSION, nullptr, "show the version and stop"},
 };
@@ -159,6 +161,7 @@ bool apply(const OptionRow& row, const char* value, Options& options, OutSink& e
     case OptionId::DONT_CARE: return take_dont_care(value, row, options, err);
     case OptionId::PLA: return set_flag(options.pla, row, err);
     case OptionId::PLA_SHARED: return set_flag(options.pla_shared, row, err);
+    case OptionId::PINS: return set_value(options.pins, value, row, err);
     case OptionId::DIAG:
         if (std::strcmp(value, "plain") == 0) {
             options.diag = DiagStyle::PLAIN;
@@ -215,11 +218,12 @@ bool ArgumentWalk::next_option(const char*& option, const char*& value) {
 
 namespace {
 
-// What may stand beside --decompile: the part, the PLA, the don't-cares
-// and the style of the notes.
+// What may stand beside --decompile: the part, the PLA, the don't-cares,
+// the names and the style of the notes.
 bool goes_with_decompile(OptionId id) {
     return id == OptionId::DECOMPILE || id == OptionId::CHIP || id == OptionId::PLA ||
-           id == OptionId::DONT_CARE || id == OptionId::PLA_SHARED || id == OptionId::DIAG;
+           id == OptionId::DONT_CARE || id == OptionId::PLA_SHARED || id == OptionId::PINS ||
+           id == OptionId::DIAG;
 }
 
 // --decompile with none but those options, --pla, --pla-shared and
@@ -229,11 +233,15 @@ bool decompile_alone(int argc, const char* const* argv, const Options& options, 
         if (options.pla) return refuse(err, framed::PLA_WITHOUT_DECOMPILE, "", "");
         if (options.pla_shared)
             return refuse(err, "Option --pla-shared needs --decompile.", "", "");
+        if (options.pins != nullptr) return refuse(err, framed::PINS_WITHOUT_DECOMPILE, "", "");
         return options.dont_care == nullptr ||
                refuse(err, framed::DONT_CARE_WITHOUT_DECOMPILE, "", "");
     }
     if (options.pla && options.pla_shared)
         return refuse(err, "Option --pla cannot be combined with --pla-shared.", "", "");
+    if (options.pla && options.pins != nullptr) return refuse(err, framed::PINS_WITH_PLA, "", "");
+    if (options.pla_shared && options.pins != nullptr)
+        return refuse(err, "Option --pins cannot be combined with --pla-shared.", "", "");
     ArgumentWalk walk(argc, argv);
     const char* option;
     const char* value;

@@ -31,6 +31,8 @@ struct Options {
     const char* dont_care = nullptr;       // --dont-care=RANGES: with --decompile, the
                                            // addresses whose bytes do not matter
     bool pla_shared = false;               // --pla-shared: a PLA whose outputs share products
+    const char* pins = nullptr;            // --pins=FILE: with --decompile, the names of
+                                           // FILE's PIN and FIELD lines
 };
 
 // Walks the command line in order, telling options from the arguments of
@@ -67,12 +69,12 @@ private:
 // Takes every option of the command line into options. Returns true when
 // all are valid; otherwise writes one framed message naming the first bad
 // one, then fatal_stop's line, on err, and returns false. Beside
-// --decompile only --chip, --pla, --pla-shared, --dont-care and --diag are
-// valid (the first other one is named: "Option --decompile cannot be
-// combined with --bin."), --pla, --pla-shared and --dont-care only beside
-// --decompile ("Option --pla needs --decompile."), and --pla and
-// --pla-shared not together ("Option --pla cannot be combined with
-// --pla-shared."). The ranges of --dont-care are read here
+// --decompile only --chip, --pla, --pla-shared, --dont-care, --pins and
+// --diag are valid (the first other one is named: "Option --decompile
+// cannot be combined with --bin."), --pla, --pla-shared, --dont-care and
+// --pins only beside --decompile ("Option --pla needs --decompile."), and
+// --pla, --pla-shared and --pins one at most ("Option --pla cannot be
+// combined with --pla-shared."). The ranges of --dont-care are read here
 // (address_ranges.h); whether they lie in the dump is for the dump's
 // reading to say.
 bool take_options(int argc, const char* const* argv, Options& options, platform::OutSink& err);

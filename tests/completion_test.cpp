@@ -124,6 +124,7 @@ const Case CASES[] = {
     {"tavilorn --test=sev", ALL, "tavilorn --test=sevenseg.equ sevenseg.hex sevenseg.vec "},
     {"tavilorn --verify=ch", TAB, "tavilorn --verify=chip.bin "},
     {"tavilorn --decompile=bu", TAB, "tavilorn --decompile=burn/"},
+    {"tavilorn --pins=sev", ALL, "tavilorn --pins=sevenseg.equ sevenseg.hex sevenseg.vec "},
     // Address ranges have no candidates, and are no file's name.
     {"tavilorn --dont-care=0x", TAB, "tavilorn --dont-care=0x"},
     {"tavilorn --dont-care se", ALL, "tavilorn --dont-care se"},
@@ -135,6 +136,7 @@ const Case CASES[] = {
     {"tavilorn --w", ALL, "tavilorn --warn --werror "},
     {"tavilorn --do", TAB, "tavilorn --dont-care="},
     {"tavilorn --pla", ALL, "tavilorn --pla --pla-shared "},
+    {"tavilorn --pi", TAB, "tavilorn --pins="},
     {"tavilorn /273", TAB, "tavilorn /2732 "},
     // Equation files under the names the tool opens them by: NAME.EQU as
     // NAME (at most 8 characters), any other name of at most 12 as it is;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +27,13 @@
 
 #include "address_ranges.h"
 #include "evaluate.h"
+#include "pin_file.h"
 #include "support/decompiling.h"
 #include "support/expected_messages.h"
 #include "support/memory_streams.h"
 #include "support/reference_crc32.h"
 #include "support/work_areas.h"
+#include "warnings.h"
 #include "workarea.h"
 
 namespace {
@@ -887,7 +891,9 @@ namespace {
 // ---- Generated ROMs of every kind ----------------------------------------------------------
 
 // How a dump comes back.
-enum class Form { CLASSIC, EQUATIONS, TABLE, DATA };
+// DATA: the bound says so before the search; FOUND: the search's
+// equations and the others' bound do.
+enum class Form { CLASSIC, EQUATIONS, TABLE, DATA, FOUND };
 
 unsigned sine(unsigned a, unsigned steps) {
     // A quarter wave by its table of squares is exact enough: the value of
@@ -939,9 +945,18 @@ TEST(DecompileMode, GeneratedRomsOfEveryKindComeBackOrAreData) {
         {"sine", "27C010", [](unsigned a) { return sine(a, 1024); }, Form::TABLE},
         {"character generator", "2716", char_generator, Form::TABLE},
         {"noise", "2716", noise, Form::TABLE},
-        {"noise", "2732", noise, Form::DATA},
+        {"noise", "2732", noise, Form::FOUND},
         {"noise", "27C080", noise, Form::DATA},
         {"8x8 multiplier", "27C512", [](unsigned a) { return (a & 255) * (a >> 8) & 255; },
+         Form::FOUND},
+        // 1 where 8 or more of the 16 lines are: a bound of 90 products, a
+        // cover of 12,870.
+        {"a threshold", "27C512",
+         [](unsigned a) { return 0xFEu | (std::bitset<16>(a).count() >= 8 ? 1u : 0u); },
+         Form::FOUND},
+        // Noise on O0 alone: a cube goes along the ON neighbours that close
+        // squares with each other, not along every ON neighbour.
+        {"noise on one output", "27C080", [](unsigned a) { return 0xFEu | (noise(a) & 1u); },
          Form::DATA},
     };
     for (const auto& c : cases) {
@@ -950,10 +965,12 @@ TEST(DecompileMode, GeneratedRomsOfEveryKindComeBackOrAreData) {
         Image image(part.bytes);
         for (unsigned a = 0; a < part.bytes; ++a) image[a] = static_cast<std::uint8_t>(c.word(a));
         const Result run = decompiling::decompile(image, part);
-        if (c.form == Form::DATA) {
+        if (c.form == Form::DATA || c.form == Form::FOUND) {
             EXPECT_EQ(run.outcome.status, 1);
             // The comment lines and the note, on both streams.
-            const std::size_t note = run.out.find("; data, not logic: the equations ");
+            const std::size_t note = run.out.find(
+                c.form == Form::DATA ? "; data, not logic: the equations need at least "
+                                     : "; data, not logic: the equations found need at least ");
             ASSERT_NE(note, std::string::npos) << run.out;
             const std::string text = run.out.substr(note);
             EXPECT_NE(text.find(" tokens; a --chip run holds 65535\n; products at least: O0 "),
@@ -974,6 +991,230 @@ TEST(DecompileMode, GeneratedRomsOfEveryKindComeBackOrAreData) {
         if (c.form == Form::CLASSIC) continue;
         EXPECT_EQ(run.out.rfind("; compile with --chip=" + std::string(c.part) + "\n", 0), 0u);
         EXPECT_TRUE(chip_image(run.out, part) == image);
+    }
+}
+
+// ---- --pins ------------------------------------------------------------------------------
+
+// A run of the whole mode with a pins file, its text given.
+DontCareRun with_pins(const Image& image, const char* part, const std::string& pins,
+                      const char* ranges = nullptr) {
+    platform::MemorySource dump(image.data(), image.size());
+    platform::MemorySource pins_source(pins.data(), pins.size());
+    streams::StringSink out, err;
+    platform::Console console{out, err};
+    decompile_mode::DecompileRequest request{"chip.bin", find_chip(part)};
+    request.dont_care_ranges = ranges;
+    request.pins_name = "PINS.EQU";
+    request.pins_source = &pins_source;
+    return DontCareRun{decompile_mode::run_decompile(dump, request, console), out.text, err.text};
+}
+
+// The lines of a text after its comment lines.
+std::string body_of(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ';') at = text.find('\n', at) + 1;
+    return text.substr(at);
+}
+
+// What a --chip=PART --werror run says of a text: its image, and the
+// warnings it gives, all of them read.
+struct Werror {
+    Image image;
+    unsigned warnings;
+    bool complete;
+    std::string report;
+};
+
+Werror werror_run(const std::string& text, const ChipPart& part) {
+    auto store = std::make_unique<WarningStore>();
+    auto statements = std::make_unique<StatementCollector>();
+    statements->set_chip_given(true);
+    statements->set_text_room(store->texts, sizeof store->texts);
+    auto work = work_areas::translated(text, 0, statements.get(), &part);
+    streams::StringSink messages, err;
+    EXPECT_TRUE(compute_rom_image(*work, messages));
+    const WarningTotals totals =
+        report_warnings(*work, *store, *statements, "OUT.EQU", DiagStyle::PLAIN, err);
+    return Werror{Image(work->rom_image, work->rom_image + part.bytes), totals.warnings,
+                  totals.complete, err.text};
+}
+
+// --pins: the equations come back in the pins file's names, of each
+// output's asserted level and over its inputs' (an active-low name for the
+// negated line), a product's lines of a field as its match where the match
+// is shorter; only the declarations the statements use are written, in the
+// file's order and as the file has them, before the statements; the text is
+// in the extended language, proven, and passes --werror in a --chip run
+// that gives the dump back.
+TEST(DecompileMode, PinsNameTheEquationsInTheExtendedLanguage) {
+    struct Case {
+        const char* what;
+        const char* part;
+        std::string design;  // compiled for the dump (--chip=PART)
+        std::string pins;    // the pins file; the design where empty
+        std::string body;    // the declarations and statements written
+    };
+    const Case cases[] = {
+        {"names, an active-low output and input, declarations left out", "2716",
+         "PIN A7 = RW             ; 1 = read\nPIN A8 = !CS\nPIN A9 = SPARE\nPIN O0 = !RAM\n"
+         "PIN O5 = !LED  ; stays 1: no equation\nPIN O6 = OFF\nLET R = CS & RW\n"
+         "RAM = R & A1\nO1 = CS ^ A2 ^ A3\nOFF = 0\n",
+         "",
+         "PIN A7 = RW             ; 1 = read\nPIN A8 = !CS\nPIN O0 = !RAM\nPIN O6 = OFF\n"
+         "RAM = CS RW A1\nO1 = CS ^ A3 ^ A2\nOFF = 0\n"},
+        {"a match where it is shorter than its lines' product, and literals where not", "2716",
+         "FIELD CPU = [A3..A0]\nO0 = CPU:0xD & A5\nO1 = CPU:[8..0xB] & A5\n", "",
+         "FIELD CPU = [A3..A0]\nO0 = CPU:0xD A5\nO1 = A5 A3 !A2\n"},
+        {"a field with an active-low member, declared before it by its name", "27C512",
+         "PIN A2 = !E\nFIELD F = [A3, E, A1, A0]\nO0 = F:0b1011 | A15\n", "",
+         "PIN A2 = !E\nFIELD F = [A3, E, A1, A0]\nO0 = F:0xB | A15\n"},
+        {"a field listing an active-low name's line by the line: its level, not the name's",
+         "27C512", "PIN A2 = !E\nFIELD F = [A3..A0]\nO0 = F:0b1011 | A15\n", "",
+         "FIELD F = [A3..A0]\nO0 = F:0xB | A15\n"},
+        {"a field of named lines given by line: the lines' names left out", "2716",
+         "O0 = A3 !A2 A1 !A0 | A6\n",
+         "PIN A3 = TOP\nPIN A2 = MID\nFIELD F = [A3..A0]\nTABLE F => O1\nEND\nO0 = ((\n",
+         "FIELD F = [A3..A0]\nO0 = F:0xA | A6\n"},
+        {"a match of several values, its field of names declaring them all", "2716",
+         "PIN A0 = BIT_0\nPIN A1 = BIT_1\nPIN A2 = BIT_2\nPIN A3 = BIT_3\n"
+         "FIELD F = [BIT_3, BIT_2, BIT_1, BIT_0]\nO0 = BIT_3 !BIT_2 BIT_0 A5\n",
+         "",
+         "PIN A0 = BIT_0\nPIN A1 = BIT_1\nPIN A2 = BIT_2\nPIN A3 = BIT_3\n"
+         "FIELD F = [BIT_3, BIT_2, BIT_1, BIT_0]\nO0 = F:[0x9, 0xB] A5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChipPart& part = *find_chip(c.part);
+        const Image dump = chip_image(c.design, part);
+        const DontCareRun run = with_pins(dump, c.part, c.pins.empty() ? c.design : c.pins);
+        EXPECT_EQ(run.outcome.status, 0) << run.err;
+        EXPECT_TRUE(run.outcome.proven);
+        EXPECT_TRUE(run.outcome.extended);
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
+                  "; compile with --chip=" + std::string(c.part) + "\n");
+        EXPECT_NE(run.out.find("; Chip: " + std::string(c.part) + ", compiles to the same"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(body_of(run.out), c.body);
+        EXPECT_NE(run.err.find("  Note: the file is in the extended language: compile it with "
+                               "--chip=" +
+                               std::string(c.part) + "\n"),
+                  std::string::npos)
+            << run.err;
+        const Werror check = werror_run(run.out, part);
+        EXPECT_TRUE(check.complete);
+        EXPECT_EQ(check.warnings, 0u) << check.report;
+        EXPECT_TRUE(check.image == dump);
+    }
+}
+
+// Long statements in names go over lines, and don't-cares are read over
+// the names' levels: on a 27C512 with every input named, half of them
+// active low, every output named and the dump's first half don't-care.
+TEST(DecompileMode, PinsKeepTheRoundTripOnEveryInputNamed) {
+    std::string pins;
+    for (unsigned i = 0; i < 16; ++i) {
+        pins += "PIN A" + std::to_string(i) + " = " + (i % 2 != 0 ? "!" : "") + "IN_" +
+                std::to_string(i) + "_LONG_NAME\n";
+    }
+    for (unsigned o = 0; o < 8; ++o)
+        pins += "PIN O" + std::to_string(o) + " = " + (o % 3 == 0 ? "!" : "") + "Q" +
+                std::to_string(o) + "\n";
+    const ChipPart& part = *find_chip("27C512");
+    Image dump(part.bytes);
+    random_cases::Random random(7);
+    for (unsigned a = 0; a < part.bytes; ++a) {
+        // Each output a few products of the top lines, and noise where A15 is 0.
+        const unsigned top = a >> 10;
+        std::uint8_t byte = 0;
+        for (unsigned o = 0; o < 8; ++o) {
+            const bool on = ((top * (2 * o + 3)) >> 3 & 1u) != 0 || (a & (1u << o)) == 0;
+            byte = static_cast<std::uint8_t>(byte | (on ? 1u : 0u) << o);
+        }
+        dump[a] = a < 0x8000 ? static_cast<std::uint8_t>(random.below(256)) : byte;
+    }
+    const DontCareRun run = with_pins(dump, "27C512", pins, "0..0x7FFF");
+    ASSERT_EQ(run.outcome.status, 0) << run.err << run.out;
+    EXPECT_TRUE(run.outcome.proven);
+    bool continued = false;
+    for (std::size_t at = 0; at < run.out.size(); at = run.out.find('\n', at) + 1) {
+        const std::size_t end = run.out.find('\n', at);
+        EXPECT_LE(end - at, 79u) << run.out.substr(at, end - at);
+        continued = continued || run.out.compare(at, 4, "    ") == 0;
+    }
+    EXPECT_TRUE(continued) << run.out;
+    // No line of the statements names a line by its number.
+    const std::string statements = run.out.substr(run.out.find("\nQ0 = ") + 1);
+    for (std::size_t a = statements.find('A'); a != std::string::npos;
+         a = statements.find('A', a + 1)) {
+        const bool in_name = a > 0 && statements[a - 1] != ' ' && statements[a - 1] != '(' &&
+                             statements[a - 1] != '!';
+        EXPECT_TRUE(in_name || !std::isdigit(static_cast<unsigned char>(statements[a + 1])))
+            << statements;
+    }
+    const Werror check = werror_run(run.out, part);
+    EXPECT_EQ(check.warnings, 0u) << check.report;
+    for (unsigned a = 0x8000; a < part.bytes; ++a) ASSERT_EQ(check.image[a], dump[a]) << a;
+}
+
+// The proof of a text in names holds it to --werror too: a text that gives
+// the dump back but declares a name it never uses is no proof.
+TEST(DecompileMode, APinsTextWithAWarningIsNoProof) {
+    const ChipPart& part = *find_chip("2716");
+    const Image dump = chip_image("O0 = A1\n", part);
+    pin_file::Pins pins;
+    platform::MemorySource source("PIN A1 = X\n", 11);
+    streams::StringSink read_err;
+    ASSERT_TRUE(pin_file::read_pins(source, "PINS.EQU", LineLimits{19, 14}, pins, read_err).read);
+    for (const auto& text : {std::make_pair("PIN A1 = X\nO0 = X\n", true),
+                             std::make_pair("PIN A1 = X\nPIN A2 = Y\nO0 = X\n", false)}) {
+        decompile_mode::DecompileRequest request{"chip.bin", &part};
+        request.pins = &pins;
+        streams::StringSink out, err;
+        platform::Console console{out, err};
+        const Text instead(text.first);
+        const decompile_mode::DecompileOutcome outcome =
+            decompile_mode::decompile_dump(dump.data(), request, console, &instead);
+        EXPECT_EQ(outcome.proven, text.second) << text.first;
+        EXPECT_EQ(outcome.status, text.second ? 0 : 1) << err.text;
+    }
+}
+
+// A pins file's faulty PIN and FIELD lines are reported as the translator
+// reports an equation error, after the editors' line with the pins file's
+// name and the fault's line and column (tabs counted to their stops),
+// every faulty line of the file; then the run stops, having written
+// nothing on standard output. Its other lines are not read.
+TEST(DecompileMode, APinsFileWithErrorsStopsTheRun) {
+    const std::string marker(1, '\x17');
+    struct Case {
+        const char* what;
+        std::string pins;
+        std::string err;  // before fatal_stop's line
+    };
+    const Case cases[] = {
+        {"a malformed PIN line", "; names\nPIN A1 = 9CS\n",
+         "PINS.EQU:2:10: error: malformed declaration\n\n PIN A1 = 9CS\n          " + marker +
+             "\n  Error in equation: malformed declaration\n"},
+        {"an undeclared name in a field, with the closest one, after a tab",
+         "PIN A1 = RESET\n\tFIELD F = [A3, RESTE]\n",
+         "PINS.EQU:2:24: error: undeclared name\n\n \tFIELD F = [A3, RESTE]\n                 " +
+             marker + "\n  Error in equation: undeclared name; did you mean RESET?\n"},
+        {"two faulty lines, each reported; equations, LETs and tables not read",
+         "O0 = ((\nLET = 3\nPIN A1 = X\nPIN A2 = X\nTABLE Q => R\nfield Y = A1\n",
+         "PINS.EQU:4:10: error: name or line declared twice\n\n PIN A2 = X\n          " + marker +
+             "\n  Error in equation: name or line declared twice\n"
+             "PINS.EQU:6:11: error: malformed declaration\n\n field Y = A1\n           " +
+             marker + "\n  Error in equation: malformed declaration\n"},
+    };
+    const Image dump = chip_image("O0 = A1\n", *find_chip("2716"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DontCareRun run = with_pins(dump, "2716", c.pins);
+        EXPECT_EQ(run.outcome.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err + expected::FATAL);
     }
 }
 

@@ -204,8 +204,9 @@ TEST_F(DriverFiles, FileInUseLeavesNoOtherFileBehind) {
     }
 }
 
-// A vector file or a dump that cannot be opened is named, printable, with
-// the reason; the run ends before the listing, the HEX file left empty.
+// A vector file, a dump or a pins file that cannot be opened is named,
+// printable, with the reason; the run ends before the listing, the HEX file
+// left empty.
 TEST_F(DriverFiles, AFileAnOptionReadsThatCannotBeOpenedIsNamedWithTheReason) {
     ASSERT_TRUE(write_bytes("T.EQU", EQUATIONS));
     fs::create_directory("dir");
@@ -231,17 +232,24 @@ TEST_F(DriverFiles, AFileAnOptionReadsThatCannotBeOpenedIsNamedWithTheReason) {
         {"--decompile=", "Dump file ", "dir", "dir", "is a directory"},
         {"--decompile=", "Dump file ", "locked", "locked", "permission denied"},
         {"--decompile=", "Dump file ", "new\rline", "new\\rline", "no such file"},
+        {"--pins=", "Pins file ", "absent.equ", "absent.equ", "no such file"},
+        {"--pins=", "Pins file ", "dir", "dir", "is a directory"},
+        {"--pins=", "Pins file ", "locked", "locked", "permission denied"},
     };
     for (const Case& c : cases) {
         if (root && std::string(c.path) == "locked") continue;
         const std::string option = c.option + std::string(c.path);
         SCOPED_TRACE(option);
         const bool decompile = std::string(c.option) == "--decompile=";
-        Ended ended = decompile ? run({option.c_str()}) : run({option.c_str(), "T"});
+        // A pins file is opened after the dump, which opens.
+        const bool pins = std::string(c.option) == "--pins=";
+        Ended ended = decompile ? run({option.c_str()})
+                      : pins    ? run({"--decompile=T.EQU", option.c_str()})
+                                : run({option.c_str(), "T"});
         EXPECT_EQ(ended.status, 1);
         EXPECT_EQ(ended.err, std::string("  ###   ") + c.kind + c.shown +
                                  " cannot be opened: " + c.reason + ".  ###\n" + expected::FATAL);
-        if (!decompile) {
+        if (!decompile && !pins) {
             EXPECT_EQ(read_bytes("T.HEX"), "");
         }
     }

@@ -35,6 +35,7 @@ std::string summary(const Options& o) {
     if (o.pla) s += " pla";
     if (o.dont_care) s += std::string(" dont-care=") + o.dont_care;
     if (o.pla_shared) s += " pla-shared";
+    if (o.pins) s += std::string(" pins=") + o.pins;
     return s;
 }
 
@@ -179,6 +180,21 @@ TEST(OptionPrePass, TakesOptionsWhereverTheyStandAndLeavesTheRestInOrder) {
          "",
          "",
          "  ###   Option --pla cannot be combined with --pla-shared.  ###\n"},
+        // --pins beside --decompile, not with --pla; its value may be the
+        // next argument.
+        {{"--decompile=d.bin", "--pins", "p.equ", "--chip=2716"},
+         " chip=2716 decompile=d.bin pins=p.equ",
+         "",
+         ""},
+        {{"--pins=p.equ", "x"}, "", "x|", "  ###   Option --pins needs --decompile.  ###\n"},
+        {{"--decompile=d.bin", "--pins=p.equ", "--pla"},
+         "",
+         "",
+         "  ###   Option --pins cannot be combined with --pla.  ###\n"},
+        {{"--decompile=d.bin", "--pins=a", "--pins=b"},
+         "",
+         "",
+         "  ###   Option --pins given twice.  ###\n"},
         {{"--bin", "x", "--bin"}, " bin", "x|", ""},
         // The first bad option is named, even after a valid one.
         {{"--sum", "--x", "--y"}, "", "", "  ###   Unknown option --x.  ###\n"},
@@ -203,7 +219,8 @@ TEST(OptionPrePass, UsageNamesEveryOption) {
     put_usage(out);
     for (const char* name : {"--bin", "--sum", "--diag=STYLE", "--test=FILE", "--verify=DUMP",
                              "--warn", "--werror", "--chip=NAME", "--decompile=DUMP", "--pla",
-                             "--pla-shared", "--dont-care=RANGES", "--help", "--version"}) {
+                             "--pla-shared", "--dont-care=RANGES", "--pins=FILE", "--help",
+                             "--version"}) {
         EXPECT_NE(out.text.find(std::string("  ") + name + " "), std::string::npos) << name;
     }
     StringSink version;

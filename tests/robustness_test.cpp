@@ -22,12 +22,12 @@ extern char** environ;  // POSIX: the process environment
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -422,20 +422,21 @@ TEST_F(RunEnd, SizeLimitIsAWriteFailure) {
 
 // Decompiling a dump is the one mode that allocates: where memory
 // runs out it says so and fails, as any other stop does, rather than being
-// killed by an abort. O0 noise of every address line of a 27C080, the
-// other outputs 1: the cover bound leaves it to the search (one output
-// alone could fit the store), whose minimiser takes some 30 MB; 16 MiB of
-// data (the tool's static work area is under 5 MiB) end it there. The file
-// waits for its proof, so nothing of it is written.
+// killed by an abort. O0 of a 27C080 1 where ten or more of the 20
+// address lines are, the other outputs 1: the cover bound leaves it to the
+// search (a cube through a combination of ten 1s may go along each of its
+// ten 0s), whose minimiser meets its 184,756 products and runs out of 16 MiB
+// of data (the tool's static work area is under 5 MiB). The file waits for
+// its proof, so nothing of it is written.
 TEST_F(RunEnd, MemoryThatRunsOutIsAStop) {
     if (UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's runtime needs its own memory";
     lay_out({});
-    std::string noise(1u << 20, '\0');
-    std::mt19937 random(1);
-    for (char& byte : noise) byte = static_cast<char>(0xFE | random() >> 31);
-    ASSERT_TRUE(write_bytes(work() / "noise.bin", noise));
+    std::string threshold(1u << 20, '\0');
+    for (std::uint32_t a = 0; a < threshold.size(); ++a)
+        threshold[a] = static_cast<char>(0xFE | (std::bitset<20>(a).count() >= 10 ? 1 : 0));
+    ASSERT_TRUE(write_bytes(work() / "threshold.bin", threshold));
     Launch launch;
-    launch.argv = {TAVILORN_BINARY, "--decompile=noise.bin"};
+    launch.argv = {TAVILORN_BINARY, "--decompile=threshold.bin"};
     launch.data_limit = 16l << 20;
     Ended ended = run(launch);
     ASSERT_EQ(ended.failure, "");
@@ -443,7 +444,7 @@ TEST_F(RunEnd, MemoryThatRunsOutIsAStop) {
     EXPECT_EQ(ended.status, 1);
     EXPECT_EQ(ended.out, "");
     EXPECT_EQ(ended.err, expected::OUT_OF_MEMORY + expected::FATAL);
-    EXPECT_EQ(entries(), (std::set<std::string>{"noise.bin"}));
+    EXPECT_EQ(entries(), (std::set<std::string>{"threshold.bin"}));
 }
 
 // ---- Signals ---------------------------------------------------------------------
