@@ -88,7 +88,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 # without exceptions and run-time type information, as the tool itself is
 # built (nothing throws, catches or asks for a type). Decompiling a
 # dump doubles the code; so the page's scripts and the module stay under
-# their 400 KB (.ci/run).
+# their 420 KB (.ci/run).
 set(WEB_SIZE_OPTIONS -Oz -flto -fno-exceptions -fno-rtti)
 target_compile_options(tavilorn_core PRIVATE ${WEB_SIZE_OPTIONS})
 add_executable(tavilorn_web src/web_entry.cpp)

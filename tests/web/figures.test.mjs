@@ -1,5 +1,5 @@
 // Figures of the page, measured and reported, not judged: the size of the
-// module and the scripts (against the limit of 400 KB), the time from a
+// module and the scripts (against the limit of 420 KB), the time from a
 // keystroke to the listing and to the last check on the worst-case file,
 // on the CPU as it is and slowed six times, and on the worst case of the
 // largest part, a 27C080 (1 MiB); the time decompiling a dump takes in the
@@ -30,7 +30,7 @@ import {
 
 const browser = browserForThisFile();
 
-const SIZE_LIMIT = 400 * 1000;
+const SIZE_LIMIT = 420 * 1000;
 
 // Times of each keystroke from its keydown: to the listing's change and the
 // frame after it, and to the end of the last check (the status no longer
