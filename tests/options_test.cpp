@@ -217,10 +217,10 @@ TEST(OptionPrePass, TakesOptionsWhereverTheyStandAndLeavesTheRestInOrder) {
 TEST(OptionPrePass, UsageNamesEveryOption) {
     StringSink out;
     put_usage(out);
-    for (const char* name : {"--bin", "--sum", "--diag=STYLE", "--test=FILE", "--verify=DUMP",
-                             "--warn", "--werror", "--chip=NAME", "--decompile=DUMP", "--pla",
-                             "--pla-shared", "--dont-care=RANGES", "--pins=FILE", "--help",
-                             "--version"}) {
+    for (const char* name :
+         {"--bin", "--sum", "--diag=STYLE", "--test=FILE", "--verify=DUMP", "--warn", "--werror",
+          "--chip=NAME", "--decompile=DUMP", "--pla", "--pla-shared", "--dont-care=RANGES",
+          "--pins=FILE", "--help", "--version"}) {
         EXPECT_NE(out.text.find(std::string("  ") + name + " "), std::string::npos) << name;
     }
     StringSink version;
