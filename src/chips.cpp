@@ -412,11 +412,6 @@ void choose_chip(WorkArea& work, const ChipPart& part, unsigned count) {
     work.eprom_size = part.bytes;
 }
 
-const ChipPart* run_chip(const WorkArea& work) {
-    bool names_a_row = work.chip != NO_CHIP && work.chip <= CHIP_PART_COUNT;
-    return names_a_row ? &CHIP_PARTS[work.chip - 1] : nullptr;
-}
-
 namespace {
 
 void take_part(ChipShape& shape, const ChipPart& part, unsigned count) {

@@ -121,8 +121,11 @@ const EpromType* chip_classic_type(const ChipPart& part);
 void choose_chip(WorkArea& work, const ChipPart& part, unsigned count = 1);
 
 // The part of a --chip run; nullptr in a classic run, and for a chip field
-// that names no row.
-const ChipPart* run_chip(const WorkArea& work);
+// that names no row. Inline: the run's token store asks it of every token.
+inline const ChipPart* run_chip(const WorkArea& work) {
+    bool names_a_row = work.chip != NO_CHIP && work.chip <= CHIP_PART_COUNT;
+    return names_a_row ? &CHIP_PARTS[work.chip - 1] : nullptr;
+}
 
 // The shape of a run's chip, as every module of the run needs it: asked
 // once by each, after the type is chosen.

@@ -158,12 +158,9 @@ std::vector<DumpOutput> outputs_of(const ChipDump& d) {
 
 // ---- Notes ---------------------------------------------------------------------------------
 
-Text num(unsigned long long value) { return Text().number(value); }
-
+// "0x" and the value in hexadecimal, at least `digits` digits.
 Text hex(std::uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-    return text;
+    return Text().hex(value, static_cast<unsigned>(digits));
 }
 
 Text size_text(std::uint32_t bytes) {

@@ -442,20 +442,6 @@ bool form_value(const Forms& forms, std::uint32_t form, std::uint32_t a) {
 
 namespace {
 
-// "0x" and the value in hexadecimal, `digits` digits at least.
-Text hex_number(std::uint32_t value, unsigned digits) {
-    static const char DIGITS[] = "0123456789ABCDEF";
-    char text[8];
-    unsigned n = 0;
-    do {
-        text[n++] = DIGITS[value & 0xFu];
-        value >>= 4;
-    } while (value != 0 || n < digits);
-    Text out = "0x";
-    while (n > 0) out += text[--n];
-    return out;
-}
-
 // The most items a match's bracketed list holds (declarations.h's VALUE_ITEMS).
 constexpr std::uint32_t MATCH_ITEMS = 64;
 
@@ -480,8 +466,8 @@ Text match_text(const FieldNaming& field, std::uint32_t fixed, std::uint32_t val
             spread >>= 1;
         }
         if (!items.empty()) items += ", ";
-        items += hex_number(start, digits);
-        if (low > 0) items += ".." + hex_number(start + (std::uint32_t{1} << low) - 1u, digits);
+        items += Text().hex(start, digits);
+        if (low > 0) items += ".." + Text().hex(start + (std::uint32_t{1} << low) - 1u, digits);
     }
     const bool single = runs_log == 0 && low == 0;
     return field.name + ":" + (single ? items : "[" + items + "]");

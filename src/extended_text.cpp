@@ -34,20 +34,6 @@ Text piece(const Text& line, std::size_t from, std::size_t to) {
     return text;
 }
 
-// "0x" and the value in hexadecimal, at least `digits` digits.
-Text hex_value(std::uint32_t value, unsigned digits) {
-    static const char DIGITS[] = "0123456789ABCDEF";
-    char text[8];
-    unsigned n = 0;
-    do {
-        text[n++] = DIGITS[value & 0xFu];
-        value >>= 4;
-    } while (value != 0 || n < digits);
-    Text out = "0x";
-    while (n > 0) out += text[--n];
-    return out;
-}
-
 // The word of the image at the address whose used inputs hold the value
 // (the highest used input its most significant bit), the others 0.
 std::uint32_t word_at(const std::uint8_t* image, std::uint32_t used, std::uint32_t value,
@@ -145,13 +131,13 @@ Text image_table(const std::uint8_t* image, std::uint32_t used, unsigned width) 
         while (end < values.size() && values[end] == values[v]) ++end;
         if (!with_else || values[v] != common.first) {
             if (++row_count > TABLE_ROWS) return Text();
-            rows += hex_value(v, field_digits);
-            if (end > v + 1) rows += ".." + hex_value(end - 1, field_digits);
-            rows += " => " + hex_value(values[v], value_digits) + "\n";
+            rows += Text().hex(v, field_digits);
+            if (end > v + 1) rows += ".." + Text().hex(end - 1, field_digits);
+            rows += " => " + Text().hex(values[v], value_digits) + "\n";
         }
         v = end;
     }
-    if (with_else) rows += "ELSE => " + hex_value(common.first, value_digits) + "\n";
+    if (with_else) rows += "ELSE => " + Text().hex(common.first, value_digits) + "\n";
     return table_head(used, width) + rows + "END\n";
 }
 

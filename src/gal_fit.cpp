@@ -38,8 +38,6 @@ constexpr Band GAL22V10_BANDS[] = {
     {ANY, nullptr, "none (more than 16)"},
 };
 
-Text num(unsigned long long value) { return Text().number(value); }
-
 // "O0..O3, O5, O6": the outputs of the list, runs of three or more as a
 // range.
 Text output_list(const std::vector<unsigned>& outputs) {

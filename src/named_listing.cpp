@@ -141,20 +141,14 @@ void output_comment(const NameTable& names, unsigned output, char* text, std::si
 // PIN An = [!]NAME, one line each, inputs then outputs, by line.
 void put_pins(const NameTable& names, OutSink& out) {
     char text[NAME_CHARS + 24];
-    for (unsigned n = 0; n < NAMED_INPUTS; ++n) {
-        const Name* name = input_line_name(names, n);
-        if (name == nullptr) continue;
-        std::snprintf(text, sizeof text, "PIN A%u = %s%s\n", n, name->active_low ? "!" : "",
-                      name->text);
+    auto put_pin = [&](char letter, unsigned n, const Name* name) {
+        if (name == nullptr) return;
+        std::snprintf(text, sizeof text, "PIN %c%u = %s%s\n", letter, n,
+                      name->active_low ? "!" : "", name->text);
         put_text(out, text);
-    }
-    for (unsigned n = 0; n < NAMED_OUTPUTS; ++n) {
-        const Name* name = output_line_name(names, n);
-        if (name == nullptr) continue;
-        std::snprintf(text, sizeof text, "PIN O%u = %s%s\n", n, name->active_low ? "!" : "",
-                      name->text);
-        put_text(out, text);
-    }
+    };
+    for (unsigned n = 0; n < NAMED_INPUTS; ++n) put_pin('A', n, input_line_name(names, n));
+    for (unsigned n = 0; n < NAMED_OUTPUTS; ++n) put_pin('O', n, output_line_name(names, n));
 }
 
 // A field's members, runs of lines as ranges, active-low members by name.

@@ -25,6 +25,19 @@ Text& Text::number(unsigned long long value) {
     return *this;
 }
 
+Text& Text::hex(unsigned long value, unsigned digits) {
+    static const char DIGITS[] = "0123456789ABCDEF";
+    char text[sizeof value * 2];
+    unsigned n = 0;
+    do {
+        text[n++] = DIGITS[value & 0xFu];
+        value >>= 4;
+    } while ((value != 0 || n < digits) && n < sizeof text);
+    *this += "0x";
+    while (n > 0) *this += text[--n];
+    return *this;
+}
+
 Text Text::from(std::size_t at) const {
     Text out;
     if (at < size()) out.append(c_str() + at, size() - at);

@@ -18,6 +18,8 @@ public:
     Text& append(const char* text, std::size_t length);
     // The number in decimal.
     Text& number(unsigned long long value);
+    // "0x" and the value in hexadecimal, at least `digits` digits.
+    Text& hex(unsigned long value, unsigned digits);
 
     const char* c_str() const { return chars_.data(); }
     std::size_t size() const { return chars_.size() - 1; }
@@ -35,3 +37,6 @@ private:
 bool operator==(const Text& a, const Text& b);
 inline bool operator!=(const Text& a, const Text& b) { return !(a == b); }
 Text operator+(Text a, const Text& b);
+
+// The number in decimal, as a Text of its own.
+inline Text num(unsigned long long value) { return Text().number(value); }

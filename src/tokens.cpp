@@ -43,6 +43,19 @@ bool infix_op(int token, PostfixOp& op) {
     }
 }
 
+// Tag: TOKENS. One case for each postfix operation.
+int stack_change(PostfixOp op) {
+    switch (op) {
+    case OP_INPUT:
+    case OP_NOT_INPUT:
+    case OP_FALSE:
+    case OP_TRUE: return 1;
+    case OP_NOT: return 0;
+    case OP_SELECT: return -2;
+    default: return -1;  // the binary operations, OP_STORE
+    }
+}
+
 namespace {
 
 constexpr int NO_TOKEN = -1;  // what the walker sees beyond the store's last index
@@ -161,21 +174,6 @@ struct GrammarWalker {
         return ok && position + 1 == work.exec_index;
     }
 };
-
-// The change an operation makes to the number of values on the
-// evaluation's stack.
-// Tag: TOKENS. One case for each postfix operation.
-int stack_change(PostfixOp op) {
-    switch (op) {
-    case OP_INPUT:
-    case OP_NOT_INPUT:
-    case OP_FALSE:
-    case OP_TRUE: return 1;
-    case OP_NOT: return 0;
-    case OP_SELECT: return -2;
-    default: return -1;  // the binary operations, OP_STORE
-    }
-}
 
 // The grammar check's chip: the statements of every chip are checked.
 constexpr unsigned EVERY_CHIP = ~0u;

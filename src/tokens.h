@@ -90,15 +90,12 @@ struct ConstTokenStore {
     std::uint32_t last_index;
 };
 // Inline: every token a translation writes and a walk reads asks it.
-inline bool uses_chip_store(const WorkArea& work) {
-    return work.chip != NO_CHIP && work.chip <= CHIP_PART_COUNT;  // run_chip(work) != nullptr
-}
 inline TokenStore token_store(WorkArea& work) {
-    if (uses_chip_store(work)) return TokenStore{work.chip_buffer, CHIP_LAST_INDEX};
+    if (run_chip(work) != nullptr) return TokenStore{work.chip_buffer, CHIP_LAST_INDEX};
     return TokenStore{work.exec_buffer, EXEC_LAST_INDEX};
 }
 inline ConstTokenStore token_store(const WorkArea& work) {
-    if (uses_chip_store(work)) return ConstTokenStore{work.chip_buffer, CHIP_LAST_INDEX};
+    if (run_chip(work) != nullptr) return ConstTokenStore{work.chip_buffer, CHIP_LAST_INDEX};
     return ConstTokenStore{work.exec_buffer, EXEC_LAST_INDEX};
 }
 
@@ -131,6 +128,10 @@ enum PostfixOp : std::uint8_t {
 
 // PostfixProgram, one operation at most for every token of a store, is in
 // workarea.h, where the work area holds the run's.
+
+// The change an operation makes to the number of values on the
+// evaluation's stack: +1 a push, 0 a NOT, -2 a select, -1 the others.
+int stack_change(PostfixOp op);
 
 // Appends one operation; false, with the program unchanged, when it is full
 // (POSTFIX_CAPACITY operations).

@@ -441,15 +441,23 @@ struct Translator {
         if (is_digit(c)) return add_digit(c);
         if (is_blank(c)) return Outcome::done();
         if (c != '=') return Outcome::error(ERR_ILLEGAL_CHARACTER);
-        const std::uint64_t bit = std::uint64_t{1} << pending_operand;
+        Outcome head = begin_head(operand());
+        if (head.is_done()) next = TranslatorState::OPERAND;
+        return head;
+    }
+
+    // The head of an output's statement, its '=' read: a second equation
+    // for the output is refused; its number and '=' are written.
+    Outcome begin_head(std::uint8_t output) {
+        const std::uint64_t bit = std::uint64_t{1} << output;
         if (output_mask & bit) return Outcome::error(ERR_DUPLICATE_OUTPUT);
         output_mask |= bit;
-        statement_output = pending_operand;
+        statement_output = output;
         expression_from = work.line_length;
         begin_statement_text();
-        emit(head_token(operand()));
+        statement_tokens = work.exec_index;
+        emit(head_token(output));
         emit(TOK_ASSIGN);
-        next = TranslatorState::OPERAND;
         return Outcome::done();
     }
 
@@ -720,15 +728,8 @@ struct Translator {
 
     // The head of a named output's statement, its '=' read.
     Outcome begin_named_statement() {
-        const std::uint64_t bit = std::uint64_t{1} << head_output;
-        if (output_mask & bit) return Outcome::error(ERR_DUPLICATE_OUTPUT);
-        output_mask |= bit;
-        statement_output = head_output;
-        expression_from = work.line_length;
-        begin_statement_text();
-        statement_tokens = work.exec_index;
-        emit(head_token(head_output));
-        emit(TOK_ASSIGN);
+        Outcome head = begin_head(head_output);
+        if (!head.is_done()) return head;
         if (head_active_low) {
             emit(TOK_NOT);
             emit(TOK_OPEN);

@@ -461,19 +461,6 @@ struct Descent {
     Descent& operator=(const Descent&) = delete;
 };
 
-// The change an operation makes to the values on the evaluation's stack.
-int values_added(PostfixOp op) {
-    switch (op) {
-    case OP_INPUT:
-    case OP_NOT_INPUT:
-    case OP_FALSE:
-    case OP_TRUE: return 1;
-    case OP_NOT: return 0;
-    case OP_SELECT: return -2;
-    default: return -1;
-    }
-}
-
 // Tag: TOKENS. Each node kind becomes the postfix operations of its kind.
 // A program that would hold more values at once than the evaluation's
 // stack is refused.
@@ -485,7 +472,7 @@ struct Compiler {
     long values = 0;
 
     void emit(PostfixOp op, std::uint8_t arg = 0) {
-        values += values_added(op);
+        values += stack_change(op);
         if (values > static_cast<long>(POSTFIX_DEEPEST)) ok = false;
         if (!append_op(program, op, arg)) ok = false;
     }

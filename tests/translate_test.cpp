@@ -56,6 +56,8 @@ struct Options {
     std::uint16_t eprom_size = EPROM_UNCHOSEN;  // a type from the command line
     bool read_error = false;                    // the source fails after its data
     void (*prepare)(WorkArea&) = nullptr;       // a change to the work area first
+    const char* part = nullptr;                 // the part of a --chip run
+    bool small_pieces = false;                  // the source reads a few bytes at a time
 };
 
 struct Translation {
@@ -70,7 +72,9 @@ Translation translate(const std::string& text, const Options& options = {}) {
     initial_settings(*t.work);
     if (options.eprom_size != EPROM_UNCHOSEN) t.work->eprom_size = options.eprom_size;
     if (options.prepare != nullptr) options.prepare(*t.work);
-    Source source(text, Source::WHOLE, options.read_error ? text.size() : Source::NEVER);
+    if (options.part != nullptr) choose_chip(*t.work, *find_chip(options.part));
+    Source source(text, options.small_pieces ? Source::SMALL_PIECES : Source::WHOLE,
+                  options.read_error ? text.size() : Source::NEVER);
     platform::TextReader reader(source);
     StringSink out;
     StringSink err;
@@ -981,18 +985,10 @@ namespace {
 
 // The text translated in a --chip run on part (a 27C512 unless named).
 Translation translate_on_chip(const std::string& text, const char* part = "27C512") {
-    Translation t;
-    initial_settings(*t.work);
-    choose_chip(*t.work, *find_chip(part));
-    Source source(text, Source::SMALL_PIECES);
-    platform::TextReader reader(source);
-    StringSink out;
-    StringSink err;
-    platform::Console console{out, err};
-    t.result = translate_equations(*t.work, reader, console);
-    t.out = out.text;
-    t.err = err.text;
-    return t;
+    Options options;
+    options.part = part;
+    options.small_pieces = true;
+    return translate(text, options);
 }
 
 // The byte at each address of the image a text written with names gives,
